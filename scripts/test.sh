@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, configures, builds and runs every test.
+#   scripts/test.sh              normal build in build/
+#   scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
+# Extra arguments after -- go to ctest (for example: -- -R Settings).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build_dir=build
+cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+ctest_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --sanitize) build_dir=build-asan; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DCLASSVUE_SANITIZE=ON) ;;
+    --) shift; ctest_args=("$@"); break ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+bash scripts/setup.sh
+cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
+cmake --build "$build_dir" -j "$(nproc)"
+
+# GUI tests need a real X server; every test runs inside one Xvfb so the
+# web-engine and window tests see the same display.
+export QTWEBENGINE_DISABLE_SANDBOX=1
+cd "$build_dir"
+xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
+  ctest --output-on-failure --no-tests=error -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))" "${ctest_args[@]}"
