@@ -894,7 +894,10 @@
       case 'item': {
         const item = readItem(op.item);
         if (!item) { console.warn('board.addSyncData: bad item'); return; }
-        if ((b = boardOf(op))) change(b, function (x) { x.items.push(item); });
+        if (!(b = boardOf(op))) return;
+        // The same data may arrive twice (history and live); an item is added once.
+        if (b.items.some(function (i) { return i.id === item.id; })) return;
+        change(b, function (x) { x.items.push(item); });
         return;
       }
       case 'erase':
@@ -1194,17 +1197,27 @@
     return pts.length === 1 ? [a, a] : pts;
   }
 
+  // Erases what lies under the eraser on its way from the previous point to p.
   function eraseAt(p) {
-    const s = toScreen(p[0], p[1]);
+    const to = toScreen(p[0], p[1]);
+    const from = gesture.last ? toScreen(gesture.last[0], gesture.last[1]) : to;
+    gesture.last = p;
     const radius = 10;
+    const steps = Math.max(1, Math.ceil(Math.hypot(to[0] - from[0], to[1] - from[1]) / (radius / 2)));
+    const probes = [];
+    for (let k = 0; k <= steps; k++) {
+      probes.push([from[0] + (to[0] - from[0]) * k / steps, from[1] + (to[1] - from[1]) * k / steps]);
+    }
     gesture.board.items.forEach(function (item) {
       if (gesture.erased.has(item.id)) return;
       const line = outline(item);
       const reach = radius + (item.w ? widthPx(item.w) / 2 : 0);
       for (let i = 0; i + 1 < line.length; i++) {
-        if (segmentDistance(s, line[i], line[i + 1]) <= reach) {
-          gesture.erased.add(item.id);
-          return;
+        for (let k = 0; k < probes.length; k++) {
+          if (segmentDistance(probes[k], line[i], line[i + 1]) <= reach) {
+            gesture.erased.add(item.id);
+            return;
+          }
         }
       }
     });
@@ -1315,6 +1328,7 @@
     try {
       if (e.pointerType === 'mouse' && e.button !== 0) return;
       if (textInput && !textInput.hidden) commitTextInput();
+      layout();
       const p = toBoardPoint(e.clientX, e.clientY);
       if (settings.toolType === TOOL.TEXT) {
         if (settings.drawEnable && inBoard(p)) {
@@ -1664,6 +1678,7 @@
   // ---------------------------------------------------------------- hooks
 
   function stateSummary() {
+    layout();
     const out = {
       initialized: initialized, currentBoard: currentBoard().id, currentFile: currentFileId,
       drawEnable: settings.drawEnable, dataSyncEnable: settings.dataSyncEnable,

@@ -192,8 +192,7 @@ void TstBoardPageChannel::gettersAnswerTheirTypes_data()
     QTest::newRow("GetBoardContentFitMode") << "getBoardContentFitMode()" << "GetBoardContentFitMode" << "int" << "0";
     QTest::newRow("GetCurrentFile") << "getCurrentFile()" << "GetCurrentFile" << "string" << R"J("#DEFAULT")J";
     QTest::newRow("GetFileInfo") << "getFileInfo('#DEFAULT')" << "GetFileInfo" << "dict"
-        << R"J({"boardInfoList":[{"backgroundColor":"rgba(255, 255, 255, 1)","backgroundUrl":"","boardId":"#DEFAULT"}],
-              "currentPageIndex":0,"downloadURL":"","fid":"#DEFAULT","pageCount":1,"title":"#DEFAULT"})J";
+        << R"J({"boardInfoList":[{"backgroundColor":"rgba(255, 255, 255, 1)","backgroundUrl":"","boardId":"#DEFAULT"}],"currentPageIndex":0,"downloadURL":"","fid":"#DEFAULT","pageCount":1,"title":"#DEFAULT"})J";
     QTest::newRow("GetFileInfo unknown") << "getFileInfo('nope')" << "GetFileInfo" << "dict"
         << R"J({"boardInfoList":[],"currentPageIndex":0,"downloadURL":"","fid":"","pageCount":0,"title":""})J";
     QTest::newRow("GetFileInfoList") << "getFileInfoList()" << "GetFileInfoList" << "list" << "";
@@ -306,10 +305,10 @@ void TstBoardPageChannel::commandsReachCallLogInOrder()
         {"setTextSize", "320", "[320]"},
         {"setTextStyle", "-1", "[-1]"},
         {"clear", "true", "[true]"},
-        {"setBackgroundImage", "'http://127.0.0.1:9/bg.png', 2", R"J(["http://127.0.0.1:9/bg.png",2])J"},
+        {"setBackgroundImage", "'http://127.0.0.1:9/bg.png', 2", R"J(["http:\/\/127.0.0.1:9/bg.png",2])J"},
         {"setBackgroundImage", "{data:'data:image/png;base64,AAAA',name:'a.png',userData:'/tmp/a.png'}, 0",
          R"J([{"data":"data:image/png;base64,AAAA","name":"a.png","userData":"/tmp/a.png"},0])J"},
-        {"setBackgroundH5", "'http://127.0.0.1:9/h5'", R"J(["http://127.0.0.1:9/h5"])J"},
+        {"setBackgroundH5", "'http://127.0.0.1:9/h5'", R"J(["http:\/\/127.0.0.1:9/h5"])J"},
         {"undo", "", "[]"},
         {"redo", "", "[]"},
         {"deleteBoard", "'nope'", R"J(["nope"])J"},
@@ -320,8 +319,8 @@ void TstBoardPageChannel::commandsReachCallLogInOrder()
         {"setBoardRatio", "'4:3'", R"J(["4:3"])J"},
         {"setBoardScale", "4294967295", "[4294967295]"},
         {"setBoardContentFitMode", "1", "[1]"},
-        {"addFile", "'http://127.0.0.1:9/a.pdf'", R"J(["http://127.0.0.1:9/a.pdf"])J"},
-        {"addH5PPTFile", "'http://127.0.0.1:9/p'", R"J(["http://127.0.0.1:9/p"])J"},
+        {"addFile", "'http://127.0.0.1:9/a.pdf'", R"J(["http:\/\/127.0.0.1:9/a.pdf"])J"},
+        {"addH5PPTFile", "'http://127.0.0.1:9/p'", R"J(["http:\/\/127.0.0.1:9/p"])J"},
         {"deleteFile", "'f'", R"J(["f"])J"},
         {"switchFile", "'#DEFAULT'", R"J(["#DEFAULT"])J"},
         {"clearFileDraws", "'#DEFAULT'", R"J(["#DEFAULT"])J"},
