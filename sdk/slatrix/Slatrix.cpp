@@ -1,32 +1,65 @@
+// The five exports of libSlatrix.so.
+
 #include "Slatrix.h"
+
+#include "ScopeTrace.h"
+#include "SlatrixControllerImpl.h"
+#include "SlatrixEngine.h"
+#include "SlatrixModule.h"
+#include "SlatrixStartup.h"
 
 extern "C" {
 
-SlatrixController* CreateSlatrixController(bool hostRunsCef)
+SLATRIX_EXPORT SlatrixController* CreateSlatrixController(bool hostRunsCef)
 {
-    (void)hostRunsCef;
-    return nullptr;
+    ScopeTrace trace("CreateSlatrixController");
+    SlatrixModule& module = SlatrixModule::Instance();
+    if (!SlatrixStartup::Run(hostRunsCef) || module.StartupState() != SlatrixModule::kReady)
+        return nullptr;
+    SlatrixControllerImpl* controller = new SlatrixControllerImpl(module.Offscreen());
+    // The library's reference, dropped by DestroySlatrixController; the engine
+    // holds its own while a browser exists.
+    controller->AddRef();
+    return controller;
 }
 
-void DestroySlatrixController(SlatrixController** controller)
+SLATRIX_EXPORT void DestroySlatrixController(SlatrixController** controller)
 {
-    (void)controller;
+    ScopeTrace trace("DestroySlatrixController");
+    if (!controller || !*controller || SlatrixModule::Instance().StartupState() != SlatrixModule::kReady)
+        return;
+    SlatrixControllerImpl* impl = static_cast<SlatrixControllerImpl*>(*controller);
+    impl->ClearCallbacks();
+    impl->CloseBrowser();
+    *controller = nullptr;
+    impl->Release();
 }
 
-bool EnableSlatrixOffscreenRender()
+SLATRIX_EXPORT bool EnableSlatrixOffscreenRender()
 {
-    return false;
+    ScopeTrace trace("EnableSlatrixOffscreenRender");
+    SlatrixModule& module = SlatrixModule::Instance();
+    if (module.StartupState() != SlatrixModule::kNotStarted)
+        return false;
+    module.SetOffscreen(true);
+    return true;
 }
 
-const char* GetSlatrixVersion()
+SLATRIX_EXPORT const char* GetSlatrixVersion()
 {
-    return "2.2.1.28";
+    ScopeTrace trace("GetSlatrixVersion");
+    LOG(INFO) << "Version = " << SlatrixModule::kVersion;
+    return SlatrixModule::kVersion;
 }
 
-bool SetSlatrixLogFilePath(const char* path)
+SLATRIX_EXPORT bool SetSlatrixLogFilePath(const char* path)
 {
-    (void)path;
-    return false;
+    ScopeTrace trace("SetSlatrixLogFilePath");
+    SlatrixModule& module = SlatrixModule::Instance();
+    if (module.StartupState() != SlatrixModule::kNotStarted)
+        return false;
+    module.SetLogFilePath(path ? path : "");
+    return true;
 }
 
 }  // extern "C"
