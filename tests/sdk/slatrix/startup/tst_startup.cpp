@@ -153,6 +153,16 @@ private slots:
         QVERIFY2(log.contains("]SCOPE_OUT"), log.constData());
         QVERIFY(log.contains("Version = 2.2.1.28"));
         QVERIFY(!QFile::exists("/tmp/never-used.log"));
+        // Every export is traced; the process's first traced scope is number 0.
+        const QByteArray all = run.log + log;
+        QVERIFY(all.contains("[0]SCOPE_IN GetSlatrixVersion"));
+        QVERIFY(all.contains("]SCOPE_IN CreateSlatrixController"));
+        QVERIFY(all.contains("]SCOPE_IN DestroySlatrixController"));
+        QVERIFY(all.contains("]SCOPE_IN EnableSlatrixOffscreenRender"));
+        QVERIFY(all.contains("]SCOPE_IN SetSlatrixLogFilePath"));
+        QCOMPARE(all.count("]SCOPE_IN "), all.count("]SCOPE_OUT"));
+        // Two controllers, one start-up.
+        QCOMPARE(all.count("Module directory: "), 1);
     }
 
     void firstCallOffTheMainThreadFails()
