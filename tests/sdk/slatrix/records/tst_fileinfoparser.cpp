@@ -21,7 +21,11 @@ private slots:
     void fullRecord()
     {
         SlatrixFileInfoRecord record;
-        slatrix::ParseFileInfo(Json("{\"fid\":\"f1\",\"title\":\"课件\",\"downloadURL\":\"http://h/x.pdf\"," "\"currentPageIndex\":2,\"pageCount\":3,\"boardInfoList\":[" "{\"boardId\":\"b1\",\"backgroundUrl\":\"http://h/1.png\",\"backgroundColor\":\"rgba(61, 147, 255, 1)\"}," "{\"boardId\":\"b2\",\"backgroundUrl\":\"\",\"backgroundColor\":\"#fff\"}]}"),
+        slatrix::ParseFileInfo(Json("{\"fid\":\"f1\",\"title\":\"课件\",\"downloadURL\":\"http://h/x.pdf\","
+                                    "\"currentPageIndex\":2,\"pageCount\":3,\"boardInfoList\":["
+                                    "{\"boardId\":\"b1\",\"backgroundUrl\":\"http://h/1.png\","
+                                    "\"backgroundColor\":\"rgba(61, 147, 255, 1)\"},"
+                                    "{\"boardId\":\"b2\",\"backgroundUrl\":\"\",\"backgroundColor\":\"#fff\"}]}"),
                                &record);
         const SlatrixFileInfo info = record.ToFileInfo();
         QCOMPARE(QByteArray(info.fid), QByteArray("f1"));
@@ -44,7 +48,8 @@ private slots:
     void wrongTypesReadEmpty()
     {
         SlatrixFileInfoRecord record;
-        slatrix::ParseFileInfo(Json("{\"fid\":7,\"title\":null,\"downloadURL\":[\"x\"]," "\"currentPageIndex\":1.5,\"pageCount\":\"3\",\"boardInfoList\":{\"boardId\":\"b\"}}"),
+        slatrix::ParseFileInfo(Json("{\"fid\":7,\"title\":null,\"downloadURL\":[\"x\"],"
+                                    "\"currentPageIndex\":1.5,\"pageCount\":\"3\",\"boardInfoList\":{\"boardId\":\"b\"}}"),
                                &record);
         QCOMPARE(QByteArray::fromStdString(record.fid), QByteArray());
         QCOMPARE(QByteArray::fromStdString(record.title), QByteArray());

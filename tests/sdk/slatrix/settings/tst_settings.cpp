@@ -2,6 +2,7 @@
 // command-line hook.
 
 #include "SlatrixApp.h"
+#include "SlatrixModule.h"
 #include "SlatrixSettings.h"
 #include "SlatrixStartup.h"
 
@@ -48,13 +49,15 @@ private slots:
         QTest::addColumn<QString>("boardUrl");
         QTest::addColumn<bool>("hasSyncHistroy");
         QTest::addColumn<bool>("syncHistroy");
-        QTest::newRow("every key") << QByteArray("{\"log_file\":\"/tmp/s.log\",\"enable_local_cache\":true," "\"enable_dev_tools\":true,\"board_url\":\"http://127.0.0.1:1/b.html\",\"enable_sync_histroy\":true}")
+        QTest::newRow("every key") << QByteArray("{\"log_file\":\"/tmp/s.log\",\"enable_local_cache\":true,"
+                                              "\"enable_dev_tools\":true,\"board_url\":\"http://127.0.0.1:1/b.html\",\"enable_sync_histroy\":true}")
                                    << true << true << "/tmp/s.log" << true << true << true
                                    << "http://127.0.0.1:1/b.html" << true << true;
         QTest::newRow("empty object") << QByteArray("{}") << true << false << "" << false << false << false << ""
                                       << false << false;
         QTest::newRow("wrong types read empty but count as present")
-            << QByteArray("{\"log_file\":1,\"enable_local_cache\":\"true\",\"enable_dev_tools\":1," "\"board_url\":false,\"enable_sync_histroy\":\"yes\"}")
+            << QByteArray("{\"log_file\":1,\"enable_local_cache\":\"true\",\"enable_dev_tools\":1,"
+                          "\"board_url\":false,\"enable_sync_histroy\":\"yes\"}")
             << true << true << "" << false << false << true << "" << true << false;
         QTest::newRow("empty board url") << QByteArray("{\"board_url\":\"\"}") << true << false << "" << false << false
                                          << true << "" << false << false;
@@ -147,6 +150,21 @@ private slots:
                  QByteArray("/lib/slatrix/SlatrixRender"));
         QCOMPARE(QByteArray::fromStdString(settings.resources_dir_path.ToString()), QByteArray("/lib/slatrix"));
         QCOMPARE(QByteArray::fromStdString(settings.user_data_path.ToString()), QByteArray("/data/KRO/UserData"));
+    }
+
+    void defaultPageUrl()
+    {
+        const QByteArray saved = qgetenv("CLASSVUE_BOARD_PAGE_HOST");
+        qunsetenv("CLASSVUE_BOARD_PAGE_HOST");
+        QCOMPARE(QByteArray::fromStdString(SlatrixModule::DefaultPageUrl()),
+                 QByteArray("http://127.0.0.1:18080/expert_zp/vexa/board/2.2.1/Slatrix_Win_Linux.html"));
+        qputenv("CLASSVUE_BOARD_PAGE_HOST", "http://127.0.0.1:40123");
+        QCOMPARE(QByteArray::fromStdString(SlatrixModule::DefaultPageUrl()),
+                 QByteArray("http://127.0.0.1:40123/expert_zp/vexa/board/2.2.1/Slatrix_Win_Linux.html"));
+        if (saved.isNull())
+            qunsetenv("CLASSVUE_BOARD_PAGE_HOST");
+        else
+            qputenv("CLASSVUE_BOARD_PAGE_HOST", saved);
     }
 
     void loadSettingsFile()

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <QDir>
 #include <QThread>
 
 #include <cstdio>
@@ -40,35 +39,13 @@ void Say(const char* key, bool value)
     Say(key, std::string(value ? "true" : "false"));
 }
 
-// The arguments of the render program this process started, joined by '|', once it
-// has replaced the forked copy of this program; empty when there is none.
-std::string RenderChildArguments()
+// Waits until the render program, started by the engine through the test's
+// recording wrapper, has written its arguments beside the library.
+void WaitForRenderArguments(const std::string& moduleDir)
 {
-    const QString self = QString::number(::getpid());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        for (const QString& entry : QDir("/proc").entryList(QDir::Dirs)) {
-            QFile stat("/proc/" + entry + "/stat");
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            // "pid (comm) state ppid ...": the parent follows the last ')'.
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() < 2 || fields[1] != self.toUtf8())
-                continue;
-            QFile cmdline("/proc/" + entry + "/cmdline");
-            if (!cmdline.open(QIODevice::ReadOnly))
-                continue;
-            QByteArray arguments = cmdline.readAll();
-            if (!arguments.contains("--type=renderer"))
-                continue;
-            if (arguments.endsWith('\0'))
-                arguments.chop(1);
-            arguments.replace('\0', '|');
-            return arguments.toStdString();
-        }
+    const QString path = QString::fromStdString(moduleDir) + "/render-argv.txt";
+    for (int attempt = 0; attempt < 200 && !QFile::exists(path); ++attempt)
         QThread::msleep(50);
-    }
-    return std::string();
 }
 
 template <typename T>
@@ -103,6 +80,7 @@ int main(int argc, char** argv)
         return 4;
     }
 
+    const std::string moduleDir = std::string(argv[1]).substr(0, std::string(argv[1]).rfind('/'));
     if (scenario == "states") {
         // The export state table: what each export does before and after start-up.
         Say("version.before", std::string(x.version()));
@@ -144,7 +122,6 @@ int main(int argc, char** argv)
     } else if (scenario == "retry") {
         // The engine cannot start (argument: where the render program is to be linked
         // from); the next call, once it can, starts it.
-        const std::string moduleDir = std::string(argv[1]).substr(0, std::string(argv[1]).rfind('/'));
         const std::string renderLink = moduleDir + "/SlatrixRender";
         SlatrixController* first = x.create(false);
         Say("create.first", first != nullptr);
@@ -167,7 +144,7 @@ int main(int argc, char** argv)
             Say("setLogFile", x.setLogFile(argument.c_str()));
         SlatrixController* controller = x.create(false);
         Say("create", controller != nullptr);
-        Say("child.argv", RenderChildArguments());
+        WaitForRenderArguments(moduleDir);
         x.destroy(&controller);
     } else {
         std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());

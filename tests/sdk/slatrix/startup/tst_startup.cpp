@@ -28,7 +28,7 @@ public:
         QDir(root_.path()).mkpath("data");
         ok_ = QFile::copy(QStringLiteral(SLATRIX_LIBRARY_PATH), LibraryPath());
         if (withRender)
-            ok_ = ok_ && QFile::link(QStringLiteral(SLATRIX_RENDER_PATH), ModuleDir() + "/SlatrixRender");
+            ok_ = ok_ && InstallRecordingRender();
     }
 
     bool ok() const { return ok_; }
@@ -37,6 +37,18 @@ public:
     QString DataDir() const { return root_.filePath("data"); }
     QString Path(const QString& name) const { return root_.filePath(name); }
     QString SettingsPath() const { return ModuleDir() + "/slatrix_settings.json"; }
+
+    // The arguments the engine gave the render program, one per line.
+    QStringList RenderArguments() const
+    {
+        QFile file(ModuleDir() + "/render-argv.txt");
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringList();
+        QStringList arguments = QString::fromUtf8(file.readAll()).split('\n');
+        if (!arguments.isEmpty() && arguments.last().isEmpty())
+            arguments.removeLast();
+        return arguments;
+    }
 
     bool WriteSettings(const QByteArray& text) const
     {
@@ -71,6 +83,20 @@ public:
     }
 
 private:
+    // SlatrixRender beside the library is a wrapper that writes down its arguments
+    // and then becomes the real render program.
+    bool InstallRecordingRender() const
+    {
+        QFile script(ModuleDir() + "/SlatrixRender");
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/render-argv.tmp\"\n"
+                     "mv \"$(dirname \"$0\")/render-argv.tmp\" \"$(dirname \"$0\")/render-argv.txt\"\n"
+                     "exec '" + QByteArray(SLATRIX_RENDER_PATH) + "' \"$@\"\n");
+        script.close();
+        return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
     QTemporaryDir root_;
     bool ok_ = false;
 };
@@ -127,6 +153,16 @@ private slots:
         QVERIFY2(log.contains("]SCOPE_OUT"), log.constData());
         QVERIFY(log.contains("Version = 2.2.1.28"));
         QVERIFY(!QFile::exists("/tmp/never-used.log"));
+        // Every export is traced; the process's first traced scope is number 0.
+        const QByteArray all = run.log + log;
+        QVERIFY(all.contains("[0]SCOPE_IN GetSlatrixVersion"));
+        QVERIFY(all.contains("]SCOPE_IN CreateSlatrixController"));
+        QVERIFY(all.contains("]SCOPE_IN DestroySlatrixController"));
+        QVERIFY(all.contains("]SCOPE_IN EnableSlatrixOffscreenRender"));
+        QVERIFY(all.contains("]SCOPE_IN SetSlatrixLogFilePath"));
+        QCOMPARE(all.count("]SCOPE_IN "), all.count("]SCOPE_OUT"));
+        // Two controllers, one start-up.
+        QCOMPARE(all.count("Module directory: "), 1);
     }
 
     void firstCallOffTheMainThreadFails()
@@ -153,8 +189,11 @@ private slots:
         QCOMPARE(run.said.value("setLogFile.afterFailure"), QString("false"));
         QCOMPARE(run.said.value("link"), QString("true"));
         QCOMPARE(run.said.value("create.retry"), QString("true"));
-        // The start-up ran twice up to the engine.
-        QCOMPARE(run.log.count("Module directory: "), 2);
+        // The start-up ran twice up to the engine (the engine's log file, once
+        // opened by the first attempt, stays open).
+        const QByteArray log = run.log + ReadFile(installation.DataDir() + "/KRO/slatrix.log");
+        QCOMPARE(log.count("Module directory: "), 2);
+        QCOMPARE(log.count("Render application: "), 2);
     }
 
     void hostRunsEngine()
@@ -260,8 +299,8 @@ private slots:
             QVERIFY(installation.WriteSettings(settings));
         const ProbeRun run = installation.Run("start");
         QCOMPARE(run.said.value("create"), QString("true"));
-        const QStringList argv = run.said.value("child.argv").split('|');
-        QVERIFY2(argv.size() > 1, qPrintable(run.said.value("child.argv")));
+        const QStringList argv = installation.RenderArguments();
+        QVERIFY(!argv.isEmpty());
         const QString cache = "--engine-cache-path=" + (diskCache ? installation.DataDir() + "/KRO/Cache" : QString());
         QVERIFY2(argv.contains(cache), qPrintable(argv.join(' ')));
         QVERIFY(argv.contains("--engine-user-data-path=" + installation.DataDir() + "/KRO/UserData"));
@@ -287,7 +326,7 @@ private slots:
             QVERIFY(installation.WriteSettings(settings));
         const ProbeRun run = installation.Run("start");
         QCOMPARE(run.said.value("create"), QString("true"));
-        const QStringList argv = run.said.value("child.argv").split('|');
+        const QStringList argv = installation.RenderArguments();
         const int end = argv.indexOf("--engine-args-end");
         QVERIFY2(end > 0, qPrintable(argv.join(' ')));
         QCOMPARE(argv.mid(end + 1), appended);
