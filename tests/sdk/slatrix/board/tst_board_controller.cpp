@@ -16,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -431,7 +432,7 @@ private slots:
         QVERIFY(standin_.http().waitForRequests(kPagePath, before + 1, 20000));
         QTest::qWait(2000);
         standin_.http().clearScript(kPagePath);
-        QVERIFY(callback.calls.isEmpty());
+        QVERIFY2(callback.calls.isEmpty(), qPrintable(callback.calls.join(QLatin1Char('|'))));
         controller->RemoveCallback(&callback);
         DestroySlatrixController(&controller);
     }
@@ -455,8 +456,11 @@ private slots:
         controller->Init(SlatrixAuthParam(), 1, param);
         module.SetPageBaseUrl(base);
         QTRY_VERIFY_WITH_TIMEOUT(!callback.calls.isEmpty(), 20000);
-        QCOMPARE(callback.calls,
-                 QStringList{"error 1 Web board load failed with error net::ERR_CONNECTION_REFUSED (-102)"});
+        // The error text is the engine's name of the error.
+        QCOMPARE(callback.calls.size(), 1);
+        const QRegularExpression text(
+            QStringLiteral("^error 1 Web board load failed with error (net::)?ERR_CONNECTION_REFUSED \\(-102\\)$"));
+        QVERIFY2(text.match(callback.calls.at(0)).hasMatch(), qPrintable(callback.calls.at(0)));
         QVERIFY(callback.allOnMainThread);
         controller->RemoveCallback(&callback);
         DestroySlatrixController(&controller);
