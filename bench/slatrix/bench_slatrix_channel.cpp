@@ -202,6 +202,19 @@ int main(int argc, char** argv)
         "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
         " (0, eval)(\\'window.n = \\' + i + \\';\\'); return (performance.now() - t) / 300;')()");
 
+    // The host's own share of a command: the same command on a controller without
+    // a browser (scope trace lines only), and with the browser (plus the script
+    // text and the hand-over to the engine).
+    SlatrixController* idle = CreateSlatrixController(false);
+    QElapsedTimer hostTimer;
+    hostTimer.start();
+    for (int i = 0; i < commands; ++i)
+        idle->SetBrushThin(static_cast<uint32_t>(i));
+    const double idleMicros = hostTimer.nsecsElapsed() / 1000.0 / commands;
+    DestroySlatrixController(&idle);
+    const std::string probe = std::string(controller->CallExperimentalAPI(
+                                  "test.callLog.constructor('return 1 + 1')()") ?: "");
+
     // The bare engine.
     BareEngine bare;
     std::vector<double> bareTrips;
@@ -233,6 +246,9 @@ int main(int argc, char** argv)
                 " %s; in order by the page's call log: %s of %d\n",
                 commands, sendSeconds, commandSeconds, delivered ? commands / commandSeconds : 0.0,
                 delivered ? "last value seen" : "LAST VALUE NOT SEEN", inOrderCount.c_str(), commands);
+    std::printf("host side per command: %.2f us without a browser (trace only), %.2f us with it (send rate)\n",
+                idleMicros, sendSeconds * 1e6 / commands);
+    std::printf("page probe: [%s]\n", probe.c_str());
     std::printf("page's call log holds %s entries since the burst\n", loggedCount.c_str());
     std::printf("bare engine: %.0f separate scripts/s\n", bareScripts);
     std::printf("\nin the page, per command: board function called directly %s ms; as its own eval'd script %s ms;"
