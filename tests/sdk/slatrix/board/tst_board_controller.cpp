@@ -387,7 +387,7 @@ private slots:
                  QStringLiteral("data:application/pdf;base64,") + QByteArray("%PDF-1.4 /Type /Page").toBase64());
         QCOMPARE(source.value("name").toString(), QStringLiteral("a.pdf"));
         QCOMPARE(source.value("userData").toString(), path);
-        QCOMPARE(entry.value("url").toString(), QStringLiteral("board://addFile"));
+        const QString addFileUrl = entry.value("url").toString();
 
         from = Experimental(QStringLiteral("test.clearCallLog()")).toInt();
         controller_->AddFile("http://files.example/b.pdf");
@@ -400,8 +400,11 @@ private slots:
         QTRY_VERIFY((entry = LastCall(from, "setBackgroundImage")).size() > 0);
         QCOMPARE(entry.value("args").toArray().at(0).toObject().value("name").toString(), QStringLiteral("a.pdf"));
         QCOMPARE(entry.value("args").toArray().at(1).toInt(), 2);
-        QCOMPARE(entry.value("url").toString(), QStringLiteral("board://setBackgroundImage"));
+        const QString backgroundUrl = entry.value("url").toString();
         controller_->Reset();
+        // The script URLs as the page sees them.
+        QCOMPARE(addFileUrl, QStringLiteral("board://addFile"));
+        QCOMPARE(backgroundUrl, QStringLiteral("board://setBackgroundImage"));
     }
 
     void withoutABrowserGettersAnswerAtOnce()
