@@ -122,6 +122,13 @@ void EngineBrowserTest::windowlessBrowserPaintsItsViewSize() {
            client->frame_.pixel(160, 120) == qRgb(255, 0, 0);
   }), 20000);
   client->Locked([&] { return client->frame_.save(dir_.filePath("windowless.png")); });
+  // A still page sends no further frames; a change sends one.
+  QTest::qWait(1500);
+  const int still = client->Locked([&] { return client->paints_; });
+  QTest::qWait(1500);
+  QCOMPARE(client->Locked([&] { return client->paints_; }), still);
+  client->Browser()->GetMainFrame()->ExecuteJavaScript("document.body.style.background = '#0000ff';", "", 0);
+  QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->frame_.pixel(160, 120) == qRgb(0, 0, 255); }), 5000);
 
   client->SetViewRect(engine::CefRect(0, 0, 200, 100));
   client->Browser()->GetHost()->WasResized();
