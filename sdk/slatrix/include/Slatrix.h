@@ -3,9 +3,14 @@
 // Public interface of the whiteboard library libSlatrix.so: the five exported
 // functions, SlatrixController, SlatrixCallback and the board records.
 //
+// A host links the CMake target Slatrix, which puts sdk/slatrix/include (and only
+// that folder) on its include path, and includes "Slatrix.h". The library looks for
+// SlatrixRender and slatrix_settings.json in its own folder.
+//
 // The exports are plain C symbols. None of them locks anything: call them from the
 // process's main thread (the thread whose id equals the process id), which is also
-// where every board callback is delivered.
+// where every board callback is delivered: through the GLib default main context,
+// which the host's Qt event loop dispatches on that thread.
 
 #include "SlatrixCallback.h"
 #include "SlatrixController.h"
