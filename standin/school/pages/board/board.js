@@ -125,9 +125,13 @@
  *                                     JSON-safe: undefined, functions, NaN and
  *                                     infinities read {"$type": ..., "value"}; url
  *                                     is the calling script's URL as the stack
- *                                     shows it ("board://setBrushColor"); the
- *                                     newest 20000 calls are kept
+ *                                     shows it ("board://setBrushColor"); at
+ *                                     least the newest 20000 calls are kept
  *   test.clearCallLog()               empties it; returns the next seq
+ *   test.setCallLogging(mode)         "full" (the default), "noUrl" (url "")
+ *                                     or "off" (seq still counts); capturing
+ *                                     the URL costs a few microseconds a call,
+ *                                     so benchmarks may turn it off
  *   test.setAnswer(method, spec)      for CppCallback("result", method, ...):
  *     spec.mode "normal"              as given
  *               "late"                after spec.delayMs (default 1000)
@@ -388,21 +392,40 @@
   const callLog = [];
   let nextSeq = 0;
 
-  function callerUrl() {
+  // The calling script's URL is the outermost frame of the stack. V8 formats a
+  // stack only when it is read, so each entry keeps its captured error and the
+  // URL is worked out when the log is read: logging stays cheap per call.
+  function captureCaller() {
     const limit = Error.stackTraceLimit;
     Error.stackTraceLimit = 12;
-    const stack = String(new Error().stack || '');
+    const err = new Error();
     Error.stackTraceLimit = limit;
-    const lines = stack.split('\n').filter(function (l) { return /^\s*at /.test(l); });
-    if (!lines.length) return '';
-    const last = lines[lines.length - 1].trim();
-    const m = /^at (?:.*? \()?(.*?)(?::\d+){1,2}\)?$/.exec(last);
-    return m ? m[1] : last.replace(/^at /, '');
+    return err;
   }
 
+  function urlOf(entry) {
+    if (entry.url === undefined) {
+      const stack = String((entry.caller && entry.caller.stack) || '');
+      const lines = stack.split('\n').filter(function (l) { return /^\s*at /.test(l); });
+      const last = lines.length ? lines[lines.length - 1].trim() : '';
+      const m = /^at (?:.*? \()?(.*?)(?::\d+){1,2}\)?$/.exec(last);
+      entry.url = m ? m[1] : last.replace(/^at /, '');
+      entry.caller = null;
+    }
+    return entry.url;
+  }
+
+  let logMode = 'full';
+
   function logCall(name, args) {
-    callLog.push({ seq: nextSeq++, name: name, args: args, url: callerUrl() });
-    if (callLog.length > MAX_LOG) callLog.splice(0, callLog.length - MAX_LOG);
+    if (logMode === 'off') {
+      nextSeq++;
+      return;
+    }
+    const caller = logMode === 'full' ? captureCaller() : null;
+    callLog.push({ seq: nextSeq++, name: name, args: args, caller: caller, url: caller ? undefined : '' });
+    // Trimmed in batches: dropping one entry per call would move the whole log each time.
+    if (callLog.length >= MAX_LOG + MAX_LOG / 4) callLog.splice(0, callLog.length - MAX_LOG);
   }
 
   function jsonSafe(v, depth) {
@@ -1730,12 +1753,17 @@
     callLog: function (fromSeq) {
       const from = typeof fromSeq === 'number' ? fromSeq : 0;
       return callLog.filter(function (e) { return e.seq >= from; }).map(function (e) {
-        return { seq: e.seq, name: e.name, args: jsonSafe(e.args, 0), url: e.url };
+        return { seq: e.seq, name: e.name, args: jsonSafe(e.args, 0), url: urlOf(e) };
       });
     },
     clearCallLog: function () {
       callLog.length = 0;
       return nextSeq;
+    },
+    setCallLogging: function (mode) {
+      if (['full', 'noUrl', 'off'].indexOf(mode) < 0) return false;
+      logMode = mode;
+      return true;
     },
     setAnswer: function (method, spec) {
       if (typeof method !== 'string' || !spec || typeof spec !== 'object') return false;

@@ -346,6 +346,23 @@ void TstBoardPageChannel::commandsReachCallLogInOrder()
     p->run(QStringLiteral("this.board.setTextFamily(%1);").arg(BoardPageHarness::textLiteral(tricky)));
     QCOMPARE(p->getter("getTextFamily()", "GetTextFamily", true).value("args").toArray().at(2).toString(), tricky);
 
+    // Logging without URLs, or not at all; the sequence numbers keep counting.
+    QCOMPARE(p->experimental("test.setCallLogging('noUrl')").toBool(), true);
+    p->run("this.board.undo();", "board://undo");
+    const QJsonObject noUrl = p->experimental("test.callLog()").toArray().last().toObject();
+    QCOMPARE(noUrl.value("name").toString(), QStringLiteral("undo"));
+    QCOMPARE(noUrl.value("url").toString(), QString());
+    const int next = p->experimental("test.clearCallLog()").toInt();
+    QCOMPARE(p->experimental("test.setCallLogging('off')").toBool(), true);
+    p->run("this.board.undo(); this.board.redo();");
+    QCOMPARE(p->experimental("test.callLog()").toArray().size(), 0);
+    QCOMPARE(p->experimental("test.setCallLogging('sometimes')").toBool(), false);
+    QCOMPARE(p->experimental("test.setCallLogging('full')").toBool(), true);
+    p->run("this.board.redo();", "board://redo");
+    const QJsonObject full = p->experimental("test.callLog()").toArray().last().toObject();
+    QCOMPARE(full.value("seq").toInt(), next + 2);
+    QCOMPARE(full.value("url").toString(), QStringLiteral("board://redo"));
+
     // Arguments JSON cannot hold are described, not lost.
     p->run("this.board.setToolType(undefined, NaN, function () {});");
     const QJsonArray last = p->experimental("test.callLog()").toArray();
