@@ -111,6 +111,13 @@
  *   defineProperty with configurable: true). Otherwise events still work and
  *   board.test.setAnswer returns false.
  *
+ * SECURITY. The HTML carries a Content-Security-Policy: scripts and styles only
+ *   from the page's own origin, pictures only from data: URLs, no connections,
+ *   frames or plug-ins. The engine's bridge therefore has to come in as a user
+ *   script of the engine (injected at document creation), not as a <script>
+ *   element or a network connection made by page script. Texts from outside are
+ *   only ever drawn on the canvas or put in an input's value, never into HTML.
+ *
  * HOOKS, for tests, on board.test (reach them with CallExperimentalAPI, whose
  *   expression follows "this.board.", e.g. "test.callLog()"). Hook calls are not
  *   in the call log, and the answer of the CallExperimentalAPI that carries a
@@ -296,10 +303,23 @@
   function accessorGet() { return interposer; }
   function accessorSet(v) { nativeCallback = typeof v === 'function' ? v : null; }
 
+  // The function a foreign property holds: a data property's value, or what a
+  // foreign accessor gives.
+  function functionOf(d) {
+    if (!d) return null;
+    if ('value' in d) return typeof d.value === 'function' ? d.value : null;
+    try {
+      const v = d.get ? d.get.call(window) : null;
+      return typeof v === 'function' ? v : null;
+    } catch (err) {
+      return null;
+    }
+  }
+
   function installInterposer() {
     const d = Object.getOwnPropertyDescriptor(window, 'CppCallback');
     if (d && d.get === accessorGet) return;
-    if (d && 'value' in d) nativeCallback = typeof d.value === 'function' ? d.value : null;
+    nativeCallback = functionOf(d);
     if (d && !d.configurable) {
       interposed = false;
       console.warn('board: CppCallback cannot be interposed; answer hooks are off');
@@ -315,8 +335,9 @@
   function currentNative() {
     const d = Object.getOwnPropertyDescriptor(window, 'CppCallback');
     if (d && d.get !== accessorGet) {
-      nativeCallback = ('value' in d && typeof d.value === 'function') ? d.value : nativeCallback;
-      installInterposer();
+      const fn = functionOf(d);
+      if (fn) nativeCallback = fn;
+      if (d.configurable) installInterposer();
     }
     return nativeCallback;
   }
@@ -743,8 +764,9 @@
     const desc = describeFile(src, kind);
     const ids = [];
     for (let i = 0; i < desc.pages; i++) {
-      ids.push(boardIds && typeof boardIds[i] === 'string' && !boards.has(boardIds[i])
-        ? boardIds[i] : newId('board'));
+      const given = boardIds ? boardIds[i] : undefined;
+      const usable = typeof given === 'string' && given !== '' && !boards.has(given) && ids.indexOf(given) < 0;
+      ids.push(usable ? given : newId('board'));
     }
     const f = { fid: fid, title: desc.title, kind: kind, downloadURL: desc.downloadURL,
                 boards: ids, current: 0 };

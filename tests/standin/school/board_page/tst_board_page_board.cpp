@@ -618,14 +618,9 @@ void TstBoardPageBoard::drawnBoardScreenshot()
            "board.test.draw([[0.05, 0.08]], {tool: 7, text: '白板 Slatrix'});");
     QCOMPARE(p->evaluate("board.test.state().files[0].boards[0].items"),
              json(R"J(["pen","rect","ellipse","line","text"])J"));
-    pause(300);
-
-    const QImage shot = p->view()->grab().toImage();
-    const QString path = QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_drawn.png");
-    QVERIFY(shot.save(path));
-    qInfo("screenshot: %s", qPrintable(path));
-
-    // The pen stroke, the rectangle and the ellipse are on the picture in their colours.
+    // The view shows the frame once the page has painted and the compositor
+    // has caught up; grab until the text's colour is there.
+    QImage shot;
     auto countNear = [&](QColor want) {
         int n = 0;
         for (int y = 0; y < shot.height(); y += 2) {
@@ -637,6 +632,12 @@ void TstBoardPageBoard::drawnBoardScreenshot()
         }
         return n;
     };
+    QTRY_VERIFY_WITH_TIMEOUT((shot = p->view()->grab().toImage(), countNear(QColor(40, 40, 40)) > 50), 5000);
+    const QString path = QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_drawn.png");
+    QVERIFY(shot.save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+
+    // The pen stroke, the rectangle and the ellipse are on the picture in their colours.
     QVERIFY(countNear(QColor(0, 0, 255)) > 50);
     QVERIFY(countNear(QColor(220, 0, 0)) > 50);
     QVERIFY(countNear(QColor(0, 150, 0)) > 50);
@@ -666,18 +667,17 @@ void TstBoardPageBoard::backgroundScreenshot()
     p->run(QStringLiteral("board.setBackgroundImage({data:'%1',name:'p.png',userData:'/p.png'}, 2);"
                           "board.setBrushThin(120); board.test.draw([[0.1, 0.9], [0.9, 0.1]], {tool: 4});").arg(url));
     QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].background.status").toInt(), 2, 3000);
-    pause(300);
-    QImage shot = p->view()->grab().toImage();
+    QImage shot;
+    const QPoint corner = boardPoint(0.1, 0.1);
+    QTRY_COMPARE_WITH_TIMEOUT((shot = p->view()->grab().toImage()).pixelColor(corner), QColor(255, 200, 120), 5000);
     QVERIFY(shot.save(QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_picture.png")));
     // Stretched (mode 2) over the whole board: the quarters sit in the corners.
-    QCOMPARE(shot.pixelColor(boardPoint(0.1, 0.1)), QColor(255, 200, 120));
     QCOMPARE(shot.pixelColor(boardPoint(0.9, 0.9)), QColor(150, 220, 150));
     QCOMPARE(shot.pixelColor(boardPoint(0.5, 0.5)), QColor(255, 0, 0));
 
     p->run(QStringLiteral("board.setBoardRatio('4:3'); board.addFile({data:'%1',name:'lesson.pdf',userData:'/l.pdf'});")
                .arg(pdfDataUrl(2)));
-    pause(300);
-    shot = p->view()->grab().toImage();
+    QTRY_COMPARE_WITH_TIMEOUT((shot = p->view()->grab().toImage()).pixelColor(5, 270), QColor(0xd5, 0xd8, 0xdd), 5000);
     const QString path = QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_pdf.png");
     QVERIFY(shot.save(path));
     qInfo("screenshot: %s", qPrintable(path));
