@@ -132,7 +132,10 @@
  *                                     JSON-safe: undefined, functions, NaN and
  *                                     infinities read {"$type": ..., "value"}; url
  *                                     is the calling script's URL as the stack
- *                                     shows it ("board://setBrushColor"); at
+ *                                     shows it ("board://setBrushColor"; the
+ *                                     engine names a script so, e.g. with
+ *                                     "//# sourceURL=board://setBrushColor";
+ *                                     an unnamed one reads "<anonymous>"); at
  *                                     least the newest 20000 calls are kept
  *   test.clearCallLog()               empties it; returns the next seq
  *   test.setCallLogging(mode)         "full" (the default), "noUrl" (url "")
