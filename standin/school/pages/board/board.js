@@ -111,6 +111,13 @@
  *   defineProperty with configurable: true). Otherwise events still work and
  *   board.test.setAnswer returns false.
  *
+ * SECURITY. The HTML carries a Content-Security-Policy: scripts and styles only
+ *   from the page's own origin, pictures only from data: URLs, no connections,
+ *   frames or plug-ins. The engine's bridge therefore has to come in as a user
+ *   script of the engine (injected at document creation), not as a <script>
+ *   element or a network connection made by page script. Texts from outside are
+ *   only ever drawn on the canvas or put in an input's value, never into HTML.
+ *
  * HOOKS, for tests, on board.test (reach them with CallExperimentalAPI, whose
  *   expression follows "this.board.", e.g. "test.callLog()"). Hook calls are not
  *   in the call log, and the answer of the CallExperimentalAPI that carries a
@@ -125,9 +132,16 @@
  *                                     JSON-safe: undefined, functions, NaN and
  *                                     infinities read {"$type": ..., "value"}; url
  *                                     is the calling script's URL as the stack
- *                                     shows it ("board://setBrushColor"); the
- *                                     newest 20000 calls are kept
+ *                                     shows it ("board://setBrushColor"; the
+ *                                     engine names a script so, e.g. with
+ *                                     "//# sourceURL=board://setBrushColor";
+ *                                     an unnamed one reads "<anonymous>"); at
+ *                                     least the newest 20000 calls are kept
  *   test.clearCallLog()               empties it; returns the next seq
+ *   test.setCallLogging(mode)         "full" (the default), "noUrl" (url "")
+ *                                     or "off" (seq still counts); capturing
+ *                                     the URL costs a few microseconds a call,
+ *                                     so benchmarks may turn it off
  *   test.setAnswer(method, spec)      for CppCallback("result", method, ...):
  *     spec.mode "normal"              as given
  *               "late"                after spec.delayMs (default 1000)
@@ -292,10 +306,23 @@
   function accessorGet() { return interposer; }
   function accessorSet(v) { nativeCallback = typeof v === 'function' ? v : null; }
 
+  // The function a foreign property holds: a data property's value, or what a
+  // foreign accessor gives.
+  function functionOf(d) {
+    if (!d) return null;
+    if ('value' in d) return typeof d.value === 'function' ? d.value : null;
+    try {
+      const v = d.get ? d.get.call(window) : null;
+      return typeof v === 'function' ? v : null;
+    } catch (err) {
+      return null;
+    }
+  }
+
   function installInterposer() {
     const d = Object.getOwnPropertyDescriptor(window, 'CppCallback');
     if (d && d.get === accessorGet) return;
-    if (d && 'value' in d) nativeCallback = typeof d.value === 'function' ? d.value : null;
+    nativeCallback = functionOf(d);
     if (d && !d.configurable) {
       interposed = false;
       console.warn('board: CppCallback cannot be interposed; answer hooks are off');
@@ -311,8 +338,9 @@
   function currentNative() {
     const d = Object.getOwnPropertyDescriptor(window, 'CppCallback');
     if (d && d.get !== accessorGet) {
-      nativeCallback = ('value' in d && typeof d.value === 'function') ? d.value : nativeCallback;
-      installInterposer();
+      const fn = functionOf(d);
+      if (fn) nativeCallback = fn;
+      if (d.configurable) installInterposer();
     }
     return nativeCallback;
   }
@@ -388,21 +416,40 @@
   const callLog = [];
   let nextSeq = 0;
 
-  function callerUrl() {
+  // The calling script's URL is the outermost frame of the stack. V8 formats a
+  // stack only when it is read, so each entry keeps its captured error and the
+  // URL is worked out when the log is read: logging stays cheap per call.
+  function captureCaller() {
     const limit = Error.stackTraceLimit;
     Error.stackTraceLimit = 12;
-    const stack = String(new Error().stack || '');
+    const err = new Error();
     Error.stackTraceLimit = limit;
-    const lines = stack.split('\n').filter(function (l) { return /^\s*at /.test(l); });
-    if (!lines.length) return '';
-    const last = lines[lines.length - 1].trim();
-    const m = /^at (?:.*? \()?(.*?)(?::\d+){1,2}\)?$/.exec(last);
-    return m ? m[1] : last.replace(/^at /, '');
+    return err;
   }
 
+  function urlOf(entry) {
+    if (entry.url === undefined) {
+      const stack = String((entry.caller && entry.caller.stack) || '');
+      const lines = stack.split('\n').filter(function (l) { return /^\s*at /.test(l); });
+      const last = lines.length ? lines[lines.length - 1].trim() : '';
+      const m = /^at (?:.*? \()?(.*?)(?::\d+){1,2}\)?$/.exec(last);
+      entry.url = m ? m[1] : last.replace(/^at /, '');
+      entry.caller = null;
+    }
+    return entry.url;
+  }
+
+  let logMode = 'full';
+
   function logCall(name, args) {
-    callLog.push({ seq: nextSeq++, name: name, args: args, url: callerUrl() });
-    if (callLog.length > MAX_LOG) callLog.splice(0, callLog.length - MAX_LOG);
+    if (logMode === 'off') {
+      nextSeq++;
+      return;
+    }
+    const caller = logMode === 'full' ? captureCaller() : null;
+    callLog.push({ seq: nextSeq++, name: name, args: args, caller: caller, url: caller ? undefined : '' });
+    // Trimmed in batches: dropping one entry per call would move the whole log each time.
+    if (callLog.length >= MAX_LOG + MAX_LOG / 4) callLog.splice(0, callLog.length - MAX_LOG);
   }
 
   function jsonSafe(v, depth) {
@@ -720,8 +767,9 @@
     const desc = describeFile(src, kind);
     const ids = [];
     for (let i = 0; i < desc.pages; i++) {
-      ids.push(boardIds && typeof boardIds[i] === 'string' && !boards.has(boardIds[i])
-        ? boardIds[i] : newId('board'));
+      const given = boardIds ? boardIds[i] : undefined;
+      const usable = typeof given === 'string' && given !== '' && !boards.has(given) && ids.indexOf(given) < 0;
+      ids.push(usable ? given : newId('board'));
     }
     const f = { fid: fid, title: desc.title, kind: kind, downloadURL: desc.downloadURL,
                 boards: ids, current: 0 };
@@ -1730,12 +1778,17 @@
     callLog: function (fromSeq) {
       const from = typeof fromSeq === 'number' ? fromSeq : 0;
       return callLog.filter(function (e) { return e.seq >= from; }).map(function (e) {
-        return { seq: e.seq, name: e.name, args: jsonSafe(e.args, 0), url: e.url };
+        return { seq: e.seq, name: e.name, args: jsonSafe(e.args, 0), url: urlOf(e) };
       });
     },
     clearCallLog: function () {
       callLog.length = 0;
       return nextSeq;
+    },
+    setCallLogging: function (mode) {
+      if (['full', 'noUrl', 'off'].indexOf(mode) < 0) return false;
+      logMode = mode;
+      return true;
     },
     setAnswer: function (method, spec) {
       if (typeof method !== 'string' || !spec || typeof spec !== 'object') return false;

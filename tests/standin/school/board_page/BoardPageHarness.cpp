@@ -57,7 +57,7 @@ protected:
     }
 };
 
-BoardPageHarness::BoardPageHarness(bool withRecorder, QObject *parent)
+BoardPageHarness::BoardPageHarness(bool withRecorder, QObject *parent, bool lockedRecorder)
     : QObject(parent), m_withRecorder(withRecorder)
 {
     m_profile = new QWebEngineProfile(this);
@@ -68,7 +68,12 @@ BoardPageHarness::BoardPageHarness(bool withRecorder, QObject *parent)
         recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
         recorder.setWorldId(QWebEngineScript::MainWorld);
         recorder.setRunsOnSubFrames(true);
-        recorder.setSourceCode(QString::fromLatin1(kRecorderScript));
+        QString code = QString::fromLatin1(kRecorderScript);
+        if (lockedRecorder) {
+            code += QStringLiteral("Object.defineProperty(window, 'CppCallback', {value: window.CppCallback,"
+                                   " writable: false, configurable: false});");
+        }
+        recorder.setSourceCode(code);
         m_page->scripts().insert(recorder);
     }
 }
@@ -255,7 +260,7 @@ QStringList BoardPageHarness::uncaughtErrors() const
 {
     QStringList out;
     for (const QString &line : m_page->lines) {
-        if (line.contains(QLatin1String("Uncaught")))
+        if (line.contains(QLatin1String("Uncaught")) || line.contains(QLatin1String("Content Security Policy")))
             out << line;
     }
     return out;

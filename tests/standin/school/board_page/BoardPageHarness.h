@@ -26,7 +26,9 @@ class ConsoleRecordingPage;
 class BoardPageHarness : public QObject
 {
 public:
-    explicit BoardPageHarness(bool withRecorder = true, QObject *parent = nullptr);
+    // lockedRecorder: the recorder is a non-configurable, read-only global, as
+    // an engine bridge might define it.
+    explicit BoardPageHarness(bool withRecorder = true, QObject *parent = nullptr, bool lockedRecorder = false);
     ~BoardPageHarness() override;
 
     static QUrl pageUrl();
@@ -63,7 +65,7 @@ public:
     // (null when no answer came).
     QJsonValue experimental(const QString &expression, int timeoutMs = 2000);
 
-    // "Uncaught" console errors the page reported so far.
+    // "Uncaught" console errors and content-policy refusals the page reported so far.
     QStringList uncaughtErrors() const;
     QStringList consoleLines() const;
 

@@ -106,6 +106,7 @@ private slots:
     void syncDataCarriesChangesToAnotherBoard();
     void ratioAndScaleShapeTheBoard();
     void drawnBoardScreenshot();
+    void backgroundScreenshot();
 
 private:
     BoardPageHarness *freshPage(bool withView = false);
@@ -617,14 +618,9 @@ void TstBoardPageBoard::drawnBoardScreenshot()
            "board.test.draw([[0.05, 0.08]], {tool: 7, text: '白板 Slatrix'});");
     QCOMPARE(p->evaluate("board.test.state().files[0].boards[0].items"),
              json(R"J(["pen","rect","ellipse","line","text"])J"));
-    pause(300);
-
-    const QImage shot = p->view()->grab().toImage();
-    const QString path = QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_drawn.png");
-    QVERIFY(shot.save(path));
-    qInfo("screenshot: %s", qPrintable(path));
-
-    // The pen stroke, the rectangle and the ellipse are on the picture in their colours.
+    // The view shows the frame once the page has painted and the compositor
+    // has caught up; grab until the text's colour is there.
+    QImage shot;
     auto countNear = [&](QColor want) {
         int n = 0;
         for (int y = 0; y < shot.height(); y += 2) {
@@ -636,6 +632,12 @@ void TstBoardPageBoard::drawnBoardScreenshot()
         }
         return n;
     };
+    QTRY_VERIFY_WITH_TIMEOUT((shot = p->view()->grab().toImage(), countNear(QColor(40, 40, 40)) > 50), 5000);
+    const QString path = QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_drawn.png");
+    QVERIFY(shot.save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+
+    // The pen stroke, the rectangle and the ellipse are on the picture in their colours.
     QVERIFY(countNear(QColor(0, 0, 255)) > 50);
     QVERIFY(countNear(QColor(220, 0, 0)) > 50);
     QVERIFY(countNear(QColor(0, 150, 0)) > 50);
@@ -643,6 +645,44 @@ void TstBoardPageBoard::drawnBoardScreenshot()
     // The board background fills the board, letterboxed in the outside colour.
     const QPoint inside = boardPoint(0.95, 0.05);
     QCOMPARE(shot.pixelColor(inside), QColor(255, 255, 240));
+}
+
+// A picture background under drawings, then a PDF page frame on a 4:3 board
+// letterboxed in the 16:9 view.
+void TstBoardPageBoard::backgroundScreenshot()
+{
+    BoardPageHarness *p = freshPage(true);
+    QImage picture(160, 90, QImage::Format_ARGB32);
+    picture.fill(QColor(230, 240, 255));
+    {
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 80, 45, QColor(255, 200, 120));
+        painter.fillRect(80, 45, 80, 45, QColor(150, 220, 150));
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const QString url = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+    p->run(QStringLiteral("board.setBackgroundImage({data:'%1',name:'p.png',userData:'/p.png'}, 2);"
+                          "board.setBrushThin(120); board.test.draw([[0.1, 0.9], [0.9, 0.1]], {tool: 4});").arg(url));
+    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].background.status").toInt(), 2, 3000);
+    QImage shot;
+    const QPoint corner = boardPoint(0.1, 0.1);
+    QTRY_COMPARE_WITH_TIMEOUT((shot = p->view()->grab().toImage()).pixelColor(corner), QColor(255, 200, 120), 5000);
+    QVERIFY(shot.save(QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_picture.png")));
+    // Stretched (mode 2) over the whole board: the quarters sit in the corners.
+    QCOMPARE(shot.pixelColor(boardPoint(0.9, 0.9)), QColor(150, 220, 150));
+    QCOMPARE(shot.pixelColor(boardPoint(0.5, 0.5)), QColor(255, 0, 0));
+
+    p->run(QStringLiteral("board.setBoardRatio('4:3'); board.addFile({data:'%1',name:'lesson.pdf',userData:'/l.pdf'});")
+               .arg(pdfDataUrl(2)));
+    QTRY_COMPARE_WITH_TIMEOUT((shot = p->view()->grab().toImage()).pixelColor(5, 270), QColor(0xd5, 0xd8, 0xdd), 5000);
+    const QString path = QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_pdf.png");
+    QVERIFY(shot.save(path));
+    qInfo("screenshot: %s", qPrintable(path));
+    QCOMPARE(shot.pixelColor(5, 270), QColor(0xd5, 0xd8, 0xdd));
+    QCOMPARE(shot.pixelColor(boardPoint(0.02, 0.5)), QColor(255, 255, 255));
 }
 
 QTEST_MAIN(TstBoardPageBoard)

@@ -66,9 +66,10 @@ private slots:
     void answerHooksDelayWithholdAndMistype();
     void answerHookSparesItsOwnAnswer();
     void worksWithoutCppCallback();
+    void lockedCppCallbackStillCarriesEvents();
 
 private:
-    BoardPageHarness *freshPage(bool withRecorder = true);
+    BoardPageHarness *freshPage(bool withRecorder = true, bool locked = false);
     BoardPageHarness *m_page = nullptr;
 };
 
@@ -77,10 +78,10 @@ void TstBoardPageChannel::initTestCase()
     Q_INIT_RESOURCE(board_page);
 }
 
-BoardPageHarness *TstBoardPageChannel::freshPage(bool withRecorder)
+BoardPageHarness *TstBoardPageChannel::freshPage(bool withRecorder, bool locked)
 {
     delete m_page;
-    m_page = new BoardPageHarness(withRecorder, this);
+    m_page = new BoardPageHarness(withRecorder, this, locked);
     if (!m_page->load())
         qWarning("board page did not load");
     return m_page;
@@ -346,6 +347,23 @@ void TstBoardPageChannel::commandsReachCallLogInOrder()
     p->run(QStringLiteral("this.board.setTextFamily(%1);").arg(BoardPageHarness::textLiteral(tricky)));
     QCOMPARE(p->getter("getTextFamily()", "GetTextFamily", true).value("args").toArray().at(2).toString(), tricky);
 
+    // Logging without URLs, or not at all; the sequence numbers keep counting.
+    QCOMPARE(p->experimental("test.setCallLogging('noUrl')").toBool(), true);
+    p->run("this.board.undo();", "board://undo");
+    const QJsonObject noUrl = p->experimental("test.callLog()").toArray().last().toObject();
+    QCOMPARE(noUrl.value("name").toString(), QStringLiteral("undo"));
+    QCOMPARE(noUrl.value("url").toString(), QString());
+    const int next = p->experimental("test.clearCallLog()").toInt();
+    QCOMPARE(p->experimental("test.setCallLogging('off')").toBool(), true);
+    p->run("this.board.undo(); this.board.redo();");
+    QCOMPARE(p->experimental("test.callLog()").toArray().size(), 0);
+    QCOMPARE(p->experimental("test.setCallLogging('sometimes')").toBool(), false);
+    QCOMPARE(p->experimental("test.setCallLogging('full')").toBool(), true);
+    p->run("this.board.redo();", "board://redo");
+    const QJsonObject full = p->experimental("test.callLog()").toArray().last().toObject();
+    QCOMPARE(full.value("seq").toInt(), next + 2);
+    QCOMPARE(full.value("url").toString(), QStringLiteral("board://redo"));
+
     // Arguments JSON cannot hold are described, not lost.
     p->run("this.board.setToolType(undefined, NaN, function () {});");
     const QJsonArray last = p->experimental("test.callLog()").toArray();
@@ -590,6 +608,20 @@ void TstBoardPageChannel::worksWithoutCppCallback()
     p->run("window.__late = []; window.CppCallback = function () { window.__late.push([].slice.call(arguments)); };");
     p->run("board.test.raise('callback', 'SLX_WARNING', 2, 'w');");
     QCOMPARE(p->evaluate("window.__late"), json(R"J([["callback","SLX_WARNING",2,"w"]])J"));
+}
+
+// A CppCallback that cannot be replaced: events and answers still flow, only
+// the answer hooks are off, and the page says so.
+void TstBoardPageChannel::lockedCppCallbackStillCarriesEvents()
+{
+    BoardPageHarness *p = freshPage(true, true);
+    p->initBoard();
+    QCOMPARE(p->recorded().at(0).toObject().value("args").toArray().at(1).toString(), QStringLiteral("SLX_INIT"));
+    QCOMPARE(p->getter("getBrushThin()", "GetBrushThin", true).value("args").toArray().at(2).toInt(), 100);
+    QCOMPARE(p->experimental("test.setAnswer('GetBrushThin', {mode: 'never'})").toBool(), false);
+    QCOMPARE(p->experimental("test.state().interposed").toBool(), false);
+    QCOMPARE(p->experimental("test.raise('callback', 'SLX_WARNING', 1, 'w')").toBool(), true);
+    QVERIFY(p->consoleLines().join('\n').contains(QLatin1String("cannot be interposed")));
 }
 
 QTEST_MAIN(TstBoardPageChannel)
