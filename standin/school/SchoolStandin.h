@@ -1,0 +1,52 @@
+#pragma once
+
+#include "http/HttpServer.h"
+#include "pages/SignInPage.h"
+#include "web/DemoData.h"
+#include "web/SchoolWebService.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace school {
+
+// The local stand-in of the school's services, started in-process by tests (port 0)
+// and by the demo program (fixed demo ports). It binds 127.0.0.1 only and runs on
+// its own threads, so a blocked GUI thread never blocks it. Construct, optionally
+// adjust, start, drive through the parts' APIs, stop (the destructor stops too).
+//
+// On the web port: the school web service (SchoolWebService), the sign-in page
+// (SignInPage) and the board page files, served from the Qt resource folder
+// ":/school/pages/board/" under "/expert_zp/vexa/board/2.2.1/".
+class SchoolStandin {
+public:
+    explicit SchoolStandin(DemoData data = DemoData::Build());
+    ~SchoolStandin();
+    SchoolStandin(const SchoolStandin&) = delete;
+    SchoolStandin& operator=(const SchoolStandin&) = delete;
+
+    // Starts every service; the web service on the given port (0: any free port).
+    // False, with nothing left running, when a service cannot start.
+    bool start(quint16 webPort = 0);
+    // Stops every service and joins their threads; never waits for a client.
+    void stop();
+
+    quint16 webPort() const;
+    // "http://127.0.0.1:<web port>": the base URL of the web service, the sign-in
+    // page and the board page; empty when not running.
+    QString baseUrl() const;
+
+    // The HTTP server behind the web port: per-path scripts and request records.
+    HttpServer& http();
+    // The web service's demo data, credentials hook and homework.
+    SchoolWebService& web();
+    // What the sign-in page hands to the client.
+    SignInPage& signInPage();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace school
