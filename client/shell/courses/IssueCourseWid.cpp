@@ -2,7 +2,7 @@
 
 #include "Classvue.h"
 #include "ScheduleCourseWid.h"
-#include "ShellText.h"
+#include "ShellFormat.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 #include "Classvue.h"
 #include "CoverLoader.h"
 #include "LivingStatusWid.h"
-#include "ShellText.h"
+#include "ShellFormat.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

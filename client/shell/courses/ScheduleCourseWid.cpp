@@ -1,7 +1,7 @@
 #include "ScheduleCourseWid.h"
 
 #include "Classvue.h"
-#include "ShellText.h"
+#include "ShellFormat.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

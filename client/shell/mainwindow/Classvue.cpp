@@ -11,11 +11,13 @@
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
 #include "QrHintDlg.h"
-#include "ShellText.h"
+#include "ShellFormat.h"
 #include "StudentBackWid.h"
 #include "SwitchInstitution.h"
 #include "SwitchInstitutionBtn.h"
-#include "WebService.h"
+#include "HttpGet.h"
+#include "WebServiceRequests.h"
+#include "WebServiceUrls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -322,7 +324,7 @@ void Classvue::BuildCourseLists()
         BuildCourseCards();
     } else {
         stackedWidget_->setCurrentIndex(1);
-        const HttpResult result = HttpGetWithTimeout(QrCodeUrl(user_.jg_id), this);
+        const HttpResult result = HttpGetWithTimeout(QrCodeUrl(Text(user_.jg_id)), this);
         QPixmap qr;
         qr.loadFromData(result.body.toByteArray());
         if (!qr.isNull()) {
@@ -472,7 +474,7 @@ void Classvue::RefreshCourseList()
     const std::string uid = user_.uid;
     const std::string jgId = user_.jg_id;
 
-    const HttpResult result = GetUserScheduleList(uid, this);
+    const HttpResult result = GetUserScheduleList(Text(uid), this);
     DeleteMessageDialog();
     if (result.ok) {
         user_ = JsonAnswer(result.body.toByteArray().toStdString()).ParseUserInfo();
@@ -529,7 +531,7 @@ void Classvue::on_switchInstitutionBtn_clicked()
 void Classvue::ChooseInstitution()
 {
     DeleteMessageDialog();
-    const HttpResult list = HttpGetWithLoading(InstitutionListUrl(user_.uid, loginMode_), this);
+    const HttpResult list = HttpGetWithLoading(InstitutionListUrl(Text(user_.uid), loginMode_), this);
     if (!list.ok) {
         ShowMessage(QStringLiteral("网络情况不好，获取机构列表失败，请检查网络"));
         return;
@@ -543,7 +545,7 @@ void Classvue::ChooseInstitution()
             return;
         chosen = dialog.ChosenInstitution();
     }
-    const HttpResult schedule = GetUserScheduleList(chosen.uid, this);
+    const HttpResult schedule = GetUserScheduleList(Text(chosen.uid), this);
     if (!schedule.ok) {
         ShowMessage(QStringLiteral("网络情况不好，获取个人信息失败，请检查网络"));
         return;
@@ -597,7 +599,7 @@ void Classvue::MultiSpotLoginShowMsg()
         }
         chosen = dialog.ChosenInstitution();
     }
-    const HttpResult schedule = GetUserScheduleList(chosen.uid, nullptr);
+    const HttpResult schedule = GetUserScheduleList(Text(chosen.uid), nullptr);
     user_ = JsonAnswer(schedule.body.toByteArray().toStdString()).ParseUserInfo();
     user_.uid = chosen.uid;
     user_.jg_id = chosen.jg_id;
@@ -611,7 +613,7 @@ void Classvue::MultiSpotLoginShowMsg()
 void Classvue::ShowQrHint()
 {
     DeleteMessageDialog();
-    const HttpResult result = HttpGetWithTimeout(QrCodeUrl(user_.jg_id), this);
+    const HttpResult result = HttpGetWithTimeout(QrCodeUrl(Text(user_.jg_id)), this);
     if (result.ok) {
         auto* hint = new QrHintDlg(result.body.toByteArray());
         hint->show();

@@ -1,7 +1,9 @@
 #include "ClientVersion.h"
 
 #include "JsonAnswer.h"
-#include "WebService.h"
+#include "HttpGet.h"
+#include "WebServiceRequests.h"
+#include "WebServiceUrls.h"
 
 #include <QMessageBox>
 

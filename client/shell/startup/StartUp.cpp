@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "AskDlg.h"
+#include "DesktopOpen.h"
 #include "Classvue.h"
 #include "ClientVersion.h"
 #include "JsonAnswer.h"
@@ -10,7 +11,9 @@
 #include "SingleApplication.h"
 #include "SwitchInstitution.h"
 #include "UpdaterDlg.h"
-#include "WebService.h"
+#include "HttpGet.h"
+#include "WebServiceRequests.h"
+#include "WebServiceUrls.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -67,7 +70,7 @@ void ApplyFirstRunDefaults()
 }
 
 // True when the flow goes on after the version check.
-bool PassVersionCheck(const FlowActions& actions)
+bool PassVersionCheck()
 {
     QString newVersion;
     const int result = CheckClientVersion(newVersion);
@@ -79,15 +82,15 @@ bool PassVersionCheck(const FlowActions& actions)
     case 1:
         if (updater.exec() != 0)
             return true;
-        actions.openLocalFile(QStringLiteral("Launch"));
+        OpenLocalFile(QStringLiteral("Launch"));
         return false;
     case 2:
-        actions.openLocalFile(QStringLiteral("Launch"));
+        OpenLocalFile(QStringLiteral("Launch"));
         return false;
     case 3:
         updater.SetWebDownload();
         if (updater.exec() == 0)
-            actions.openLiveToolPage();
+            OpenLiveToolPage();
         return false;
     default:
         return true;
@@ -96,10 +99,10 @@ bool PassVersionCheck(const FlowActions& actions)
 
 }  // namespace
 
-int RunApplicationFlow(const FlowActions& actions)
+int RunApplicationFlow()
 {
     ApplyFirstRunDefaults();
-    if (!PassVersionCheck(actions))
+    if (!PassVersionCheck())
         return 0;
 
     int loginMode = 0;
@@ -131,7 +134,7 @@ int RunApplicationFlow(const FlowActions& actions)
         chosen = dialog.ChosenInstitution();
     }
 
-    const HttpResult schedule = GetUserScheduleList(chosen.uid, nullptr);
+    const HttpResult schedule = GetUserScheduleList(QString::fromStdString(chosen.uid), nullptr);
     UserInfo user = JsonAnswer(schedule.body.toByteArray().toStdString()).ParseUserInfo();
     user.uid = chosen.uid;
     user.jg_name = chosen.jg_name;
@@ -151,8 +154,5 @@ int RunApplication(SingleApplication& app)
         ShowNotice(QStringLiteral("程序已在运行"));
         return 0;
     }
-    FlowActions actions;
-    actions.openLocalFile = [](const QString& name) { OpenLocalFile(name); };
-    actions.openLiveToolPage = [] { OpenLiveToolPage(); };
-    return RunApplicationFlow(actions);
+    return RunApplicationFlow();
 }

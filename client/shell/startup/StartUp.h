@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 // The client's process start-up and application flow.
 
 // Application id of the single-instance check and prefix of crash dumps.
@@ -19,21 +17,15 @@ void ClearImFolder();
 // "error_" and the extension ".glog". argv0 names the program in glog.
 void SetUpLogging(const char* argv0);
 
-// What the flow opens on the desktop; replaceable so tests can see it.
-struct FlowActions {
-    std::function<void(const QString& fileName)> openLocalFile;   // the updater "Launch"
-    std::function<void()> openLiveToolPage;                       // the download page
-};
-
 // Steps after the single-instance check: first-run defaults, version check,
 // sign-in, institution choice, schedule list, main window and event loop.
 // Returns 0 when the flow ends before the main window, else the event loop's
 // result. Needs an existing QApplication. GUI thread.
-int RunApplicationFlow(const FlowActions& actions);
+int RunApplicationFlow();
 
 class SingleApplication;
 
 // The application flow on the single-instance application, which main creates
 // before anything touches shared files: a second instance shows "程序已在运行"
-// and returns 0; otherwise RunApplicationFlow with the desktop's actions.
+// and returns 0; otherwise RunApplicationFlow.
 int RunApplication(SingleApplication& app);
