@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+// The user's application-data folder: $XDG_DATA_HOME when it is set to an absolute
+// path, else $HOME/.local/share. No trailing separator. The folder may not exist yet.
+// Read anew on every call (tests point XDG_DATA_HOME at a temporary folder).
+// Thread-safe.
+QString UserDataFolder();
+
+// UserDataFolder() joined with the given relative path by '/', for example
+// UserDataPath("qelo_student/log") or UserDataPath("Zantrel/nuvix").
+// A trailing separator in relativePath is kept. Thread-safe.
+QString UserDataPath(const QString& relativePath);
+
+}  // namespace platform
