@@ -1,8 +1,12 @@
 // The update, about and QR-hint dialogs in real windows.
 #include "AboutDlg.h"
+#include "QrHintDlg.h"
 #include "UpdaterDlg.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -36,6 +40,10 @@ private slots:
     void aboutClosesWithTwo();
     void aboutEscapeGivesZero();
     void aboutDragsWithLeftButtonOnly();
+    void qrHintScalesPicture_data();
+    void qrHintScalesPicture();
+    void qrHintClosesOnItsButton();
+    void qrHintClosesWhenAnotherWindowIsActivated();
 };
 
 void TestSmallDialogs::updaterResults_data()
@@ -161,6 +169,82 @@ void TestSmallDialogs::aboutDragsWithLeftButtonOnly()
                       Qt::NoModifier);
     QApplication::sendEvent(&dlg, &move3);
     QCOMPARE(dlg.pos(), afterRelease);
+}
+
+QByteArray PngBytes(const QSize& size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void TestSmallDialogs::qrHintScalesPicture_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("shown");
+
+    QTest::newRow("wide picture") << PngBytes(QSize(400, 200)) << QSize(168, 84);
+    QTest::newRow("tall picture") << PngBytes(QSize(100, 300)) << QSize(56, 168);
+    QTest::newRow("small picture grows") << PngBytes(QSize(84, 84)) << QSize(168, 168);
+    QTest::newRow("no picture") << QByteArray("not a picture") << QSize();
+}
+
+// The picture is fitted, aspect kept, into 168 x 168; bytes that are no picture
+// leave the white square empty.
+void TestSmallDialogs::qrHintScalesPicture()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, shown);
+
+    QPointer<QrHintDlg> dlg = new QrHintDlg(bytes);
+    QVERIFY(dlg->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(dlg->windowTitle(), QStringLiteral("Pelora扫码选购课程"));
+    QCOMPARE(Child<QLabel>(dlg, "qrhint")->text(), QStringLiteral("Pelora扫码选购课程"));
+    const QPixmap pixmap = Child<QLabel>(dlg, "qrimg")->pixmap(Qt::ReturnByValue);
+    if (shown.isValid())
+        QCOMPARE(pixmap.size(), shown);
+    else
+        QVERIFY(pixmap.isNull());
+    if (QTest::currentDataTag() == QLatin1String("wide picture")) {
+        dlg->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        QTest::qWait(50);
+        QVERIFY(dlg->grab().save(ShotFolder() + QStringLiteral("/QrHintDlg.png")));
+    }
+    dlg->close();
+    QTRY_VERIFY(dlg.isNull());
+}
+
+void TestSmallDialogs::qrHintClosesOnItsButton()
+{
+    QPointer<QrHintDlg> dlg = new QrHintDlg(PngBytes(QSize(200, 200)));
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QTest::mouseClick(Child<QPushButton>(dlg, "closeBtn"), Qt::LeftButton);
+    QTRY_VERIFY(dlg.isNull());
+}
+
+// Clicking elsewhere (another window becomes active) closes and deletes it.
+void TestSmallDialogs::qrHintClosesWhenAnotherWindowIsActivated()
+{
+    QWidget other;
+    other.resize(300, 200);
+    other.move(700, 100);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+
+    QPointer<QrHintDlg> dlg = new QrHintDlg(PngBytes(QSize(200, 200)));
+    dlg->move(100, 100);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg));
+    QTRY_VERIFY(dlg->isActiveWindow());
+
+    other.activateWindow();
+    QTRY_VERIFY(dlg.isNull());
 }
 
 QTEST_MAIN(TestSmallDialogs)
