@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Runs the built demo: the school stand-in with demo data, then the client against
+# it. Without a display the client runs under Xvfb and a screenshot of the screen
+# is saved to demo-screenshot.png after about ten seconds. Without a built client
+# the stand-in alone keeps running until Ctrl-C.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bin=build/bin
+port=18080
+standin_pid=""
+
+cleanup() {
+  if [ -n "$standin_pid" ] && kill -0 "$standin_pid" 2>/dev/null; then
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+if [ ! -x "$bin/school-standin" ]; then
+  echo "run-demo: $bin/school-standin is not built; run scripts/demo.sh" >&2
+  exit 1
+fi
+
+"$bin/school-standin" &
+standin_pid=$!
+
+# Wait for the stand-in's web port.
+for _ in $(seq 1 100); do
+  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    break
+  fi
+  if ! kill -0 "$standin_pid" 2>/dev/null; then
+    echo "run-demo: the school stand-in ended early" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+
+export CLASSVUE_WEB_BASE_URL="http://127.0.0.1:$port"
+export CLASSVUE_SITE_BASE_URL="http://127.0.0.1:$port"
+export CLASSVUE_BOARD_PAGE_HOST="http://127.0.0.1:$port"
+export QTWEBENGINE_DISABLE_SANDBOX=1
+
+if [ ! -x "$bin/Classvue" ]; then
+  echo "run-demo: the client ($bin/Classvue) is not built yet; the stand-in keeps running (Ctrl-C ends it)."
+  wait "$standin_pid"
+  exit 0
+fi
+
+if [ -n "${DISPLAY:-}" ]; then
+  "$bin/Classvue"
+else
+  echo "run-demo: no display; running the client under Xvfb, screenshot in demo-screenshot.png"
+  xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
+    "$1" &
+    client=$!
+    sleep 10
+    import -window root demo-screenshot.png || echo "run-demo: screenshot failed" >&2
+    kill "$client" 2>/dev/null || true
+    wait "$client" 2>/dev/null || true
+  ' run-demo "$bin/Classvue"
+fi

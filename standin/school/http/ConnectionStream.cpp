@@ -1,0 +1,131 @@
+#include "http/ConnectionStream.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+namespace school {
+
+namespace {
+
+constexpr size_t kReadChunk = 4096;
+
+void addressOf(const sockaddr_storage& addr, std::string& ip, int& port)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (addr.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&addr);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&addr);
+        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+        port = ntohs(in6->sin6_port);
+    }
+    ip = text;
+}
+
+}  // namespace
+
+ConnectionStream::ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs)
+    : fd_(fd), readTimeoutMs_(readTimeoutMs), writeTimeoutMs_(writeTimeoutMs)
+{
+}
+
+bool ConnectionStream::pollFor(short events, int timeoutMs) const
+{
+    pollfd p{fd_, events, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        return n > 0;
+    }
+}
+
+bool ConnectionStream::is_readable() const
+{
+    return bufferPos_ < buffer_.size() || pollFor(POLLIN, readTimeoutMs_);
+}
+
+bool ConnectionStream::is_writable() const
+{
+    return !dropped_ && pollFor(POLLOUT, writeTimeoutMs_);
+}
+
+bool ConnectionStream::waitForRequest(int timeoutMs) const
+{
+    return bufferPos_ < buffer_.size() || pollFor(POLLIN, timeoutMs);
+}
+
+ssize_t ConnectionStream::read(char* ptr, size_t size)
+{
+    if (bufferPos_ >= buffer_.size()) {
+        if (dropped_ || !pollFor(POLLIN, readTimeoutMs_)) {
+            return -1;
+        }
+        buffer_.resize(kReadChunk);
+        ssize_t n;
+        do {
+            n = ::recv(fd_, &buffer_[0], kReadChunk, 0);
+        } while (n < 0 && errno == EINTR);
+        if (n <= 0) {
+            buffer_.clear();
+            bufferPos_ = 0;
+            return n;
+        }
+        buffer_.resize(static_cast<size_t>(n));
+        bufferPos_ = 0;
+    }
+    const size_t n = std::min(size, buffer_.size() - bufferPos_);
+    std::copy_n(buffer_.data() + bufferPos_, n, ptr);
+    captured_.append(buffer_.data() + bufferPos_, n);
+    bufferPos_ += n;
+    return static_cast<ssize_t>(n);
+}
+
+ssize_t ConnectionStream::write(const char* ptr, size_t size)
+{
+    if (!is_writable()) {
+        return -1;
+    }
+    ssize_t n;
+    do {
+        n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+    } while (n < 0 && errno == EINTR);
+    return n;
+}
+
+void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const
+{
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    port = 0;
+    if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+        addressOf(addr, ip, port);
+    }
+}
+
+void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const
+{
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    port = 0;
+    if (::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+        addressOf(addr, ip, port);
+    }
+}
+
+void ConnectionStream::drop()
+{
+    dropped_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+}
+
+}  // namespace school

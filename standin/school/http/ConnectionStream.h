@@ -1,0 +1,49 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <string>
+
+namespace school {
+
+// The byte stream of one accepted connection, handed to the HTTP library's request
+// parser. Internal to the server. Besides reading and writing it keeps a copy of
+// the bytes of the request being parsed, so the request line and headers can be
+// recorded exactly as sent, and it can be dropped: the socket is shut down and
+// nothing more is written, so a held request ends without any response.
+class ConnectionStream final : public httplib::Stream {
+public:
+    ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs);
+
+    bool is_readable() const override;
+    bool is_writable() const override;
+    ssize_t read(char* ptr, size_t size) override;
+    ssize_t write(const char* ptr, size_t size) override;
+    void get_remote_ip_and_port(std::string& ip, int& port) const override;
+    void get_local_ip_and_port(std::string& ip, int& port) const override;
+    socket_t socket() const override { return fd_; }
+
+    // Waits until the next request's first bytes (or the peer's close) can be read.
+    bool waitForRequest(int timeoutMs) const;
+    // Starts a new copy of the request bytes.
+    void beginRequest() { captured_.clear(); }
+    // The bytes the parser has consumed since beginRequest.
+    const std::string& captured() const { return captured_; }
+    // Shuts the socket down; later writes fail. Safe from the connection's own thread.
+    void drop();
+    bool dropped() const { return dropped_; }
+
+private:
+    bool pollFor(short events, int timeoutMs) const;
+
+    int fd_;
+    int readTimeoutMs_;
+    int writeTimeoutMs_;
+    std::string buffer_;
+    size_t bufferPos_ = 0;
+    std::string captured_;
+    std::atomic<bool> dropped_{false};
+};
+
+}  // namespace school

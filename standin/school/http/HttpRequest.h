@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+namespace school {
+
+// One request as the stand-in received it. The request line and the headers are
+// kept exactly as sent (no decoding, header order and letter case kept), so tests
+// can check what the client put on the wire.
+struct HttpRequest {
+    // One part of a multipart/form-data body.
+    struct FormPart {
+        QByteArray name;
+        QByteArray fileName;
+        QByteArray contentType;
+        QByteArray content;
+    };
+
+    quint64 sequence = 0;   // 1 for the first request the server received, then 2, ...
+    QString method;         // "GET", "POST", ...
+    QString path;           // the target up to '?', as sent (not percent-decoded)
+    QString rawQuery;       // the target after the first '?', as sent; empty when none
+    bool hasQuery = false;  // the target held a '?'
+    QList<QPair<QByteArray, QByteArray>> headers;  // in the order sent
+    QByteArray body;        // the body as received (for multipart, the whole encoded body)
+    QList<FormPart> formParts;  // the parts of a multipart/form-data body, by part name
+
+    // The value of the first header with that name (letter case ignored); empty when absent.
+    QByteArray header(const QByteArray& name) const;
+    // The query's keys in the order sent (decoded).
+    QStringList queryKeys() const;
+    // The fully decoded value of the first query item with that key; empty when absent.
+    // '+' stays '+', as the client's URL query object writes it.
+    QString queryValue(const QString& key) const;
+    bool hasQueryItem(const QString& key) const;
+};
+
+}  // namespace school

@@ -1,0 +1,306 @@
+#include "http/HttpServer.h"
+
+#include "http/ConnectionStream.h"
+#include "http/LoopbackHttpCore.h"
+#include "http/RequestCapture.h"
+#include "http/RequestLog.h"
+#include "http/RouteTable.h"
+
+#include <QLoggingCategory>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+Q_LOGGING_CATEGORY(lcHttp, "school.http", QtInfoMsg)
+
+namespace school {
+
+namespace {
+
+const char* const kLoopback = "127.0.0.1";
+
+QByteArray cutShort(const QByteArray& body)
+{
+    if (body.size() < 2) {
+        return QByteArrayLiteral("{\"flag\":");
+    }
+    return body.left(body.size() / 2);
+}
+
+}  // namespace
+
+class HttpServer::Impl {
+public:
+    void dispatch(const httplib::Request& req, httplib::Response& res);
+    // Waits up to the time given; false when the server began stopping meanwhile.
+    bool waitUnlessStopping(int ms);
+    void waitUntilStopping();
+
+    RouteTable routes;
+    RequestLog log;
+    std::unique_ptr<LoopbackHttpCore> core;
+    std::thread listener;
+    std::atomic<quint16> port{0};
+
+    std::mutex stopMutex;
+    std::condition_variable stopSignal;
+    bool stopping = false;
+};
+
+bool HttpServer::Impl::waitUnlessStopping(int ms)
+{
+    std::unique_lock<std::mutex> lock(stopMutex);
+    return !stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+}
+
+void HttpServer::Impl::waitUntilStopping()
+{
+    std::unique_lock<std::mutex> lock(stopMutex);
+    stopSignal.wait(lock, [this] { return stopping; });
+}
+
+void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res)
+{
+    ConnectionStream* connection = LoopbackHttpCore::currentConnection();
+    const HttpRequest request = CaptureRequest(connection ? connection->captured() : std::string(), req);
+    log.append(request);
+
+    const std::optional<RouteScript> script = routes.scriptFor(request.path);
+    if (script && script->delayMs > 0 && !waitUnlessStopping(script->delayMs)) {
+        if (connection) {
+            connection->drop();
+        }
+        return;
+    }
+    if (script && script->noAnswer) {
+        waitUntilStopping();
+        if (connection) {
+            connection->drop();
+        }
+        return;
+    }
+
+    HttpReply reply;
+    if (script && script->replacement) {
+        reply = *script->replacement;
+    } else if (script && script->status != 0) {
+        reply = HttpReply::withStatus(script->status);
+    } else if (const HttpHandler handler = routes.handlerFor(request.path)) {
+        try {
+            reply = handler(request);
+        } catch (const std::exception& e) {
+            qCWarning(lcHttp) << "handler for" << request.path << "failed:" << e.what();
+            reply = HttpReply::withStatus(500);
+        } catch (...) {
+            qCWarning(lcHttp) << "handler for" << request.path << "failed";
+            reply = HttpReply::withStatus(500);
+        }
+    } else {
+        reply = HttpReply::bytes(QByteArrayLiteral("text/plain; charset=utf-8"), QByteArrayLiteral("Not Found"), 404);
+    }
+    if (script && script->status != 0) {
+        reply.status = script->status;
+    }
+    if (script && script->malformed) {
+        reply.body = cutShort(reply.body);
+    }
+
+    // The query may carry a password: only method, path and status are logged.
+    qCDebug(lcHttp) << request.method << request.path << "->" << reply.status;
+    res.status = reply.status;
+    for (const auto& h : reply.headers) {
+        res.set_header(h.first.toStdString(), h.second.toStdString());
+    }
+    if (!reply.contentType.isEmpty()) {
+        res.set_header("Content-Type", reply.contentType.toStdString());
+    }
+    res.body = reply.body.toStdString();
+}
+
+HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+bool HttpServer::start(quint16 port)
+{
+    if (impl_->core) {
+        return false;
+    }
+    auto core = std::make_unique<LoopbackHttpCore>();
+    Impl* impl = impl_.get();
+    const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
+    core->Get(".*", handler);
+    core->Post(".*", handler);
+    core->Put(".*", handler);
+    core->Patch(".*", handler);
+    core->Delete(".*", handler);
+    core->Options(".*", handler);
+
+    int bound = -1;
+    if (port == 0) {
+        bound = core->bind_to_any_port(kLoopback);
+    } else if (core->bind_to_port(kLoopback, port)) {
+        bound = port;
+    }
+    if (bound <= 0) {
+        qCWarning(lcHttp) << "cannot bind" << kLoopback << "port" << port;
+        return false;
+    }
+
+    {
+        std::lock_guard<std::mutex> lock(impl_->stopMutex);
+        impl_->stopping = false;
+    }
+    auto listenReturned = std::make_shared<std::atomic<bool>>(false);
+    LoopbackHttpCore* raw = core.get();
+    impl_->listener = std::thread([raw, listenReturned] {
+        raw->listen_after_bind();
+        *listenReturned = true;
+    });
+    // stop() only reaches a server that has entered its accept loop.
+    while (!raw->is_running() && !*listenReturned) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    impl_->core = std::move(core);
+    impl_->port = static_cast<quint16>(bound);
+    return true;
+}
+
+void HttpServer::stop()
+{
+    if (!impl_->core) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(impl_->stopMutex);
+        impl_->stopping = true;
+    }
+    impl_->stopSignal.notify_all();
+    impl_->core->closeAllConnections();
+    impl_->core->stop();
+    if (impl_->listener.joinable()) {
+        impl_->listener.join();
+    }
+    impl_->core.reset();
+    impl_->port = 0;
+}
+
+bool HttpServer::isRunning() const
+{
+    return impl_->port != 0;
+}
+
+quint16 HttpServer::port() const
+{
+    return impl_->port;
+}
+
+QString HttpServer::baseUrl() const
+{
+    const quint16 p = impl_->port;
+    return p == 0 ? QString() : QStringLiteral("http://127.0.0.1:%1").arg(p);
+}
+
+void HttpServer::setHandler(const QString& path, HttpHandler handler)
+{
+    impl_->routes.setHandler(path, std::move(handler));
+}
+
+void HttpServer::setReply(const QString& path, const HttpReply& reply)
+{
+    impl_->routes.setHandler(path, [reply](const HttpRequest&) { return reply; });
+}
+
+void HttpServer::setPrefixHandler(const QString& prefix, HttpHandler handler)
+{
+    impl_->routes.setPrefixHandler(prefix, std::move(handler));
+}
+
+void HttpServer::removeRoute(const QString& pathOrPrefix)
+{
+    impl_->routes.remove(pathOrPrefix);
+}
+
+void HttpServer::setScript(const QString& path, const RouteScript& script)
+{
+    impl_->routes.setScript(path, script);
+}
+
+void HttpServer::clearScript(const QString& path)
+{
+    impl_->routes.clearScript(path);
+}
+
+void HttpServer::clearScripts()
+{
+    impl_->routes.clearScripts();
+}
+
+void HttpServer::failWithStatus(const QString& path, int status)
+{
+    RouteScript script;
+    script.status = status;
+    setScript(path, script);
+}
+
+void HttpServer::delayAnswer(const QString& path, int delayMs)
+{
+    RouteScript script;
+    script.delayMs = delayMs;
+    setScript(path, script);
+}
+
+void HttpServer::holdAnswer(const QString& path)
+{
+    RouteScript script;
+    script.noAnswer = true;
+    setScript(path, script);
+}
+
+void HttpServer::answerMalformed(const QString& path)
+{
+    RouteScript script;
+    script.malformed = true;
+    setScript(path, script);
+}
+
+void HttpServer::replaceAnswer(const QString& path, const HttpReply& reply)
+{
+    RouteScript script;
+    script.replacement = reply;
+    setScript(path, script);
+}
+
+QVector<HttpRequest> HttpServer::requests() const
+{
+    return impl_->log.all();
+}
+
+QVector<HttpRequest> HttpServer::requests(const QString& path) const
+{
+    return impl_->log.forPath(path);
+}
+
+int HttpServer::requestCount(const QString& path) const
+{
+    return impl_->log.count(path);
+}
+
+bool HttpServer::waitForRequests(const QString& path, int count, int timeoutMs) const
+{
+    return impl_->log.waitFor(path, count, timeoutMs);
+}
+
+void HttpServer::clearRequests()
+{
+    impl_->log.clear();
+}
+
+}  // namespace school

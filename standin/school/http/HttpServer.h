@@ -1,0 +1,77 @@
+#pragma once
+
+#include "http/HttpHandler.h"
+#include "http/HttpReply.h"
+#include "http/HttpRequest.h"
+#include "http/RouteScript.h"
+
+#include <QString>
+#include <QVector>
+
+#include <memory>
+
+namespace school {
+
+// A small HTTP/1.1 server on 127.0.0.1 that runs on its own threads: a blocked
+// caller (a GUI thread in a nested event loop, say) never blocks it. It serves the
+// routes it is given, records every request it receives, and can be scripted per
+// path to answer late, with another status, with a cut-short body, or never.
+//
+// Paths are compared exactly as the client sent them (letter case counts, no
+// percent-decoding, without the query). Every operation may be called from any
+// thread at any time, except that start and stop must not run concurrently with
+// each other and stop must not be called from inside a handler.
+class HttpServer {
+public:
+    HttpServer();
+    ~HttpServer();  // stops the server
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Binds 127.0.0.1 only, on the given port (0: a free port the system picks) and
+    // starts serving. False when the port cannot be bound or the server runs already.
+    bool start(quint16 port = 0);
+    // Stops serving: held and delayed requests end without an answer, open
+    // connections are closed, and every thread of the server is joined before it
+    // returns. It never waits for a client. Safe to call twice; start may follow.
+    void stop();
+    bool isRunning() const;
+    // The bound port, 0 when not running.
+    quint16 port() const;
+    // "http://127.0.0.1:<port>", empty when not running.
+    QString baseUrl() const;
+
+    // Routes. A handler runs on a server thread (see HttpHandler). A path route wins
+    // over a prefix route; among prefixes the longest wins. Unknown paths get 404.
+    void setHandler(const QString& path, HttpHandler handler);
+    void setReply(const QString& path, const HttpReply& reply);
+    void setPrefixHandler(const QString& prefix, HttpHandler handler);
+    void removeRoute(const QString& pathOrPrefix);
+
+    // Scripts, per exact path, for every method; they hold until cleared.
+    void setScript(const QString& path, const RouteScript& script);
+    void clearScript(const QString& path);
+    void clearScripts();
+    // Shorthands that each set a script of one field.
+    void failWithStatus(const QString& path, int status);
+    void delayAnswer(const QString& path, int delayMs);
+    void holdAnswer(const QString& path);
+    void answerMalformed(const QString& path);
+    void replaceAnswer(const QString& path, const HttpReply& reply);
+
+    // Recorded requests (copies), in arrival order; recorded when the request has
+    // been read, before any script acts on it.
+    QVector<HttpRequest> requests() const;
+    QVector<HttpRequest> requests(const QString& path) const;
+    int requestCount(const QString& path) const;
+    // Blocks the calling thread until `count` requests for the path have arrived or
+    // the time is up; true when they have.
+    bool waitForRequests(const QString& path, int count, int timeoutMs) const;
+    void clearRequests();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace school

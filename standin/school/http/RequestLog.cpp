@@ -1,0 +1,65 @@
+#include "http/RequestLog.h"
+
+#include <chrono>
+
+namespace school {
+
+void RequestLog::append(HttpRequest request)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        request.sequence = nextSequence_++;
+        requests_.append(std::move(request));
+    }
+    arrived_.notify_all();
+}
+
+QVector<HttpRequest> RequestLog::all() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+}
+
+QVector<HttpRequest> RequestLog::forPath(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    QVector<HttpRequest> result;
+    for (const auto& r : requests_) {
+        if (r.path == path) {
+            result.append(r);
+        }
+    }
+    return result;
+}
+
+int RequestLog::count(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return countLocked(path);
+}
+
+bool RequestLog::waitFor(const QString& path, int count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return countLocked(path) >= count; });
+}
+
+void RequestLog::clear()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.clear();
+}
+
+int RequestLog::countLocked(const QString& path) const
+{
+    int n = 0;
+    for (const auto& r : requests_) {
+        if (r.path == path) {
+            ++n;
+        }
+    }
+    return n;
+}
+
+}  // namespace school

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "http/HttpRequest.h"
+
+#include <QVector>
+
+#include <condition_variable>
+#include <mutex>
+
+namespace school {
+
+// The requests a server received, in arrival order. Written by the server's
+// threads, read from any thread; every operation takes one short lock.
+class RequestLog {
+public:
+    // Stores a copy, numbering it with the next sequence number, and wakes waiters.
+    void append(HttpRequest request);
+    // A copy of every request, in arrival order.
+    QVector<HttpRequest> all() const;
+    // A copy of the requests for one path (exact, case-sensitive), in arrival order.
+    QVector<HttpRequest> forPath(const QString& path) const;
+    int count(const QString& path) const;
+    // Blocks the calling thread until at least `count` requests for the path have
+    // arrived or the time is up; true when they have. Never call it on a thread the
+    // server needs (it needs none of the caller's threads).
+    bool waitFor(const QString& path, int count, int timeoutMs) const;
+    // Forgets the stored requests; sequence numbers keep counting.
+    void clear();
+
+private:
+    int countLocked(const QString& path) const;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable arrived_;
+    QVector<HttpRequest> requests_;
+    quint64 nextSequence_ = 1;
+};
+
+}  // namespace school

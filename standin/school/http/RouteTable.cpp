@@ -1,0 +1,70 @@
+#include "http/RouteTable.h"
+
+namespace school {
+
+void RouteTable::setHandler(const QString& path, HttpHandler handler)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    exact_.insert(path, std::move(handler));
+}
+
+void RouteTable::setPrefixHandler(const QString& prefix, HttpHandler handler)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    prefixes_.insert(prefix, std::move(handler));
+}
+
+void RouteTable::remove(const QString& pathOrPrefix)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    exact_.remove(pathOrPrefix);
+    prefixes_.remove(pathOrPrefix);
+}
+
+HttpHandler RouteTable::handlerFor(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto exact = exact_.constFind(path);
+    if (exact != exact_.constEnd()) {
+        return *exact;
+    }
+    HttpHandler best;
+    int bestLength = -1;
+    for (auto it = prefixes_.constBegin(); it != prefixes_.constEnd(); ++it) {
+        if (it.key().size() > bestLength && path.startsWith(it.key())) {
+            best = it.value();
+            bestLength = it.key().size();
+        }
+    }
+    return best;
+}
+
+void RouteTable::setScript(const QString& path, const RouteScript& script)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    scripts_.insert(path, script);
+}
+
+void RouteTable::clearScript(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    scripts_.remove(path);
+}
+
+void RouteTable::clearScripts()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    scripts_.clear();
+}
+
+std::optional<RouteScript> RouteTable::scriptFor(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = scripts_.constFind(path);
+    if (it == scripts_.constEnd()) {
+        return std::nullopt;
+    }
+    return *it;
+}
+
+}  // namespace school

@@ -1,0 +1,350 @@
+#include "common/RawHttp.h"
+#include "http/HttpServer.h"
+
+#include <QNetworkInterface>
+#include <QtTest>
+
+#include <future>
+#include <thread>
+
+using school::HttpReply;
+using school::HttpRequest;
+using school::HttpServer;
+using school::RouteScript;
+
+namespace {
+
+const QByteArray kAnswer = R"({"flag":1,"jg_info":[{"uid":"7","jg_name":"x","jg_id":"9"}]})";
+
+// Runs stop() on another thread so that a stop that hangs fails the test instead of
+// hanging it; true when stop returned within the given time.
+bool stopReturnsWithin(HttpServer& server, int ms)
+{
+    auto done = std::async(std::launch::async, [&server] { server.stop(); });
+    const bool returned = done.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
+    if (!returned) {
+        done.wait();  // let it finish before the server goes away
+    }
+    return returned;
+}
+
+}  // namespace
+
+class TestHttpServer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void scriptedAnswer_data();
+    void scriptedAnswer();
+    void delayedAnswerComesLate();
+    void heldRequestGetsNoAnswerAndStopDropsIt();
+    void stopDoesNotWaitForIdleKeepAliveConnection();
+    void pathsMatchExactlyAsSent();
+    void prefixRouteAndLongestPrefix();
+    void recordsRequestsAsSentInArrivalOrder();
+    void recordsMultipartForm();
+    void recordsRequestsFromConcurrentClients();
+    void bindsLoopbackOnly();
+    void portCannotBeShared();
+    void restartsAfterStop();
+
+private:
+    HttpServer* server_ = nullptr;
+};
+
+void TestHttpServer::init()
+{
+    server_ = new HttpServer;
+    QVERIFY(server_->start());
+    QVERIFY(server_->port() != 0);
+    QCOMPARE(server_->baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(server_->port()));
+    server_->setReply(QStringLiteral("/Wap/Index/jgList"), HttpReply::json(kAnswer));
+}
+
+void TestHttpServer::cleanup()
+{
+    delete server_;
+    server_ = nullptr;
+}
+
+void TestHttpServer::scriptedAnswer_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("malformed");
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<int>("wantStatus");
+    QTest::addColumn<QByteArray>("wantBody");
+
+    QTest::newRow("no script") << 0 << false << false << 200 << kAnswer;
+    QTest::newRow("status 500") << 500 << false << false << 500 << QByteArray();
+    QTest::newRow("status 404") << 404 << false << false << 404 << QByteArray();
+    QTest::newRow("malformed") << 0 << true << false << 200 << kAnswer.left(kAnswer.size() / 2);
+    QTest::newRow("replacement") << 0 << false << true << 200 << QByteArray(R"({"flag":0})");
+    QTest::newRow("replacement with status") << 502 << false << true << 502 << QByteArray(R"({"flag":0})");
+}
+
+void TestHttpServer::scriptedAnswer()
+{
+    QFETCH(int, status);
+    QFETCH(bool, malformed);
+    QFETCH(bool, replace);
+    QFETCH(int, wantStatus);
+    QFETCH(QByteArray, wantBody);
+
+    RouteScript script;
+    script.status = status;
+    script.malformed = malformed;
+    if (replace) {
+        script.replacement = HttpReply::json(R"({"flag":0})");
+    }
+    server_->setScript(QStringLiteral("/Wap/Index/jgList"), script);
+
+    const auto r = rawhttp::get(server_->port(), "/Wap/Index/jgList?uid=7&is_telephone=2");
+    QVERIFY(r.complete);
+    QCOMPARE(r.status, wantStatus);
+    QCOMPARE(r.body, wantBody);
+    if (malformed) {
+        QJsonParseError error;
+        QJsonDocument::fromJson(r.body, &error);
+        QVERIFY(error.error != QJsonParseError::NoError);
+    }
+
+    // Other paths are untouched, and clearing the script restores the route.
+    server_->setReply(QStringLiteral("/other"), HttpReply::json("{}"));
+    QCOMPARE(rawhttp::get(server_->port(), "/other").body, QByteArray("{}"));
+    server_->clearScripts();
+    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").body, kAnswer);
+}
+
+void TestHttpServer::delayedAnswerComesLate()
+{
+    server_->delayAnswer(QStringLiteral("/Wap/Index/jgList"), 600);
+
+    // A client that gives up before the delay sees nothing ...
+    const auto early = rawhttp::get(server_->port(), "/Wap/Index/jgList", 150);
+    QVERIFY(early.connected);
+    QVERIFY(!early.complete);
+    QVERIFY(early.raw.isEmpty());
+    // ... but the request was recorded on arrival.
+    QCOMPARE(server_->requestCount(QStringLiteral("/Wap/Index/jgList")), 1);
+
+    // A patient client gets the route's answer, no sooner than the delay.
+    QElapsedTimer clock;
+    clock.start();
+    const auto late = rawhttp::get(server_->port(), "/Wap/Index/jgList", 5000);
+    QVERIFY(late.complete);
+    QVERIFY(clock.elapsed() >= 600);
+    QCOMPARE(late.status, 200);
+    QCOMPARE(late.body, kAnswer);
+}
+
+void TestHttpServer::heldRequestGetsNoAnswerAndStopDropsIt()
+{
+    server_->holdAnswer(QStringLiteral("/Wap/Index/jgList"));
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server_->port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /Wap/Index/jgList?uid=7 HTTP/1.1\r\nHost: x\r\n\r\n");
+    QVERIFY(socket.waitForBytesWritten(2000));
+    QVERIFY(server_->waitForRequests(QStringLiteral("/Wap/Index/jgList"), 1, 5000));
+    QVERIFY(!socket.waitForReadyRead(300));
+
+    // Stop does not wait for the held request; the client sees the connection end
+    // without a single byte of response.
+    QVERIFY(stopReturnsWithin(*server_, 2500));
+    QVERIFY(!server_->isRunning());
+    QCOMPARE(server_->port(), quint16(0));
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForDisconnected(2000);
+    }
+    QCOMPARE(socket.state(), QAbstractSocket::UnconnectedState);
+    QVERIFY(socket.readAll().isEmpty());
+}
+
+void TestHttpServer::stopDoesNotWaitForIdleKeepAliveConnection()
+{
+    // A keep-alive connection left idle after its answer (as a network access
+    // manager leaves it) must not hold stop up until the keep-alive time runs out.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server_->port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /Wap/Index/jgList HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto r = rawhttp::readResponse(socket, 5000);
+    QVERIFY(r.complete);
+    QCOMPARE(socket.state(), QAbstractSocket::ConnectedState);
+
+    QVERIFY(stopReturnsWithin(*server_, 2500));
+}
+
+void TestHttpServer::pathsMatchExactlyAsSent()
+{
+    const auto lower = rawhttp::get(server_->port(), "/wap/index/jglist?uid=7");
+    QCOMPARE(lower.status, 404);
+    const auto encoded = rawhttp::get(server_->port(), "/Wap/Index/jg%4Cist?uid=7");
+    QCOMPARE(encoded.status, 404);
+    const auto exact = rawhttp::get(server_->port(), "/Wap/Index/jgList?uid=7");
+    QCOMPARE(exact.status, 200);
+
+    const auto all = server_->requests();
+    QCOMPARE(all.size(), 3);
+    QCOMPARE(all.at(0).path, QStringLiteral("/wap/index/jglist"));
+    QCOMPARE(all.at(1).path, QStringLiteral("/Wap/Index/jg%4Cist"));
+    QCOMPARE(server_->requestCount(QStringLiteral("/Wap/Index/jgList")), 1);
+
+    // A script is bound to the exact path too.
+    server_->failWithStatus(QStringLiteral("/wap/index/jglist"), 500);
+    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").status, 200);
+}
+
+void TestHttpServer::prefixRouteAndLongestPrefix()
+{
+    server_->setPrefixHandler(QStringLiteral("/files/"), [](const HttpRequest& r) {
+        return HttpReply::bytes("text/plain", "short:" + r.path.toUtf8());
+    });
+    server_->setPrefixHandler(QStringLiteral("/files/deep/"), [](const HttpRequest& r) {
+        return HttpReply::bytes("text/plain", "long:" + r.path.toUtf8());
+    });
+    QCOMPARE(rawhttp::get(server_->port(), "/files/a.js").body, QByteArray("short:/files/a.js"));
+    QCOMPARE(rawhttp::get(server_->port(), "/files/deep/b.js?t=1").body, QByteArray("long:/files/deep/b.js"));
+    server_->removeRoute(QStringLiteral("/files/deep/"));
+    QCOMPARE(rawhttp::get(server_->port(), "/files/deep/b.js").body, QByteArray("short:/files/deep/b.js"));
+}
+
+void TestHttpServer::recordsRequestsAsSentInArrivalOrder()
+{
+    const quint16 port = server_->port();
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(socket.waitForConnected(2000));
+    // Two requests on one keep-alive connection, then a POST.
+    socket.write("GET /Wap/login/AccountLogin?phone=13800000000&password=a%2Bb+c%26d%3D HTTP/1.1\r\n"
+                 "Host: 127.0.0.1\r\nX-Second: 2\r\nx-first: 1\r\n\r\n");
+    QVERIFY(rawhttp::readResponse(socket, 5000).complete);
+    socket.write("GET /Wap/clientVersionComparison HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    QVERIFY(rawhttp::readResponse(socket, 5000).complete);
+    socket.write("POST /Wap/Homework/uploadHomework?schedule_id=5&uid=7 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 "Content-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello");
+    QVERIFY(rawhttp::readResponse(socket, 5000).complete);
+
+    const auto all = server_->requests();
+    QCOMPARE(all.size(), 3);
+    QVERIFY(all.at(0).sequence < all.at(1).sequence && all.at(1).sequence < all.at(2).sequence);
+
+    const HttpRequest& login = all.at(0);
+    QCOMPARE(login.method, QStringLiteral("GET"));
+    QCOMPARE(login.path, QStringLiteral("/Wap/login/AccountLogin"));
+    QVERIFY(login.hasQuery);
+    QCOMPARE(login.rawQuery, QStringLiteral("phone=13800000000&password=a%2Bb+c%26d%3D"));
+    QCOMPARE(login.queryKeys(), (QStringList{"phone", "password"}));
+    QCOMPARE(login.queryValue(QStringLiteral("password")), QStringLiteral("a+b+c&d="));
+    QCOMPARE(login.headers.size(), 3);
+    QCOMPARE(login.headers.at(1), qMakePair(QByteArray("X-Second"), QByteArray("2")));
+    QCOMPARE(login.headers.at(2), qMakePair(QByteArray("x-first"), QByteArray("1")));
+    QCOMPARE(login.header("X-FIRST"), QByteArray("1"));
+    QVERIFY(login.body.isEmpty());
+
+    const HttpRequest& version = all.at(1);
+    QCOMPARE(version.path, QStringLiteral("/Wap/clientVersionComparison"));
+    QVERIFY(!version.hasQuery);
+    QVERIFY(version.rawQuery.isEmpty());
+
+    const HttpRequest& upload = all.at(2);
+    QCOMPARE(upload.method, QStringLiteral("POST"));
+    QCOMPARE(upload.rawQuery, QStringLiteral("schedule_id=5&uid=7"));
+    QCOMPARE(upload.body, QByteArray("hello"));
+
+    QCOMPARE(server_->requests(QStringLiteral("/Wap/clientVersionComparison")).size(), 1);
+    server_->clearRequests();
+    QVERIFY(server_->requests().isEmpty());
+}
+
+void TestHttpServer::recordsMultipartForm()
+{
+    const QByteArray content("\x89PNG\r\n\x1a\n\0\x01binary", 18);
+    const QByteArray body = "--XyZ\r\n"
+                            "Content-Type: image/jpeg\r\n"
+                            "Content-Disposition: form-data; name=\"file\"; filename=\"image.jpg\"\r\n\r\n" +
+                            content + "\r\n--XyZ--\r\n";
+    const QByteArray request = "POST /Wap/Homework/uploadHomework?schedule_id=5&uid=7 HTTP/1.1\r\nHost: x\r\n"
+                               "Connection: close\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
+                               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const auto r = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), server_->port(), request);
+    QVERIFY(r.complete);
+
+    const auto recorded = server_->requests(QStringLiteral("/Wap/Homework/uploadHomework"));
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded.at(0).body, body);
+    QCOMPARE(recorded.at(0).formParts.size(), 1);
+    const auto& part = recorded.at(0).formParts.at(0);
+    QCOMPARE(part.name, QByteArray("file"));
+    QCOMPARE(part.fileName, QByteArray("image.jpg"));
+    QCOMPARE(part.contentType, QByteArray("image/jpeg"));
+    QCOMPARE(part.content, content);
+}
+
+void TestHttpServer::recordsRequestsFromConcurrentClients()
+{
+    // The clients run on their own threads while this thread blocks waiting: the
+    // server needs nothing from the thread that drives it.
+    const quint16 port = server_->port();
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.emplace_back([port, i] { rawhttp::get(port, "/Wap/Index/jgList?uid=" + QByteArray::number(i)); });
+    }
+    QVERIFY(server_->waitForRequests(QStringLiteral("/Wap/Index/jgList"), 8, 10000));
+    for (auto& t : clients) {
+        t.join();
+    }
+    QStringList uids;
+    quint64 last = 0;
+    for (const auto& r : server_->requests()) {
+        QVERIFY(r.sequence > last);
+        last = r.sequence;
+        uids << r.queryValue(QStringLiteral("uid"));
+    }
+    uids.sort();
+    QCOMPARE(uids, (QStringList{"0", "1", "2", "3", "4", "5", "6", "7"}));
+}
+
+void TestHttpServer::bindsLoopbackOnly()
+{
+    // Bound to 127.0.0.1 itself, not to every address: another loopback address of
+    // the same machine is refused.
+    QTcpSocket other;
+    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server_->port());
+    QVERIFY(!other.waitForConnected(2000));
+    QCOMPARE(other.error(), QAbstractSocket::ConnectionRefusedError);
+
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol) {
+            continue;
+        }
+        QTcpSocket outside;
+        outside.connectToHost(address, server_->port());
+        QVERIFY2(!outside.waitForConnected(2000), qPrintable(address.toString()));
+    }
+}
+
+void TestHttpServer::portCannotBeShared()
+{
+    HttpServer second;
+    QVERIFY(!second.start(server_->port()));
+    QVERIFY(!second.isRunning());
+    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").body, kAnswer);
+}
+
+void TestHttpServer::restartsAfterStop()
+{
+    server_->holdAnswer(QStringLiteral("/held"));
+    server_->stop();
+    server_->stop();
+    QVERIFY(server_->start());
+    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").body, kAnswer);
+    QVERIFY(!server_->start());
+}
+
+QTEST_GUILESS_MAIN(TestHttpServer)
+#include "tst_httpserver.moc"
