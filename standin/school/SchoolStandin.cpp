@@ -1,12 +1,28 @@
 #include "SchoolStandin.h"
 
+#include "http/ResourceFolderHandler.h"
+#include "web/WebPaths.h"
+
 namespace school {
 
 struct SchoolStandin::Parts {
+    explicit Parts(DemoData data) : web(http, std::move(data)), signInPage(http) {}
+
     HttpServer http;
+    SchoolWebService web;
+    SignInPage signInPage;
+    // The classroom service goes here: owned by the stand-in, started in start()
+    // after the web server and stopped in stop() before it, and attached to the web
+    // service with web.setLessonCredentials(...) so that lesson entries hand out
+    // the signatures it checks.
 };
 
-SchoolStandin::SchoolStandin() : parts_(std::make_unique<Parts>()) {}
+SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std::move(data)))
+{
+    parts_->http.setPrefixHandler(QString::fromLatin1(paths::kBoardPages),
+                                  ResourceFolderHandler(QString::fromLatin1(paths::kBoardPages),
+                                                        QStringLiteral(":/school/pages/board/")));
+}
 
 SchoolStandin::~SchoolStandin()
 {
@@ -15,7 +31,11 @@ SchoolStandin::~SchoolStandin()
 
 bool SchoolStandin::start(quint16 webPort)
 {
-    return parts_->http.start(webPort);
+    if (!parts_->http.start(webPort)) {
+        stop();
+        return false;
+    }
+    return true;
 }
 
 void SchoolStandin::stop()
@@ -36,6 +56,16 @@ QString SchoolStandin::baseUrl() const
 HttpServer& SchoolStandin::http()
 {
     return parts_->http;
+}
+
+SchoolWebService& SchoolStandin::web()
+{
+    return parts_->web;
+}
+
+SignInPage& SchoolStandin::signInPage()
+{
+    return parts_->signInPage;
 }
 
 }  // namespace school

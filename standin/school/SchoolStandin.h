@@ -1,6 +1,9 @@
 #pragma once
 
 #include "http/HttpServer.h"
+#include "pages/SignInPage.h"
+#include "web/DemoData.h"
+#include "web/SchoolWebService.h"
 
 #include <QString>
 
@@ -10,11 +13,15 @@ namespace school {
 
 // The local stand-in of the school's services, started in-process by tests (port 0)
 // and by the demo program (fixed demo ports). It binds 127.0.0.1 only and runs on
-// its own threads. Construct, optionally adjust, start, drive through the parts'
-// APIs, stop (the destructor stops too).
+// its own threads, so a blocked GUI thread never blocks it. Construct, optionally
+// adjust, start, drive through the parts' APIs, stop (the destructor stops too).
+//
+// On the web port: the school web service (SchoolWebService), the sign-in page
+// (SignInPage) and the board page files, served from the Qt resource folder
+// ":/school/pages/board/" under "/expert_zp/vexa/board/2.2.1/".
 class SchoolStandin {
 public:
-    SchoolStandin();
+    explicit SchoolStandin(DemoData data = DemoData::Build());
     ~SchoolStandin();
     SchoolStandin(const SchoolStandin&) = delete;
     SchoolStandin& operator=(const SchoolStandin&) = delete;
@@ -27,11 +34,15 @@ public:
 
     quint16 webPort() const;
     // "http://127.0.0.1:<web port>": the base URL of the web service, the sign-in
-    // page and the board page.
+    // page and the board page; empty when not running.
     QString baseUrl() const;
 
-    // The HTTP server behind the web service and the pages: scripting and records.
+    // The HTTP server behind the web port: per-path scripts and request records.
     HttpServer& http();
+    // The web service's demo data, credentials hook and homework.
+    SchoolWebService& web();
+    // What the sign-in page hands to the client.
+    SignInPage& signInPage();
 
 private:
     struct Parts;

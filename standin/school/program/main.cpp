@@ -1,6 +1,7 @@
 // school-standin: the school stand-in with demo data on the fixed demo ports, for
 // the demo command. Runs until SIGINT or SIGTERM.
 #include "SchoolStandin.h"
+#include "web/WebPaths.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -46,11 +47,22 @@ int main(int argc, char** argv)
     ::sigaction(SIGTERM, &action, nullptr);
 
     school::SchoolStandin standin;
+    // The sign-in page offers a link that stands in for scanning its code with the
+    // phone app, and signs in as the first demo student.
+    standin.signInPage().setScanAnswer(standin.web().signInAnswerOfStudent(0));
     if (!standin.start(kDemoWebPort)) {
         out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << Qt::endl;
         return 1;
     }
-    out << "school-standin: web service, sign-in page and board page on " << standin.baseUrl() << Qt::endl;
+    out << "school-standin: web service on " << standin.baseUrl() << Qt::endl;
+    out << "school-standin: sign-in page " << standin.baseUrl() << school::paths::kSignInPage << Qt::endl;
+    out << "school-standin: board page folder " << standin.baseUrl() << school::paths::kBoardPages << Qt::endl;
+    const school::DemoData data = standin.web().demoData();
+    for (const auto& account : data.accounts) {
+        const auto& student = data.students.at(account.student);
+        out << "school-standin: demo account " << account.phone << " / " << account.password << "  ("
+            << student.name << ", " << student.institutions.size() << " institution(s))" << Qt::endl;
+    }
     out << "school-standin: running until Ctrl-C" << Qt::endl;
 
     const int rc = app.exec();

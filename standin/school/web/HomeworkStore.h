@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVector>
+
+#include <mutex>
+#include <optional>
+
+namespace school {
+
+// The homework pictures handed in, per lesson and student. Thread-safe; every
+// operation takes one short lock and returns copies.
+class HomeworkStore {
+public:
+    struct Item {
+        QString fileId;
+        QString scheduleId;
+        QString uid;
+        QString filePath;  // where the picture is served, relative to the base URL
+        QByteArray contentType;
+        QByteArray bytes;
+    };
+
+    // Stores a picture and returns its item (with a new file id and path).
+    Item add(const QString& scheduleId, const QString& uid, const QByteArray& contentType, const QByteArray& bytes);
+    // The items of one lesson and student, oldest first.
+    QVector<Item> list(const QString& scheduleId, const QString& uid) const;
+    // Removes the item when it belongs to that uid; false otherwise.
+    bool remove(const QString& fileId, const QString& uid);
+    std::optional<Item> byPath(const QString& filePath) const;
+    QVector<Item> all() const;
+    void clear();
+
+private:
+    mutable std::mutex mutex_;
+    QVector<Item> items_;
+    int nextId_ = 3001;
+};
+
+}  // namespace school

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "web/DemoData.h"
+#include "web/HomeworkStore.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace school {
+
+class HttpServer;
+class LessonCredentials;
+
+// The school's web service on an HttpServer: every endpoint the client calls (see
+// WebPaths.h), answered from the demo data, plus the pictures the answers point to.
+// Each endpoint can be scripted through the server (HttpServer::setScript and its
+// shorthands) with the endpoint's path. Every operation is thread-safe; answers
+// being built keep the data they started with.
+class SchoolWebService {
+public:
+    // Installs the endpoints on the server. The routes share the service's state, so
+    // either object may go first.
+    explicit SchoolWebService(HttpServer& server, DemoData data = DemoData::Build());
+    ~SchoolWebService();
+    SchoolWebService(const SchoolWebService&) = delete;
+    SchoolWebService& operator=(const SchoolWebService&) = delete;
+
+    // A copy of the data being served.
+    DemoData demoData() const;
+    // Serves this data from the next request on.
+    void setDemoData(const DemoData& data);
+
+    // Where lesson entries take user signatures and chat-room tokens; by default
+    // random ones (RandomLessonCredentials). Never null.
+    void setLessonCredentials(std::shared_ptr<LessonCredentials> credentials);
+    std::shared_ptr<LessonCredentials> lessonCredentials() const;
+
+    // The handed-in homework (one picture for the first small-class lesson to begin with).
+    HomeworkStore& homework();
+
+    // The answer the sign-in page hands over for a demo student (the same as the
+    // institution list after signing in as that student).
+    QByteArray signInAnswerOfStudent(int student) const;
+
+private:
+    struct State;
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace school
