@@ -54,7 +54,7 @@ public:
     QTimer* RefreshTimer() const { return refreshTimer_; }
     const QList<CourseWid*>& CourseCards() const { return courseCards_; }
     const QList<PredictionCourseWid*>& LiveCards() const { return liveCards_; }
-    AskDlg* MessageDialog() const { return messageDlg_; }
+    AskDlg* MessageDialog() const;
 
     // The open lesson windows (set by the lesson entry; null when none is open).
     // The player widget must implement PlayerWindow.

@@ -633,6 +633,11 @@ void Classvue::ShowMessage(const QString& text)
     dialog->show();
 }
 
+AskDlg* Classvue::MessageDialog() const
+{
+    return messageDlg_.data();
+}
+
 void Classvue::DeleteMessageDialog()
 {
     delete messageDlg_.data();
