@@ -186,6 +186,7 @@ void Classvue::BuildForm()
     choose_courseLogo_->setCursor(Qt::PointingHandCursor);
     switchInstitutionBtn_ = new SwitchInstitutionBtn(topWid);
     switchInstitutionBtn_->setObjectName(QStringLiteral("switchInstitutionBtn"));
+    switchInstitutionBtn_->setMinimumWidth(100);
     auto* aboutBtn = MakeButton(QStringLiteral("aboutBtn"), QStringLiteral("关于"), QString(), topWid);
     auto* aboutLogoBtn = MakeButton(QStringLiteral("aboutLogoBtn"), QString(),
                                     QStringLiteral(":/Classvue/Resources/slices/about.png"), topWid);
