@@ -15,9 +15,9 @@
 #include <mutex>
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcHttp, "school.http", QtInfoMsg)
-
 namespace school {
+
+Q_LOGGING_CATEGORY(lcHttp, "school.http", QtInfoMsg)
 
 namespace {
 

@@ -326,7 +326,7 @@ void TestHttpServer::recordsRequestsAsSentInArrivalOrder()
 
 void TestHttpServer::recordsMultipartForm()
 {
-    const QByteArray content("\x89PNG\r\n\x1a\n\0\x01binary", 18);
+    const QByteArray content = QByteArray::fromHex("89504e470d0a1a0a0001") + "binary";
     const QByteArray body = "--XyZ\r\n"
                             "Content-Type: image/jpeg\r\n"
                             "Content-Disposition: form-data; name=\"file\"; filename=\"image.jpg\"\r\n\r\n" +

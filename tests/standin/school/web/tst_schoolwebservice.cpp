@@ -1,5 +1,6 @@
 #include "SchoolStandin.h"
 #include "common/RawHttp.h"
+#include "web/JsonValue.h"
 #include "web/LessonCredentials.h"
 #include "web/WebPaths.h"
 
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using school::DemoData;
+using school::JsonValue;
 using school::SchoolStandin;
 namespace paths = school::paths;
 
@@ -71,6 +73,8 @@ private slots:
     void init();
     void cleanup();
 
+    void jsonTextEscaping_data();
+    void jsonTextEscaping();
     void accountSignIn_data();
     void accountSignIn();
     void institutionList();
@@ -113,6 +117,29 @@ QJsonObject TestSchoolWebService::getJson(const QByteArray& t, QByteArray* raw)
         return {};
     }
     return QJsonDocument::fromJson(r.body).object();
+}
+
+void TestSchoolWebService::jsonTextEscaping_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("quote and backslash") << QStringLiteral("say \"hi\" \\ back");
+    QTest::newRow("line breaks and tab") << QStringLiteral("a\r\nb\tc");
+    QTest::newRow("control characters") << QString::fromUtf8("\x01\x1f\x7f");
+    QTest::newRow("Chinese and beyond the basic plane") << QString::fromUtf8("林小雨 \xF0\x9F\x98\x80");
+    QTest::newRow("empty") << QString();
+}
+
+void TestSchoolWebService::jsonTextEscaping()
+{
+    // Names in the demo data may hold anything; the answers must stay valid JSON.
+    QFETCH(QString, text);
+    const QByteArray json = school::JsonValue::object({{"t", text}, {"n", JsonValue()}, {"a", JsonValue::array({1, true})}}).toJson();
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(json, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(o.value("t").toString(), text);
+    QVERIFY(o.value("n").isNull());
+    QCOMPARE(o.value("a").toArray(), (QJsonArray{1, true}));
 }
 
 void TestSchoolWebService::accountSignIn_data()
