@@ -115,7 +115,7 @@ int32_t NuvixCore::Login(const char* userId, const char* userSig, ZOLCommCallbac
         frame["user_sig"] = userSig;
         frame["sdk_app_id"] = Json::UInt64(sdkAppId_);
         session->pending[session->nextSeq++] = Pending {cb, userData, "im_login"};
-        session->client->Start(ClassroomAddress(), wire::WriteCompact(frame));
+        session->client->Start(ClassroomAddress(), wire::WriteCompact(frame), "nuvix-session");
         session_ = std::move(session);
         NuvixLog::Write("login of %s started", userId);
     }

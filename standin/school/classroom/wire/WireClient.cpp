@@ -2,6 +2,7 @@
 
 #include "Wire.h"
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,9 +18,9 @@ WireClient::~WireClient()
     Close();
 }
 
-void WireClient::Start(const std::string& address, const std::string& firstFrame)
+void WireClient::Start(const std::string& address, const std::string& firstFrame, const std::string& threadName)
 {
-    reader_ = std::thread(&WireClient::Run, this, address, firstFrame);
+    reader_ = std::thread(&WireClient::Run, this, address, firstFrame, threadName);
 }
 
 bool WireClient::Send(const std::string& payload)
@@ -42,8 +43,9 @@ void WireClient::Close()
         reader_.join();
 }
 
-void WireClient::Run(std::string address, std::string firstFrame)
+void WireClient::Run(std::string address, std::string firstFrame, std::string threadName)
 {
+    pthread_setname_np(pthread_self(), threadName.substr(0, 15).c_str());
     const int fd = ConnectTo(address);
     bool connected = false;
     {

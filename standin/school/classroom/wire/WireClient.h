@@ -24,8 +24,8 @@ public:
     WireClient(const WireClient&) = delete;
     WireClient& operator=(const WireClient&) = delete;
 
-    // Starts the reader thread; called once.
-    void Start(const std::string& address, const std::string& firstFrame);
+    // Starts the reader thread (named threadName, at most 15 characters); called once.
+    void Start(const std::string& address, const std::string& firstFrame, const std::string& threadName);
 
     // Writes one frame from any thread; false when not connected or the write failed.
     bool Send(const std::string& payload);
@@ -35,7 +35,7 @@ public:
     void Close();
 
 private:
-    void Run(std::string address, std::string firstFrame);
+    void Run(std::string address, std::string firstFrame, std::string threadName);
 
     FrameHandler onFrame_;
     ClosedHandler onClosed_;
