@@ -26,9 +26,13 @@ void WireClient::Start(const std::string& address, const std::string& firstFrame
 bool WireClient::Send(const std::string& payload)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (fd_ < 0 || closing_)
+    if (closing_)
         return false;
-    return WriteFrame(fd_, payload);
+    if (connecting_) {
+        queued_.push_back(payload);
+        return true;
+    }
+    return fd_ >= 0 && WriteFrame(fd_, payload);
 }
 
 void WireClient::Close()
@@ -53,9 +57,13 @@ void WireClient::Run(std::string address, std::string firstFrame, std::string th
         if (fd >= 0 && !closing_) {
             fd_ = fd;
             connected = WriteFrame(fd_, firstFrame);
+            for (const std::string& frame : queued_)
+                connected = connected && WriteFrame(fd_, frame);
         } else if (fd >= 0) {
             ::close(fd);
         }
+        connecting_ = false;
+        queued_.clear();
     }
     if (connected) {
         std::string payload;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace classroom::wire {
 
@@ -27,7 +28,9 @@ public:
     // Starts the reader thread (named threadName, at most 15 characters); called once.
     void Start(const std::string& address, const std::string& firstFrame, const std::string& threadName);
 
-    // Writes one frame from any thread; false when not connected or the write failed.
+    // Writes one frame from any thread. Frames sent while the connection is still
+    // being made are written right after the first frame. False when the connection
+    // has ended or the write failed.
     bool Send(const std::string& payload);
 
     // Ends the connection without calling onClosed and joins the reader thread
@@ -42,6 +45,8 @@ private:
     std::mutex mutex_;  // guards fd_, closing_ and serialises writes
     int fd_ = -1;
     bool closing_ = false;
+    bool connecting_ = true;
+    std::vector<std::string> queued_;
     std::thread reader_;
 };
 
