@@ -53,6 +53,10 @@ std::uint32_t MevokeRenderer::ColourOf(const std::string& name)
 
 void MevokeRenderer::SetView(const std::string& key, VYNCView window, const std::string& name, bool active)
 {
+    if (window == 0) {
+        RemoveView(key);  // nothing to draw into
+        return;
+    }
     bool start = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);

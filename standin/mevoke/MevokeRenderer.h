@@ -23,7 +23,8 @@ public:
     MevokeRenderer(const MevokeRenderer&) = delete;
     MevokeRenderer& operator=(const MevokeRenderer&) = delete;
 
-    // A view identified by key draws the stream called name into window while active.
+    // A view identified by key draws the stream called name into window while active;
+    // window 0 removes the view.
     void SetView(const std::string& key, VYNCView window, const std::string& name, bool active);
     void SetActive(const std::string& key, bool active);
     void SetRotation(const std::string& key, int rotation);

@@ -90,6 +90,12 @@ ClassroomReply AvRooms::Enter(std::uint64_t connection, const Json::Value& reque
     const std::string user = wire::StringMember(request, "user_id");
     const std::string sig = wire::StringMember(request, "user_sig");
     const std::int64_t roomId = wire::IntMember(request, "room_id");
+    if (connections_.count(connection)) {
+        ClassroomReply reply;
+        reply.code = codes::kAvEnterFailed;
+        reply.desc = "already in a room on this connection";
+        return reply;
+    }
     if (wire::IntMember(request, "sdk_app_id") != sdkAppId_) {
         refused.code = codes::kAvEnterAppIdMismatch;
         refused.desc = "sdk app id mismatch";

@@ -54,6 +54,14 @@ ClassroomReply ImRouter::Login(std::uint64_t connection, const Json::Value& requ
     const std::string sig = wire::StringMember(request, "user_sig");
     ClassroomReply refused;
     refused.closeAfter = true;
+    if (connections_.count(connection)) {
+        // One session per connection: a second sign-in here would leave the first
+        // user's messages flowing to whoever signs in next.
+        ClassroomReply reply;
+        reply.code = codes::kLoginInProgress;
+        reply.desc = "already signed in on this connection";
+        return reply;
+    }
     if (user.empty() || sig.empty()) {
         refused.code = codes::kInvalidParameter;
         refused.desc = "user id or user sig missing";

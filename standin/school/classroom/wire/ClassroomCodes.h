@@ -23,6 +23,7 @@ constexpr int kUserSigInvalid = 70003;
 constexpr int kSdkAppIdMismatch = 70013;
 
 // Audio/video.
+constexpr int kAvEnterFailed = -3301;
 constexpr int kAvEnterInvalidRoom = -3316;
 constexpr int kAvEnterAppIdMismatch = -3317;
 constexpr int kAvEnterSigExpired = -3318;

@@ -26,7 +26,7 @@ bool ReadFrame(int fd, std::string& payload);
 // 1-65535.
 bool SplitAddress(const std::string& address, std::string& host, std::uint16_t& port);
 
-// Opens a TCP connection to a numeric IPv4 "host:port"; -1 on failure.
+// Opens a TCP connection to a numeric IPv4 "host:port" within 3 s; -1 on failure.
 int ConnectTo(const std::string& address);
 
 // Parses text as one JSON object; false (and value untouched) otherwise.

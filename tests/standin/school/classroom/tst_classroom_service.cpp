@@ -72,6 +72,7 @@ private slots:
     void signaturesAreCheckedPerUser();
     void listensOnLoopbackOnly();
     void requestsNeedASignedInSession();
+    void secondSignInPushesFirstOut();
     void nonsenseFromAClientBreaksNothing_data();
     void nonsenseFromAClientBreaksNothing();
     void restartKeepsGroupsAndDropsSessions();
@@ -168,6 +169,26 @@ void ClassroomServiceTest::requestsNeedASignedInSession()
     QCOMPARE(reply["code"].asInt(), 6014);
     QVERIFY(client.Send(R"({"op":"av_publish","seq":6,"video":true})"));
     QCOMPARE(client.Next()["code"].asInt(), -3310);
+}
+
+void ClassroomServiceTest::secondSignInPushesFirstOut()
+{
+    const std::string sig = service_->MakeUserSig("student_1001", 600);
+    RawClient first(service_->Address());
+    QCOMPARE(first.Login("student_1001", sig, service_->SdkAppId())["code"].asInt(), 0);
+    // One connection carries one session.
+    QCOMPARE(first.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
+             6023);
+    RawClient second(service_->Address());
+    QCOMPARE(second.Login("student_1001", sig, service_->SdkAppId())["code"].asInt(), 0);
+    QCOMPARE(first.Next()["event"].asString(), std::string("im_kicked"));
+    QVERIFY(first.Next().isNull());
+    QVERIFY(service_->IsOnline("student_1001"));
+    QVERIFY(!service_->IsOnline("student_2002"));
+    // Messages now reach the second session only.
+    service_->SignIn("teacher_1");
+    QCOMPARE(service_->SendText("teacher_1", 1, "student_1001", "hi"), 0);
+    QCOMPARE(second.Next()["event"].asString(), std::string("im_messages"));
 }
 
 void ClassroomServiceTest::nonsenseFromAClientBreaksNothing_data()
