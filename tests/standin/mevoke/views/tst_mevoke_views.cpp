@@ -86,6 +86,7 @@ void MevokeViewsTest::cleanup()
 {
     cloud_->removeCallback(&recorder_);
     destroyVYNCShareInstance();
+    QVERIFY(!AnyMevokeThread());  // the render thread is joined too
     service_.reset();
 }
 
