@@ -51,3 +51,14 @@ function(classvue_add_test_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# classvue_autogen_tracks_sources(<target> <sources...>): for targets whose sources
+# come from a folder glob. When the list changes, the moc step must run again, but
+# its own stamp does not see new headers; a file holding the list, rewritten only
+# when the list changes, makes the step depend on it.
+function(classvue_autogen_tracks_sources target)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(REPLACE ";" "\n" content "${ARGN}")
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${content}\n")
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${list_file})
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+
+class QLabel;
+class QMouseEvent;
+
+// Shows the product name, the logo and the client version. Frameless with a
+// transparent background and a soft shadow; moves with the mouse. Modal, GUI
+// thread only. exec() returns 2 through the close button and 0 for Escape.
+class AboutDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit AboutDlg(QWidget* parent = nullptr);
+
+    // Shows the version text beside "版本".
+    void SetVersion(const QString& version);
+
+private slots:
+    void on_closeBtn_clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetupForm();
+
+    QLabel* m_versionNumLab = nullptr;
+    bool m_dragging = false;
+    QPoint m_pressOffset;
+};

@@ -1,0 +1,153 @@
+#pragma once
+
+#include "Records.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+class AskDlg;
+class CircularHeadIcon;
+class CourseWid;
+class PredictionCourseWid;
+class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QTimer;
+class QVBoxLayout;
+class SwitchInstitutionBtn;
+
+// The main window after sign-in: the student, the institution, the date header
+// with today's lesson count, the live strip and the course cards. It refreshes
+// the lists every 120 s and on demand, switches institution, signs in again when
+// told of a sign-in elsewhere, and coordinates closing with the lesson windows.
+// Frameless and translucent; dragged by any free spot. GUI thread only.
+class Classvue : public QWidget {
+    Q_OBJECT
+public:
+    // loginMode: 1 after the sign-in page, 2 after account sign-in.
+    Classvue(int loginMode, const UserInfo& user, QWidget* parent = nullptr);
+    ~Classvue() override;
+
+    // Enters a lesson of the course lists with the kind of lesson window wanted.
+    void EnterClass(const ScheduleInfo& lesson, int kind);
+    // Fetches the schedule list and rebuilds the lists; shows a message on failure.
+    void RefreshCourseList();
+    // The player window is done with a lesson.
+    void RefreshCourseByVideoPlayer();
+    // The window's one non-modal message; a new one replaces the old.
+    void ShowMessage(const QString& text);
+
+    // The terms the student expanded; kept across rebuilds of the lists.
+    void InsertExpandedIssue(int issueId);
+    void EraseExpandedIssue(int issueId);
+    const std::set<int>& ExpandedIssues() const { return expandedIssues_; }
+
+    const UserInfo& User() const { return user_; }
+    int LoginMode() const { return loginMode_; }
+    QTimer* RefreshTimer() const { return refreshTimer_; }
+    const QList<CourseWid*>& CourseCards() const { return courseCards_; }
+    const QList<PredictionCourseWid*>& LiveCards() const { return liveCards_; }
+    AskDlg* MessageDialog() const;
+
+    // The open lesson windows (set by the lesson entry; null when none is open).
+    // The player widget must implement PlayerWindow.
+    void SetPlayerWindow(QWidget* player);
+    void SetClassroomWindow(QWidget* classroom);
+
+    // How the process ends at once (closing while a live lesson's player has not
+    // entered its chat room). Replaceable so tests can observe it.
+    static void SetImmediateExit(std::function<void(int)> exitProcess);
+
+signals:
+    // A lesson widget asked to enter a lesson (kind as passed).
+    void EnterClassRequested(const ScheduleInfo& lesson, int kind);
+
+public slots:
+    void RefreshCourseByKroWindowSlots();
+    void SetHeadIcon();
+    void on_switchInstitutionBtn_clicked();
+    void on_refresh_courseBtn_clicked();
+    void on_closeBtn_clicked();
+    void on_minBtn_clicked();
+    void on_aboutBtn_clicked();
+    void on_aboutLogoBtn_clicked();
+    void CloseByVideoWidget();
+    void MultiSpotLoginShowMsg();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildForm();
+    void BuildCourseLists();
+    void BuildLiveStrip();
+    void BuildCourseCards();
+    void ClearCourseLists();
+    void RebuildCourseLists();
+    void LoadHeadIcon();
+    void ChooseInstitution();
+    void ShowQrHint();
+    void OnRefreshTick();
+    void DeleteMessageDialog();
+    void ShowAbout();
+    void RepaintLists();
+
+    UserInfo user_;
+    const int loginMode_;
+    QNetworkAccessManager* manager_;
+    QPointer<QNetworkReply> headReply_;
+    QPointer<QWidget> liveStripContainer_;
+    QPointer<QWidget> playerWindow_;
+    QPointer<AskDlg> messageDlg_;
+    QPointer<QWidget> classroomWindow_;
+    QList<CourseWid*> courseCards_;
+    QList<PredictionCourseWid*> liveCards_;
+    std::set<int> expandedIssues_;
+    QTimer* refreshTimer_;
+    bool dragging_ = false;
+    bool autoRefresh_ = false;
+    bool playerReady_ = true;
+    bool entering_ = false;
+    QPoint dragOffset_;
+
+    // form
+    QLabel* institutionName_;
+    QLabel* choose_courseLab_;
+    QLabel* choose_courseLogo_;
+    SwitchInstitutionBtn* switchInstitutionBtn_;
+    QLabel* dayNumLab_;
+    QLabel* dateLab_;
+    QLabel* weekInfoLab_;
+    CircularHeadIcon* circularHeadIcon_;
+    QLabel* unameLab_;
+    QStackedWidget* stackedWidget_;
+    QWidget* coursePage_;
+    QScrollArea* courseArea_;
+    QWidget* courseAreaContents_;
+    QScrollArea* livecourselistArea_;
+    QWidget* livecourselist_;
+    QScrollArea* livepredictionArea_;
+    QWidget* liveprediction_;
+    QWidget* courseList_;
+    QLabel* choose_course_img_;
+};
+
+// The process-wide main window; set by the constructor, never cleared.
+void SetMainWindowInstance(Classvue* window);
+Classvue* MainWindowInstance();
+
+// Lesson widgets enter a lesson through the process-wide main window; nothing
+// happens while there is none.
+void EnterClassThroughMainWindow(const ScheduleInfo& lesson, int kind);

@@ -1,0 +1,43 @@
+#include "CoverLoader.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrl>
+
+CoverLoader::CoverLoader(QObject* parent)
+    : QObject(parent), manager_(new QNetworkAccessManager(this))
+{
+}
+
+CoverLoader::~CoverLoader()
+{
+    delete reply_.data();
+}
+
+void CoverLoader::Load(const QString& url)
+{
+    delete reply_.data();
+    const QUrl address(url);
+    if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")) {
+        // Nothing to fetch: report the empty picture from the event loop, as a
+        // failed download would.
+        QTimer::singleShot(0, this, [this] { emit Loaded(QPixmap()); });
+        return;
+    }
+    reply_ = manager_->get(QNetworkRequest(address));
+    connect(reply_.data(), &QNetworkReply::finished, this, &CoverLoader::OnFinished);
+}
+
+void CoverLoader::OnFinished()
+{
+    QNetworkReply* reply = reply_.data();
+    if (!reply)
+        return;
+    QPixmap picture;
+    if (reply->error() == QNetworkReply::NoError)
+        picture.loadFromData(reply->readAll());
+    reply->deleteLater();
+    reply_.clear();
+    emit Loaded(picture);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDialog>
+
+// A small help window that tells how to get an account. Frameless with a soft
+// shadow; deleted when closed. No buttons and no operations of its own.
+// GUI thread only.
+class HowGetAccountDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit HowGetAccountDlg(QWidget* parent);
+
+private:
+    void SetupForm();
+};

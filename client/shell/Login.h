@@ -1,0 +1,91 @@
+#pragma once
+
+#include "Records.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QPointer>
+#include <QUrl>
+
+#include <vector>
+
+class HowGetAccountDlg;
+class IdentifyingCode;
+class LoginWebPage;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMouseEvent;
+class QPushButton;
+class QStackedWidget;
+class QWebChannel;
+class QWebEngineProfile;
+class QWebEngineView;
+class WebText;
+
+// The modal sign-in dialog. Page 0 shows the school's sign-in web page (QR code
+// scanned with the Pelora app), which hands its answer to the client through the
+// web channel object "content" (WebText::receiveText); page 1 signs in with
+// account, password and, when shown, a picture code. GUI thread only.
+//
+// exec() returns 1 after the sign-in page's answer, 2 after an accepted account
+// sign-in, 3 after the close button and 0 when rejected (Escape). After 1 and 2
+// IsStudent() and Institutions() hold what the web service returned; after any
+// other result they stay false and empty.
+class Login : public QDialog {
+    Q_OBJECT
+public:
+    explicit Login(QWidget* parent = nullptr);
+    ~Login() override;
+
+    bool IsStudent() const { return m_isStudent; }
+    const std::vector<InstitutionInfo>& Institutions() const { return m_institutions; }
+
+public slots:
+    // The sign-in page's answer. Acted on only while the view shows the sign-in
+    // page of the web service; otherwise logged and ignored.
+    void RcvText(const QString& str);
+
+private slots:
+    void on_closeBtn_clicked();
+    void on_loginBtn_clicked();
+    void on_refreshIdentifyingCodeBtn_clicked();
+    void on_getAccountHelpBtn_clicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void SetupForm();
+    void SetupWebPage();
+    void FillRememberedAccount();
+    void ShowError(const QString& text);
+    bool IsSignInPageShown() const;
+
+    QPushButton* m_plPageBtn = nullptr;
+    QPushButton* m_accountPswPageBtn = nullptr;
+    QStackedWidget* m_stackedWidget = nullptr;
+    QWebEngineView* m_webView = nullptr;
+    QLineEdit* m_inputAccountEdit = nullptr;
+    QLineEdit* m_inputPswEdit = nullptr;
+    QWidget* m_identifyingWid = nullptr;
+    QLineEdit* m_identifyingInputEdit = nullptr;
+    IdentifyingCode* m_identifyingCode = nullptr;
+    QCheckBox* m_rememberCheckBtn = nullptr;
+    QLabel* m_errorHintLab = nullptr;
+
+    QWebEngineProfile* m_profile = nullptr;
+    QWebChannel* m_channel = nullptr;
+    WebText* m_webText = nullptr;
+    LoginWebPage* m_page = nullptr;
+    QUrl m_signInUrl;
+
+    bool m_isStudent = false;
+    std::vector<InstitutionInfo> m_institutions;
+    QPointer<HowGetAccountDlg> m_helpDlg;
+    bool m_dragging = false;
+    QPoint m_pressOffset;
+};

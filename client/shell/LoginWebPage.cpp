@@ -1,0 +1,30 @@
+#include "LoginWebPage.h"
+
+#include <glog/logging.h>
+
+LoginWebPage::LoginWebPage(const QUrl& allowedOrigin, QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent), m_origin(allowedOrigin)
+{
+}
+
+bool LoginWebPage::IsAllowed(const QUrl& url) const
+{
+    return url.isValid() && !m_origin.scheme().isEmpty() &&
+           url.scheme().compare(m_origin.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(m_origin.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
+               m_origin.port(m_origin.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool LoginWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (IsAllowed(url))
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    // Only the origin is logged: queries may carry anything.
+    LOG(WARNING) << "sign-in page: refused navigation to "
+                 << url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                        .toString()
+                        .toStdString()
+                 << (isMainFrame ? " (main frame)" : " (sub-frame)");
+    return false;
+}

@@ -1,0 +1,145 @@
+#include "QrHintDlg.h"
+
+#include "CustomShadowEffect.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+namespace {
+
+const char kQrHintStyle[] =
+    "QWidget#backWid{background-color:#333333;border-radius:5px;}"
+    "QPushButton#closeBtn{border:none;background:transparent;}"
+    "QLabel#qrhint{font-size:17px;font-weight:bold;color:white;font-family:\"微软雅黑\";}"
+    "QLabel#qrimg{background-color:white;}";
+
+}  // namespace
+
+QrHintDlg::QrHintDlg(const QByteArray& picture, QWidget* parent) : QDialog(parent)
+{
+    SetupForm();
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_StyledBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Popup);
+
+    QPixmap pixmap;
+    pixmap.loadFromData(picture);
+
+    installEventFilter(this);
+
+    // The label's minimum size is in force already, so this is 168 x 168 at least.
+    const QSize room = m_qrimg->size() - QSize(20, 20);
+    if (!pixmap.isNull())
+        m_qrimg->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::FastTransformation));
+
+    m_qrhint->setText(QStringLiteral("Pelora扫码选购课程"));
+    setWindowTitle(QStringLiteral("Pelora扫码选购课程"));
+
+    auto* shadow = new CustomShadowEffect(this);
+    shadow->setBlurRadius(10);
+    shadow->setDistance(3);
+    shadow->setColor(QColor(0, 0, 0, 80));
+    setGraphicsEffect(shadow);
+
+    QMetaObject::connectSlotsByName(this);
+}
+
+void QrHintDlg::SetupForm()
+{
+    setObjectName(QStringLiteral("QrHintDlg"));
+    resize(272, 330);
+    setStyleSheet(QString::fromUtf8(kQrHintStyle));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(6, 6, 6, 6);
+    auto* backWid = new QWidget(this);
+    backWid->setObjectName(QStringLiteral("backWid"));
+    backWid->setAttribute(Qt::WA_StyledBackground);
+    backWid->setFixedHeight(318);
+    outer->addWidget(backWid);
+
+    auto* backLayout = new QVBoxLayout(backWid);
+    backLayout->setSpacing(0);
+    backLayout->setContentsMargins(0, 0, 0, 0);
+
+    auto* topWid = new QWidget(backWid);
+    topWid->setObjectName(QStringLiteral("topWid"));
+    auto* topRow = new QHBoxLayout(topWid);
+    topRow->setContentsMargins(0, 4, 4, 0);
+    topRow->addItem(new QSpacerItem(228, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
+    auto* closeBtn = new QPushButton(topWid);
+    closeBtn->setObjectName(QStringLiteral("closeBtn"));
+    closeBtn->setIcon(QIcon(QStringLiteral(":/Classvue/Resources/slices/close_qr.png")));
+    closeBtn->setFlat(true);
+    topRow->addWidget(closeBtn);
+    backLayout->addWidget(topWid);
+
+    auto* contentWid = new QWidget(backWid);
+    contentWid->setObjectName(QStringLiteral("contentWid"));
+    auto* content = new QVBoxLayout(contentWid);
+    content->setContentsMargins(36, 0, 36, 24);
+    content->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_qrhint = new QLabel(QStringLiteral("Pelora扫码创建课程"), contentWid);
+    m_qrhint->setObjectName(QStringLiteral("qrhint"));
+    m_qrhint->setAlignment(Qt::AlignCenter);
+    content->addWidget(m_qrhint);
+    content->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    m_qrimg = new QLabel(contentWid);
+    m_qrimg->setObjectName(QStringLiteral("qrimg"));
+    m_qrimg->setMinimumSize(188, 188);
+    m_qrimg->setAlignment(Qt::AlignCenter);
+    m_qrimg->setScaledContents(false);
+    content->addWidget(m_qrimg);
+    backLayout->addWidget(contentWid);
+}
+
+void QrHintDlg::on_closeBtn_clicked()
+{
+    close();
+}
+
+bool QrHintDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == this && event->type() == QEvent::WindowDeactivate) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void QrHintDlg::showEvent(QShowEvent* event)
+{
+    activateWindow();
+    QDialog::showEvent(event);
+}
+
+void QrHintDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = true;
+    m_pressOffset = event->globalPos() - pos();
+    QDialog::mousePressEvent(event);
+}
+
+void QrHintDlg::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragging)
+        move(event->globalPos() - m_pressOffset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void QrHintDlg::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}

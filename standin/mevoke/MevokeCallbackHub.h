@@ -1,0 +1,49 @@
+#pragma once
+
+#include "IVYNCCloudCallback.h"
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace classroom::wire {
+class MainContextQueue;
+}
+
+namespace mevoke {
+
+// The registered IVYNCCloudCallback objects and the delivery of callbacks to them on
+// the GUI thread. Shared with the queued deliveries, so it outlives the audio/video
+// object; after Shutdown nothing is delivered. Never holds its lock while calling out.
+class MevokeCallbackHub : public std::enable_shared_from_this<MevokeCallbackHub> {
+public:
+    using Call = std::function<void(IVYNCCloudCallback&)>;
+
+    static std::shared_ptr<MevokeCallbackHub> Create();
+
+    void Add(IVYNCCloudCallback* callback);
+    // Returns once no delivery to callback runs on another thread.
+    void Remove(IVYNCCloudCallback* callback);
+    // Queues call for every callback registered when it is delivered, in order.
+    void Post(Call call);
+    // Ends delivery; returns once no delivery runs on another thread.
+    void Shutdown();
+
+private:
+    MevokeCallbackHub();
+    void Deliver(const Call& call);
+    void WaitForCallOuts(std::unique_lock<std::mutex>& lock);
+
+    std::shared_ptr<classroom::wire::MainContextQueue> queue_;
+    std::mutex mutex_;
+    std::condition_variable callOutDone_;
+    int callOuts_ = 0;
+    std::thread::id callOutThread_;
+    bool alive_ = true;
+    std::vector<IVYNCCloudCallback*> callbacks_;
+};
+
+}  // namespace mevoke

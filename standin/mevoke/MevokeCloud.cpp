@@ -1,0 +1,729 @@
+#include "MevokeCloud.h"
+
+#include "MevokeCallbackHub.h"
+#include "MevokeDeviceCollection.h"
+#include "MevokeLog.h"
+#include "wire/ClassroomCodes.h"
+#include "wire/Wire.h"
+#include "wire/WireClient.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace mevoke {
+
+namespace codes = classroom::codes;
+namespace wire = classroom::wire;
+
+namespace {
+
+std::string ClassroomAddress()
+{
+    const char* value = std::getenv("CLASSVUE_CLASSROOM_ADDRESS");
+    return value != nullptr && *value != '\0' ? std::string(value) : std::string("127.0.0.1:18090");
+}
+
+void PostError(MevokeCallbackHub& hub, int code, std::string text)
+{
+    hub.Post([code, text = std::move(text)](IVYNCCloudCallback& callback) {
+        callback.onError(static_cast<QVMevokeError>(code), text.c_str(), nullptr);
+    });
+}
+
+void PostExit(MevokeCallbackHub& hub, int reason)
+{
+    hub.Post([reason](IVYNCCloudCallback& callback) { callback.onExitRoom(reason); });
+}
+
+void PostAvailability(MevokeCallbackHub& hub, const std::string& event, std::string userId, bool available)
+{
+    if (event == "av_video") {
+        hub.Post([userId, available](IVYNCCloudCallback& c) { c.onUserVideoAvailable(userId.c_str(), available); });
+    } else if (event == "av_audio") {
+        hub.Post([userId, available](IVYNCCloudCallback& c) { c.onUserAudioAvailable(userId.c_str(), available); });
+    } else {
+        hub.Post([userId, available](IVYNCCloudCallback& c) { c.onUserSubStreamAvailable(userId.c_str(), available); });
+    }
+}
+
+int Clamp(int volume)
+{
+    return std::clamp(volume, 0, 100);
+}
+
+}  // namespace
+
+MevokeCloud::MevokeCloud()
+    : hub_(MevokeCallbackHub::Create()),
+      cameras_({{"camera-0", "Classroom Camera"}}),
+      mics_({{"mic-0", "Classroom Microphone"}}),
+      speakers_({{"speaker-0", "Classroom Speaker"}}),
+      currentCamera_("camera-0"),
+      currentMic_("mic-0")
+{
+}
+
+MevokeCloud::~MevokeCloud()
+{
+    ticker_.Stop();
+    hub_->Shutdown();
+    std::vector<std::shared_ptr<wire::WireClient>> links;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (link_)
+            links.push_back(std::move(link_));
+        for (auto& link : retired_)
+            links.push_back(std::move(link));
+        retired_.clear();
+    }
+    for (auto& link : links)
+        link->Close();  // joins the reader threads
+    renderer_.Stop();
+    MevokeLog("audio/video object destroyed");
+}
+
+void MevokeCloud::addCallback(IVYNCCloudCallback* callback)
+{
+    hub_->Add(callback);
+}
+
+void MevokeCloud::removeCallback(IVYNCCloudCallback* callback)
+{
+    hub_->Remove(callback);
+}
+
+void MevokeCloud::Send(Outgoing& out)
+{
+    if (out.link) {
+        for (const std::string& frame : out.frames)
+            out.link->Send(frame);
+    }
+    out.frames.clear();
+}
+
+bool MevokeCloud::Request(Json::Value body, const char* op, Outgoing& out)
+{
+    if (!link_)
+        return false;
+    const std::int64_t seq = nextSeq_++;
+    pending_[seq] = op;
+    body["op"] = op;
+    body["seq"] = Json::Int64(seq);
+    out.link = link_;
+    out.frames.push_back(wire::WriteCompact(body));
+    return true;
+}
+
+void MevokeCloud::QueuePublish(Outgoing& out)
+{
+    if (room_ != Room::InRoom)
+        return;
+    const bool video = camera_ == Capture::On && !videoMuted_;
+    const bool audio = mic_ == Capture::On && !audioMuted_;
+    if (video == publishedVideo_ && audio == publishedAudio_)
+        return;
+    Json::Value body(Json::objectValue);
+    body["video"] = video;
+    body["audio"] = audio;
+    if (Request(body, "av_publish", out)) {
+        publishedVideo_ = video;
+        publishedAudio_ = audio;
+    }
+}
+
+void MevokeCloud::LeaveRoomLocked(std::vector<std::shared_ptr<wire::WireClient>>& retired)
+{
+    if (link_)
+        retired.push_back(std::move(link_));
+    for (auto& link : retired_)
+        retired.push_back(std::move(link));
+    retired_.clear();
+    room_ = Room::None;
+    ++serial_;
+    pending_.clear();
+    for (const auto& member : members_) {
+        renderer_.SetActive(RemoteKey(member.first), false);
+        renderer_.SetActive(SubKey(member.first), false);
+    }
+    members_.clear();
+}
+
+void MevokeCloud::enterRoom(const VYNCParams& params, VYNCAppScene scene)
+{
+    if (params.userId == nullptr || *params.userId == '\0' || params.userSig == nullptr || *params.userSig == '\0') {
+        MevokeLog("enterRoom refused: user id or signature missing");
+        PostError(*hub_, codes::kAvEnterSigInvalid, "user id or user signature missing");
+        return;
+    }
+    std::vector<std::shared_ptr<wire::WireClient>> retired;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (room_ != Room::None)
+            LeaveRoomLocked(retired);  // entering elsewhere leaves the old room silently
+        const std::uint64_t serial = ++serial_;
+        room_ = Room::Entering;
+        userId_ = params.userId;
+        roomId_ = params.roomId;
+        ownVolume_ = 0;
+        enterStarted_ = std::chrono::steady_clock::now();
+        link_ = std::make_shared<wire::WireClient>(
+            [this, serial](const std::string& payload) { OnFrame(serial, payload); },
+            [this, serial](bool connected) { OnClosed(serial, connected); });
+        publishedVideo_ = camera_ == Capture::On && !videoMuted_;
+        publishedAudio_ = mic_ == Capture::On && !audioMuted_;
+        Json::Value frame(Json::objectValue);
+        const std::int64_t seq = nextSeq_++;
+        pending_[seq] = "av_enter";
+        frame["op"] = "av_enter";
+        frame["seq"] = Json::Int64(seq);
+        frame["sdk_app_id"] = params.sdkAppId;
+        frame["user_id"] = params.userId;
+        frame["user_sig"] = params.userSig;
+        frame["room_id"] = Json::UInt(params.roomId);
+        frame["role"] = params.role;
+        frame["scene"] = static_cast<int>(scene);
+        frame["video"] = publishedVideo_;
+        frame["audio"] = publishedAudio_;
+        link_->Start(ClassroomAddress(), wire::WriteCompact(frame), "mevoke-room");
+        MevokeLog("entering room %u as %s", params.roomId, params.userId);
+    }
+    for (auto& link : retired)
+        link->Close();
+}
+
+void MevokeCloud::exitRoom()
+{
+    Outgoing out;
+    std::vector<std::shared_ptr<wire::WireClient>> retired;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (room_ == Room::None || room_ == Room::Exiting)
+            return;
+        if (room_ == Room::Entering) {
+            LeaveRoomLocked(retired);
+            PostExit(*hub_, 0);
+        } else {
+            room_ = Room::Exiting;
+            Request(Json::Value(Json::objectValue), "av_exit", out);
+        }
+        MevokeLog("leaving room %u", roomId_);
+    }
+    Send(out);
+    for (auto& link : retired)
+        link->Close();
+}
+
+void MevokeCloud::StartCapture(bool camera)
+{
+    Outgoing out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Capture& state = camera ? camera_ : mic_;
+        if (state != Capture::Off)
+            return;
+        if (link_ && (room_ == Room::Entering || room_ == Room::InRoom)) {
+            // While connected the service decides (device list, injected failures).
+            state = Capture::Starting;
+            Json::Value body(Json::objectValue);
+            body["device_id"] = camera ? currentCamera_ : currentMic_;
+            Request(body, camera ? "camera_start" : "mic_start", out);
+        } else if ((camera ? cameras_ : mics_).empty()) {
+            PostError(*hub_, camera ? codes::kAvCameraStartFailed : codes::kAvMicStartFailed,
+                      camera ? "no camera" : "no microphone");
+        } else {
+            state = Capture::On;
+            if (camera) {
+                renderer_.SetActive("local", true);
+                hub_->Post([](IVYNCCloudCallback& c) { c.onCameraDidReady(); });
+            } else {
+                hub_->Post([](IVYNCCloudCallback& c) { c.onMicDidReady(); });
+            }
+        }
+    }
+    Send(out);
+}
+
+void MevokeCloud::startLocalPreview(VYNCView view)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        renderer_.SetView("local", view, userId_.empty() ? std::string("local") : userId_, camera_ == Capture::On);
+    }
+    StartCapture(true);
+}
+
+void MevokeCloud::stopLocalPreview()
+{
+    Outgoing out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        camera_ = Capture::Off;
+        renderer_.RemoveView("local");
+        QueuePublish(out);
+    }
+    Send(out);
+}
+
+void MevokeCloud::startRemoteView(const char* userId, VYNCView view)
+{
+    if (userId == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    remoteViews_[userId] = view;
+    const auto member = members_.find(userId);
+    renderer_.SetView(RemoteKey(userId), view, userId, member != members_.end() && member->second.video);
+}
+
+void MevokeCloud::stopRemoteView(const char* userId)
+{
+    if (userId == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    remoteViews_.erase(userId);
+    renderer_.RemoveView(RemoteKey(userId));
+}
+
+void MevokeCloud::startRemoteSubStreamView(const char* userId, VYNCView view)
+{
+    if (userId == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    subViews_[userId] = view;
+    const auto member = members_.find(userId);
+    renderer_.SetView(SubKey(userId), view, std::string(userId) + " screen",
+                      member != members_.end() && member->second.screen);
+}
+
+void MevokeCloud::stopRemoteSubStreamView(const char* userId)
+{
+    if (userId == nullptr)
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    subViews_.erase(userId);
+    renderer_.RemoveView(SubKey(userId));
+}
+
+void MevokeCloud::muteLocalVideo(bool mute)
+{
+    Outgoing out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        videoMuted_ = mute;
+        QueuePublish(out);
+    }
+    Send(out);
+}
+
+void MevokeCloud::setLocalViewFillMode(int) {}
+
+void MevokeCloud::setRemoteViewFillMode(const char*, int) {}
+
+void MevokeCloud::setLocalViewRotation(int rotation)
+{
+    renderer_.SetRotation("local", rotation);
+}
+
+void MevokeCloud::setRemoteViewRotation(const char* userId, int rotation)
+{
+    if (userId != nullptr)
+        renderer_.SetRotation(RemoteKey(userId), rotation);
+}
+
+void MevokeCloud::startLocalAudio()
+{
+    StartCapture(false);
+}
+
+void MevokeCloud::stopLocalAudio()
+{
+    Outgoing out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        mic_ = Capture::Off;
+        QueuePublish(out);
+    }
+    Send(out);
+}
+
+void MevokeCloud::muteLocalAudio(bool mute)
+{
+    Outgoing out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        audioMuted_ = mute;
+        QueuePublish(out);
+    }
+    Send(out);
+}
+
+void MevokeCloud::enableAudioVolumeEvaluation(uint32_t intervalMs)
+{
+    ticker_.Start(intervalMs, [this] { TickVolumes(); });
+}
+
+void MevokeCloud::TickVolumes()
+{
+    std::vector<std::string> ids;
+    std::vector<uint32_t> volumes;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ids.emplace_back();
+        volumes.push_back(mic_ == Capture::On && !audioMuted_ ? static_cast<uint32_t>(ownVolume_) : 0u);
+        for (const auto& member : members_) {
+            if (member.second.audio) {
+                ids.push_back(member.first);
+                volumes.push_back(static_cast<uint32_t>(member.second.volume));
+            }
+        }
+    }
+    const uint32_t total = *std::max_element(volumes.begin(), volumes.end());
+    hub_->Post([ids, volumes, total](IVYNCCloudCallback& callback) {
+        std::vector<VYNCVolumeInfo> infos;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            infos.push_back(VYNCVolumeInfo {ids[i].c_str(), volumes[i]});
+        callback.onUserVoiceVolume(infos.data(), static_cast<uint32_t>(infos.size()), total);
+    });
+}
+
+IVYNCDeviceCollection* MevokeCloud::getCameraDevicesList()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return new MevokeDeviceCollection(cameras_);
+}
+
+IVYNCDeviceCollection* MevokeCloud::getMicDevicesList()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return new MevokeDeviceCollection(mics_);
+}
+
+void MevokeCloud::setCurrentCameraDevice(const char* deviceId)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& device : cameras_) {
+        if (deviceId != nullptr && device.first == deviceId) {
+            currentCamera_ = device.first;
+            return;
+        }
+    }
+    MevokeLog("setCurrentCameraDevice: unknown camera ignored");
+}
+
+void MevokeCloud::setCurrentMicDevice(const char* deviceId)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& device : mics_) {
+        if (deviceId != nullptr && device.first == deviceId) {
+            currentMic_ = device.first;
+            return;
+        }
+    }
+    MevokeLog("setCurrentMicDevice: unknown microphone ignored");
+}
+
+int MevokeCloud::getCurrentMicDeviceVolume()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return micVolume_;
+}
+
+void MevokeCloud::setCurrentMicDeviceVolume(int volume)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    micVolume_ = Clamp(volume);
+}
+
+void MevokeCloud::setCurrentSpeakerVolume(int volume)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    speakerVolume_ = Clamp(volume);
+}
+
+void MevokeCloud::setStreamProfile(int, int, int, int) {}
+
+void MevokeCloud::setPlaybackMode(int) {}
+
+void MevokeCloud::OnFrame(std::uint64_t serial, const std::string& payload)
+{
+    Json::Value frame;
+    if (!wire::ParseObject(payload, frame)) {
+        MevokeLog("dropped a frame from the classroom service: not a JSON object (%zu bytes)", payload.size());
+        return;
+    }
+    Outgoing out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (serial != serial_)
+            return;
+        const std::string op = wire::StringMember(frame, "op");
+        if (op == "reply")
+            HandleReply(frame, out);
+        else if (op == "event")
+            HandleEvent(frame);
+        else
+            MevokeLog("dropped a frame from the classroom service: no known \"op\"");
+    }
+    Send(out);
+}
+
+void MevokeCloud::HandleReply(const Json::Value& frame, Outgoing& out)
+{
+    if (!frame["seq"].isIntegral() || !frame["code"].isIntegral()) {
+        MevokeLog("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
+        return;
+    }
+    const auto found = pending_.find(frame["seq"].asInt64());
+    if (found == pending_.end()) {
+        MevokeLog("dropped a reply from the classroom service: no request waits for it");
+        return;
+    }
+    const std::string op = found->second;
+    pending_.erase(found);
+    const int code = static_cast<int>(frame["code"].asInt64());
+    const std::string desc = wire::StringMember(frame, "desc");
+    const Json::Value& data = frame["data"];
+    if (op == "av_enter") {
+        if (room_ != Room::Entering)
+            return;
+        if (code != codes::kOk) {
+            // A refused entry reports only the error; the service ends the connection.
+            MevokeLog("entry to room %u refused: code %d", roomId_, code);
+            std::vector<std::shared_ptr<wire::WireClient>> retired;
+            LeaveRoomLocked(retired);
+            for (auto& link : retired)
+                retired_.push_back(std::move(link));  // closed later, off this thread
+            PostError(*hub_, code, desc);
+            return;
+        }
+        room_ = Room::InRoom;
+        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - enterStarted_).count();
+        hub_->Post([elapsed](IVYNCCloudCallback& c) { c.onEnterRoom(elapsed); });
+        MevokeLog("entered room %u", roomId_);
+        if (data["members"].isArray()) {
+            for (const Json::Value& entry : data["members"]) {
+                const std::string user = wire::StringMember(entry, "user_id");
+                if (user.empty() || user == userId_)
+                    continue;
+                Remote& remote = members_[user];
+                remote.video = wire::BoolMember(entry, "video");
+                remote.audio = wire::BoolMember(entry, "audio");
+                remote.screen = wire::BoolMember(entry, "screen");
+                hub_->Post([user](IVYNCCloudCallback& c) { c.onUserEnter(user.c_str()); });
+                if (remote.video)
+                    PostAvailability(*hub_, "av_video", user, true);
+                if (remote.audio)
+                    PostAvailability(*hub_, "av_audio", user, true);
+                if (remote.screen)
+                    PostAvailability(*hub_, "av_screen", user, true);
+                renderer_.SetActive(RemoteKey(user), remote.video);
+                renderer_.SetActive(SubKey(user), remote.screen);
+            }
+        }
+        if (data["volumes"].isObject()) {
+            for (const std::string& user : data["volumes"].getMemberNames()) {
+                const int volume = static_cast<int>(wire::IntMember(data["volumes"], user.c_str()));
+                if (user == userId_)
+                    ownVolume_ = volume;
+                else if (members_.count(user))
+                    members_[user].volume = volume;
+            }
+        }
+        if (data["devices"].isObject())
+            ApplyDevices(data["devices"]);
+        QueuePublish(out);
+    } else if (op == "av_exit") {
+        std::vector<std::shared_ptr<wire::WireClient>> retired;
+        LeaveRoomLocked(retired);
+        for (auto& link : retired)
+            retired_.push_back(std::move(link));
+        PostExit(*hub_, 0);
+    } else if (op == "camera_start" || op == "mic_start") {
+        const bool camera = op == "camera_start";
+        Capture& state = camera ? camera_ : mic_;
+        if (state != Capture::Starting)
+            return;  // stopped meanwhile
+        if (code != codes::kOk) {
+            state = Capture::Off;
+            MevokeLog("%s failed: code %d", camera ? "camera start" : "microphone start", code);
+            PostError(*hub_, code, desc);
+            return;
+        }
+        state = Capture::On;
+        if (camera) {
+            renderer_.SetActive("local", true);
+            hub_->Post([](IVYNCCloudCallback& c) { c.onCameraDidReady(); });
+        } else {
+            hub_->Post([](IVYNCCloudCallback& c) { c.onMicDidReady(); });
+        }
+        QueuePublish(out);
+    }
+}
+
+void MevokeCloud::HandleEvent(const Json::Value& frame)
+{
+    const std::string event = wire::StringMember(frame, "event");
+    const std::string user = wire::StringMember(frame, "user_id");
+    if (event == "av_user_enter" || event == "av_user_exit" || event == "av_video" || event == "av_audio"
+        || event == "av_screen") {
+        if (user.empty() || (event != "av_user_enter" && event != "av_user_exit" && !frame["available"].isBool())) {
+            MevokeLog("dropped a room event from the classroom service: keys missing");
+            return;
+        }
+        if (room_ != Room::InRoom)
+            return;
+    }
+    if (event == "av_user_enter") {
+        members_[user];
+        hub_->Post([user](IVYNCCloudCallback& c) { c.onUserEnter(user.c_str()); });
+    } else if (event == "av_user_exit") {
+        members_.erase(user);
+        renderer_.SetActive(RemoteKey(user), false);
+        renderer_.SetActive(SubKey(user), false);
+        const int reason = static_cast<int>(wire::IntMember(frame, "reason"));
+        hub_->Post([user, reason](IVYNCCloudCallback& c) { c.onUserExit(user.c_str(), reason); });
+    } else if (event == "av_video" || event == "av_audio" || event == "av_screen") {
+        const bool available = frame["available"].asBool();
+        Remote& remote = members_[user];
+        if (event == "av_video") {
+            remote.video = available;
+            renderer_.SetActive(RemoteKey(user), available);
+        } else if (event == "av_audio") {
+            remote.audio = available;
+        } else {
+            remote.screen = available;
+            renderer_.SetActive(SubKey(user), available);
+        }
+        PostAvailability(*hub_, event, user, available);
+    } else if (event == "av_volumes") {
+        const Json::Value& volumes = frame["volumes"];
+        if (!volumes.isObject()) {
+            MevokeLog("dropped a volume event from the classroom service: no \"volumes\" object");
+            return;
+        }
+        for (const std::string& id : volumes.getMemberNames()) {
+            const int volume = Clamp(static_cast<int>(wire::IntMember(volumes, id.c_str())));
+            if (id == userId_)
+                ownVolume_ = volume;
+            else if (members_.count(id))
+                members_[id].volume = volume;
+        }
+    } else if (event == "av_error" || event == "av_warning") {
+        if (!frame["code"].isIntegral()) {
+            MevokeLog("dropped an error event from the classroom service: no \"code\"");
+            return;
+        }
+        const int code = static_cast<int>(frame["code"].asInt64());
+        const std::string text = wire::StringMember(frame, "text");
+        if (event == "av_error") {
+            PostError(*hub_, code, text);
+        } else {
+            hub_->Post([code, text](IVYNCCloudCallback& c) {
+                c.onWarning(static_cast<QVMevokeWarning>(code), text.c_str(), nullptr);
+            });
+        }
+    } else if (event == "av_devices") {
+        if (!frame["devices"].isObject()) {
+            MevokeLog("dropped a device event from the classroom service: no \"devices\" object");
+            return;
+        }
+        ApplyDevices(frame["devices"]);
+    } else if (event == "av_exit_room") {
+        std::vector<std::shared_ptr<wire::WireClient>> retired;
+        LeaveRoomLocked(retired);
+        for (auto& link : retired)
+            retired_.push_back(std::move(link));
+        PostExit(*hub_, static_cast<int>(wire::IntMember(frame, "reason", 2)));
+    } else {
+        MevokeLog("dropped an event from the classroom service: unknown \"event\"");
+    }
+}
+
+void MevokeCloud::ApplyDevices(const Json::Value& devices)
+{
+    struct Kind {
+        const char* key;
+        Devices* list;
+        VYNCDeviceType type;
+        std::string* current;
+    };
+    for (const Kind& kind : {Kind {"cameras", &cameras_, VYNCDeviceTypeCamera, &currentCamera_},
+                             Kind {"mics", &mics_, VYNCDeviceTypeMic, &currentMic_},
+                             Kind {"speakers", &speakers_, VYNCDeviceTypeSpeaker, nullptr}}) {
+        const Json::Value& array = devices[kind.key];
+        if (!array.isArray())
+            continue;
+        Devices updated;
+        for (const Json::Value& entry : array) {
+            const std::string id = wire::StringMember(entry, "id");
+            if (!id.empty())
+                updated.emplace_back(id, wire::StringMember(entry, "name", id));
+        }
+        auto contains = [](const Devices& list, const std::string& id) {
+            return std::any_of(list.begin(), list.end(), [&](const auto& device) { return device.first == id; });
+        };
+        for (const auto& device : *kind.list) {
+            if (!contains(updated, device.first)) {
+                const std::string id = device.first;
+                const VYNCDeviceType type = kind.type;
+                hub_->Post([id, type](IVYNCCloudCallback& c) { c.onDeviceChange(id.c_str(), type, VYNCDeviceStateRemove); });
+            }
+        }
+        for (const auto& device : updated) {
+            if (!contains(*kind.list, device.first)) {
+                const std::string id = device.first;
+                const VYNCDeviceType type = kind.type;
+                hub_->Post([id, type](IVYNCCloudCallback& c) { c.onDeviceChange(id.c_str(), type, VYNCDeviceStateAdd); });
+            }
+        }
+        *kind.list = updated;
+        if (kind.current != nullptr && !contains(updated, *kind.current))
+            *kind.current = updated.empty() ? std::string() : updated.front().first;
+    }
+}
+
+void MevokeCloud::OnClosed(std::uint64_t serial, bool connected)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (serial != serial_)
+        return;
+    const Room room = room_;
+    std::vector<std::shared_ptr<wire::WireClient>> retired;
+    LeaveRoomLocked(retired);
+    for (auto& link : retired)
+        retired_.push_back(std::move(link));
+    if (room == Room::Entering) {
+        MevokeLog(connected ? "connection to the classroom service lost while entering"
+                            : "cannot reach the classroom service");
+        PostError(*hub_, codes::kAvEnterNetworkFailed,
+                  connected ? "connection to the classroom service lost" : "cannot reach the classroom service");
+    } else if (room == Room::InRoom) {
+        MevokeLog("connection to the classroom service lost; left the room");
+        PostExit(*hub_, 1);
+    } else if (room == Room::Exiting) {
+        PostExit(*hub_, 0);
+    }
+    // Captures the service never answered for are decided here.
+    for (bool camera : {true, false}) {
+        Capture& state = camera ? camera_ : mic_;
+        if (state != Capture::Starting)
+            continue;
+        if ((camera ? cameras_ : mics_).empty()) {
+            state = Capture::Off;
+            PostError(*hub_, camera ? codes::kAvCameraStartFailed : codes::kAvMicStartFailed,
+                      camera ? "no camera" : "no microphone");
+        } else {
+            state = Capture::On;
+            if (camera)
+                renderer_.SetActive("local", true);
+            hub_->Post([camera](IVYNCCloudCallback& c) {
+                if (camera)
+                    c.onCameraDidReady();
+                else
+                    c.onMicDidReady();
+            });
+        }
+    }
+}
+
+}  // namespace mevoke

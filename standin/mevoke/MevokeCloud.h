@@ -1,0 +1,130 @@
+#pragma once
+
+#include "IVYNCCloud.h"
+#include "MevokeRenderer.h"
+#include "MevokeTicker.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <json/value.h>
+
+namespace classroom::wire {
+class WireClient;
+}
+
+namespace mevoke {
+
+class MevokeCallbackHub;
+
+// The audio/video object: the room (a connection to the classroom service while
+// entering or in a room), the local camera and microphone, the members' streams,
+// the views and the volume evaluation. State is guarded by mutex_, which is never
+// held while calling out or writing to the socket; callbacks go through the hub.
+class MevokeCloud final : public IVYNCCloud {
+public:
+    MevokeCloud();
+    ~MevokeCloud() override;
+
+    void addCallback(IVYNCCloudCallback* callback) override;
+    void removeCallback(IVYNCCloudCallback* callback) override;
+    void enterRoom(const VYNCParams& params, VYNCAppScene scene) override;
+    void exitRoom() override;
+    void startLocalPreview(VYNCView view) override;
+    void stopLocalPreview() override;
+    void startRemoteView(const char* userId, VYNCView view) override;
+    void stopRemoteView(const char* userId) override;
+    void muteLocalVideo(bool mute) override;
+    void setLocalViewFillMode(int mode) override;
+    void setRemoteViewFillMode(const char* userId, int mode) override;
+    void setLocalViewRotation(int rotation) override;
+    void setRemoteViewRotation(const char* userId, int rotation) override;
+    void startLocalAudio() override;
+    void stopLocalAudio() override;
+    void muteLocalAudio(bool mute) override;
+    void enableAudioVolumeEvaluation(uint32_t intervalMs) override;
+    IVYNCDeviceCollection* getCameraDevicesList() override;
+    void setCurrentCameraDevice(const char* deviceId) override;
+    IVYNCDeviceCollection* getMicDevicesList() override;
+    void setCurrentMicDevice(const char* deviceId) override;
+    int getCurrentMicDeviceVolume() override;
+    void setCurrentMicDeviceVolume(int volume) override;
+    void setCurrentSpeakerVolume(int volume) override;
+    void setStreamProfile(int scene, int videoLevel, int audioLevel, int networkLevel) override;
+    void startRemoteSubStreamView(const char* userId, VYNCView view) override;
+    void stopRemoteSubStreamView(const char* userId) override;
+    void setPlaybackMode(int mode) override;
+
+private:
+    using Devices = std::vector<std::pair<std::string, std::string>>;  // (id, name)
+    enum class Room { None, Entering, InRoom, Exiting };
+    enum class Capture { Off, Starting, On };
+    struct Remote {
+        bool video = false;
+        bool audio = false;
+        bool screen = false;
+        int volume = 0;
+    };
+    // Frames to write once the lock is released.
+    struct Outgoing {
+        std::shared_ptr<classroom::wire::WireClient> link;
+        std::vector<std::string> frames;
+    };
+
+    void OnFrame(std::uint64_t serial, const std::string& payload);
+    void OnClosed(std::uint64_t serial, bool connected);
+    void HandleReply(const Json::Value& frame, Outgoing& out);
+    void HandleEvent(const Json::Value& frame);
+    void ApplyDevices(const Json::Value& devices);
+    void StartCapture(bool camera);
+    // Under mutex_: queue a request on the current link; false when there is none.
+    bool Request(Json::Value body, const char* op, Outgoing& out);
+    void QueuePublish(Outgoing& out);
+    void LeaveRoomLocked(std::vector<std::shared_ptr<classroom::wire::WireClient>>& retired);
+    void Send(Outgoing& out);
+    void TickVolumes();
+    static std::string RemoteKey(const std::string& userId) { return "remote:" + userId; }
+    static std::string SubKey(const std::string& userId) { return "screen:" + userId; }
+
+    std::shared_ptr<MevokeCallbackHub> hub_;
+    std::mutex mutex_;
+    // Room.
+    Room room_ = Room::None;
+    std::uint64_t serial_ = 0;  // of the current link; frames of older links are ignored
+    std::shared_ptr<classroom::wire::WireClient> link_;
+    std::vector<std::shared_ptr<classroom::wire::WireClient>> retired_;  // closed off the reader thread
+    std::map<std::int64_t, std::string> pending_;  // seq -> op
+    std::int64_t nextSeq_ = 1;
+    std::string userId_;
+    std::uint32_t roomId_ = 0;
+    std::chrono::steady_clock::time_point enterStarted_;
+    std::map<std::string, Remote> members_;
+    int ownVolume_ = 0;
+    // Local capture.
+    Capture camera_ = Capture::Off;
+    Capture mic_ = Capture::Off;
+    bool videoMuted_ = false;
+    bool audioMuted_ = false;
+    bool publishedVideo_ = false;
+    bool publishedAudio_ = false;
+    // Devices and settings.
+    Devices cameras_;
+    Devices mics_;
+    Devices speakers_;
+    std::string currentCamera_;
+    std::string currentMic_;
+    int micVolume_ = 100;
+    int speakerVolume_ = 100;
+    std::map<std::string, VYNCView> remoteViews_;
+    std::map<std::string, VYNCView> subViews_;
+    MevokeRenderer renderer_;
+    MevokeTicker ticker_;
+};
+
+}  // namespace mevoke

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "NuvixApi.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <json/value.h>
+
+namespace classroom::wire {
+class MainContextQueue;
+class WireClient;
+}  // namespace classroom::wire
+
+namespace nuvix {
+
+// The process's one instance of the library behind the C functions: registrations,
+// the signed-in session with its connection to the classroom service, and the
+// hand-over of every result to the GUI thread.
+//
+// Lock discipline: mutex_ guards all state and is never held while calling out or
+// writing to the socket. Every call-out on the GUI thread is bracketed by
+// BeginCallOut/EndCallOut so that removals and ZOLUninit made on another thread
+// wait for a call-out in progress.
+class NuvixCore {
+public:
+    static NuvixCore& Instance();
+
+    int32_t Init(uint64_t sdkAppId, const char* config);
+    int32_t Uninit();
+    int32_t SetConfig(const char* config, ZOLCommCallback cb, void* userData);
+    int32_t Login(const char* userId, const char* userSig, ZOLCommCallback cb, void* userData);
+    int32_t Logout(ZOLCommCallback cb, void* userData);
+    // A request of a signed-in session; body gets "op" and "seq" added.
+    int32_t Request(const char* op, Json::Value body, ZOLCommCallback cb, void* userData);
+
+    int32_t AddReceiver(ZOLRecvNewMsgCallback cb, void* userData);
+    int32_t RemoveReceiver(ZOLRecvNewMsgCallback cb);
+    int32_t SetKickedOffline(ZOLKickedOfflineCallback cb, void* userData);
+    int32_t SetUserSigExpired(ZOLUserSigExpiredCallback cb, void* userData);
+
+private:
+    struct Pending {
+        ZOLCommCallback cb = nullptr;
+        void* userData = nullptr;
+        std::string op;
+    };
+    enum class SessionState { LoggingIn, LoggedIn, Ended };
+    struct Session {
+        std::uint64_t serial = 0;
+        std::string userId;
+        SessionState state = SessionState::LoggingIn;
+        std::int64_t nextSeq = 1;
+        std::map<std::int64_t, Pending> pending;
+        bool endNotified = false;
+        std::shared_ptr<classroom::wire::WireClient> client;
+    };
+    struct Receiver {
+        ZOLRecvNewMsgCallback cb = nullptr;
+        void* userData = nullptr;
+    };
+
+    NuvixCore();
+
+    void OnFrame(std::uint64_t serial, const std::string& payload);
+    void OnClosed(std::uint64_t serial, bool connected);
+    void HandleReply(Session& session, const Json::Value& frame);
+    void HandleEvent(Session& session, const Json::Value& frame);
+    // Queue work for the GUI thread; the caller holds mutex_.
+    void PostCompletion(const Pending& pending, int32_t code, std::string desc, std::string json);
+    void PostSessionEnd(bool kicked);
+    void PostMessages(std::string arrayText);
+    // Under mutex_: whether work posted in generation may still run; marks a call-out.
+    bool BeginCallOut(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
+    void EndCallOut(std::unique_lock<std::mutex>& lock);
+    void WaitForCallOuts(std::unique_lock<std::mutex>& lock);
+
+    std::shared_ptr<classroom::wire::MainContextQueue> queue_;
+    std::mutex mutex_;
+    std::condition_variable callOutDone_;
+    int callOuts_ = 0;
+    std::thread::id callOutThread_;
+    std::uint64_t generation_ = 1;  // bumped by Uninit: older posted work is dropped
+    bool initialised_ = false;
+    std::uint64_t sdkAppId_ = 0;
+    bool syncReport_ = false;
+    std::unique_ptr<Session> session_;
+    std::uint64_t nextSerial_ = 1;
+    std::vector<Receiver> receivers_;
+    ZOLKickedOfflineCallback kicked_ = nullptr;
+    void* kickedData_ = nullptr;
+    ZOLUserSigExpiredCallback sigExpired_ = nullptr;
+    void* sigExpiredData_ = nullptr;
+};
+
+}  // namespace nuvix

@@ -1,0 +1,564 @@
+#include "ClassroomService.h"
+
+#include "AvRooms.h"
+#include "ClassroomListener.h"
+#include "ClassroomOutbox.h"
+#include "ImRouter.h"
+#include "UserSigner.h"
+#include "wire/ClassroomCodes.h"
+#include "wire/Wire.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+
+namespace classroom {
+
+namespace {
+
+std::int64_t DefaultSdkAppId()
+{
+    const char* value = std::getenv("CLASSVUE_CLOUD_APP_ID");
+    if (value != nullptr && *value != '\0') {
+        char* end = nullptr;
+        const long long parsed = std::strtoll(value, &end, 10);
+        if (end != nullptr && *end == '\0')
+            return parsed;
+    }
+    return 1400000001;
+}
+
+struct Fault {
+    int code = 0;
+    std::string desc;
+};
+
+}  // namespace
+
+class ClassroomService::Impl {
+public:
+    Impl() : im(signer, DefaultSdkAppId()), av(signer, DefaultSdkAppId()), sdkAppId(DefaultSdkAppId()) {}
+
+    void OnFrame(std::uint64_t connection, const std::string& payload);
+    void OnClose(std::uint64_t connection);
+    void Flush(Outbox& out);
+    ClassroomReply Dispatch(std::uint64_t connection, const std::string& op, const Json::Value& request, Outbox& out);
+
+    UserSigner signer;
+    ClassroomListener listener;
+    mutable std::mutex mutex;  // guards everything below; never held while writing to sockets
+    ImRouter im;
+    AvRooms av;
+    std::int64_t sdkAppId;
+    std::map<std::string, Fault> failNext;
+    std::multiset<std::string> holdNext;
+    Outbox held;
+};
+
+void ClassroomService::Impl::Flush(Outbox& out)
+{
+    for (const Outgoing& item : out) {
+        if (!item.frame.empty())
+            listener.Send(item.connection, item.frame);
+        if (item.closeAfter)
+            listener.Close(item.connection);
+    }
+    out.clear();
+}
+
+ClassroomReply ClassroomService::Impl::Dispatch(std::uint64_t connection, const std::string& op,
+                                                const Json::Value& request, Outbox& out)
+{
+    if (op == "im_login")
+        return im.Login(connection, request, out);
+    if (op == "av_enter")
+        return av.Enter(connection, request, out);
+    if (op == "av_exit")
+        return av.Exit(connection, out);
+    if (op == "av_publish")
+        return av.Publish(connection, request, out);
+    if (op == "camera_start" || op == "mic_start")
+        return av.StartDevice(connection, op == "camera_start");
+
+    ClassroomReply reply;
+    const std::string user = im.UserOf(connection);
+    if (user.empty()) {
+        reply.code = codes::kNotLoggedIn;
+        reply.desc = "not logged in";
+        return reply;
+    }
+    const std::string groupId = wire::StringMember(request, "group_id");
+    if (op == "im_logout")
+        return im.Logout(connection);
+    if (op == "group_create")
+        return im.CreateGroup(user, request["param"], out);
+    if (op == "group_delete")
+        return im.DeleteGroup(user, groupId, out);
+    if (op == "group_join")
+        return im.JoinGroup(user, groupId, out);
+    if (op == "group_quit")
+        return im.QuitGroup(user, groupId, out);
+    if (op == "msg_send") {
+        return im.SendMessage(user, wire::StringMember(request, "conv_id"),
+                              static_cast<int>(wire::IntMember(request, "conv_type")), request["message"], out);
+    }
+    reply.code = codes::kInvalidParameter;
+    reply.desc = "unknown request";
+    return reply;
+}
+
+void ClassroomService::Impl::OnFrame(std::uint64_t connection, const std::string& payload)
+{
+    Json::Value request;
+    if (!wire::ParseObject(payload, request)) {
+        std::fprintf(stderr, "[classroom] connection %llu sent a frame that is not a JSON object; dropped\n",
+                     static_cast<unsigned long long>(connection));
+        return;
+    }
+    const std::string op = wire::StringMember(request, "op");
+    if (op.empty() || !request["seq"].isIntegral()) {
+        std::fprintf(stderr, "[classroom] connection %llu sent a request without op or seq; dropped\n",
+                     static_cast<unsigned long long>(connection));
+        return;
+    }
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ClassroomReply reply;
+        const auto fault = failNext.find(op);
+        if (fault != failNext.end()) {
+            reply.code = fault->second.code;
+            reply.desc = fault->second.desc;
+            reply.closeAfter = op == "im_login" || op == "av_enter";
+            failNext.erase(fault);
+        } else {
+            reply = Dispatch(connection, op, request, out);
+        }
+        Json::Value frame(Json::objectValue);
+        frame["op"] = "reply";
+        frame["seq"] = request["seq"];
+        frame["code"] = reply.code;
+        frame["desc"] = reply.desc;
+        if (!reply.data.isNull())
+            frame["data"] = reply.data;
+        Outgoing answer {connection, wire::WriteCompact(frame), reply.closeAfter};
+        const auto hold = holdNext.find(op);
+        if (hold != holdNext.end()) {
+            holdNext.erase(hold);
+            held.push_back(answer);
+        } else {
+            out.insert(out.begin(), answer);
+        }
+    }
+    Flush(out);
+}
+
+void ClassroomService::Impl::OnClose(std::uint64_t connection)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        im.Disconnected(connection);
+        av.Disconnected(connection, out);
+    }
+    Flush(out);
+}
+
+ClassroomService::ClassroomService() : impl_(std::make_unique<Impl>()) {}
+
+ClassroomService::~ClassroomService()
+{
+    Stop();
+}
+
+bool ClassroomService::Start(std::uint16_t port)
+{
+    Impl* impl = impl_.get();
+    const bool started = impl->listener.Start(
+        port, [impl](std::uint64_t connection, const std::string& payload) { impl->OnFrame(connection, payload); },
+        [impl](std::uint64_t connection) { impl->OnClose(connection); });
+    if (started)
+        std::fprintf(stderr, "[classroom] listening on 127.0.0.1:%u\n", unsigned(impl->listener.Port()));
+    return started;
+}
+
+void ClassroomService::Stop()
+{
+    impl_->listener.Stop();
+    // Connections ended by Stop leave no sessions or room members behind.
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->held.clear();
+    impl_->im.DropConnections();
+    impl_->av.DropConnections();
+}
+
+std::uint16_t ClassroomService::Port() const
+{
+    return impl_->listener.Port();
+}
+
+std::string ClassroomService::Address() const
+{
+    return "127.0.0.1:" + std::to_string(Port());
+}
+
+std::int64_t ClassroomService::SdkAppId() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->sdkAppId;
+}
+
+void ClassroomService::SetSdkAppId(std::int64_t sdkAppId)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->sdkAppId = sdkAppId;
+    impl_->im.SetSdkAppId(sdkAppId);
+    impl_->av.SetSdkAppId(sdkAppId);
+}
+
+std::string ClassroomService::MakeUserSig(const std::string& userId, std::int64_t validSeconds) const
+{
+    return impl_->signer.Make(userId, validSeconds);
+}
+
+void ClassroomService::SignIn(const std::string& userId)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->im.SignInLocal(userId, out);
+    }
+    impl_->Flush(out);
+}
+
+void ClassroomService::SignOut(const std::string& userId)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->im.SignOut(userId, out);
+    }
+    impl_->Flush(out);
+}
+
+bool ClassroomService::IsOnline(const std::string& userId) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->im.IsOnline(userId);
+}
+
+int ClassroomService::CreateGroup(const std::string& ownerId, const std::string& groupId)
+{
+    Outbox out;
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        Json::Value param(Json::objectValue);
+        param["create_group_param_group_id"] = groupId;
+        param["create_group_param_group_name"] = groupId;
+        code = impl_->im.CreateGroup(ownerId, param, out).code;
+    }
+    impl_->Flush(out);
+    return code;
+}
+
+int ClassroomService::JoinGroup(const std::string& userId, const std::string& groupId)
+{
+    Outbox out;
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        code = impl_->im.JoinGroup(userId, groupId, out).code;
+    }
+    impl_->Flush(out);
+    return code;
+}
+
+int ClassroomService::QuitGroup(const std::string& userId, const std::string& groupId)
+{
+    Outbox out;
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        code = impl_->im.QuitGroup(userId, groupId, out).code;
+    }
+    impl_->Flush(out);
+    return code;
+}
+
+bool ClassroomService::RemoveFromGroup(const std::string& groupId, const std::string& userId)
+{
+    Outbox out;
+    bool removed = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        removed = impl_->im.RemoveMember(groupId, userId, out);
+    }
+    impl_->Flush(out);
+    return removed;
+}
+
+bool ClassroomService::DismissGroup(const std::string& groupId)
+{
+    Outbox out;
+    bool dismissed = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        dismissed = impl_->im.Dismiss(groupId, out);
+    }
+    impl_->Flush(out);
+    return dismissed;
+}
+
+std::vector<std::string> ClassroomService::GroupMembers(const std::string& groupId) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->im.Members(groupId);
+}
+
+int ClassroomService::SendMessageJson(const std::string& fromId, int convType, const std::string& convId,
+                                      const std::string& messageJson)
+{
+    Json::Value message;
+    if (!wire::ParseObject(messageJson, message))
+        return codes::kInvalidParameter;
+    Outbox out;
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        if (!impl_->im.IsOnline(fromId))
+            return codes::kNotLoggedIn;
+        code = impl_->im.SendMessage(fromId, convId, convType, message, out).code;
+    }
+    impl_->Flush(out);
+    return code;
+}
+
+int ClassroomService::SendText(const std::string& fromId, int convType, const std::string& convId,
+                               const std::string& text)
+{
+    Json::Value element(Json::objectValue);
+    element["elem_type"] = 0;
+    element["text_elem_content"] = text;
+    Json::Value message(Json::objectValue);
+    message["message_elem_array"].append(element);
+    return SendMessageJson(fromId, convType, convId, wire::WriteCompact(message));
+}
+
+int ClassroomService::SendCustom(const std::string& fromId, int convType, const std::string& convId,
+                                 const std::string& data, const std::string& ext)
+{
+    Json::Value element(Json::objectValue);
+    element["elem_type"] = 3;
+    element["custom_elem_data"] = data;
+    if (!ext.empty())
+        element["custom_elem_ext"] = ext;
+    Json::Value message(Json::objectValue);
+    message["message_elem_array"].append(element);
+    return SendMessageJson(fromId, convType, convId, wire::WriteCompact(message));
+}
+
+void ClassroomService::SendSystemMessage(const std::string& userId, const std::string& elementsJson)
+{
+    Json::Value wrapper;
+    if (!wire::ParseObject("{\"e\":" + elementsJson + "}", wrapper) || !wrapper["e"].isArray())
+        return;
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->im.SendSystem(userId, wrapper["e"], out);
+    }
+    impl_->Flush(out);
+}
+
+std::vector<std::string> ClassroomService::ReceivedMessages(const std::string& userId) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->im.Inbox(userId);
+}
+
+void ClassroomService::KickUser(const std::string& userId)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->im.Kick(userId, out);
+    }
+    impl_->Flush(out);
+}
+
+void ClassroomService::ExpireSignature(const std::string& userId)
+{
+    impl_->signer.Revoke(userId);
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->im.SignatureExpired(userId, out);
+    }
+    impl_->Flush(out);
+}
+
+bool ClassroomService::SendRawImFrame(const std::string& userId, const std::string& payload)
+{
+    std::uint64_t connection = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        connection = impl_->im.ConnectionOf(userId);
+    }
+    return connection != 0 && impl_->listener.Send(connection, payload);
+}
+
+bool ClassroomService::SendRawAvFrame(const std::string& userId, const std::string& payload)
+{
+    std::uint64_t connection = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        connection = impl_->av.ConnectionOf(userId);
+    }
+    return connection != 0 && impl_->listener.Send(connection, payload);
+}
+
+void ClassroomService::FailNext(const std::string& kind, int code, const std::string& desc)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->failNext[kind] = Fault {code, desc};
+}
+
+void ClassroomService::HoldNext(const std::string& kind)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->holdNext.insert(kind);
+}
+
+std::size_t ClassroomService::HeldCount() const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->held.size();
+}
+
+void ClassroomService::ReleaseHeld()
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        out.swap(impl_->held);
+    }
+    impl_->Flush(out);
+}
+
+void ClassroomService::EnterRoom(const std::string& userId, std::uint32_t roomId)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->av.EnterLocal(userId, roomId, out);
+    }
+    impl_->Flush(out);
+}
+
+void ClassroomService::ExitRoom(const std::string& userId)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->av.ExitLocal(userId, out);
+    }
+    impl_->Flush(out);
+}
+
+namespace {
+
+bool SetStream(std::mutex& mutex, AvRooms& av, const std::string& userId, const char* stream, bool on, Outbox& out)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return av.SetStream(userId, stream, on, out);
+}
+
+}  // namespace
+
+bool ClassroomService::PublishCamera(const std::string& userId, bool on)
+{
+    Outbox out;
+    const bool done = SetStream(impl_->mutex, impl_->av, userId, "video", on, out);
+    impl_->Flush(out);
+    return done;
+}
+
+bool ClassroomService::PublishMic(const std::string& userId, bool on)
+{
+    Outbox out;
+    const bool done = SetStream(impl_->mutex, impl_->av, userId, "audio", on, out);
+    impl_->Flush(out);
+    return done;
+}
+
+bool ClassroomService::PublishScreen(const std::string& userId, bool on)
+{
+    Outbox out;
+    const bool done = SetStream(impl_->mutex, impl_->av, userId, "screen", on, out);
+    impl_->Flush(out);
+    return done;
+}
+
+bool ClassroomService::SetVolume(const std::string& userId, int volume)
+{
+    Outbox out;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        done = impl_->av.SetVolume(userId, volume, out);
+    }
+    impl_->Flush(out);
+    return done;
+}
+
+bool ClassroomService::RaiseAvError(const std::string& userId, int code, const std::string& text)
+{
+    Outbox out;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        done = impl_->av.Raise(userId, false, code, text, out);
+    }
+    impl_->Flush(out);
+    return done;
+}
+
+bool ClassroomService::RaiseAvWarning(const std::string& userId, int code, const std::string& text)
+{
+    Outbox out;
+    bool done = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        done = impl_->av.Raise(userId, true, code, text, out);
+    }
+    impl_->Flush(out);
+    return done;
+}
+
+void ClassroomService::SetDevices(const std::vector<AvDevice>& cameras, const std::vector<AvDevice>& mics,
+                                  const std::vector<AvDevice>& speakers)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->av.SetDevices(cameras, mics, speakers, out);
+    }
+    impl_->Flush(out);
+}
+
+AvMemberState ClassroomService::AvMember(const std::string& userId) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->av.StateOf(userId);
+}
+
+std::vector<std::string> ClassroomService::RoomMembers(std::uint32_t roomId) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->av.RoomMembers(roomId);
+}
+
+}  // namespace classroom

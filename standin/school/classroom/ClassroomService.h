@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ClassroomAvTypes.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace classroom {
+
+// The classroom service of the school stand-in: accounts and user signatures,
+// instant-messaging groups and message routing, and audio/video rooms, reached by
+// the instant-messaging and audio/video libraries over TCP on 127.0.0.1 (the
+// libraries find it through the setting CLASSVUE_CLASSROOM_ADDRESS).
+//
+// It runs on its own threads; every method is thread-safe and never waits for a
+// library's client. The control methods let a test act as the teacher or another
+// student and inject what the client must survive. Nothing it logs carries a
+// signature or key.
+class ClassroomService {
+public:
+    ClassroomService();
+    ~ClassroomService();  // stops the service
+
+    ClassroomService(const ClassroomService&) = delete;
+    ClassroomService& operator=(const ClassroomService&) = delete;
+
+    // Listens on 127.0.0.1:port (0 picks a free port). False when binding failed or
+    // the service already runs.
+    bool Start(std::uint16_t port = 0);
+    // Ends every connection and joins every thread of the service; state is kept.
+    void Stop();
+    std::uint16_t Port() const;
+    std::string Address() const;  // "127.0.0.1:<port>"
+
+    // Cloud application id the service accepts; default CLASSVUE_CLOUD_APP_ID or 1400000001.
+    std::int64_t SdkAppId() const;
+    void SetSdkAppId(std::int64_t sdkAppId);
+
+    // A user signature for userId that this service accepts for validSeconds; the web
+    // service stand-in hands these out with the lesson entry data.
+    std::string MakeUserSig(const std::string& userId, std::int64_t validSeconds = 7 * 86400) const;
+
+    // --- Instant messaging, acting as another user (teacher or student) ---
+    // Signs userId in as a user driven from here (a signed-in client of the same user
+    // is pushed out, as by any second sign-in). Messages to it collect in its inbox.
+    void SignIn(const std::string& userId);
+    void SignOut(const std::string& userId);
+    bool IsOnline(const std::string& userId) const;
+    // Group operations as userId; return the service's result code (0 success).
+    int CreateGroup(const std::string& ownerId, const std::string& groupId);
+    int JoinGroup(const std::string& userId, const std::string& groupId);
+    int QuitGroup(const std::string& userId, const std::string& groupId);
+    // Removes a member by the owner's hand (tips type 3 to every member, the removed included).
+    bool RemoveFromGroup(const std::string& groupId, const std::string& userId);
+    // Dissolves a group: every member gets the group report (type 5).
+    bool DismissGroup(const std::string& groupId);
+    std::vector<std::string> GroupMembers(const std::string& groupId) const;
+    // Messages from userId (must be signed in here); convType 1 one-to-one, 2 group.
+    int SendText(const std::string& fromId, int convType, const std::string& convId, const std::string& text);
+    int SendCustom(const std::string& fromId, int convType, const std::string& convId, const std::string& data,
+                   const std::string& ext = std::string());
+    int SendMessageJson(const std::string& fromId, int convType, const std::string& convId,
+                        const std::string& messageJson);
+    // A system message (conversation type 3) with the given element array JSON to userId.
+    void SendSystemMessage(const std::string& userId, const std::string& elementsJson);
+    // Messages received so far by a user driven from here, as JSON texts in order;
+    // session ends show as {"event":"im_kicked"} / {"event":"im_sig_expired"}.
+    std::vector<std::string> ReceivedMessages(const std::string& userId) const;
+
+    // --- Instant messaging, what the client must survive ---
+    // Ends the user's session as if it signed in elsewhere (kicked-offline notifier).
+    void KickUser(const std::string& userId);
+    // Every signature of userId made so far stops working; a signed-in session ends
+    // with the user-signature-expired notifier.
+    void ExpireSignature(const std::string& userId);
+    // Writes one frame with this payload (need not be JSON) to the client of userId.
+    bool SendRawImFrame(const std::string& userId, const std::string& payload);
+    bool SendRawAvFrame(const std::string& userId, const std::string& payload);
+
+    // --- Faults for the next request of a kind ---
+    // Kinds: "im_login", "im_logout", "group_create", "group_delete", "group_join",
+    // "group_quit", "msg_send", "av_enter", "camera_start", "mic_start".
+    // The next request of the kind is answered with code and desc and has no effect.
+    void FailNext(const std::string& kind, int code, const std::string& desc = "injected failure");
+    // The answer to the next request of the kind is kept back until ReleaseHeld.
+    void HoldNext(const std::string& kind);
+    std::size_t HeldCount() const;
+    void ReleaseHeld();
+
+    // --- Audio/video, acting as another user ---
+    void EnterRoom(const std::string& userId, std::uint32_t roomId);
+    void ExitRoom(const std::string& userId);
+    bool PublishCamera(const std::string& userId, bool on);
+    bool PublishMic(const std::string& userId, bool on);
+    bool PublishScreen(const std::string& userId, bool on);
+    // Speaking volume 0-100 of a member (a client's own entry included).
+    bool SetVolume(const std::string& userId, int volume);
+    // An error or warning raised at the client of userId while it is in a room.
+    bool RaiseAvError(const std::string& userId, int code, const std::string& text);
+    bool RaiseAvWarning(const std::string& userId, int code, const std::string& text);
+    // The synthetic devices (one camera, one microphone, one speaker at start);
+    // clients in a room get device-change callbacks.
+    void SetDevices(const std::vector<AvDevice>& cameras, const std::vector<AvDevice>& mics,
+                    const std::vector<AvDevice>& speakers);
+    AvMemberState AvMember(const std::string& userId) const;
+    std::vector<std::string> RoomMembers(std::uint32_t roomId) const;
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace classroom

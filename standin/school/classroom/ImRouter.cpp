@@ -1,0 +1,417 @@
+#include "ImRouter.h"
+
+#include "UserSigner.h"
+#include "wire/ClassroomCodes.h"
+#include "wire/Wire.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace classroom {
+
+namespace {
+
+Json::Value MessagesFrame(const Json::Value& message)
+{
+    Json::Value frame = EventFrame("im_messages");
+    frame["messages"] = Json::Value(Json::arrayValue);
+    frame["messages"].append(message);
+    return frame;
+}
+
+ClassroomReply Fail(int code, const char* desc)
+{
+    ClassroomReply reply;
+    reply.code = code;
+    reply.desc = desc;
+    return reply;
+}
+
+}  // namespace
+
+ImRouter::ImRouter(const UserSigner& signer, std::int64_t sdkAppId) : signer_(signer), sdkAppId_(sdkAppId)
+{
+}
+
+bool ImRouter::IsValidGroupId(const std::string& groupId)
+{
+    if (groupId.empty() || groupId.size() > 48)
+        return false;
+    return std::all_of(groupId.begin(), groupId.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-'
+            || c == '@' || c == '#';
+    });
+}
+
+bool ImRouter::Contains(const std::vector<std::string>& list, const std::string& value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+ClassroomReply ImRouter::Login(std::uint64_t connection, const Json::Value& request, Outbox& out)
+{
+    const std::string user = wire::StringMember(request, "user_id");
+    const std::string sig = wire::StringMember(request, "user_sig");
+    ClassroomReply refused;
+    refused.closeAfter = true;
+    if (connections_.count(connection)) {
+        // One session per connection: a second sign-in here would leave the first
+        // user's messages flowing to whoever signs in next.
+        ClassroomReply reply;
+        reply.code = codes::kLoginInProgress;
+        reply.desc = "already signed in on this connection";
+        return reply;
+    }
+    if (user.empty() || sig.empty()) {
+        refused.code = codes::kInvalidParameter;
+        refused.desc = "user id or user sig missing";
+        return refused;
+    }
+    if (wire::IntMember(request, "sdk_app_id") != sdkAppId_) {
+        refused.code = codes::kSdkAppIdMismatch;
+        refused.desc = "sdk app id mismatch";
+        return refused;
+    }
+    switch (signer_.Verify(user, sig)) {
+    case UserSigner::Check::Invalid:
+        refused.code = codes::kUserSigInvalid;
+        refused.desc = "user sig invalid";
+        std::fprintf(stderr, "[classroom] login of %s refused: signature invalid\n", user.c_str());
+        return refused;
+    case UserSigner::Check::Expired:
+        refused.code = codes::kUserSigExpired;
+        refused.desc = "user sig expired";
+        std::fprintf(stderr, "[classroom] login of %s refused: signature expired\n", user.c_str());
+        return refused;
+    case UserSigner::Check::Valid:
+        break;
+    }
+    if (sessions_.count(user))
+        EndSession(user, "im_kicked", out);  // a second sign-in pushes the first one out
+    sessions_[user] = connection;
+    connections_[connection] = user;
+    std::fprintf(stderr, "[classroom] %s signed in (connection %llu)\n", user.c_str(),
+                 static_cast<unsigned long long>(connection));
+    ClassroomReply reply;
+    reply.desc = "OK";
+    return reply;
+}
+
+ClassroomReply ImRouter::Logout(std::uint64_t connection)
+{
+    const std::string user = UserOf(connection);
+    if (!user.empty()) {
+        sessions_.erase(user);
+        connections_.erase(connection);
+        std::fprintf(stderr, "[classroom] %s signed out\n", user.c_str());
+    }
+    ClassroomReply reply;
+    reply.desc = "OK";
+    reply.closeAfter = true;
+    return reply;
+}
+
+void ImRouter::Disconnected(std::uint64_t connection)
+{
+    const auto found = connections_.find(connection);
+    if (found == connections_.end())
+        return;
+    const auto session = sessions_.find(found->second);
+    if (session != sessions_.end() && session->second == connection)
+        sessions_.erase(session);
+    connections_.erase(found);
+}
+
+void ImRouter::DropConnections()
+{
+    for (const auto& entry : connections_) {
+        const auto session = sessions_.find(entry.second);
+        if (session != sessions_.end() && session->second == entry.first)
+            sessions_.erase(session);
+    }
+    connections_.clear();
+}
+
+std::string ImRouter::UserOf(std::uint64_t connection) const
+{
+    const auto found = connections_.find(connection);
+    return found == connections_.end() ? std::string() : found->second;
+}
+
+void ImRouter::EndSession(const std::string& user, const char* event, Outbox& out)
+{
+    const auto session = sessions_.find(user);
+    if (session == sessions_.end())
+        return;
+    const std::uint64_t connection = session->second;
+    sessions_.erase(session);
+    if (connection == 0) {
+        inboxes_[user].push_back(std::string("{\"event\":\"") + event + "\"}");
+        return;
+    }
+    connections_.erase(connection);
+    out.push_back({connection, wire::WriteCompact(EventFrame(event)), true});
+    std::fprintf(stderr, "[classroom] session of %s ended (%s)\n", user.c_str(), event);
+}
+
+void ImRouter::Deliver(const std::string& user, const Json::Value& message, Outbox& out)
+{
+    const auto session = sessions_.find(user);
+    if (session == sessions_.end())
+        return;  // offline users miss live messages
+    if (session->second == 0)
+        inboxes_[user].push_back(wire::WriteCompact(message));
+    else
+        out.push_back({session->second, wire::WriteCompact(MessagesFrame(message)), false});
+}
+
+Json::Value ImRouter::TipsMessage(const std::string& groupId, int tipType, const std::vector<std::string>& users,
+                                  const std::string& opUser) const
+{
+    Json::Value element(Json::objectValue);
+    element["elem_type"] = 5;
+    element["group_tips_elem_tip_type"] = tipType;
+    element["group_tips_elem_group_id"] = groupId;
+    element["group_tips_elem_op_user"] = opUser;
+    element["group_tips_elem_user_array"] = Json::Value(Json::arrayValue);
+    for (const std::string& user : users)
+        element["group_tips_elem_user_array"].append(user);
+    Json::Value message(Json::objectValue);
+    message["message_conv_id"] = groupId;
+    message["message_conv_type"] = 2;
+    message["message_sender"] = opUser;
+    message["message_client_time"] = Json::Int64(UnixNow());
+    message["message_server_time"] = Json::Int64(UnixNow());
+    message["message_elem_array"] = Json::Value(Json::arrayValue);
+    message["message_elem_array"].append(element);
+    return message;
+}
+
+ClassroomReply ImRouter::CreateGroup(const std::string& user, const Json::Value& param, Outbox& out)
+{
+    const std::string groupId = wire::StringMember(param, "create_group_param_group_id");
+    if (!IsValidGroupId(groupId))
+        return Fail(codes::kInvalidGroupId, "invalid group id");
+    if (groups_.count(groupId))
+        return Fail(codes::kGroupIdInUse, "group id in use");
+    Group group;
+    group.owner = user;
+    group.name = wire::StringMember(param, "create_group_param_group_name", groupId);
+    group.type = static_cast<int>(wire::IntMember(param, "create_group_param_group_type"));
+    group.members.push_back(user);
+    const Json::Value& members = param["create_group_param_group_member_array"];
+    if (members.isArray()) {
+        for (const Json::Value& member : members) {
+            std::string id = member.isString() ? member.asString()
+                                               : wire::StringMember(member, "group_member_info_identifier");
+            if (!id.empty() && !Contains(group.members, id))
+                group.members.push_back(id);
+        }
+    }
+    groups_[groupId] = group;
+    (void)out;
+    ClassroomReply reply;
+    reply.desc = "OK";
+    reply.data["create_group_result_groupid"] = groupId;
+    return reply;
+}
+
+ClassroomReply ImRouter::DeleteGroup(const std::string& user, const std::string& groupId, Outbox& out)
+{
+    if (!IsValidGroupId(groupId))
+        return Fail(codes::kInvalidGroupId, "invalid group id");
+    const auto group = groups_.find(groupId);
+    if (group == groups_.end())
+        return Fail(codes::kGroupNotFound, "group not found");
+    if (group->second.owner != user)
+        return Fail(codes::kNoPermission, "only the owner may delete the group");
+    Dismiss(groupId, out);
+    ClassroomReply reply;
+    reply.desc = "OK";
+    return reply;
+}
+
+ClassroomReply ImRouter::JoinGroup(const std::string& user, const std::string& groupId, Outbox& out)
+{
+    if (!IsValidGroupId(groupId))
+        return Fail(codes::kInvalidGroupId, "invalid group id");
+    const auto group = groups_.find(groupId);
+    if (group == groups_.end())
+        return Fail(codes::kGroupNotFound, "group not found");
+    if (Contains(group->second.members, user))
+        return Fail(codes::kAlreadyGroupMember, "already group member");
+    group->second.members.push_back(user);
+    const Json::Value tips = TipsMessage(groupId, 1, {user}, user);
+    ClassroomReply reply;
+    reply.desc = "OK";
+    // The reply goes out before these: the joiner sees its own tip after its completion.
+    for (const std::string& member : group->second.members)
+        Deliver(member, tips, out);
+    return reply;
+}
+
+ClassroomReply ImRouter::QuitGroup(const std::string& user, const std::string& groupId, Outbox& out)
+{
+    if (!IsValidGroupId(groupId))
+        return Fail(codes::kInvalidGroupId, "invalid group id");
+    const auto group = groups_.find(groupId);
+    if (group == groups_.end())
+        return Fail(codes::kGroupNotFound, "group not found");
+    std::vector<std::string>& members = group->second.members;
+    const auto self = std::find(members.begin(), members.end(), user);
+    if (self == members.end())
+        return Fail(codes::kNotGroupMember, "not a group member");
+    members.erase(self);
+    const Json::Value tips = TipsMessage(groupId, 2, {user}, user);
+    for (const std::string& member : members)
+        Deliver(member, tips, out);
+    ClassroomReply reply;
+    reply.desc = "OK";
+    return reply;
+}
+
+bool ImRouter::RemoveMember(const std::string& groupId, const std::string& user, Outbox& out)
+{
+    const auto group = groups_.find(groupId);
+    if (group == groups_.end() || !Contains(group->second.members, user))
+        return false;
+    const Json::Value tips = TipsMessage(groupId, 3, {user}, group->second.owner);
+    for (const std::string& member : group->second.members)
+        Deliver(member, tips, out);
+    std::vector<std::string>& members = group->second.members;
+    members.erase(std::find(members.begin(), members.end(), user));
+    return true;
+}
+
+bool ImRouter::Dismiss(const std::string& groupId, Outbox& out)
+{
+    const auto group = groups_.find(groupId);
+    if (group == groups_.end())
+        return false;
+    Json::Value element(Json::objectValue);
+    element["elem_type"] = 8;
+    element["group_report_elem_report_type"] = 5;
+    element["group_report_elem_group_id"] = groupId;
+    element["group_report_elem_op_user"] = group->second.owner;
+    Json::Value message(Json::objectValue);
+    message["message_conv_id"] = groupId;
+    message["message_conv_type"] = 3;
+    message["message_sender"] = "";
+    message["message_client_time"] = Json::Int64(UnixNow());
+    message["message_server_time"] = Json::Int64(UnixNow());
+    message["message_elem_array"] = Json::Value(Json::arrayValue);
+    message["message_elem_array"].append(element);
+    const std::vector<std::string> members = group->second.members;
+    groups_.erase(group);
+    for (const std::string& member : members)
+        Deliver(member, message, out);
+    std::fprintf(stderr, "[classroom] group %s dismissed\n", groupId.c_str());
+    return true;
+}
+
+ClassroomReply ImRouter::SendMessage(const std::string& user, const std::string& convId, int convType,
+                                     const Json::Value& message, Outbox& out)
+{
+    if (!message.isObject() || !message["message_elem_array"].isArray() || message["message_elem_array"].empty())
+        return Fail(codes::kInvalidParameter, "message has no elements");
+    if (convId.empty())
+        return Fail(codes::kInvalidParameter, "conversation id missing");
+    std::vector<std::string> recipients;
+    Json::Value delivered = message;
+    if (convType == 1) {
+        recipients.push_back(convId);
+        delivered["message_conv_id"] = user;  // the receiver's conversation is the sender
+    } else if (convType == 2) {
+        const auto group = groups_.find(convId);
+        if (group == groups_.end())
+            return Fail(codes::kGroupNotFound, "group not found");
+        if (!Contains(group->second.members, user))
+            return Fail(codes::kNoPermission, "not a group member");
+        recipients = group->second.members;
+        delivered["message_conv_id"] = convId;
+    } else {
+        return Fail(codes::kInvalidParameter, "unknown conversation type");
+    }
+    // The service, not the client, says who sent a message and when it arrived.
+    delivered["message_conv_type"] = convType;
+    delivered["message_sender"] = user;
+    delivered["message_server_time"] = Json::Int64(UnixNow());
+    if (!delivered["message_client_time"].isIntegral())
+        delivered["message_client_time"] = Json::Int64(UnixNow());
+    for (const std::string& recipient : recipients) {
+        if (recipient != user)
+            Deliver(recipient, delivered, out);  // never echoed to the sender
+    }
+    ClassroomReply reply;
+    reply.desc = "OK";
+    reply.data = delivered;
+    reply.data["message_conv_id"] = convId;
+    return reply;
+}
+
+void ImRouter::SignInLocal(const std::string& user, Outbox& out)
+{
+    if (sessions_.count(user))
+        EndSession(user, "im_kicked", out);
+    sessions_[user] = 0;
+    inboxes_[user];
+}
+
+void ImRouter::SignOut(const std::string& user, Outbox& out)
+{
+    const auto session = sessions_.find(user);
+    if (session == sessions_.end())
+        return;
+    if (session->second != 0) {
+        out.push_back({session->second, std::string(), true});
+        connections_.erase(session->second);
+    }
+    sessions_.erase(session);
+}
+
+bool ImRouter::IsOnline(const std::string& user) const
+{
+    return sessions_.count(user) != 0;
+}
+
+std::uint64_t ImRouter::ConnectionOf(const std::string& user) const
+{
+    const auto session = sessions_.find(user);
+    return session == sessions_.end() ? 0 : session->second;
+}
+
+void ImRouter::SendSystem(const std::string& user, const Json::Value& elements, Outbox& out)
+{
+    Json::Value message(Json::objectValue);
+    message["message_conv_id"] = "";
+    message["message_conv_type"] = 3;
+    message["message_sender"] = "";
+    message["message_client_time"] = Json::Int64(UnixNow());
+    message["message_server_time"] = Json::Int64(UnixNow());
+    message["message_elem_array"] = elements.isArray() ? elements : Json::Value(Json::arrayValue);
+    Deliver(user, message, out);
+}
+
+void ImRouter::Kick(const std::string& user, Outbox& out)
+{
+    EndSession(user, "im_kicked", out);
+}
+
+void ImRouter::SignatureExpired(const std::string& user, Outbox& out)
+{
+    EndSession(user, "im_sig_expired", out);
+}
+
+std::vector<std::string> ImRouter::Members(const std::string& groupId) const
+{
+    const auto group = groups_.find(groupId);
+    return group == groups_.end() ? std::vector<std::string>() : group->second.members;
+}
+
+std::vector<std::string> ImRouter::Inbox(const std::string& user) const
+{
+    const auto inbox = inboxes_.find(user);
+    return inbox == inboxes_.end() ? std::vector<std::string>() : inbox->second;
+}
+
+}  // namespace classroom

@@ -1,0 +1,43 @@
+#pragma once
+
+// Framing of the classroom protocol: every frame is a 4-byte big-endian length
+// followed by that many bytes of UTF-8 JSON (one object). Shared by the classroom
+// service and by the stand-in libraries that talk to it.
+
+#include <cstdint>
+#include <string>
+
+#include <json/value.h>
+
+namespace classroom::wire {
+
+// Largest frame either side accepts; a longer announced length ends the connection.
+constexpr std::uint32_t kMaxFrameBytes = 16u * 1024u * 1024u;
+
+// Writes one frame; blocks until written. False when the socket failed.
+// Callers serialise writes to one socket themselves.
+bool WriteFrame(int fd, const std::string& payload);
+
+// Reads one frame into payload; blocks. False at end of stream, on a socket error
+// or on an oversized frame.
+bool ReadFrame(int fd, std::string& payload);
+
+// Splits "host:port"; false when the text is not of that form or the port is not
+// 1-65535.
+bool SplitAddress(const std::string& address, std::string& host, std::uint16_t& port);
+
+// Opens a TCP connection to a numeric IPv4 "host:port" within 3 s; -1 on failure.
+int ConnectTo(const std::string& address);
+
+// Parses text as one JSON object; false (and value untouched) otherwise.
+bool ParseObject(const std::string& text, Json::Value& value);
+
+// Compact single-line JSON text of value.
+std::string WriteCompact(const Json::Value& value);
+
+// Reads value[key] leniently: the member when it has the wanted type, else the fallback.
+std::string StringMember(const Json::Value& value, const char* key, const std::string& fallback = std::string());
+std::int64_t IntMember(const Json::Value& value, const char* key, std::int64_t fallback = 0);
+bool BoolMember(const Json::Value& value, const char* key, bool fallback = false);
+
+}  // namespace classroom::wire

@@ -1,0 +1,501 @@
+// The sign-in dialog's account page in a real window, against the school
+// stand-in: input rules, the picture code, the request that reaches the service,
+// accepted and rejected sign-ins, the remembered account, and the close, Escape,
+// tab and help-window behaviour.
+#include "AskDlg.h"
+#include "HowGetAccountDlg.h"
+#include "IdentifyingCode.h"
+#include "Login.h"
+#include "SettingsStore.h"
+
+#include "SchoolStandin.h"
+#include "web/DemoData.h"
+#include "web/WebPaths.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+
+namespace {
+
+const QString kAccountLogin = QString::fromLatin1(school::paths::kAccountLogin);
+
+template <typename T = QWidget>
+T* Child(QWidget* parent, const char* name)
+{
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        qWarning("no child %s", name);
+    return child;
+}
+
+QLineEdit* Edit(QWidget* dlg, const char* name)
+{
+    return Child<QLineEdit>(dlg, name);
+}
+
+QLabel* ErrorLine(QWidget* dlg)
+{
+    return Child<QLabel>(dlg, "errorHintLab");
+}
+
+QString CodeOf(QWidget* dlg)
+{
+    return Child<IdentifyingCode>(dlg, "identifyingCode")->Code();
+}
+
+QString SwapCase(const QString& text)
+{
+    QString swapped;
+    for (QChar c : text)
+        swapped += c.isUpper() ? c.toLower() : c.toUpper();
+    return swapped;
+}
+
+// Runs action while a modal dialog of type T is expected; the watcher hands the
+// dialog to inspect() and then closes it.
+template <typename T>
+bool HandleNextModal(const std::function<void()>& action, const std::function<void(T*)>& inspect)
+{
+    bool seen = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!modal || !modal->isVisible())
+            return;
+        watcher.stop();
+        seen = true;
+        inspect(modal);
+        modal->close();
+    });
+    watcher.start();
+    action();
+    watcher.stop();
+    return seen;
+}
+
+// Waits until the clock enters a new second: picture codes made within one
+// second are equal by design.
+void WaitForNextSecond()
+{
+    const QTime start = QTime::currentTime();
+    while (QTime::currentTime().second() == start.second())
+        QTest::qWait(20);
+}
+
+}  // namespace
+
+class TestLoginAccount : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void accountTakesOnlyElevenDigits_data();
+    void accountTakesOnlyElevenDigits();
+    void passwordIsNotEchoed();
+    void validation_data();
+    void validation();
+    void acceptedSignInEndsWithTwo_data();
+    void acceptedSignInEndsWithTwo();
+    void rejectedSignInShowsNewCode();
+    void networkFailureKeepsDialog();
+    void rememberedAccountFillsIn();
+    void forgottenAccountStartsEmpty();
+    void rejectedRememberedAccountNeedsCode();
+    void closeAndEscape_data();
+    void closeAndEscape();
+    void hoverSwitchesTabs();
+    void helpWindowIsSingle();
+    void screenshot();
+
+private:
+    std::unique_ptr<Login> OpenDialog();
+    bool FillAndSend(Login* dlg, const QString& account, const QString& password, const QString& code);
+
+    QTemporaryDir m_dataHome;
+    school::SchoolStandin m_school;
+    school::DemoData::Account m_account;
+};
+
+void TestLoginAccount::initTestCase()
+{
+    QVERIFY(m_dataHome.isValid());
+    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    QVERIFY(MakeAppDataFolder());
+    QVERIFY(m_school.start(0));
+    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
+    const school::DemoData demo = school::DemoData::Build();
+    QVERIFY(!demo.accounts.isEmpty());
+    m_account = demo.accounts.first();
+}
+
+void TestLoginAccount::init()
+{
+    QFile::remove(AppDataFolder() + QStringLiteral("account_info.json"));
+    m_school.http().clearRequests();
+    m_school.http().clearScripts();
+}
+
+void TestLoginAccount::cleanup()
+{
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+std::unique_ptr<Login> TestLoginAccount::OpenDialog()
+{
+    std::unique_ptr<Login> dlg(new Login);
+    dlg->open();
+    if (!QTest::qWaitForWindowExposed(dlg.get()))
+        return nullptr;
+    Child<QStackedWidget>(dlg.get(), "stackedWidget")->setCurrentIndex(1);
+    return dlg;
+}
+
+// Types into the account page and clicks "立即登录"; code "*" types the current
+// picture code, "~" the current code with every letter in the other case.
+bool TestLoginAccount::FillAndSend(Login* dlg, const QString& account, const QString& password,
+                                   const QString& code)
+{
+    Edit(dlg, "inputAccountEdit")->clear();
+    Edit(dlg, "inputPswEdit")->clear();
+    Edit(dlg, "identifyingInputEdit")->clear();
+    QTest::keyClicks(Edit(dlg, "inputAccountEdit"), account);
+    QTest::keyClicks(Edit(dlg, "inputPswEdit"), password);
+    QString typed = code;
+    if (code == QLatin1String("*"))
+        typed = CodeOf(dlg);
+    else if (code == QLatin1String("~"))
+        typed = SwapCase(CodeOf(dlg));
+    QTest::keyClicks(Edit(dlg, "identifyingInputEdit"), typed);
+    auto* loginBtn = Child<QPushButton>(dlg, "loginBtn");
+    if (!loginBtn)
+        return false;
+    QTest::mouseClick(loginBtn, Qt::LeftButton);
+    return true;
+}
+
+void TestLoginAccount::accountTakesOnlyElevenDigits_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("digits") << "13800000000" << "13800000000";
+    QTest::newRow("letters and signs dropped") << "138a-00 b0x" << "138000";
+    QTest::newRow("longer than eleven") << "1380000000099" << "13800000000";
+    QTest::newRow("no digit at all") << "abc" << "";
+}
+
+void TestLoginAccount::accountTakesOnlyElevenDigits()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QLineEdit* account = Edit(dlg.get(), "inputAccountEdit");
+    QTest::keyClicks(account, typed);
+    QCOMPARE(account->text(), kept);
+    QCOMPARE(account->maxLength(), 11);
+    QCOMPARE(account->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+void TestLoginAccount::passwordIsNotEchoed()
+{
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QCOMPARE(Edit(dlg.get(), "inputPswEdit")->echoMode(), QLineEdit::Password);
+    QCOMPARE(Edit(dlg.get(), "inputPswEdit")->contextMenuPolicy(), Qt::NoContextMenu);
+}
+
+void TestLoginAccount::validation_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("error");   // empty: sent
+
+    QTest::newRow("empty account") << "" << "pw" << "*" << "请输入账号";
+    QTest::newRow("empty password") << "13912345678" << "" << "*" << "请输入密码";
+    QTest::newRow("empty code") << "13912345678" << "p&ss w+rd%" << "" << "请输入验证码";
+    QTest::newRow("wrong code") << "13912345678" << "p&ss w+rd%" << "zzzzz" << "验证码有误";
+    QTest::newRow("code as shown") << "13912345678" << "p&ss w+rd%" << "*" << "";
+    QTest::newRow("code in the other case") << "13912345678" << "p&ss w+rd%" << "~" << "";
+}
+
+// Each missing or wrong field names itself and sends nothing; a complete form
+// reaches the service with the account and password as typed.
+void TestLoginAccount::validation()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    QFETCH(QString, code);
+    QFETCH(QString, error);
+
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QVERIFY(!Child(dlg.get(), "identifyingWid")->isHidden());
+    QVERIFY(ErrorLine(dlg.get())->isHidden());
+    QVERIFY(FillAndSend(dlg.get(), account, password, code));
+
+    if (!error.isEmpty()) {
+        QVERIFY(ErrorLine(dlg.get())->isVisible());
+        QCOMPARE(ErrorLine(dlg.get())->text(), error);
+        QTest::qWait(200);
+        QCOMPARE(m_school.http().requestCount(kAccountLogin), 0);
+        QVERIFY(dlg->isVisible());
+        return;
+    }
+    // Not a demo account: the service rejects it, but the request went out.
+    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+    const school::HttpRequest sent = m_school.http().requests(kAccountLogin).first();
+    QCOMPARE(sent.method, QStringLiteral("GET"));
+    QCOMPARE(sent.queryKeys(), QStringList({QStringLiteral("phone"), QStringLiteral("password")}));
+    QCOMPARE(sent.queryValue(QStringLiteral("phone")), account);
+    QCOMPARE(sent.queryValue(QStringLiteral("password")), password);
+}
+
+void TestLoginAccount::acceptedSignInEndsWithTwo_data()
+{
+    QTest::addColumn<bool>("remember");
+    QTest::newRow("remember on") << true;
+    QTest::newRow("remember off") << false;
+}
+
+// An accepted sign-in ends the dialog with 2, hands over the student's
+// institutions and saves the account with the remember choice.
+void TestLoginAccount::acceptedSignInEndsWithTwo()
+{
+    QFETCH(bool, remember);
+
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    Child<QCheckBox>(dlg.get(), "rememberCheckBtn")->setChecked(remember);
+    QVERIFY(FillAndSend(dlg.get(), m_account.phone, m_account.password, QStringLiteral("*")));
+
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 2);
+    QVERIFY(dlg->IsStudent());
+
+    const school::DemoData demo = school::DemoData::Build();
+    const auto& expected = demo.students.at(m_account.student).institutions;
+    QCOMPARE(int(dlg->Institutions().size()), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(QString::fromStdString(dlg->Institutions().at(i).uid), expected.at(i).uid);
+        QCOMPARE(QString::fromStdString(dlg->Institutions().at(i).jg_name), expected.at(i).jgName);
+        QCOMPARE(QString::fromStdString(dlg->Institutions().at(i).jg_id), expected.at(i).jgId);
+    }
+
+    const AccountInfo saved = LoadAccountInfo();
+    QVERIFY(saved.ok);
+    QCOMPARE(saved.account, m_account.phone);
+    QCOMPARE(saved.is_remember, remember);
+    if (remember)
+        QCOMPARE(saved.password, m_account.password);
+}
+
+// A wrong password keeps the dialog, names the fault and asks for a new code.
+void TestLoginAccount::rejectedSignInShowsNewCode()
+{
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    WaitForNextSecond();
+    const QString before = CodeOf(dlg.get());
+    QVERIFY(FillAndSend(dlg.get(), m_account.phone, m_account.password + QStringLiteral("x"), QStringLiteral("*")));
+
+    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(ErrorLine(dlg.get())->isVisible());
+    QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("账号有误/密码有误，请重新输入！"));
+    QVERIFY(Child(dlg.get(), "identifyingWid")->isVisible());
+    QVERIFY(CodeOf(dlg.get()) != before);
+    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), m_account.phone);
+    QVERIFY(!dlg->IsStudent());
+    QVERIFY(dlg->Institutions().empty());
+
+    // The old code no longer passes.
+    Edit(dlg.get(), "identifyingInputEdit")->setText(before);
+    QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
+    QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("验证码有误"));
+    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+}
+
+// The service not answering properly shows the modal network message; the
+// dialog stays with its fields.
+void TestLoginAccount::networkFailureKeepsDialog()
+{
+    m_school.http().failWithStatus(kAccountLogin, 500);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QSignalSpy finished(dlg.get(), &QDialog::finished);
+
+    QString hint;
+    QWidget* askParent = dlg.get();
+    const bool asked = HandleNextModal<AskDlg>(
+        [&] { FillAndSend(dlg.get(), m_account.phone, m_account.password, QStringLiteral("*")); },
+        [&](AskDlg* ask) {
+            hint = ask->findChild<QLabel*>(QStringLiteral("hintMsg"))->text();
+            askParent = ask->parentWidget();
+        });
+    QVERIFY(asked);
+    QCOMPARE(hint, QStringLiteral("网络错误，请重新登录！"));
+    QCOMPARE(askParent, nullptr);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(dlg->isVisible());
+    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), m_account.phone);
+    QCOMPARE(Edit(dlg.get(), "inputPswEdit")->text(), m_account.password);
+    QVERIFY(!QFile::exists(AppDataFolder() + QStringLiteral("account_info.json")));
+}
+
+// A remembered account opens filled in, checked and without the picture code,
+// and signs in without one.
+void TestLoginAccount::rememberedAccountFillsIn()
+{
+    SaveAccountInfo(m_account.phone, m_account.password, true);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), m_account.phone);
+    QCOMPARE(Edit(dlg.get(), "inputPswEdit")->text(), m_account.password);
+    QVERIFY(Child<QCheckBox>(dlg.get(), "rememberCheckBtn")->isChecked());
+    QVERIFY(Child(dlg.get(), "identifyingWid")->isHidden());
+
+    QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 2);
+    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+}
+
+void TestLoginAccount::forgottenAccountStartsEmpty()
+{
+    SaveAccountInfo(m_account.phone, m_account.password, false);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QVERIFY(Edit(dlg.get(), "inputAccountEdit")->text().isEmpty());
+    QVERIFY(Edit(dlg.get(), "inputPswEdit")->text().isEmpty());
+    QVERIFY(!Child<QCheckBox>(dlg.get(), "rememberCheckBtn")->isChecked());
+    QVERIFY(Child(dlg.get(), "identifyingWid")->isVisible());
+}
+
+// After a rejection the picture-code row stays and is required, also for a
+// remembered account.
+void TestLoginAccount::rejectedRememberedAccountNeedsCode()
+{
+    SaveAccountInfo(m_account.phone, m_account.password + QStringLiteral("old"), true);
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QVERIFY(Child(dlg.get(), "identifyingWid")->isHidden());
+    QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
+    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+    QVERIFY(Child(dlg.get(), "identifyingWid")->isVisible());
+    QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("账号有误/密码有误，请重新输入！"));
+
+    QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
+    QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("请输入验证码"));
+    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+}
+
+void TestLoginAccount::closeAndEscape_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("close button") << false << 3;
+    QTest::newRow("escape") << true << 0;
+}
+
+void TestLoginAccount::closeAndEscape()
+{
+    QFETCH(bool, escape);
+    QFETCH(int, expected);
+
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    if (escape)
+        QTest::keyClick(dlg.get(), Qt::Key_Escape);
+    else
+        QTest::mouseClick(Child<QPushButton>(dlg.get(), "closeBtn"), Qt::LeftButton);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), expected);
+    QVERIFY(!dlg->IsStudent());
+    QVERIFY(dlg->Institutions().empty());
+}
+
+// Moving the mouse onto a tab switches the page; no click is needed.
+void TestLoginAccount::hoverSwitchesTabs()
+{
+    std::unique_ptr<Login> dlg(new Login);
+    dlg->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dlg.get()));
+    auto* pages = Child<QStackedWidget>(dlg.get(), "stackedWidget");
+    QCOMPARE(pages->currentIndex(), 0);
+
+    auto* accountTab = Child<QPushButton>(dlg.get(), "AccountPswPageBtn");
+    auto* qrTab = Child<QPushButton>(dlg.get(), "PlPageBtn");
+    QTest::mouseMove(dlg.get(), QPoint(5, 300));
+    QTest::mouseMove(accountTab, accountTab->rect().center());
+    QTRY_COMPARE(pages->currentIndex(), 1);
+    QVERIFY(accountTab->styleSheet().contains(QLatin1String("rgba(29, 169, 162, 1)")) ||
+            accountTab->styleSheet().contains(QLatin1String("rgba(29,169,162,1)")));
+    QTest::mouseMove(qrTab, qrTab->rect().center());
+    QTRY_COMPARE(pages->currentIndex(), 0);
+    QVERIFY(accountTab->styleSheet().contains(QLatin1String("51")));
+}
+
+// Two clicks on "如何获取帐号？" leave one help window; a press on the dialog
+// removes it.
+void TestLoginAccount::helpWindowIsSingle()
+{
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    auto* helpBtn = Child<QPushButton>(dlg.get(), "getAccountHelpBtn");
+    QTest::mouseClick(helpBtn, Qt::LeftButton);
+    QTest::mouseClick(helpBtn, Qt::LeftButton);
+    QTRY_COMPARE(dlg->findChildren<HowGetAccountDlg*>().size(), 1);
+    HowGetAccountDlg* help = dlg->findChildren<HowGetAccountDlg*>().first();
+    QVERIFY(help->isVisible());
+    QCOMPARE(help->pos(), dlg->pos() + QPoint(dlg->width() / 7, dlg->height() / 10));
+
+    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QTest::qWait(50);
+    QVERIFY(help->grab().save(folder + QStringLiteral("/HowGetAccountDlg.png")));
+
+    QPointer<HowGetAccountDlg> guard(help);
+    QTest::mouseClick(dlg.get(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 200));
+    QTRY_VERIFY(guard.isNull());
+}
+
+void TestLoginAccount::screenshot()
+{
+    auto dlg = OpenDialog();
+    QVERIFY(dlg);
+    QTest::keyClicks(Edit(dlg.get(), "inputAccountEdit"), QStringLiteral("13800000000"));
+    QTest::keyClicks(Edit(dlg.get(), "inputPswEdit"), QStringLiteral("secret"));
+    QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
+    QTest::qWait(100);
+    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(dlg->grab().save(folder + QStringLiteral("/Login-account.png")));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestLoginAccount test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_loginaccount.moc"

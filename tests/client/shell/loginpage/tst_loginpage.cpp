@@ -1,0 +1,279 @@
+// The sign-in dialog's web page in a real window under the X server, against the
+// school stand-in's sign-in page: the page's answer reaches the dialog through the
+// channel object "content", and no other page can sign the student in.
+#include "Login.h"
+
+#include "SchoolStandin.h"
+#include "http/HttpServer.h"
+#include "web/WebPaths.h"
+
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kPageTimeoutMs = 30000;
+
+const QString kSignInPath = QString::fromLatin1(school::paths::kSignInPage);
+
+QWebEngineView* ViewOf(Login& dlg)
+{
+    return dlg.findChild<QWebEngineView*>(QStringLiteral("PlWebPage"));
+}
+
+// A page that, wherever it is loaded from, tries to sign the student in through
+// the client's channel and then tells its server it has done so.
+QByteArray AnsweringPage(const QByteArray& answer)
+{
+    return "<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+           "<script src=\"qrc:///qtwebchannel/qwebchannel.js\"></script></head><body>other page<script>"
+           "function go(n){ if (typeof qt === 'undefined' || !qt.webChannelTransport) {"
+           " if (n > 0) setTimeout(function(){ go(n - 1); }, 100); return; }"
+           " new QWebChannel(qt.webChannelTransport, function(ch) {"
+           "  ch.objects.content.receiveText('" + answer + "');"
+           "  var x = new XMLHttpRequest(); x.open('GET', '/answered', true); x.send(); }); }"
+           "go(100);</script></body></html>";
+}
+
+const QByteArray kForgedAnswer =
+    "{\"flag\":1,\"jg_info\":[{\"uid\":\"666\",\"jg_name\":\"forged\",\"jg_id\":\"666\"}]}";
+
+// Waits until the view shows url with its document complete.
+bool WaitForLoad(QWebEngineView* view, const QUrl& url)
+{
+    struct Probe {
+        bool pending = false;
+        bool ready = false;
+    };
+    auto probe = std::make_shared<Probe>();
+    return QTest::qWaitFor(
+        [&] {
+            if (!probe->pending && view->page()->url() == url) {
+                probe->pending = true;
+                view->page()->runJavaScript(QStringLiteral("document.readyState === 'complete'"),
+                                            [probe](const QVariant& result) {
+                                                probe->pending = false;
+                                                probe->ready = result.toBool();
+                                            });
+            }
+            return probe->ready;
+        },
+        kPageTimeoutMs);
+}
+
+}  // namespace
+
+class TestLoginPage : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void pageIsSetUpAsTheServiceExpects();
+    void answerEndsDialogWithOne_data();
+    void answerEndsDialogWithOne();
+    void foreignPagesAreNotFollowed();
+    void otherPageOfTheServiceCannotSignIn();
+
+private:
+    QTemporaryDir m_dataHome;
+    school::SchoolStandin m_school;
+    school::HttpServer m_foreign;
+};
+
+void TestLoginPage::initTestCase()
+{
+    QVERIFY(m_dataHome.isValid());
+    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    QVERIFY(m_school.start(0));
+    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
+    QVERIFY(m_foreign.start(0));
+    m_foreign.setReply(QStringLiteral("/evil"), school::HttpReply::bytes("text/html; charset=utf-8",
+                                                                         AnsweringPage(kForgedAnswer)));
+    m_foreign.setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
+}
+
+void TestLoginPage::init()
+{
+    m_school.signInPage().clearAnswer();
+    m_school.http().clearRequests();
+    m_foreign.clearRequests();
+}
+
+// The view loads the sign-in page with the profile "LoginProfile", whose script
+// "qwebchannel.js" runs at document creation in the main world of the main frame.
+void TestLoginPage::pageIsSetUpAsTheServiceExpects()
+{
+    Login dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QWebEngineView* view = ViewOf(dlg);
+    QVERIFY(view);
+    QCOMPARE(dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->currentIndex(), 0);
+
+    QWebEnginePage* page = view->page();
+    QCOMPARE(page->profile()->storageName(), QStringLiteral("LoginProfile"));
+    QVERIFY(!page->profile()->isOffTheRecord());
+    const QList<QWebEngineScript> scripts = page->profile()->scripts()->findScripts(QStringLiteral("qwebchannel.js"));
+    QCOMPARE(scripts.size(), 1);
+    QCOMPARE(scripts.first().injectionPoint(), QWebEngineScript::DocumentCreation);
+    QCOMPARE(scripts.first().worldId(), quint32(QWebEngineScript::MainWorld));
+    QVERIFY(!scripts.first().runsOnSubFrames());
+    QVERIFY(scripts.first().sourceCode().contains(QLatin1String("var workoutobject")));
+
+    const QUrl signIn(m_school.baseUrl() + kSignInPath);
+    QVERIFY(WaitForLoad(view, signIn));
+    QVERIFY(m_school.http().requestCount(kSignInPath) >= 1);
+
+    // The page reaches the injected channel and "content" is the only object.
+    QVariant objects;
+    page->runJavaScript(QStringLiteral("typeof workoutobject + '|' + typeof QWebChannel"),
+                        [&](const QVariant& result) { objects = result; });
+    QTRY_VERIFY_WITH_TIMEOUT(objects.isValid(), kPageTimeoutMs);
+    QCOMPARE(objects.toString(), QStringLiteral("undefined|function"));
+    QVERIFY(dlg.isVisible());
+
+    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QTest::qWait(300);
+    QVERIFY(dlg.grab().save(folder + QStringLiteral("/Login-qr.png")));
+}
+
+void TestLoginPage::answerEndsDialogWithOne_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<bool>("student");
+    QTest::addColumn<QStringList>("institutions");   // "uid/jg_name/jg_id"
+
+    QTest::newRow("one institution")
+        << QByteArray("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"北辰学堂\",\"jg_id\":\"9\"}]}") << true
+        << QStringList{"7/北辰学堂/9"};
+    QTest::newRow("demo student with several")
+        << m_school.web().signInAnswerOfStudent(0) << true << QStringList();
+    QTest::newRow("element with a null dropped")
+        << QByteArray("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":null,\"jg_id\":\"9\"},"
+                      "{\"uid\":\"8\",\"jg_name\":\"B\",\"jg_id\":\"10\"}]}")
+        << true << QStringList{"8/B/10"};
+    QTest::newRow("not a student") << QByteArray("{\"flag\":0,\"jg_info\":[]}") << false << QStringList();
+    QTest::newRow("not JSON") << QByteArray("<html>oops") << false << QStringList();
+}
+
+// Whatever the page hands over ends the dialog with 1; the answer decides the
+// student flag and the institutions.
+void TestLoginPage::answerEndsDialogWithOne()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(bool, student);
+    QFETCH(QStringList, institutions);
+
+    if (QTest::currentDataTag() == QLatin1String("demo student with several")) {
+        const school::DemoData demo = m_school.web().demoData();
+        for (const auto& institution : demo.students.at(0).institutions)
+            institutions << institution.uid + QLatin1Char('/') + institution.jgName + QLatin1Char('/') + institution.jgId;
+        QVERIFY(institutions.size() > 1);
+    }
+
+    Login dlg;
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(m_school.baseUrl() + kSignInPath)));
+    QCOMPARE(finished.count(), 0);
+
+    m_school.signInPage().setAnswer(answer);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
+    QCOMPARE(finished.first().first().toInt(), 1);
+    QCOMPARE(dlg.IsStudent(), student);
+    QStringList got;
+    for (const InstitutionInfo& institution : dlg.Institutions())
+        got << QString::fromStdString(institution.uid + '/' + institution.jg_name + '/' + institution.jg_id);
+    QCOMPARE(got, institutions);
+}
+
+// Links, scripts, direct loads and frames towards another origin are refused, so
+// a foreign page never runs in the view; the real answer still comes through.
+void TestLoginPage::foreignPagesAreNotFollowed()
+{
+    Login dlg;
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QWebEngineView* view = ViewOf(dlg);
+    const QUrl signIn(m_school.baseUrl() + kSignInPath);
+    QVERIFY(WaitForLoad(view, signIn));
+
+    const QString evil = m_foreign.baseUrl() + QStringLiteral("/evil");
+    view->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(evil));
+    view->page()->runJavaScript(
+        QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f);")
+            .arg(evil));
+    view->page()->runJavaScript(QStringLiteral("window.open('%1');").arg(evil));
+    view->page()->load(QUrl(evil));
+
+    // Nothing signals a refusal; give the page time to have gone anywhere.
+    QTest::qWait(3000);
+    QCOMPARE(m_foreign.requestCount(QStringLiteral("/evil")), 0);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(dlg.isVisible());
+    QCOMPARE(view->page()->url(), signIn);
+
+    m_school.signInPage().setAnswer(
+        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
+    QCOMPARE(finished.first().first().toInt(), 1);
+    QCOMPARE(int(dlg.Institutions().size()), 1);
+    QCOMPARE(dlg.Institutions().front().jg_name, std::string("real"));
+}
+
+// Another page of the same service may be shown, but its call of receiveText
+// is ignored; back on the sign-in page the real answer signs in.
+void TestLoginPage::otherPageOfTheServiceCannotSignIn()
+{
+    m_school.http().setReply(QStringLiteral("/wap/other"),
+                             school::HttpReply::bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
+    m_school.http().setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
+
+    Login dlg;
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QWebEngineView* view = ViewOf(dlg);
+    const QUrl signIn(m_school.baseUrl() + kSignInPath);
+    QVERIFY(WaitForLoad(view, signIn));
+
+    view->page()->runJavaScript(QStringLiteral("location.href = '/wap/other';"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(QStringLiteral("/answered")) == 1, kPageTimeoutMs);
+    QCOMPARE(view->page()->url(), QUrl(m_school.baseUrl() + QStringLiteral("/wap/other")));
+    QTest::qWait(300);
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(dlg.isVisible());
+    QVERIFY(!dlg.IsStudent());
+    QVERIFY(dlg.Institutions().empty());
+
+    m_school.signInPage().setAnswer(
+        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
+    view->page()->load(signIn);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
+    QCOMPARE(finished.first().first().toInt(), 1);
+    QCOMPARE(dlg.Institutions().front().jg_name, std::string("real"));
+
+    m_school.http().removeRoute(QStringLiteral("/wap/other"));
+    m_school.http().removeRoute(QStringLiteral("/answered"));
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestLoginPage test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_loginpage.moc"

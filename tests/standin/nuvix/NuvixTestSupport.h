@@ -1,0 +1,139 @@
+#pragma once
+
+// Recorders for the Nuvix stand-in's callbacks, shared by its tests.
+
+#include "NuvixApi.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QTest>
+#include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace nuvixtest {
+
+// Set while a test is inside a library call, so callbacks can tell whether they ran
+// inside it.
+inline bool& InsideCall()
+{
+    static bool inside = false;
+    return inside;
+}
+
+template <typename F>
+int32_t Call(F&& f)
+{
+    InsideCall() = true;
+    const int32_t code = f();
+    InsideCall() = false;
+    return code;
+}
+
+inline bool OnMainThread()
+{
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+struct Completion {
+    int32_t code = 0;
+    std::string desc;
+    std::string json;
+    bool mainThread = false;
+    bool insideCall = false;
+};
+
+struct CompletionLog {
+    std::vector<Completion> entries;
+
+    static void Record(int32_t code, const char* desc, const char* json, void* userData)
+    {
+        static_cast<CompletionLog*>(userData)->entries.push_back(
+            Completion {code, desc ? desc : "", json ? json : "", OnMainThread(), InsideCall()});
+    }
+    int Count() const { return static_cast<int>(entries.size()); }
+    int32_t LastCode() const { return entries.empty() ? -1 : entries.back().code; }
+};
+
+struct MessageLog {
+    std::vector<QJsonArray> batches;
+    bool allOnMainThread = true;
+    bool anyInsideCall = false;
+
+    static void Record(const char* json, void* userData)
+    {
+        auto* log = static_cast<MessageLog*>(userData);
+        log->allOnMainThread = log->allOnMainThread && OnMainThread();
+        log->anyInsideCall = log->anyInsideCall || InsideCall();
+        log->batches.push_back(QJsonDocument::fromJson(QByteArray(json)).array());
+    }
+    int Count() const { return static_cast<int>(batches.size()); }
+    QJsonObject LastMessage() const
+    {
+        return batches.empty() || batches.back().isEmpty() ? QJsonObject() : batches.back().last().toObject();
+    }
+};
+
+struct NotifierCount {
+    int calls = 0;
+    bool mainThread = true;
+    static void Record(void* userData)
+    {
+        auto* count = static_cast<NotifierCount*>(userData);
+        ++count->calls;
+        count->mainThread = count->mainThread && OnMainThread();
+    }
+};
+
+// Sends everything the process writes to stderr into a file while it lives.
+class StderrCapture {
+public:
+    explicit StderrCapture(const QString& path) : path_(path)
+    {
+        saved_ = ::dup(2);
+        const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(fd, 2);
+        ::close(fd);
+    }
+    ~StderrCapture()
+    {
+        ::dup2(saved_, 2);
+        ::close(saved_);
+    }
+    QByteArray Text() const
+    {
+        QFile file(path_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    QString path_;
+    int saved_ = -1;
+};
+
+// One message JSON with a single text element.
+inline std::string TextMessage(const std::string& text, const std::string& claimedSender = std::string())
+{
+    QJsonObject element {{"elem_type", 0}, {"text_elem_content", QString::fromStdString(text)}};
+    QJsonObject message {{"message_elem_array", QJsonArray {element}}};
+    if (!claimedSender.empty())
+        message.insert("message_sender", QString::fromStdString(claimedSender));
+    return QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// Lets queued GUI-thread work run for a while (to show that nothing more arrives).
+inline void Settle(int ms = 200)
+{
+    QTest::qWait(ms);
+}
+
+}  // namespace nuvixtest
