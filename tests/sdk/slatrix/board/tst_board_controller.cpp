@@ -422,8 +422,39 @@ private slots:
         QVERIFY(!idle);
     }
 
+    void eventsOfOnePageReachOnlyItsOwnController()
+    {
+        RecordingCallback second;
+        SlatrixController* other = CreateSlatrixController(false);
+        other->AddCallback(&second);
+        SlatrixInitParam param;
+        param.imSyncEnable = false;
+        other->Init(SlatrixAuthParam(), 2, param);
+        QTRY_VERIFY_WITH_TIMEOUT(second.calls.contains(QStringLiteral("init")), 30000);
+        second.calls.clear();
+        callback_.calls.clear();
+
+        // The first page raises an event after the second browser was made.
+        Experimental(QStringLiteral("test.raise('callback', 'SLX_ADDH5PPTFILE', 'first')"));
+        other->CallExperimentalAPI("test.raise('callback', 'SLX_ADDH5PPTFILE', 'second')");
+        QTRY_COMPARE(callback_.calls.size() + second.calls.size(), 2);
+        QTest::qWait(200);
+        QCOMPARE(callback_.calls, QStringList{"addH5PPTFile first"});
+        QCOMPARE(second.calls, QStringList{"addH5PPTFile second"});
+        // Getters go to their own page too.
+        other->SetBrushThin(222);
+        controller_->SetBrushThin(111);
+        QCOMPARE(other->GetBrushThin(), 222u);
+        QCOMPARE(controller_->GetBrushThin(), 111u);
+        other->RemoveCallback(&second);
+        DestroySlatrixController(&other);
+    }
+
     void aPageThatIsNotFoundNeverStartsTheBoard()
     {
+        // Events of earlier commands on the first page have all arrived.
+        Experimental(QStringLiteral("test.state()"));
+        QTest::qWait(100);
         standin_.http().failWithStatus(kPagePath, 404);
         RecordingCallback callback;
         SlatrixController* controller = CreateSlatrixController(false);
