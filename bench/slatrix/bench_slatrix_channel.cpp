@@ -171,8 +171,18 @@ int main(int argc, char** argv)
         hookEvents.push_back(timer.nsecsElapsed() / 1000.0);
     }
 
+    // A hook expression's answer; after a time-out the late answer is waited out,
+    // so it cannot land in the next call of the same getter.
+    auto ask = [&](const std::string& expression) -> std::string {
+        const char* answer = controller->CallExperimentalAPI(expression.c_str());
+        if (answer && *answer)
+            return answer;
+        WaitFor([] { return false; }, 3000);
+        return "(no answer in time)";
+    };
+
     // Commands per second, in order and none lost.
-    const std::string from = controller->CallExperimentalAPI("test.clearCallLog()");
+    const std::string from = ask("test.clearCallLog()");
     QElapsedTimer burst;
     burst.start();
     for (int i = 0; i < commands; ++i)
@@ -184,23 +194,10 @@ int main(int argc, char** argv)
     const double commandSeconds = burst.nsecsElapsed() / 1e9;
     const std::string check = "test.callLog(" + from + ").filter(function (e, k) { return e.name === 'setBrushThin'"
                               " && e.args[0] === k; }).length";
-    const char* inOrder = controller->CallExperimentalAPI(check.c_str());
-    const std::string inOrderCount = inOrder ? inOrder : "";
-    const char* logged = controller->CallExperimentalAPI(("test.callLog(" + from + ").length").c_str());
-    const std::string loggedCount = logged ? logged : "";
-
-    // Where a command's time goes inside the page: the board function called
-    // directly, and the same call run as a script of its own by indirect eval (as
-    // the engine runs each queued script).
-    const std::string direct = controller->CallExperimentalAPI(
-        "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
-        " board.setBrushThin(i); return (performance.now() - t) / 300;')()");
-    const std::string evaluated = controller->CallExperimentalAPI(
-        "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
-        " (0, eval)(\\'this.board.setBrushThin(\\' + i + \\');\\'); return (performance.now() - t) / 300;')()");
-    const std::string bareEval = controller->CallExperimentalAPI(
-        "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
-        " (0, eval)(\\'window.n = \\' + i + \\';\\'); return (performance.now() - t) / 300;')()");
+    std::string inOrderCount = ask(check);
+    if (inOrderCount == "(no answer in time)")
+        inOrderCount = ask(check);
+    const std::string loggedCount = ask("test.callLog(" + from + ").length");
 
     // The host's own share of a command: the same command on a controller without
     // a browser (scope trace lines only), and with the browser (plus the script
@@ -212,8 +209,25 @@ int main(int argc, char** argv)
         idle->SetBrushThin(static_cast<uint32_t>(i));
     const double idleMicros = hostTimer.nsecsElapsed() / 1000.0 / commands;
     DestroySlatrixController(&idle);
-    const std::string probe = std::string(controller->CallExperimentalAPI(
-                                  "test.callLog.constructor('return 1 + 1')()") ?: "");
+    // Whether the page lets script text be compiled (eval, Function): its content
+    // policy decides whether the engine can run queued scripts in one batch.
+    const std::string probe = ask("test.callLog.constructor('return 1 + 1')()");
+
+    // Where a command's time goes inside the page: the board function called
+    // directly, and the same call run as a script of its own by indirect eval (as
+    // the engine runs each queued script).
+    std::string direct, evaluated, bareEval;
+    if (probe == "2") {
+        direct = ask(
+            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+            " board.setBrushThin(i); return (performance.now() - t) / 300;')()");
+        evaluated = ask(
+            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+            " (0, eval)(\\'this.board.setBrushThin(\\' + i + \\');\\'); return (performance.now() - t) / 300;')()");
+        bareEval = ask(
+            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+            " (0, eval)(\\'window.n = \\' + i + \\';\\'); return (performance.now() - t) / 300;')()");
+    }
 
     // The bare engine.
     BareEngine bare;
@@ -248,10 +262,11 @@ int main(int argc, char** argv)
                 delivered ? "last value seen" : "LAST VALUE NOT SEEN", inOrderCount.c_str(), commands);
     std::printf("host side per command: %.2f us without a browser (trace only), %.2f us with it (send rate)\n",
                 idleMicros, sendSeconds * 1e6 / commands);
-    std::printf("page probe: [%s]\n", probe.c_str());
+    std::printf("page compiles script text (eval / Function): %s\n", probe == "2" ? "yes" : "no, refused by its content policy");
     std::printf("page's call log holds %s entries since the burst\n", loggedCount.c_str());
     std::printf("bare engine: %.0f separate scripts/s\n", bareScripts);
-    std::printf("\nin the page, per command: board function called directly %s ms; as its own eval'd script %s ms;"
+    if (probe == "2")
+        std::printf("\nin the page, per command: board function called directly %s ms; as its own eval'd script %s ms;"
                 " a trivial eval'd script %s ms\n",
                 direct.c_str(), evaluated.c_str(), bareEval.c_str());
 
