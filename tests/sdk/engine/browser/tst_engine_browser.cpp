@@ -1,3 +1,5 @@
+#include <xcb/xcb.h>
+
 #include <QDir>
 #include <QFile>
 #include <QPixmap>
@@ -26,6 +28,7 @@ class EngineBrowserTest : public QObject {
   void loadErrorsCarryTheNetworkCode_data();
   void loadErrorsCarryTheNetworkCode();
   void windowedBrowserRendersInsideAHostWidget();
+  void rightClickAsksTheClientForTheMenu();
   void pageOpenedWindowIsAPopupOfTheSameClient();
   void closeBrowserEndsWithOnBeforeClose();
 
@@ -223,6 +226,53 @@ void EngineBrowserTest::windowedBrowserRendersInsideAHostWidget() {
   QTest::qWait(300);
   QVERIFY(engine::NativeWindow::MoveResize(window, 0, 0, 10, 10));
   QVERIFY(engine::NativeWindow::Sync());
+}
+
+namespace {
+// A right click as the X server would deliver it to the window.
+void RightClick(engine::CefWindowHandle window, int x, int y) {
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  for (uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+    xcb_button_press_event_t e{};
+    e.response_type = type;
+    e.detail = 3;
+    e.root = screen->root;
+    e.event = static_cast<xcb_window_t>(window);
+    e.child = XCB_NONE;
+    e.event_x = static_cast<int16_t>(x);
+    e.event_y = static_cast<int16_t>(y);
+    e.root_x = static_cast<int16_t>(x);
+    e.root_y = static_cast<int16_t>(y);
+    e.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_3 : 0;
+    e.same_screen = 1;
+    e.time = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, static_cast<xcb_window_t>(window),
+                   type == XCB_BUTTON_PRESS ? XCB_EVENT_MASK_BUTTON_PRESS : XCB_EVENT_MASK_BUTTON_RELEASE,
+                   reinterpret_cast<const char*>(&e));
+    xcb_flush(c);
+    QTest::qWait(50);
+  }
+  xcb_disconnect(c);
+}
+}  // namespace
+
+void EngineBrowserTest::rightClickAsksTheClientForTheMenu() {
+  const QString url = WritePage("menu.html", "<html><body style='margin:0;height:100%'>menu</body></html>");
+  engine::CefRefPtr<EngineTestClient> client = Create(url, false);
+  QVERIFY(client);
+  QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return !client->load_ends_.empty(); }), 20000);
+  const engine::CefWindowHandle window = client->Browser()->GetHost()->GetWindowHandle();
+  QVERIFY(engine::NativeWindow::MoveResize(window, 100, 100, 300, 200));
+  QVERIFY(engine::NativeWindow::Sync());
+  QTest::qWait(300);
+  RightClick(window, 150, 100);
+  QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->menu_flags_ != -1; }), 10000);
+  // A click on the page: the page flag and the default page items.
+  QVERIFY(client->Locked([&] { return client->menu_flags_; }) & engine::CM_TYPEFLAG_PAGE);
+  QCOMPARE(client->Locked([&] { return client->menu_defaults_; }), 5);
+  client->Browser()->GetHost()->CloseBrowser(true);
+  QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, 10000);
 }
 
 void EngineBrowserTest::pageOpenedWindowIsAPopupOfTheSameClient() {
