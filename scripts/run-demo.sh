@@ -17,7 +17,8 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 if [ ! -x "$bin/school-standin" ]; then
   echo "run-demo: $bin/school-standin is not built; run scripts/demo.sh" >&2

@@ -35,11 +35,13 @@ bool SchoolStandin::start(quint16 webPort)
         stop();
         return false;
     }
+    // Classroom service: start it here; on failure stop() and return false.
     return true;
 }
 
 void SchoolStandin::stop()
 {
+    // Classroom service: stop it here, before the web server.
     parts_->http.stop();
 }
 

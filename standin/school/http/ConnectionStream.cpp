@@ -122,6 +122,16 @@ void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const
     }
 }
 
+bool ConnectionStream::peerClosed() const
+{
+    pollfd p{fd_, POLLRDHUP, 0};
+    int n;
+    do {
+        n = ::poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n < 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
 void ConnectionStream::drop()
 {
     dropped_ = true;

@@ -30,6 +30,8 @@ public:
     void beginRequest() { captured_.clear(); }
     // The bytes the parser has consumed since beginRequest.
     const std::string& captured() const { return captured_; }
+    // True when the peer has closed or reset the connection (checked without waiting).
+    bool peerClosed() const;
     // Shuts the socket down; later writes fail. Safe from the connection's own thread.
     void drop();
     bool dropped() const { return dropped_; }

@@ -15,9 +15,9 @@
 #include <mutex>
 #include <thread>
 
-Q_LOGGING_CATEGORY(lcHttp, "school.http", QtInfoMsg)
-
 namespace school {
+
+Q_LOGGING_CATEGORY(lcHttp, "school.http", QtInfoMsg)
 
 namespace {
 
@@ -36,9 +36,9 @@ QByteArray cutShort(const QByteArray& body)
 class HttpServer::Impl {
 public:
     void dispatch(const httplib::Request& req, httplib::Response& res);
-    // Waits up to the time given; false when the server began stopping meanwhile.
-    bool waitUnlessStopping(int ms);
-    void waitUntilStopping();
+    // Waits up to the time given (forever for a negative time); false when the
+    // server began stopping or the client went away meanwhile.
+    bool waitUnlessStopping(int ms, const ConnectionStream* connection);
 
     RouteTable routes;
     RequestLog log;
@@ -51,16 +51,28 @@ public:
     bool stopping = false;
 };
 
-bool HttpServer::Impl::waitUnlessStopping(int ms)
+bool HttpServer::Impl::waitUnlessStopping(int ms, const ConnectionStream* connection)
 {
+    // Wake now and then to notice a client that gave up, so its worker is freed
+    // instead of being held until stop.
+    constexpr auto kSlice = std::chrono::milliseconds(100);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     std::unique_lock<std::mutex> lock(stopMutex);
-    return !stopSignal.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
-}
-
-void HttpServer::Impl::waitUntilStopping()
-{
-    std::unique_lock<std::mutex> lock(stopMutex);
-    stopSignal.wait(lock, [this] { return stopping; });
+    for (;;) {
+        auto until = std::chrono::steady_clock::now() + kSlice;
+        if (ms >= 0 && deadline < until) {
+            until = deadline;
+        }
+        if (stopSignal.wait_until(lock, until, [this] { return stopping; })) {
+            return false;
+        }
+        if (ms >= 0 && std::chrono::steady_clock::now() >= deadline) {
+            return true;
+        }
+        if (connection && connection->peerClosed()) {
+            return false;
+        }
+    }
 }
 
 void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res)
@@ -70,14 +82,9 @@ void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& 
     log.append(request);
 
     const std::optional<RouteScript> script = routes.scriptFor(request.path);
-    if (script && script->delayMs > 0 && !waitUnlessStopping(script->delayMs)) {
-        if (connection) {
-            connection->drop();
-        }
-        return;
-    }
-    if (script && script->noAnswer) {
-        waitUntilStopping();
+    const bool held = script && script->noAnswer;
+    if (script && (held || script->delayMs > 0) && !waitUnlessStopping(held ? -1 : script->delayMs, connection)) {
+        // Stopping, or the client is gone: end the connection without an answer.
         if (connection) {
             connection->drop();
         }

@@ -11,9 +11,9 @@
 
 #include <mutex>
 
-Q_LOGGING_CATEGORY(lcWeb, "school.web", QtInfoMsg)
-
 namespace school {
+
+Q_LOGGING_CATEGORY(lcWeb, "school.web", QtInfoMsg)
 
 struct SchoolWebService::State {
     mutable std::mutex mutex;  // guards the two pointers, not what they point to

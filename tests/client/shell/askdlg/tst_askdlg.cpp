@@ -79,9 +79,18 @@ void TestAskDlg::form_hasFixedHeadingTitleButtonAndShadow() {
     QCOMPARE(shadow->distance(), 3.0);
     QCOMPARE(shadow->color(), QColor(0, 0, 0, 80));
 
+    QVERIFY(!QImage(QStringLiteral(":/Classvue/icon/icon.ico")).isNull());
+
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QVERIFY(noReminder->isHidden());
+    // The white card sits inside a 9-pixel margin that only the soft shadow covers.
+    const QImage image = dlg.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QRgb card = image.pixel(20, image.height() / 2);
+    QCOMPARE(card, qRgb(255, 255, 255));
+    const QRgb margin = image.pixel(4, image.height() / 2);
+    QVERIFY(qAlpha(margin) > 0 && qAlpha(margin) < 255);
+    QCOMPARE(qRed(margin), 0);
     QVERIFY(!Label(dlg, "countDownLab")->isVisible());
     QVERIFY(confirm->isVisible());
 }

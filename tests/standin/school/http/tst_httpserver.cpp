@@ -1,10 +1,14 @@
 #include "common/RawHttp.h"
 #include "http/HttpServer.h"
 
+#include <QNetworkAccessManager>
 #include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QUrlQuery>
 #include <QtTest>
 
 #include <future>
+#include <memory>
 #include <thread>
 
 using school::HttpReply;
@@ -41,6 +45,8 @@ private slots:
     void delayedAnswerComesLate();
     void heldRequestGetsNoAnswerAndStopDropsIt();
     void stopDoesNotWaitForIdleKeepAliveConnection();
+    void abandonedHeldRequestsFreeTheirWorkers();
+    void networkAccessManagerClient();
     void pathsMatchExactlyAsSent();
     void prefixRouteAndLongestPrefix();
     void recordsRequestsAsSentInArrivalOrder();
@@ -179,6 +185,63 @@ void TestHttpServer::stopDoesNotWaitForIdleKeepAliveConnection()
     QVERIFY(stopReturnsWithin(*server_, 2500));
 }
 
+void TestHttpServer::abandonedHeldRequestsFreeTheirWorkers()
+{
+    // More held requests than the server has workers, each given up by its client:
+    // the server must notice and go on serving.
+    server_->holdAnswer(QStringLiteral("/held"));
+    {
+        std::vector<std::unique_ptr<QTcpSocket>> clients;
+        for (int i = 0; i < 40; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, server_->port());
+            QVERIFY(socket->waitForConnected(2000));
+            socket->write("GET /held HTTP/1.1\r\nHost: x\r\n\r\n");
+            QVERIFY(socket->waitForBytesWritten(2000));
+            clients.push_back(std::move(socket));
+        }
+        QVERIFY(server_->waitForRequests(QStringLiteral("/held"), 32, 10000));
+    }  // every client closes its connection here
+    const auto r = rawhttp::get(server_->port(), "/Wap/Index/jgList", 10000);
+    QVERIFY(r.complete);
+    QCOMPARE(r.body, kAnswer);
+}
+
+void TestHttpServer::networkAccessManagerClient()
+{
+    // The client's own network library: keep-alive reuse, its query encoding, its
+    // time-out against a held answer.
+    QNetworkAccessManager manager;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("uid"), QStringLiteral("7 8+9"));
+    query.addQueryItem(QStringLiteral("is_telephone"), QStringLiteral("2"));
+    QUrl url(server_->baseUrl() + QStringLiteral("/Wap/Index/jgList"));
+    url.setQuery(query);
+    for (int i = 0; i < 3; ++i) {
+        QNetworkReply* reply = manager.get(QNetworkRequest(url));
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), kAnswer);
+        reply->deleteLater();
+    }
+    const auto recorded = server_->requests(QStringLiteral("/Wap/Index/jgList"));
+    QCOMPARE(recorded.size(), 3);
+    QCOMPARE(recorded.at(0).rawQuery, query.toString(QUrl::FullyEncoded));
+    QCOMPARE(recorded.at(0).queryValue(QStringLiteral("uid")), QStringLiteral("7 8+9"));
+
+    server_->holdAnswer(QStringLiteral("/Wap/Index/jgList"));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(300);
+    QNetworkReply* held = manager.get(request);
+    QSignalSpy finished(held, &QNetworkReply::finished);
+    QVERIFY(finished.wait(5000));
+    QVERIFY(held->error() != QNetworkReply::NoError);
+    QVERIFY(!held->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
+    delete held;
+    QVERIFY(stopReturnsWithin(*server_, 2500));
+}
+
 void TestHttpServer::pathsMatchExactlyAsSent()
 {
     const auto lower = rawhttp::get(server_->port(), "/wap/index/jglist?uid=7");
@@ -263,7 +326,7 @@ void TestHttpServer::recordsRequestsAsSentInArrivalOrder()
 
 void TestHttpServer::recordsMultipartForm()
 {
-    const QByteArray content("\x89PNG\r\n\x1a\n\0\x01binary", 18);
+    const QByteArray content = QByteArray::fromHex("89504e470d0a1a0a0001") + "binary";
     const QByteArray body = "--XyZ\r\n"
                             "Content-Type: image/jpeg\r\n"
                             "Content-Disposition: form-data; name=\"file\"; filename=\"image.jpg\"\r\n\r\n" +
