@@ -7,6 +7,7 @@
 #include "http/HttpServer.h"
 #include "web/WebPaths.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QWebEnginePage>
@@ -118,6 +119,17 @@ void TestLoginPage::pageIsSetUpAsTheServiceExpects()
     QWebEngineView* view = ViewOf(dlg);
     QVERIFY(view);
     QCOMPARE(dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->currentIndex(), 0);
+
+    // The dialog's shadow is cast beside the view, never by one of its ancestors:
+    // an effect there leaves the page blank on screen.
+    for (QWidget* w = view; w; w = w->parentWidget())
+        QVERIFY2(!w->graphicsEffect(), qPrintable(w->objectName()));
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(
+        dlg.findChild<QWidget*>(QStringLiteral("shadowWid"))->graphicsEffect());
+    QVERIFY(shadow);
+    QCOMPARE(shadow->blurRadius(), 20.0);
+    QCOMPARE(shadow->offset(), QPointF(0, 0));
+    QCOMPARE(shadow->color(), QColor(0, 0, 0, 170));
 
     QWebEnginePage* page = view->page();
     QCOMPARE(page->profile()->storageName(), QStringLiteral("LoginProfile"));
