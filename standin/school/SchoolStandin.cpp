@@ -3,6 +3,8 @@
 #include "http/ResourceFolderHandler.h"
 #include "web/WebPaths.h"
 
+#include <QFile>
+
 namespace school {
 
 struct SchoolStandin::Parts {
@@ -22,6 +24,12 @@ SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std
     parts_->http.setPrefixHandler(QString::fromLatin1(paths::kBoardPages),
                                   ResourceFolderHandler(QString::fromLatin1(paths::kBoardPages),
                                                         QStringLiteral(":/school/pages/board/")));
+    // The web site shares the web port; of it the client opens only the download page.
+    QFile page(QStringLiteral(":/school/pages/site/liveTool.html"));
+    if (page.open(QIODevice::ReadOnly)) {
+        parts_->http.setReply(QString::fromLatin1(paths::kDownloadPage),
+                              HttpReply::bytes("text/html; charset=utf-8", page.readAll()));
+    }
 }
 
 SchoolStandin::~SchoolStandin()

@@ -17,8 +17,9 @@ namespace school {
 // adjust, start, drive through the parts' APIs, stop (the destructor stops too).
 //
 // On the web port: the school web service (SchoolWebService), the sign-in page
-// (SignInPage) and the board page files, served from the Qt resource folder
-// ":/school/pages/board/" under "/expert_zp/vexa/board/2.2.1/".
+// (SignInPage), the board page files, served from the Qt resource folder
+// ":/school/pages/board/" under "/expert_zp/vexa/board/2.2.1/", and the web site's
+// download page "/liveTool".
 class SchoolStandin {
 public:
     explicit SchoolStandin(DemoData data = DemoData::Build());

@@ -65,7 +65,9 @@ public:
     QVector<HttpRequest> requests(const QString& path) const;
     int requestCount(const QString& path) const;
     // Blocks the calling thread until `count` requests for the path have arrived or
-    // the time is up; true when they have.
+    // the time is up; true when they have. A client that needs the calling thread's
+    // event loop (a web page, a network reply) cannot send meanwhile: poll
+    // requestCount with QTRY_* there instead.
     bool waitForRequests(const QString& path, int count, int timeoutMs) const;
     void clearRequests();
 

@@ -21,8 +21,8 @@ public:
     QVector<HttpRequest> forPath(const QString& path) const;
     int count(const QString& path) const;
     // Blocks the calling thread until at least `count` requests for the path have
-    // arrived or the time is up; true when they have. Never call it on a thread the
-    // server needs (it needs none of the caller's threads).
+    // arrived or the time is up; true when they have. The server goes on meanwhile,
+    // but a client that needs the calling thread's event loop does not.
     bool waitFor(const QString& path, int count, int timeoutMs) const;
     // Forgets the stored requests; sequence numbers keep counting.
     void clear();

@@ -12,7 +12,8 @@ struct RouteScript {
     int delayMs = 0;         // wait this long before answering (cut short by stop)
     bool noAnswer = false;   // never answer: hold the connection until the server stops,
                              // then close it without a response
-    int status = 0;          // non-zero: answer this status with an empty body
+    int status = 0;          // non-zero: answer this status, with the replacement's
+                             // body when there is one, else with an empty body
     bool malformed = false;  // answer the route's own reply with its body cut short
                              // (a JSON object then lacks its end)
     std::optional<HttpReply> replacement;  // answer this instead of the route's own reply

@@ -18,6 +18,8 @@ inline constexpr const char* kDeleteHomework = "/Wap/Homework/delectHomework";
 inline constexpr const char* kUploadHomework = "/Wap/Homework/uploadHomework";
 inline constexpr const char* kClientVersion = "/Wap/clientVersionComparison";
 inline constexpr const char* kSignInPage = "/wap/plLogin";
+// The school web site's download page (opened in the user's browser).
+inline constexpr const char* kDownloadPage = "/liveTool";
 // Pictures and media of the demo school.
 inline constexpr const char* kUploads = "/Uploads/";
 // The board page folder.

@@ -3,9 +3,10 @@
 
 #include <QtTest>
 
-// The board page files are served from the resource folder ":/school/pages/board/"
-// under the board page path; this test carries its own files in that folder.
-class TestBoardFolder : public QObject {
+// Pages served from resources: the board page files from the resource folder
+// ":/school/pages/board/" under the board page path (this test carries its own
+// files in that folder) and the web site's download page.
+class TestStaticPages : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -16,12 +17,12 @@ private:
     school::SchoolStandin standin_;
 };
 
-void TestBoardFolder::initTestCase()
+void TestStaticPages::initTestCase()
 {
     QVERIFY(standin_.start());
 }
 
-void TestBoardFolder::servesResourceFiles_data()
+void TestStaticPages::servesResourceFiles_data()
 {
     QTest::addColumn<QByteArray>("target");
     QTest::addColumn<int>("status");
@@ -41,11 +42,14 @@ void TestBoardFolder::servesResourceFiles_data()
     QTest::newRow("climbing out") << base + "../../../../../../school/pages/signin/plLogin.html" << 404 << QByteArray()
                                   << QString();
     QTest::newRow("encoded climbing out") << base + "js/%2e%2e/%2e%2e/page.html" << 404 << QByteArray() << QString();
+    QTest::newRow("site download page") << QByteArray("/liveTool?id=1") << 200
+                                        << QByteArray("text/html; charset=utf-8")
+                                        << ":/school/pages/site/liveTool.html";
     QTest::newRow("other version") << QByteArray("/expert_zp/vexa/board/2.2.0/test-fixture/page.html") << 404
                                    << QByteArray() << QString();
 }
 
-void TestBoardFolder::servesResourceFiles()
+void TestStaticPages::servesResourceFiles()
 {
     QFETCH(QByteArray, target);
     QFETCH(int, status);
@@ -62,5 +66,5 @@ void TestBoardFolder::servesResourceFiles()
     }
 }
 
-QTEST_GUILESS_MAIN(TestBoardFolder)
-#include "tst_boardfolder.moc"
+QTEST_GUILESS_MAIN(TestStaticPages)
+#include "tst_staticpages.moc"
