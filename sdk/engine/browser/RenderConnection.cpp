@@ -1,0 +1,193 @@
+#include "RenderConnection.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "engine/CefLogging.h"
+
+namespace engine {
+namespace internal {
+
+namespace {
+constexpr int kChildSocketFd = 3;
+constexpr int kChildErrorFd = 4;
+constexpr int kReapGraceMs = 3000;
+}  // namespace
+
+std::unique_ptr<RenderConnection> RenderConnection::Start(const std::string& program,
+                                                          const std::vector<std::string>& args, FrameSink on_frames,
+                                                          LostSink on_lost) {
+  if (access(program.c_str(), X_OK) != 0) {
+    LOG(ERROR) << "Render program not found or not executable: " << program;
+    return nullptr;
+  }
+  int sv[2];
+  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+    LOG(ERROR) << "socketpair failed: " << std::strerror(errno);
+    return nullptr;
+  }
+  int err_pipe[2];
+  if (pipe2(err_pipe, O_CLOEXEC) != 0) {
+    LOG(ERROR) << "pipe failed: " << std::strerror(errno);
+    ::close(sv[0]);
+    ::close(sv[1]);
+    return nullptr;
+  }
+  // Everything the child needs is built before fork: after it only
+  // async-signal-safe calls are allowed.
+  std::vector<std::string> storage;
+  storage.push_back(program);
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(&s[0]);
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+
+  const pid_t pid = fork();
+  if (pid < 0) {
+    LOG(ERROR) << "fork failed: " << std::strerror(errno);
+    ::close(sv[0]);
+    ::close(sv[1]);
+    ::close(err_pipe[0]);
+    ::close(err_pipe[1]);
+    return nullptr;
+  }
+  if (pid == 0) {
+    // Child. Dies with the thread that started it (an engine thread that lives
+    // as long as the engine), and with the process.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(1);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int sock = sv[1];
+    int err = err_pipe[1];
+    if (err == kChildSocketFd) {
+      err = fcntl(err, F_DUPFD_CLOEXEC, 10);
+    }
+    if (sock != kChildSocketFd) {
+      if (dup2(sock, kChildSocketFd) < 0) _exit(127);
+    } else {
+      fcntl(kChildSocketFd, F_SETFD, 0);
+    }
+    if (err != kChildErrorFd) {
+      if (dup3(err, kChildErrorFd, O_CLOEXEC) < 0) _exit(127);
+    }
+    // No other descriptor of the host reaches the render program.
+    syscall(SYS_close_range, kChildErrorFd + 1, ~0U, 0);
+    execv(argv[0], argv.data());
+    const int e = errno;
+    ssize_t ignored = write(kChildErrorFd, &e, sizeof e);
+    (void)ignored;
+    _exit(127);
+  }
+  ::close(sv[1]);
+  ::close(err_pipe[1]);
+  int exec_errno = 0;
+  ssize_t n;
+  do {
+    n = read(err_pipe[0], &exec_errno, sizeof exec_errno);
+  } while (n < 0 && errno == EINTR);
+  ::close(err_pipe[0]);
+  if (n > 0) {
+    LOG(ERROR) << "Starting the render program failed: " << std::strerror(exec_errno);
+    ::close(sv[0]);
+    int status;
+    waitpid(pid, &status, 0);
+    return nullptr;
+  }
+  std::unique_ptr<RenderConnection> connection(new RenderConnection(sv[0], pid, std::move(on_frames), std::move(on_lost)));
+  connection->reader_ = std::thread(&RenderConnection::ReadLoop, connection.get());
+  return connection;
+}
+
+RenderConnection::RenderConnection(int fd, pid_t pid, FrameSink on_frames, LostSink on_lost)
+    : fd_(fd), pid_(pid), on_frames_(std::move(on_frames)), on_lost_(std::move(on_lost)) {}
+
+RenderConnection::~RenderConnection() {
+  Close();
+  ::close(fd_);
+}
+
+bool RenderConnection::Send(const std::string& frame) {
+  if (closed_.load(std::memory_order_acquire) || write_failed_.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> lock(write_mutex_);
+  if (!SendAll(fd_, frame.data(), frame.size())) {
+    if (!write_failed_.exchange(true)) LOG(ERROR) << "Render process connection lost while sending";
+    return false;
+  }
+  return true;
+}
+
+void RenderConnection::Close() {
+  if (!closed_.exchange(true)) ::shutdown(fd_, SHUT_RDWR);
+  if (reader_.joinable()) {
+    if (reader_.get_id() == std::this_thread::get_id()) {
+      reader_.detach();
+    } else {
+      reader_.join();
+    }
+  }
+}
+
+void RenderConnection::ReadLoop() {
+  pthread_setname_np(pthread_self(), "EngineIpcRead");
+  FrameBuffer buffer;
+  std::vector<Frame> frames;
+  for (;;) {
+    char* tail = buffer.Reserve(256 * 1024);
+    const ssize_t n = ::recv(fd_, tail, 256 * 1024, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    buffer.Commit(static_cast<size_t>(n));
+    frames.clear();
+    Wire type;
+    const char* payload;
+    size_t size;
+    bool corrupt = false;
+    while (buffer.Next(type, payload, size, corrupt)) frames.push_back({type, payload, size});
+    if (!frames.empty()) on_frames_(frames);
+    if (corrupt) {
+      LOG(ERROR) << "Render process sent a malformed frame; closing its connection";
+      break;
+    }
+    buffer.Compact();
+  }
+  ::shutdown(fd_, SHUT_RDWR);
+  Reap();
+  on_lost_();
+}
+
+void RenderConnection::Reap() {
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReapGraceMs);
+  for (;;) {
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      LOG(WARNING) << "Render process did not end; killing it";
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+      break;
+    }
+    usleep(10 * 1000);
+  }
+  if (!closed_.load() && WIFSIGNALED(status)) {
+    LOG(ERROR) << "Render process ended by signal " << WTERMSIG(status);
+  } else if (!closed_.load()) {
+    LOG(ERROR) << "Render process exited with code " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  }
+}
+
+}  // namespace internal
+}  // namespace engine

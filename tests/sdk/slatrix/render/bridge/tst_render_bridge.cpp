@@ -1,0 +1,251 @@
+// The page function CppCallback, end to end: a page in the render process
+// calls it and the browser half receives the process message "CppCallback"
+// with the converted arguments.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtTest>
+#include <thread>
+
+#include "EngineTestClient.h"
+
+using enginetest::EngineTestClient;
+
+class RenderBridgeTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void init();
+  void callArrivesWithConvertedArguments_data();
+  void callArrivesWithConvertedArguments();
+  void unsupportedArgumentWritesBothErrorLines();
+  void cyclicObjectCountsAsUnsupported();
+  void callsBeforeTheChannelIsReadyAreKept();
+  void subFramesGetTheFunction();
+  void everyNavigationGetsANewContext();
+  void scriptsRunInOrderAndIndependently();
+
+ private:
+  QString WritePage(const QString& name, const QString& html);
+  QString ReadLog();
+  enginetest::Message CallAndWait(const QString& script);
+  void LoadAndWait(const QString& url);
+
+  QTemporaryDir dir_;
+  QString log_path_;
+  engine::CefRefPtr<EngineTestClient> client_;
+};
+
+QString RenderBridgeTest::WritePage(const QString& name, const QString& html) {
+  const QString path = dir_.filePath(name);
+  QFile f(path);
+  f.open(QIODevice::WriteOnly);
+  f.write(html.toUtf8());
+  return QUrl::fromLocalFile(path).toString();
+}
+
+QString RenderBridgeTest::ReadLog() {
+  QFile f(log_path_);
+  f.open(QIODevice::ReadOnly);
+  return QString::fromUtf8(f.readAll());
+}
+
+void RenderBridgeTest::initTestCase() {
+  QVERIFY(dir_.isValid());
+  qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("data")).toUtf8());
+  log_path_ = dir_.filePath(QStringLiteral("engine.log"));
+  QVERIFY(enginetest::StartEngine(log_path_, dir_.path()));
+  client_ = new EngineTestClient();
+  const QString url = WritePage(QStringLiteral("blank.html"), QStringLiteral("<html><body>blank</body></html>"));
+  engine::CefWindowInfo info;
+  info.SetAsWindowless(0);
+  QVERIFY(engine::CefBrowserHost::CreateBrowser(info, client_.get(), url.toStdString(), engine::CefBrowserSettings(),
+                                                nullptr, nullptr));
+  QTRY_VERIFY_WITH_TIMEOUT(client_->Browser() != nullptr, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(client_->Locked([&] { return !client_->load_ends_.empty(); }), 30000);
+}
+
+void RenderBridgeTest::cleanupTestCase() {
+  if (client_ && client_->Browser()) client_->Browser()->GetHost()->CloseBrowser(true);
+  QTRY_VERIFY_WITH_TIMEOUT(client_->Browser() == nullptr, 10000);
+  engine::CefShutdown();
+  QVERIFY(!client_->Locked([&] { return client_->wrong_source_ || client_->off_ui_thread_; }));
+}
+
+void RenderBridgeTest::init() { client_->TakeMessages(); }
+
+void RenderBridgeTest::LoadAndWait(const QString& url) {
+  client_->Locked([&] {
+    client_->load_ends_.clear();
+    return 0;
+  });
+  client_->Browser()->GetMainFrame()->ExecuteJavaScript("location.href = " + std::string("'") + url.toStdString() + "';",
+                                                        "test://load", 0);
+  QTRY_VERIFY_WITH_TIMEOUT(client_->Locked([&] {
+    for (const auto& u : client_->load_ends_)
+      if (u == url.toStdString()) return true;
+    return false;
+  }), 20000);
+}
+
+enginetest::Message RenderBridgeTest::CallAndWait(const QString& script) {
+  client_->TakeMessages();
+  client_->Browser()->GetMainFrame()->ExecuteJavaScript(script.toStdString(), "test://call", 0);
+  if (!QTest::qWaitFor([&] { return client_->MessageCount() > 0; }, 10000)) return {};
+  std::vector<enginetest::Message> m = client_->TakeMessages();
+  return m.front();
+}
+
+void RenderBridgeTest::callArrivesWithConvertedArguments_data() {
+  QTest::addColumn<QString>("call");
+  QTest::addColumn<QString>("expected");
+  QTest::newRow("no argument") << "CppCallback()" << "[]";
+  QTest::newRow("callback, undefined, 1") << "CppCallback('callback', undefined, 1)" << "[s:\"callback\",null,i:1]";
+  QTest::newRow("array skips undefined") << "CppCallback([1, undefined, 2])" << "[[i:1,i:2]]";
+  QTest::newRow("array hole skipped") << "CppCallback([1,,2])" << "[[i:1,i:2]]";
+  QTest::newRow("object skips undefined member") << "CppCallback({a: undefined, b: 1})" << "[{b:i:1}]";
+  QTest::newRow("int, double, bool, nested null") << "CppCallback(3, 1.5, true, [null])" << "[i:3,d:1.5,b:true,[null]]";
+  QTest::newRow("int32 bounds") << "CppCallback(2147483647, -2147483648, 2147483648, 3e9)"
+                                << "[i:2147483647,i:-2147483648,d:2.14748e+09,d:3e+09]";
+  QTest::newRow("negative zero is a double") << "CppCallback(-0, 0)" << "[d:-0,i:0]";
+  QTest::newRow("non-finite numbers are doubles") << "CppCallback(NaN, Infinity, -Infinity)" << "[d:nan,d:inf,d:-inf]";
+  QTest::newRow("integral double from arithmetic") << "CppCallback(10 / 2, 0.1 + 0.2)" << "[i:5,d:0.3]";
+  QTest::newRow("strings keep their text") << QString::fromUtf8("CppCallback('a\"b', '白板', '')")
+                                           << QString::fromUtf8("[s:\"a\"b\",s:\"白板\",s:\"\"]");
+  QTest::newRow("symbol and bigint become null") << "CppCallback(Symbol('s'), 10n, 'x')" << "[null,null,s:\"x\"]";
+  QTest::newRow("date is unsupported") << "CppCallback(new Date(0))" << "[null]";
+  QTest::newRow("function is an object") << "CppCallback(function f() {}, 1)" << "[{},i:1]";
+  QTest::newRow("unsupported member stays as null") << "CppCallback({a: 1, b: 2, c: Symbol()})"
+                                                    << "[{a:i:1,b:i:2,c:null}]";
+  QTest::newRow("unsupported array element keeps its index") << "CppCallback([1, Symbol(), 2])"
+                                                             << "[[i:1,null,i:2]]";
+  QTest::newRow("nested structures") << "CppCallback('result', 'GetBoardList', ['b1', 7, {x: [true]}])"
+                                     << "[s:\"result\",s:\"GetBoardList\",[s:\"b1\",i:7,{x:[b:true]}]]";
+  QTest::newRow("page cannot spoil the bridge") << "JSON.stringify = null; Array.isArray = null; CppCallback([1])"
+                                                << "[[i:1]]";
+}
+
+void RenderBridgeTest::callArrivesWithConvertedArguments() {
+  QFETCH(QString, call);
+  QFETCH(QString, expected);
+  const enginetest::Message m = CallAndWait(call);
+  QCOMPARE(QString::fromStdString(m.name), QStringLiteral("CppCallback"));
+  QCOMPARE(QString::fromStdString(m.dump), expected);
+}
+
+void RenderBridgeTest::unsupportedArgumentWritesBothErrorLines() {
+  const int before = ReadLog().size();
+  enginetest::Message m = CallAndWait(QStringLiteral("CppCallback('callback', undefined, 1)"));
+  QCOMPARE(QString::fromStdString(m.dump), QStringLiteral("[s:\"callback\",null,i:1]"));
+  QString log = ReadLog().mid(before);
+  QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type value:\n")), qPrintable(log));
+  QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type error:_error_\n")), qPrintable(log));
+
+  const int middle = ReadLog().size();
+  m = CallAndWait(QStringLiteral("CppCallback({a: 1, b: 2, c: Symbol(), s: 'q\"t'})"));
+  QCOMPARE(QString::fromStdString(m.dump), QStringLiteral("[{a:i:1,b:i:2,c:null,s:s:\"q\"t\"}]"));
+  log = ReadLog().mid(middle);
+  QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type value:{\"a\":1,\"b\":2,\"s\":\"q\\\"t\"}\n")),
+           qPrintable(log));
+  QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type error:{\"a\":1,\"b\":2,\"c\":_error_,\"s\":\"q\"t\"}\n")),
+           qPrintable(log));
+  // A supported call writes nothing.
+  const int after = ReadLog().size();
+  CallAndWait(QStringLiteral("CppCallback('fine', [1, 2.5])"));
+  QVERIFY(!ReadLog().mid(after).contains(QStringLiteral("unsupported")));
+}
+
+void RenderBridgeTest::cyclicObjectCountsAsUnsupported() {
+  const int before = ReadLog().size();
+  const enginetest::Message m = CallAndWait(QStringLiteral("var o = {n: 1}; o.self = o; CppCallback('cyclic', o)"));
+  QCOMPARE(QString::fromStdString(m.name), QStringLiteral("CppCallback"));
+  QCOMPARE(m.args->GetSize(), size_t(2));
+  QCOMPARE(m.args->GetType(1), engine::VTYPE_DICTIONARY);
+  QCOMPARE(m.args->GetDictionary(1)->GetType("self"), engine::VTYPE_NULL);
+  const QString log = ReadLog().mid(before);
+  // JSON.stringify threw on the cycle: only the second line.
+  QVERIFY(!log.contains(QStringLiteral("type value:")));
+  QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type error:{\"n\":1,\"self\":_error_}")),
+           qPrintable(log));
+
+  const enginetest::Message deep = CallAndWait(
+      QStringLiteral("var a = 1; for (var i = 0; i < 200; i++) a = [a]; CppCallback(a)"));
+  QCOMPARE(deep.args->GetSize(), size_t(1));
+  QCOMPARE(deep.args->GetType(0), engine::VTYPE_LIST);
+}
+
+void RenderBridgeTest::callsBeforeTheChannelIsReadyAreKept() {
+  client_->TakeMessages();
+  const QString url = WritePage(QStringLiteral("early.html"),
+                                QStringLiteral("<html><head><script>CppCallback('early', 1); CppCallback('early', 2);"
+                                               "</script></head><body></body></html>"));
+  LoadAndWait(url);
+  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 2, 10000);
+  const std::vector<enginetest::Message> m = client_->TakeMessages();
+  QCOMPARE(QString::fromStdString(m[0].dump), QStringLiteral("[s:\"early\",i:1]"));
+  QCOMPARE(QString::fromStdString(m[1].dump), QStringLiteral("[s:\"early\",i:2]"));
+}
+
+void RenderBridgeTest::subFramesGetTheFunction() {
+  WritePage(QStringLiteral("sub.html"),
+            QStringLiteral("<html><body><script>CppCallback('sub', location.pathname.split('/').pop());"
+                           "</script></body></html>"));
+  const QString url = WritePage(QStringLiteral("frames.html"),
+                                QStringLiteral("<html><body><iframe src=\"sub.html\"></iframe>"
+                                               "<iframe srcdoc=\"<script>CppCallback('srcdoc')</script>\"></iframe>"
+                                               "<script>CppCallback('main')</script></body></html>"));
+  client_->TakeMessages();
+  LoadAndWait(url);
+  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 3, 10000);
+  QStringList dumps;
+  for (const auto& m : client_->TakeMessages()) dumps << QString::fromStdString(m.dump);
+  dumps.sort();
+  QCOMPARE(dumps, QStringList({"[s:\"main\"]", "[s:\"srcdoc\"]", "[s:\"sub\",s:\"sub.html\"]"}));
+}
+
+void RenderBridgeTest::everyNavigationGetsANewContext() {
+  const QString first = WritePage(QStringLiteral("nav1.html"), QStringLiteral("<html><body>1</body></html>"));
+  const QString second = WritePage(QStringLiteral("nav2.html"), QStringLiteral("<html><body>2</body></html>"));
+  for (const QString& url : {first, second, first}) {
+    LoadAndWait(url);
+    const enginetest::Message m = CallAndWait(QStringLiteral("CppCallback(document.body.textContent)"));
+    QVERIFY(!m.dump.empty());
+    QCOMPARE(QString::fromStdString(m.dump), url == first ? QStringLiteral("[s:\"1\"]") : QStringLiteral("[s:\"2\"]"));
+  }
+  // Same-document navigation keeps the function.
+  const enginetest::Message m = CallAndWait(QStringLiteral("location.hash = '#x'; CppCallback('hash')"));
+  QCOMPARE(QString::fromStdString(m.dump), QStringLiteral("[s:\"hash\"]"));
+}
+
+void RenderBridgeTest::scriptsRunInOrderAndIndependently() {
+  client_->TakeMessages();
+  engine::CefRefPtr<engine::CefFrame> frame = client_->Browser()->GetMainFrame();
+  const int kScripts = 3000;
+  for (int i = 0; i < kScripts; ++i) {
+    if (i == 100) frame->ExecuteJavaScript("CppCallback('seq', ", "test://broken", 0);  // does not parse
+    if (i == 200) frame->ExecuteJavaScript("throw new Error('x');", "test://throws", 0);
+    if (i == 300) frame->ExecuteJavaScript("let scoped = 1; const k = 2;", "test://let", 0);
+    if (i == 301) frame->ExecuteJavaScript("let scoped = 1; const k = 2;", "test://let", 0);
+    frame->ExecuteJavaScript("CppCallback('seq', " + std::to_string(i) + ");", "test://seq", 0);
+  }
+  // Scripts from another thread keep their own order too.
+  std::thread other([frame]() {
+    for (int i = 0; i < 500; ++i) frame->ExecuteJavaScript("CppCallback('other', " + std::to_string(i) + ");", "", 0);
+  });
+  other.join();
+  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= size_t(kScripts + 500), 60000);
+  int seq = 0, oth = 0;
+  for (const auto& m : client_->TakeMessages()) {
+    const std::string tag = m.args->GetString(0).ToString();
+    if (tag == "seq") QCOMPARE(m.args->GetInt(1), seq++);
+    else if (tag == "other") QCOMPARE(m.args->GetInt(1), oth++);
+  }
+  QCOMPARE(seq, kScripts);
+  QCOMPARE(oth, 500);
+}
+
+QTEST_MAIN(RenderBridgeTest)
+#include "tst_render_bridge.moc"
