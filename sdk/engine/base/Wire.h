@@ -16,7 +16,7 @@ namespace internal {
 // Both ends run the same build, so the format carries no version.
 enum class Wire : uint8_t {
   // browser half -> render process
-  kCreateBrowser = 1,      // i32 id, u8 windowless, str url, i32 x, y, w, h
+  kCreateBrowser = 1,      // i32 id, u8 windowless, str url, i32 x, y, w, h, u8 visible
   kCloseBrowser = 2,       // i32 id
   kExecuteJavaScript = 3,  // i32 id, str code, str url, i32 line
   kResize = 4,             // i32 id, i32 w, h

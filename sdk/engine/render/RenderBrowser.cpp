@@ -31,7 +31,8 @@ namespace internal {
 namespace {
 // A windowed browser's window stays off screen until its embedder takes it.
 constexpr int kHiddenPosition = -30000;
-constexpr int kCaptureIntervalMs = 33;
+constexpr int kCaptureIntervalMs = 16;
+constexpr int kFallbackCaptureMs = 1000;
 
 struct NetError {
   const char* name;
@@ -121,9 +122,15 @@ RenderBrowser::RenderBrowser(RenderProcess* host, const Options& options, QWebEn
     view_->setAttribute(Qt::WA_DontShowOnScreen);
     view_->resize(view_width_, view_height_);
     view_->show();
+    // A frame is taken after the page's scene has drawn, at most one per
+    // interval; a slow timer covers a scene that does not say so.
+    capture_timer_.setSingleShot(true);
     capture_timer_.setInterval(kCaptureIntervalMs);
     connect(&capture_timer_, &QTimer::timeout, this, &RenderBrowser::CaptureFrame);
-    capture_timer_.start();
+    fallback_timer_.setInterval(kFallbackCaptureMs);
+    connect(&fallback_timer_, &QTimer::timeout, this, &RenderBrowser::CaptureFrame);
+    fallback_timer_.start();
+    QTimer::singleShot(0, this, &RenderBrowser::WatchScene);
   } else if (options.visible || options.popup) {
     view_->resize(view_width_, view_height_);
     view_->setAttribute(Qt::WA_NativeWindow);
@@ -140,6 +147,7 @@ RenderBrowser::RenderBrowser(RenderProcess* host, const Options& options, QWebEn
 
 RenderBrowser::~RenderBrowser() {
   capture_timer_.stop();
+  fallback_timer_.stop();
   ReleaseContexts();
   delete devtools_.data();
   // The view goes before its page, the page before the profile (its owner's).
@@ -340,9 +348,29 @@ void RenderBrowser::ResizeView(int width, int height) {
   view_->resize(width, height);
 }
 
+void RenderBrowser::WatchScene() {
+  if (!view_) return;
+  // The page's compositor repaints its widget when a new picture exists (the
+  // widget is made when the page first renders, and again after a renderer
+  // restart); a paint that our own grab causes is not a new picture.
+  for (QWidget* child : view_->findChildren<QWidget*>()) {
+    if (watched_.contains(child)) continue;
+    watched_.append(child);
+    child->installEventFilter(this);
+  }
+  QTimer::singleShot(500, this, &RenderBrowser::WatchScene);
+}
+
+bool RenderBrowser::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Paint && !grabbing_ && !capture_timer_.isActive()) capture_timer_.start();
+  return QObject::eventFilter(watched, event);
+}
+
 void RenderBrowser::CaptureFrame() {
   if (!view_ || !view_->isVisible()) return;
+  grabbing_ = true;
   QImage frame = view_->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  grabbing_ = false;
   if (frame.isNull()) return;
   if (frame.width() != view_width_ || frame.height() != view_height_) {
     frame = frame.scaled(view_width_, view_height_).convertToFormat(QImage::Format_ARGB32_Premultiplied);

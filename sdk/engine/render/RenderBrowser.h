@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QJsonArray>
 #include <QMap>
 #include <QObject>
@@ -72,6 +73,8 @@ class RenderBrowser : public QObject {
   void OnCall(const QString& message);
   void OnLoadFinished(bool ok);
   void OnMenuRequested(QContextMenuEvent* event);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void WatchScene();
   void CaptureFrame();
   std::string ReportedUrl(const QUrl& url) const;
   void RunBatch(std::shared_ptr<std::vector<std::string>> scripts);
@@ -99,6 +102,9 @@ class RenderBrowser : public QObject {
   int outstanding_batches_ = 0;
 
   QTimer capture_timer_;
+  QTimer fallback_timer_;
+  QList<QPointer<QWidget>> watched_;
+  bool grabbing_ = false;
   QImage last_frame_;
   int view_width_ = 0;
   int view_height_ = 0;

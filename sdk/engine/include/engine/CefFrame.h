@@ -24,7 +24,9 @@ class CefFrame : public virtual CefBaseRefCounted {
   // Runs the script in the frame's current document, in the page's main
   // world. Scripts run in the order they were asked for (per calling thread),
   // each on its own: one that throws or does not parse does not stop the
-  // next. Nothing is reported back. script_url and start_line name the script
+  // next. Each runs as global code (var declarations and functions become
+  // globals, `this` is the window); top-level let/const/class declarations stay
+  // local to their script. Nothing is reported back. script_url and start_line name the script
   // for diagnostics only. Any thread; the code is never logged. Only the main
   // frame runs scripts; for a sub-frame this does nothing.
   virtual void ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) = 0;

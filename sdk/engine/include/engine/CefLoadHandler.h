@@ -22,9 +22,10 @@ class CefLoadHandler : public virtual CefBaseRefCounted {
     (void)frame;
     (void)http_status_code;
   }
-  // The load of failed_url failed with the (negative) network error code and
-  // its text, e.g. ERR_NAME_NOT_RESOLVED and "net::ERR_NAME_NOT_RESOLVED";
-  // ERR_ABORTED when a newer load replaced it.
+  // The load of failed_url (the text the browser was asked to load) failed
+  // with the (negative) network error code and its name, e.g.
+  // ERR_NAME_NOT_RESOLVED and "ERR_NAME_NOT_RESOLVED"; ERR_ABORTED when a
+  // newer load replaced it. Only main-frame loads are reported.
   virtual void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, ErrorCode error_code,
                            const CefString& error_text, const CefString& failed_url) {
     (void)browser;

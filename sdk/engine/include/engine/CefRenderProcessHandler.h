@@ -15,8 +15,9 @@ class CefRenderProcessHandler : public virtual CefBaseRefCounted {
   virtual void OnBrowserCreated(CefRefPtr<CefBrowser> browser) { (void)browser; }
   virtual void OnBrowserDestroyed(CefRefPtr<CefBrowser> browser) { (void)browser; }
   // A new script context: every frame (main and sub-frames), after every
-  // navigation. Calls the page makes before this has run are kept and reach
-  // the native functions afterwards, in order.
+  // navigation (documents of about:blank get none). Calls the page makes
+  // before this has run are kept and reach the native functions afterwards,
+  // in order.
   virtual void OnContextCreated(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame,
                                 CefRefPtr<CefV8Context> context) {
     (void)browser;

@@ -15,7 +15,8 @@ class CefV8Context : public virtual CefBaseRefCounted {
   // elsewhere.
   static CefRefPtr<CefV8Context> GetCurrentContext();
 
-  // False once the frame navigated away or the browser was destroyed.
+  // False once the main frame navigated to a new document or the browser was
+  // destroyed.
   virtual bool IsValid() = 0;
   virtual CefRefPtr<CefBrowser> GetBrowser() = 0;
   virtual CefRefPtr<CefFrame> GetFrame() = 0;
