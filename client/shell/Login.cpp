@@ -106,11 +106,19 @@ Login::Login(QWidget* parent) : QDialog(parent)
     SetupForm();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
+    // The shadow is cast by a plain panel kept under "backWid": an effect on an
+    // ancestor of the web view would leave the view blank on screen.
+    m_shadowWid = new QWidget(this);
+    m_shadowWid->setObjectName(QStringLiteral("shadowWid"));
+    m_shadowWid->setAttribute(Qt::WA_StyledBackground);
+    m_shadowWid->setStyleSheet(QStringLiteral("QWidget#shadowWid{background-color:white;}"));
+    auto* shadow = new QGraphicsDropShadowEffect(m_shadowWid);
     shadow->setOffset(0, 0);
     shadow->setBlurRadius(20);
     shadow->setColor(QColor(0, 0, 0, 170));
-    setGraphicsEffect(shadow);
+    m_shadowWid->setGraphicsEffect(shadow);
+    m_shadowWid->lower();
+    m_backWid->installEventFilter(this);
 
     // 2. The sign-in web page.
     SetupWebPage();
@@ -158,7 +166,8 @@ void Login::SetupForm()
     outer->setObjectName(QStringLiteral("verticalLayout_2"));
     outer->setSpacing(0);
     outer->setContentsMargins(9, 9, 9, 9);
-    auto* backWid = new QWidget(this);
+    m_backWid = new QWidget(this);
+    QWidget* backWid = m_backWid;
     backWid->setObjectName(QStringLiteral("backWid"));
     backWid->setAttribute(Qt::WA_StyledBackground);
     outer->addWidget(backWid);
@@ -471,6 +480,10 @@ void Login::on_getAccountHelpBtn_clicked()
 
 bool Login::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_backWid && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        m_shadowWid->setGeometry(m_backWid->geometry());
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::Enter) {
         if (watched == m_plPageBtn) {
             m_stackedWidget->setCurrentIndex(0);

@@ -65,6 +65,8 @@ private:
     void ShowError(const QString& text);
     bool IsSignInPageShown() const;
 
+    QWidget* m_backWid = nullptr;
+    QWidget* m_shadowWid = nullptr;
     QPushButton* m_plPageBtn = nullptr;
     QPushButton* m_accountPswPageBtn = nullptr;
     QStackedWidget* m_stackedWidget = nullptr;

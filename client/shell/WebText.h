@@ -8,11 +8,11 @@
 class WebText : public QObject {
     Q_OBJECT
 public:
-    explicit WebText(QObject* parent = nullptr) : QObject(parent) {}
+    explicit WebText(QObject* parent = nullptr);
 
 public slots:
     // Called by the page with its answer text; emits SendText at once.
-    void receiveText(const QString& str) { emit SendText(str); }
+    void receiveText(const QString& str);
 
 signals:
     void SendText(const QString& str);

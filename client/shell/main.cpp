@@ -7,6 +7,9 @@
 
 int main(int argc, char** argv)
 {
+    // The sign-in page's web view needs contexts shared before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
     // The single-instance check comes first: a second start must not touch the
     // files of the running instance (the instant-messaging folder above all).
     SingleApplication app(QString::fromLatin1(kApplicationId), argc, argv);

@@ -447,11 +447,12 @@ void TestLoginAccount::hoverSwitchesTabs()
     QTest::mouseMove(dlg.get(), QPoint(5, 300));
     QTest::mouseMove(accountTab, accountTab->rect().center());
     QTRY_COMPARE(pages->currentIndex(), 1);
-    QVERIFY(accountTab->styleSheet().contains(QLatin1String("rgba(29, 169, 162, 1)")) ||
-            accountTab->styleSheet().contains(QLatin1String("rgba(29,169,162,1)")));
+    QVERIFY(accountTab->styleSheet().contains(QLatin1String("rgba(29,169,162,1)")));
+    QVERIFY(qrTab->styleSheet().contains(QLatin1String("rgba(51,51,51,1)")));
     QTest::mouseMove(qrTab, qrTab->rect().center());
     QTRY_COMPARE(pages->currentIndex(), 0);
-    QVERIFY(accountTab->styleSheet().contains(QLatin1String("51")));
+    QVERIFY(qrTab->styleSheet().contains(QLatin1String("rgba(29,169,162,1)")));
+    QVERIFY(accountTab->styleSheet().contains(QLatin1String("rgba(51,51,51,1)")));
 }
 
 // Two clicks on "如何获取帐号？" leave one help window; a press on the dialog

@@ -2,11 +2,15 @@
 // school stand-in's sign-in page: the page's answer reaches the dialog through the
 // channel object "content", and no other page can sign the student in.
 #include "Login.h"
+#include "SettingsStore.h"
 
 #include "SchoolStandin.h"
 #include "http/HttpServer.h"
 #include "web/WebPaths.h"
 
+#include <QGraphicsDropShadowEffect>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QWebEnginePage>
@@ -82,6 +86,7 @@ private slots:
     void answerEndsDialogWithOne();
     void foreignPagesAreNotFollowed();
     void otherPageOfTheServiceCannotSignIn();
+    void pageAnswerDuringAccountRequestWins();
 
 private:
     QTemporaryDir m_dataHome;
@@ -93,6 +98,7 @@ void TestLoginPage::initTestCase()
 {
     QVERIFY(m_dataHome.isValid());
     qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    QVERIFY(MakeAppDataFolder());
     QVERIFY(m_school.start(0));
     qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
     QVERIFY(m_foreign.start(0));
@@ -118,6 +124,17 @@ void TestLoginPage::pageIsSetUpAsTheServiceExpects()
     QWebEngineView* view = ViewOf(dlg);
     QVERIFY(view);
     QCOMPARE(dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->currentIndex(), 0);
+
+    // The dialog's shadow is cast beside the view, never by one of its ancestors:
+    // an effect there leaves the page blank on screen.
+    for (QWidget* w = view; w; w = w->parentWidget())
+        QVERIFY2(!w->graphicsEffect(), qPrintable(w->objectName()));
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(
+        dlg.findChild<QWidget*>(QStringLiteral("shadowWid"))->graphicsEffect());
+    QVERIFY(shadow);
+    QCOMPARE(shadow->blurRadius(), 20.0);
+    QCOMPARE(shadow->offset(), QPointF(0, 0));
+    QCOMPARE(shadow->color(), QColor(0, 0, 0, 170));
 
     QWebEnginePage* page = view->page();
     QCOMPARE(page->profile()->storageName(), QStringLiteral("LoginProfile"));
@@ -267,6 +284,41 @@ void TestLoginPage::otherPageOfTheServiceCannotSignIn()
 
     m_school.http().removeRoute(QStringLiteral("/wap/other"));
     m_school.http().removeRoute(QStringLiteral("/answered"));
+}
+
+// The page may answer while the account request waits in its loading dialog:
+// that answer ends the dialog with 1, and the late account answer changes
+// nothing (no second ending, nothing saved).
+void TestLoginPage::pageAnswerDuringAccountRequestWins()
+{
+    const QString accountLogin = QString::fromLatin1(school::paths::kAccountLogin);
+    const school::DemoData demo = m_school.web().demoData();
+    const auto& account = demo.accounts.first();
+    m_school.http().delayAnswer(accountLogin, 4000);
+    SaveAccountInfo(QString(), QString(), false);
+
+    Login dlg;
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(m_school.baseUrl() + kSignInPath)));
+    dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
+    dlg.findChild<QLineEdit*>(QStringLiteral("inputAccountEdit"))->setText(account.phone);
+    dlg.findChild<QLineEdit*>(QStringLiteral("inputPswEdit"))->setText(account.password);
+    dlg.findChild<QWidget*>(QStringLiteral("identifyingWid"))->hide();
+
+    m_school.signInPage().setAnswer(
+        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"page\",\"jg_id\":\"9\"}]}");
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("loginBtn")), Qt::LeftButton);
+
+    QCOMPARE(m_school.http().requestCount(accountLogin), 1);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toInt(), 1);
+    QCOMPARE(dlg.result(), 1);
+    QCOMPARE(int(dlg.Institutions().size()), 1);
+    QCOMPARE(dlg.Institutions().front().jg_name, std::string("page"));
+    QVERIFY(LoadAccountInfo().account.isEmpty());
+    m_school.http().clearScript(accountLogin);
 }
 
 int main(int argc, char** argv)

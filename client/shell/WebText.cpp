@@ -1,0 +1,10 @@
+#include "WebText.h"
+
+WebText::WebText(QObject* parent) : QObject(parent)
+{
+}
+
+void WebText::receiveText(const QString& str)
+{
+    emit SendText(str);
+}
