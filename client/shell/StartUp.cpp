@@ -113,7 +113,7 @@ int RunApplicationFlow()
         loginMode = login.exec();
         if (loginMode != 1 && loginMode != 2)
             return 0;
-        qDebug() << "ret: " << loginMode;
+        qDebug().nospace() << "ret: " << loginMode;
         isStudent = login.IsStudent();
         institutions = login.Institutions();
     }

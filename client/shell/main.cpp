@@ -19,7 +19,19 @@ int main(int argc, char** argv)
     platform::InstallCrashHandler(kCrashDumpPrefix);
     SetUpLogging(argv[0]);
 
+    // Classroom manager start: GetKROManager()->Init(<cloud application id>, callback)
+    // goes here once the classroom manager exists; its callback writes the INFO line
+    // "Init <module> <code> desc: <description>". A failure changes nothing below.
+
+    // The flow's own result is not used: every path that returns ends with 0. The
+    // version check's network failure and the main window's close while a live
+    // player is outside its chat room end the process inside the flow with
+    // std::exit(0), so neither the classroom manager's stop nor the log shutdown
+    // below runs for them.
     RunApplication(app);
+
+    // Classroom manager stop: GetKROManager()->Uninit(callback) goes here; its
+    // callback writes the INFO line "Uninit <module> <code> desc: <description>".
 
     google::ShutdownGoogleLogging();
     return 0;
