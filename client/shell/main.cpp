@@ -7,16 +7,20 @@
 
 int main(int argc, char** argv)
 {
+    // Crash reports from the very start; the handler touches no shared file and
+    // must be in place before the application object starts its threads.
+    platform::InstallCrashHandler(kCrashDumpPrefix);
+
     // The sign-in page's web view needs contexts shared before the application exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    // The single-instance check comes first: a second start must not touch the
-    // files of the running instance (the instant-messaging folder above all).
+    // The single-instance check comes before anything touches shared files: a
+    // second start must not damage the running instance (its instant-messaging
+    // folder above all).
     SingleApplication app(QString::fromLatin1(kApplicationId), argc, argv);
     if (!app.isRunning())
         ClearImFolder();
 
-    platform::InstallCrashHandler(kCrashDumpPrefix);
     SetUpLogging(argv[0]);
 
     // Classroom manager start: GetKROManager()->Init(<cloud application id>, callback)
