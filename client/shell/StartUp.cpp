@@ -22,7 +22,6 @@
 
 #include <glog/logging.h>
 
-#include <cstdlib>
 #include <memory>
 
 const char kApplicationId[] = "classvue";
@@ -48,9 +47,6 @@ void SetUpLogging(const char* argv0)
     google::SetLogDestination(google::GLOG_WARNING, (base + "warning_").c_str());
     google::SetLogDestination(google::GLOG_ERROR, (base + "error_").c_str());
     google::SetLogFilenameExtension(".glog");
-    // The two immediate exits (std::exit) skip the log shutdown; their last lines
-    // still reach the files. After a shutdown this flush finds nothing to do.
-    std::atexit([] { google::FlushLogFiles(google::GLOG_INFO); });
 }
 
 namespace {

@@ -11,6 +11,11 @@
 
 #include <glog/logging.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
 namespace {
 
 void WriteFile(const QString& path, const QByteArray& content = "x")
@@ -29,6 +34,7 @@ private slots:
     void init();
     void clearImFolderRemovesOnlyItsFiles();
     void clearImFolderWithoutFolder();
+    void immediateExitKeepsBufferedLines();
     void logFilesWithPrefixes();
 
 private:
@@ -69,6 +75,31 @@ void TestStartUpFiles::clearImFolderWithoutFolder()
 {
     ClearImFolder();
     QVERIFY(!QDir(m_dataHome->path()).exists(QStringLiteral("Zantrel")));
+}
+
+void TestStartUpFiles::immediateExitKeepsBufferedLines()
+{
+    // A child process sets up the log, writes an INFO line (buffered by glog) and
+    // ends through std::exit, as the client's two immediate exits do.
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        SetUpLogging("tst_startupfiles_child");
+        LOG(INFO) << "last line before the immediate exit";
+        std::exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+
+    const QDir folder(QDir(m_dataHome->path()).filePath(QStringLiteral("qelo_student/log/interact")));
+    const QStringList files = folder.entryList(QDir::Files).filter(
+        QRegularExpression(QStringLiteral("^info_\\d{8}-\\d{6}\\.%1\\.glog$").arg(child)));
+    QCOMPARE(files.size(), 1);
+    QFile file(folder.filePath(files.front()));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().contains("last line before the immediate exit"));
 }
 
 void TestStartUpFiles::logFilesWithPrefixes()
