@@ -113,6 +113,7 @@ void TestStartUpFiles::logFilesWithPrefixes()
 
     const QDir folder(QDir(m_dataHome->path()).filePath(QStringLiteral("qelo_student/log/interact")));
     QVERIFY(folder.exists());
+    QCOMPARE(folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 3);
     for (const char* prefix : {"info_", "warning_", "error_"}) {
         const QRegularExpression name(QStringLiteral("^%1\\d{8}-\\d{6}\\.%2\\.glog$")
                                           .arg(QString::fromLatin1(prefix))
