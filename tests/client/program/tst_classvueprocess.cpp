@@ -3,6 +3,7 @@
 // process and the program's windows found and answered through the X server with
 // xdotool (focus plus a synthesized key, which needs no window manager).
 #include "SchoolStandin.h"
+#include "web/WebPaths.h"
 
 #include <QDir>
 #include <QProcess>
@@ -169,6 +170,18 @@ void TestClassvueProcess::networkFailureEndsAtOnce()
     QVERIFY2(info.contains("version check failed on the network"), info.constData());
     QVERIFY(!info.contains("Uninit "));
     QVERIFY(!LogFile(QStringLiteral("warning_"), pid).isEmpty());
+
+    // The immediate exit leaves the single-instance lock behind; the next start
+    // takes it over and goes on to the version check.
+    QVERIFY(QFile::exists(DataPath(QStringLiteral("classvue.instance.lock"))));
+    m_school.http().clearRequests();
+    QProcess* next = Start(m_school.baseUrl());
+    QVERIFY(next);
+    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(QString::fromLatin1(school::paths::kClientVersion)) == 1,
+                             kWindowTimeoutMs);
+    QVERIFY2(WaitForWindow(next->processId()), "no sign-in dialog");
+    QVERIFY(AnswerWindow(*next, VisibleWindows(next->processId()).front(), QStringLiteral("Escape")));
+    QCOMPARE(next->exitCode(), 0);
 }
 
 void TestClassvueProcess::signInClosedEndsNormally()
