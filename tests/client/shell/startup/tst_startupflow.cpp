@@ -110,6 +110,20 @@ void TestStartUpFlow::flow()
             if (dialog->inherits("AskDlg")) {
                 notice = LabelText(dialog, "hintMsg");
                 ModalDriver::Click(dialog, "confirmBtn");
+                // Over the institution choice: once the notice has gone, the choice
+                // must still be open; then leave it through "退出".
+                QPointer<QWidget> choice = dialog->parentWidget();
+                if (choice && choice->inherits("SwitchInstitution")) {
+                    auto* wait = new QTimer(choice);
+                    QObject::connect(wait, &QTimer::timeout, choice, [target, choice, wait, &confirmWithoutChoiceKeptOpen] {
+                        if (target && target->isVisible())
+                            return;
+                        wait->stop();
+                        confirmWithoutChoiceKeptOpen = choice->isVisible();
+                        ModalDriver::Click(choice, "cancelBtn");
+                    });
+                    wait->start(50);
+                }
             } else if (dialog->inherits("SwitchInstitution")) {
                 cancelText = dialog->findChild<QPushButton*>(QStringLiteral("cancelBtn"))->text();
                 auto* list = dialog->findChild<QListWidget*>(QStringLiteral("listWidget"));
@@ -119,14 +133,8 @@ void TestStartUpFlow::flow()
                     QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(5, 5));
                     ModalDriver::Click(dialog, "confirmBtn");
                 } else if (rows == 0) {
-                    // With nothing to tick, "确定" does not leave the dialog.
+                    // With nothing to tick, "确定" only brings a notice (see above).
                     ModalDriver::Click(dialog, "confirmBtn");
-                    QTimer::singleShot(600, dialog, [target, &confirmWithoutChoiceKeptOpen] {
-                        if (!target)
-                            return;
-                        confirmWithoutChoiceKeptOpen = target->isVisible();
-                        ModalDriver::Click(target, "cancelBtn");
-                    });
                 } else {
                     ModalDriver::Click(dialog, "cancelBtn");
                 }
