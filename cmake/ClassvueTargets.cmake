@@ -20,14 +20,18 @@ function(classvue_target_defaults target)
 endfunction()
 
 # classvue_add_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [LABELS ...])
-# One Qt Test executable registered with ctest. GUI tests run under the X server
-# that the test script provides (xvfb-run); the others use the offscreen platform.
+# One Qt Test executable registered with ctest. GUI tests run in an X server of
+# their own (scripts/with-xvfb.sh); the others use the offscreen platform.
 function(classvue_add_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   classvue_target_defaults(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  if(T_GUI)
+    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs the built demo: the school stand-in with demo data, then the client against
-# it. Without a display the client runs under Xvfb and a screenshot of the screen
-# is saved to demo-screenshot.png after about ten seconds. Without a built client
-# the stand-in alone keeps running until Ctrl-C.
+# it. Without a display the client runs under Xvfb, the stand-in's sign-in page
+# answers by itself as the demo student with one institution (so the main window
+# opens without a click), and a screenshot of the screen is saved to
+# demo-screenshot.png after about fifteen seconds. Without a built client the
+# stand-in alone keeps running until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bin=build/bin
 port=18080
+classroom_address="${CLASSVUE_CLASSROOM_ADDRESS:-127.0.0.1:18090}"
 standin_pid=""
 
 cleanup() {
@@ -25,7 +28,13 @@ if [ ! -x "$bin/school-standin" ]; then
   exit 1
 fi
 
-"$bin/school-standin" &
+# Headless: nobody can click on the sign-in page, so it answers by itself.
+standin_args=()
+if [ -z "${DISPLAY:-}" ] && [ -x "$bin/Classvue" ]; then
+  standin_args=(--auto-sign-in 1)
+fi
+
+CLASSVUE_CLASSROOM_ADDRESS="$classroom_address" "$bin/school-standin" "${standin_args[@]}" &
 standin_pid=$!
 
 # Wait for the stand-in's web port.
@@ -43,6 +52,7 @@ done
 export CLASSVUE_WEB_BASE_URL="http://127.0.0.1:$port"
 export CLASSVUE_SITE_BASE_URL="http://127.0.0.1:$port"
 export CLASSVUE_BOARD_PAGE_HOST="http://127.0.0.1:$port"
+export CLASSVUE_CLASSROOM_ADDRESS="$classroom_address"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
 if [ ! -x "$bin/Classvue" ]; then
@@ -58,7 +68,7 @@ else
   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
     "$1" &
     client=$!
-    sleep 10
+    sleep 15
     import -window root demo-screenshot.png || echo "run-demo: screenshot failed" >&2
     kill "$client" 2>/dev/null || true
     wait "$client" 2>/dev/null || true

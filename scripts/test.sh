@@ -22,9 +22,7 @@ bash scripts/setup.sh
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
 
-# GUI tests need a real X server; every test runs inside one Xvfb so the
-# web-engine and window tests see the same display.
+# GUI tests start their own X server (scripts/with-xvfb.sh); the rest run offscreen.
 export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$build_dir"
-xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" \
-  ctest --output-on-failure --no-tests=error -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))" "${ctest_args[@]}"
+ctest --output-on-failure --no-tests=error -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))" "${ctest_args[@]}"

@@ -752,6 +752,7 @@ void Classvue::closeEvent(QCloseEvent* event)
             if (!player->IsInChatRoom()) {
                 LOG(INFO) << "main window closed while the live player is not in its chat room: exit";
                 g_immediateExit(0);
+                event->ignore();
                 return;
             }
             player->CloseWithMainWindow();

@@ -1,5 +1,7 @@
 #include "SchoolStandin.h"
 
+#include "ClassroomLessonCredentials.h"
+#include "DemoClassGroups.h"
 #include "http/ResourceFolderHandler.h"
 #include "web/WebPaths.h"
 
@@ -13,10 +15,9 @@ struct SchoolStandin::Parts {
     HttpServer http;
     SchoolWebService web;
     SignInPage signInPage;
-    // The classroom service goes here: owned by the stand-in, started in start()
-    // after the web server and stopped in stop() before it, and attached to the web
-    // service with web.setLessonCredentials(...) so that lesson entries hand out
-    // the signatures it checks.
+    // Shared so that the credentials and the demo-data observer, which the web
+    // service may keep, can hold it weakly.
+    std::shared_ptr<classroom::ClassroomService> classroom = std::make_shared<classroom::ClassroomService>();
 };
 
 SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std::move(data)))
@@ -30,6 +31,15 @@ SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std
         parts_->http.setReply(QString::fromLatin1(paths::kDownloadPage),
                               HttpReply::bytes("text/html; charset=utf-8", page.readAll()));
     }
+
+    const std::weak_ptr<classroom::ClassroomService> service = parts_->classroom;
+    parts_->web.setLessonCredentials(std::make_shared<ClassroomLessonCredentials>(service));
+    DemoClassGroups::prepare(*parts_->classroom, parts_->web.demoData());
+    parts_->web.setDemoDataObserver([service](const DemoData& data) {
+        if (const auto classroom = service.lock()) {
+            DemoClassGroups::prepare(*classroom, data);
+        }
+    });
 }
 
 SchoolStandin::~SchoolStandin()
@@ -37,19 +47,18 @@ SchoolStandin::~SchoolStandin()
     stop();
 }
 
-bool SchoolStandin::start(quint16 webPort)
+bool SchoolStandin::start(quint16 webPort, quint16 classroomPort)
 {
-    if (!parts_->http.start(webPort)) {
+    if (!parts_->http.start(webPort) || !parts_->classroom->Start(classroomPort)) {
         stop();
         return false;
     }
-    // Classroom service: start it here; on failure stop() and return false.
     return true;
 }
 
 void SchoolStandin::stop()
 {
-    // Classroom service: stop it here, before the web server.
+    parts_->classroom->Stop();
     parts_->http.stop();
 }
 
@@ -76,6 +85,22 @@ SchoolWebService& SchoolStandin::web()
 SignInPage& SchoolStandin::signInPage()
 {
     return parts_->signInPage;
+}
+
+classroom::ClassroomService& SchoolStandin::classroom()
+{
+    return *parts_->classroom;
+}
+
+quint16 SchoolStandin::classroomPort() const
+{
+    return parts_->classroom->Port();
+}
+
+QString SchoolStandin::classroomAddress() const
+{
+    const quint16 port = classroomPort();
+    return port == 0 ? QString() : QStringLiteral("127.0.0.1:%1").arg(port);
 }
 
 }  // namespace school

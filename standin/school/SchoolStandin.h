@@ -1,5 +1,6 @@
 #pragma once
 
+#include "classroom/ClassroomService.h"
 #include "http/HttpServer.h"
 #include "pages/SignInPage.h"
 #include "web/DemoData.h"
@@ -20,6 +21,15 @@ namespace school {
 // (SignInPage), the board page files, served from the Qt resource folder
 // ":/school/pages/board/" under "/expert_zp/vexa/board/2.2.1/", and the web site's
 // download page "/liveTool".
+//
+// On the classroom port: the classroom service (classroom::ClassroomService) behind
+// the instant-messaging and audio/video libraries. The lesson entries of the web
+// service hand out user signatures made by it (ClassroomLessonCredentials), and the
+// class group of every small-class lesson of the demo data exists, owned by its
+// teacher, who is signed in to the service as a user driven through its control
+// methods (DemoClassGroups); this holds again after every web().setDemoData.
+// The application id it accepts is CLASSVUE_CLOUD_APP_ID's at construction
+// (default 1400000001), changeable with classroom().SetSdkAppId.
 class SchoolStandin {
 public:
     explicit SchoolStandin(DemoData data = DemoData::Build());
@@ -27,10 +37,12 @@ public:
     SchoolStandin(const SchoolStandin&) = delete;
     SchoolStandin& operator=(const SchoolStandin&) = delete;
 
-    // Starts every service; the web service on the given port (0: any free port).
-    // False, with nothing left running, when a service cannot start.
-    bool start(quint16 webPort = 0);
-    // Stops every service and joins their threads; never waits for a client.
+    // Starts every service: the web service and the classroom service on the given
+    // ports (0: any free port). False, with nothing left running, when a service
+    // cannot start.
+    bool start(quint16 webPort = 0, quint16 classroomPort = 0);
+    // Stops every service and joins their threads; never waits for a client. The
+    // classroom service keeps its groups and teacher sessions for the next start.
     void stop();
 
     quint16 webPort() const;
@@ -44,6 +56,14 @@ public:
     SchoolWebService& web();
     // What the sign-in page hands to the client.
     SignInPage& signInPage();
+
+    // The classroom service: its control methods act as the teacher or another
+    // student and inject faults. Lives as long as the stand-in.
+    classroom::ClassroomService& classroom();
+    quint16 classroomPort() const;
+    // "127.0.0.1:<classroom port>", the value for CLASSVUE_CLASSROOM_ADDRESS; empty
+    // when not running.
+    QString classroomAddress() const;
 
 private:
     struct Parts;

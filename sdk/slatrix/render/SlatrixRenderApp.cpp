@@ -124,6 +124,11 @@ bool SlatrixRenderApp::Execute(const CefString& name, CefRefPtr<CefV8Value> /*ob
     if (json) LOG(ERROR) << "Received unsupported javascript type value:" << json->GetStringValue().ToString();
     LOG(ERROR) << "Received unsupported javascript type error:" << text;
   }
-  browser_->SendProcessMessage(engine::PID_BROWSER, message);
+  // One render process hosts every browser of the library, so the call goes back
+  // through the browser of the page that made it, not merely the last one created.
+  CefRefPtr<engine::CefBrowser> target;
+  if (CefRefPtr<engine::CefV8Context> context = engine::CefV8Context::GetCurrentContext()) target = context->GetBrowser();
+  if (!target) target = browser_;
+  target->SendProcessMessage(engine::PID_BROWSER, message);
   return true;
 }

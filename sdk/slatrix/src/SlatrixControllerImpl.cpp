@@ -1,439 +1,703 @@
 #include "SlatrixControllerImpl.h"
 
+#include "ReadLocalFile.h"
 #include "ScopeTrace.h"
+#include "SlatrixColorText.h"
 #include "SlatrixFileInfoRecord.h"
+#include "SlatrixModule.h"
+#include "SlatrixScript.h"
 
 #include <algorithm>
+#include <ctime>
+#include <utility>
+
+using slatrix::BoolText;
+using slatrix::ColorArgument;
+using slatrix::GetterScript;
+using slatrix::GetterScriptPlain;
+using slatrix::QuoteText;
+using slatrix::SignedText;
+using slatrix::UnsignedText;
 
 namespace {
 
 constexpr SlatrixColor kNoColor = {0, 0, 0, 0};
+constexpr int kWaitMs = 500;
+constexpr int kListWaitMs = 1000;
+constexpr int32_t kPageLoadFailed = 1;
+constexpr int32_t kLocalFileFailed = 2;
+
+std::string TextOf(const char* text)
+{
+    return text ? text : "";
+}
 
 }  // namespace
 
-SlatrixControllerImpl::SlatrixControllerImpl(bool offscreen) : offscreen_(offscreen) {}
+SlatrixControllerImpl::SlatrixControllerImpl(bool offscreen)
+    : offscreen_(offscreen), events_(this), reader_(events_, slots_)
+{
+}
 
 SlatrixControllerImpl::~SlatrixControllerImpl() = default;
 
 std::vector<SlatrixCallback*> SlatrixControllerImpl::Callbacks() const
 {
-    std::lock_guard<std::mutex> lock(callbackMutex_);
-    return callbacks_;
+    return events_.Callbacks();
 }
 
 void SlatrixControllerImpl::ClearCallbacks()
 {
-    std::lock_guard<std::mutex> lock(callbackMutex_);
-    callbacks_.clear();
+    events_.ClearCallbacks();
 }
 
 void SlatrixControllerImpl::CloseBrowser()
 {
-    std::lock_guard<std::mutex> lock(browserMutex_);
-    // A browser still being created when the host lets go is closed as soon as it
-    // arrives (OnAfterCreated); otherwise it would keep itself and this object
-    // alive for good.
-    closing_ = true;
-    CloseHeldBrowser();
+    channel_.Close();
 }
 
-void SlatrixControllerImpl::CloseHeldBrowser()
+std::string SlatrixControllerImpl::PageUrl() const
 {
-    if (!browser_)
-        return;
-    CefRefPtr<CefBrowserHost> host = browser_->GetHost();
-    if (!host)
-        return;
-    // Detach from the host's widget first, so closing never touches the host's
-    // window tree.
-    const engine::CefWindowHandle window = host->GetWindowHandle();
-    if (window)
-        engine::NativeWindow::Reparent(window, 0, 0, 0);
-    host->CloseBrowser(false);
+    std::lock_guard<std::mutex> lock(pageMutex_);
+    return pageUrl_;
+}
+
+std::string SlatrixControllerImpl::InitJson() const
+{
+    std::lock_guard<std::mutex> lock(pageMutex_);
+    return initJson_;
+}
+
+// ---------------------------------------------------------------- getter forms
+
+template <class T>
+T SlatrixControllerImpl::AskValue(PendingSlot<T>& slot, const std::string& script, const char* jsName,
+                                  const char* method, int waitMs, T noValue)
+{
+    T value = std::move(noValue);
+    channel_.Ask(slot, script, jsName, method, waitMs, &value);
+    return value;
+}
+
+const char* SlatrixControllerImpl::AskText(PendingSlot<std::string>& slot, std::string& stored,
+                                           const std::string& script, const char* jsName, const char* method)
+{
+    std::string value;
+    const SlatrixCommandChannel::Answer answer = channel_.Ask(slot, script, jsName, method, kWaitMs, &value);
+    if (answer == SlatrixCommandChannel::Answer::NoBrowser)
+        return nullptr;
+    stored = answer == SlatrixCommandChannel::Answer::Answered ? std::move(value) : std::string();
+    return stored.c_str();
+}
+
+// ---------------------------------------------------------------- engine client
+
+bool SlatrixControllerImpl::OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, engine::CefProcessId sourceProcess,
+                                                     CefRefPtr<engine::CefProcessMessage> message)
+{
+    (void)browser;
+    (void)sourceProcess;
+    return reader_.Read(message);
 }
 
 void SlatrixControllerImpl::OnAfterCreated(CefRefPtr<CefBrowser> browser)
 {
-    std::lock_guard<std::mutex> lock(browserMutex_);
-    browser_ = browser;
-    if (closing_)
-        CloseHeldBrowser();
+    channel_.HoldBrowser(browser);
 }
 
 void SlatrixControllerImpl::OnBeforeClose(CefRefPtr<CefBrowser> browser)
 {
-    (void)browser;
-    std::lock_guard<std::mutex> lock(browserMutex_);
-    browser_ = nullptr;
+    channel_.DropBrowser(browser);
 }
+
+void SlatrixControllerImpl::OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame,
+                                      int httpStatusCode)
+{
+    (void)browser;
+    (void)httpStatusCode;
+    if (!frame)
+        return;
+    std::string script;
+    {
+        std::lock_guard<std::mutex> lock(pageMutex_);
+        if (frame->GetURL().ToString() != pageUrl_)
+            return;
+        script = "initBoard(" + initJson_ + ");";
+    }
+    frame->ExecuteJavaScript(script, "board://init", 0);
+}
+
+void SlatrixControllerImpl::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame,
+                                        ErrorCode errorCode, const CefString& errorText, const CefString& failedUrl)
+{
+    (void)browser;
+    (void)frame;
+    if (errorCode == engine::ERR_ABORTED)
+        return;
+    if (failedUrl.ToString() == PageUrl()) {
+        events_.onError(kPageLoadFailed, CefString("Web board load failed with error " + errorText.ToString() + " ("
+                                                   + std::to_string(static_cast<int>(errorCode)) + ")"));
+        return;
+    }
+    LOG(ERROR) << "OnLoadError: " << failedUrl.ToString();
+}
+
+void SlatrixControllerImpl::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame,
+                                                CefRefPtr<engine::CefContextMenuParams> params,
+                                                CefRefPtr<engine::CefMenuModel> model)
+{
+    (void)browser;
+    (void)frame;
+    if (!params || !model)
+        return;
+    if (params->GetTypeFlags() & (engine::CM_TYPEFLAG_PAGE | engine::CM_TYPEFLAG_FRAME))
+        model->Clear();
+    if (SlatrixModule::Instance().Settings().EnableDevTools())
+        model->AddItem(kDevToolsCommandId, "Dev Tools");
+}
+
+bool SlatrixControllerImpl::OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame,
+                                                 CefRefPtr<engine::CefContextMenuParams> params, int commandId,
+                                                 int eventFlags)
+{
+    (void)frame;
+    (void)params;
+    (void)eventFlags;
+    if (commandId == kDevToolsCommandId && browser && browser->GetHost()) {
+        // The engine's own developer-tools view in a window of its own; never a
+        // debugging port.
+        engine::CefWindowInfo info;
+        info.SetAsPopup(0, "DevTools");
+        info.visible = true;
+        browser->GetHost()->ShowDevTools(info, nullptr, engine::CefBrowserSettings(), engine::CefPoint(0, 0));
+    }
+    return true;
+}
+
+void SlatrixControllerImpl::GetViewRect(CefRefPtr<CefBrowser> browser, engine::CefRect& rect)
+{
+    (void)browser;
+    std::lock_guard<std::mutex> lock(viewMutex_);
+    rect = viewRect_;
+}
+
+void SlatrixControllerImpl::OnPaint(CefRefPtr<CefBrowser> browser, engine::PaintElementType type,
+                                    const RectList& dirtyRects, const void* buffer, int width, int height)
+{
+    (void)browser;
+    (void)dirtyRects;
+    if (type != engine::PET_VIEW)
+        return;
+    events_.onOffscreenPaint(buffer, width, height);
+}
+
+// ---------------------------------------------------------------- local operations
 
 void SlatrixControllerImpl::AddCallback(SlatrixCallback* callback)
 {
     ScopeTrace trace("SlatrixControllerImpl::AddCallback");
-    if (!callback)
-        return;
-    std::lock_guard<std::mutex> lock(callbackMutex_);
-    callbacks_.erase(std::remove(callbacks_.begin(), callbacks_.end(), callback), callbacks_.end());
-    callbacks_.push_back(callback);
+    events_.AddCallback(callback);
 }
 
 void SlatrixControllerImpl::RemoveCallback(SlatrixCallback* callback)
 {
     ScopeTrace trace("SlatrixControllerImpl::RemoveCallback");
-    std::lock_guard<std::mutex> lock(callbackMutex_);
-    callbacks_.erase(std::remove(callbacks_.begin(), callbacks_.end(), callback), callbacks_.end());
+    events_.RemoveCallback(callback);
 }
 
 void SlatrixControllerImpl::Init(const SlatrixAuthParam& auth, uint32_t classId, const SlatrixInitParam& param)
 {
     ScopeTrace trace("SlatrixControllerImpl::Init");
-    (void)auth;
-    (void)classId;
-    (void)param;
+    SlatrixModule& module = SlatrixModule::Instance();
+    const SlatrixSettings settings = module.Settings();
+
+    CefRefPtr<CefDictionaryValue> init = CefDictionaryValue::Create();
+    init->SetInt("sdkAppId", auth.sdkAppId);
+    init->SetString("userId", TextOf(auth.userId));
+    init->SetString("userSig", TextOf(auth.userSig));
+    init->SetInt("classId", static_cast<int32_t>(classId));
+    init->SetString("platform", "Windows");
+    init->SetString("nativeVersion", SlatrixModule::kVersion);
+    init->SetInt("boardMode", 1);
+    init->SetString("id", "board");
+    init->SetBool("progressEnable", param.progressEnable);
+    init->SetString("ratio", TextOf(param.ratio));
+    init->SetBool("drawEnable", param.drawEnable);
+    init->SetString("globalBackgroundColor", slatrix::ToColorText(param.globalBackgroundColor));
+    init->SetInt("toolType", param.toolType);
+    init->SetString("brushColor", slatrix::ToColorText(param.brushColor));
+    init->SetInt("brushThin", static_cast<int>(param.brushThin));
+    init->SetString("textColor", slatrix::ToColorText(param.textColor));
+    init->SetInt("textSize", static_cast<int>(param.textSize));
+    init->SetInt("textStyle", param.textStyle);
+    init->SetString("textFamily", TextOf(param.textFamily));
+    init->SetBool("dataSyncEnable", param.dataSyncEnable);
+    init->SetInt("preloadDepth", param.preloadDepth);
+    init->SetDouble("smoothLevel", param.smoothLevel);
+    init->SetInt("contentFitMode", param.contentFitMode);
+    if (settings.HasEnableSyncHistroy())
+        init->SetBool("syncHistroyEnable", settings.EnableSyncHistroy());
+    if (param.extraJson) {
+        CefRefPtr<CefValue> extra = CefParseJSON(CefString(param.extraJson), engine::JSON_PARSER_RFC);
+        if (extra && extra->GetType() == engine::VTYPE_DICTIONARY) {
+            CefRefPtr<CefDictionaryValue> members = extra->GetDictionary();
+            CefDictionaryValue::KeyList keys;
+            members->GetKeys(keys);
+            for (const CefString& key : keys)
+                init->SetValue(key, members->GetValue(key));
+        }
+    }
+    CefRefPtr<CefValue> initValue = CefValue::Create();
+    initValue->SetDictionary(init);
+    const std::string initJson = CefWriteJSON(initValue, engine::JSON_WRITER_DEFAULT).ToString();
+
+    engine::CefWindowInfo windowInfo;
+    if (offscreen_)
+        windowInfo.SetAsWindowless(0);
+    else
+        windowInfo.SetAsPopup(0, "");
+
+    if (settings.HasBoardUrl())
+        module.SetPageBaseUrl(settings.BoardUrl());
+    const std::string pageUrl = module.PageBaseUrl() + "?t=" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    {
+        std::lock_guard<std::mutex> lock(pageMutex_);
+        pageUrl_ = pageUrl;
+        initJson_ = initJson;
+    }
+    CefBrowserHost::CreateBrowser(windowInfo, this, pageUrl, engine::CefBrowserSettings(), nullptr, nullptr);
 }
 
 SlatrixWindowHandle SlatrixControllerImpl::GetBoardRenderView()
 {
     ScopeTrace trace("SlatrixControllerImpl::GetBoardRenderView");
-    std::lock_guard<std::mutex> lock(browserMutex_);
-    if (!browser_ || !browser_->GetHost())
-        return 0;
-    return static_cast<SlatrixWindowHandle>(browser_->GetHost()->GetWindowHandle());
-}
-
-// Board operations not yet driven through the page: each gives its no-browser
-// value.
-
-void SlatrixControllerImpl::AddSyncData(const char* data)
-{
-    ScopeTrace trace("SlatrixControllerImpl::AddSyncData");
-    (void)data;
-}
-
-void SlatrixControllerImpl::SetDataSyncEnable(bool enable)
-{
-    ScopeTrace trace("SlatrixControllerImpl::SetDataSyncEnable");
-    (void)enable;
-}
-
-bool SlatrixControllerImpl::IsDataSyncEnable()
-{
-    ScopeTrace trace("SlatrixControllerImpl::IsDataSyncEnable");
-    return false;
-}
-
-void SlatrixControllerImpl::Reset()
-{
-    ScopeTrace trace("SlatrixControllerImpl::Reset");
+    return channel_.WithBrowser([](const CefRefPtr<CefBrowser>& browser) -> SlatrixWindowHandle {
+        if (!browser || !browser->GetHost())
+            return 0;
+        return static_cast<SlatrixWindowHandle>(browser->GetHost()->GetWindowHandle());
+    });
 }
 
 void SlatrixControllerImpl::SetBoardRenderViewPos(int32_t x, int32_t y, int32_t width, int32_t height)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetBoardRenderViewPos");
-    (void)x;
-    (void)y;
-    (void)width;
-    (void)height;
+    {
+        std::lock_guard<std::mutex> lock(viewMutex_);
+        viewRect_.Set(x, y, width, height);
+    }
+    const bool offscreen = offscreen_;
+    channel_.WithBrowser([=](const CefRefPtr<CefBrowser>& browser) {
+        if (!browser)
+            return;
+        CefRefPtr<CefBrowserHost> host = browser->GetHost();
+        if (!host)
+            return;
+        if (offscreen)
+            host->WasResized();
+        else
+            engine::NativeWindow::MoveResize(host->GetWindowHandle(), x, y, width, height);
+    });
 }
 
-const char* SlatrixControllerImpl::CallExperimentalAPI(const char* expression)
+// ---------------------------------------------------------------- commands
+
+void SlatrixControllerImpl::AddSyncData(const char* data)
 {
-    ScopeTrace trace("SlatrixControllerImpl::CallExperimentalAPI");
-    (void)expression;
-    return nullptr;
+    ScopeTrace trace("SlatrixControllerImpl::AddSyncData");
+    std::string text = TextOf(data);
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
+    channel_.Run("addSyncData", QuoteText(text));
+}
+
+void SlatrixControllerImpl::SetDataSyncEnable(bool enable)
+{
+    ScopeTrace trace("SlatrixControllerImpl::SetDataSyncEnable");
+    channel_.Run("setDataSyncEnable", BoolText(enable));
+}
+
+void SlatrixControllerImpl::Reset()
+{
+    ScopeTrace trace("SlatrixControllerImpl::Reset");
+    channel_.Run("reset", std::string());
 }
 
 void SlatrixControllerImpl::SetDrawEnable(bool enable)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetDrawEnable");
-    (void)enable;
-}
-
-bool SlatrixControllerImpl::IsDrawEnable()
-{
-    ScopeTrace trace("SlatrixControllerImpl::IsDrawEnable");
-    return false;
+    channel_.Run("setDrawEnable", BoolText(enable));
 }
 
 void SlatrixControllerImpl::SetGlobalBackgroundColor(const SlatrixColor& color)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetGlobalBackgroundColor");
-    (void)color;
-}
-
-SlatrixColor SlatrixControllerImpl::GetGlobalBackgroundColor()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetGlobalBackgroundColor");
-    return kNoColor;
+    channel_.Run("setGlobalBackgroundColor", ColorArgument(color));
 }
 
 void SlatrixControllerImpl::SetBackgroundColor(const SlatrixColor& color)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetBackgroundColor");
-    (void)color;
-}
-
-SlatrixColor SlatrixControllerImpl::GetBackgroundColor()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetBackgroundColor");
-    return kNoColor;
+    channel_.Run("setBackgroundColor", ColorArgument(color));
 }
 
 void SlatrixControllerImpl::SetToolType(SlatrixToolType type)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetToolType");
-    (void)type;
-}
-
-SlatrixToolType SlatrixControllerImpl::GetToolType()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetToolType");
-    return SLATRIX_TOOL_TYPE_DEFAULT;
+    channel_.Run("setToolType", SignedText(type));
 }
 
 void SlatrixControllerImpl::SetBrushColor(const SlatrixColor& color)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetBrushColor");
-    (void)color;
-}
-
-SlatrixColor SlatrixControllerImpl::GetBrushColor()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetBrushColor");
-    return kNoColor;
+    channel_.Run("setBrushColor", ColorArgument(color));
 }
 
 void SlatrixControllerImpl::SetBrushThin(uint32_t thin)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetBrushThin");
-    (void)thin;
-}
-
-uint32_t SlatrixControllerImpl::GetBrushThin()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetBrushThin");
-    return 0;
+    channel_.Run("setBrushThin", UnsignedText(thin));
 }
 
 void SlatrixControllerImpl::SetTextColor(const SlatrixColor& color)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetTextColor");
-    (void)color;
-}
-
-SlatrixColor SlatrixControllerImpl::GetTextColor()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetTextColor");
-    return kNoColor;
+    channel_.Run("setTextColor", ColorArgument(color));
 }
 
 void SlatrixControllerImpl::SetTextSize(uint32_t size)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetTextSize");
-    (void)size;
-}
-
-uint32_t SlatrixControllerImpl::GetTextSize()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetTextSize");
-    return 0;
+    channel_.Run("setTextSize", UnsignedText(size));
 }
 
 void SlatrixControllerImpl::SetTextStyle(SlatrixTextStyle style)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetTextStyle");
-    (void)style;
-}
-
-SlatrixTextStyle SlatrixControllerImpl::GetTextStyle()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetTextStyle");
-    return SLATRIX_TEXT_STYLE_DEFAULT;
+    channel_.Run("setTextStyle", SignedText(style));
 }
 
 void SlatrixControllerImpl::SetTextFamily(const char* family)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetTextFamily");
-    (void)family;
-}
-
-const char* SlatrixControllerImpl::GetTextFamily()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetTextFamily");
-    return nullptr;
+    channel_.Run("setTextFamily", QuoteText(family));
 }
 
 void SlatrixControllerImpl::Clear(bool clearBackground)
 {
     ScopeTrace trace("SlatrixControllerImpl::Clear");
-    (void)clearBackground;
-}
-
-void SlatrixControllerImpl::SetBackgroundImage(const char* urlOrPath, int32_t mode)
-{
-    ScopeTrace trace("SlatrixControllerImpl::SetBackgroundImage");
-    (void)urlOrPath;
-    (void)mode;
+    channel_.Run("clear", BoolText(clearBackground));
 }
 
 void SlatrixControllerImpl::SetBackgroundH5(const char* url)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetBackgroundH5");
-    (void)url;
+    channel_.Run("setBackgroundH5", QuoteText(url));
 }
 
 void SlatrixControllerImpl::Undo()
 {
     ScopeTrace trace("SlatrixControllerImpl::Undo");
+    channel_.Run("undo", std::string());
 }
 
 void SlatrixControllerImpl::Redo()
 {
     ScopeTrace trace("SlatrixControllerImpl::Redo");
-}
-
-const char* SlatrixControllerImpl::AddBoard(const char* url)
-{
-    ScopeTrace trace("SlatrixControllerImpl::AddBoard");
-    (void)url;
-    return nullptr;
+    channel_.Run("redo", std::string());
 }
 
 void SlatrixControllerImpl::DeleteBoard(const char* boardId)
 {
     ScopeTrace trace("SlatrixControllerImpl::DeleteBoard");
-    (void)boardId;
+    channel_.Run("deleteBoard", QuoteText(boardId));
 }
 
 void SlatrixControllerImpl::PrevStep()
 {
     ScopeTrace trace("SlatrixControllerImpl::PrevStep");
+    channel_.Run("prevStep", std::string());
 }
 
 void SlatrixControllerImpl::NextStep()
 {
     ScopeTrace trace("SlatrixControllerImpl::NextStep");
+    channel_.Run("nextStep", std::string());
 }
 
 void SlatrixControllerImpl::PrevBoard(bool resetStep)
 {
     ScopeTrace trace("SlatrixControllerImpl::PrevBoard");
-    (void)resetStep;
+    channel_.Run("prevBoard", BoolText(resetStep));
 }
 
 void SlatrixControllerImpl::NextBoard(bool resetStep)
 {
     ScopeTrace trace("SlatrixControllerImpl::NextBoard");
-    (void)resetStep;
+    channel_.Run("nextBoard", BoolText(resetStep));
 }
 
 void SlatrixControllerImpl::GotoBoard(const char* boardId, bool resetStep)
 {
     ScopeTrace trace("SlatrixControllerImpl::GotoBoard");
-    (void)boardId;
-    (void)resetStep;
-}
-
-const char* SlatrixControllerImpl::GetCurrentBoard()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetCurrentBoard");
-    return nullptr;
-}
-
-SlatrixList* SlatrixControllerImpl::GetBoardList()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetBoardList");
-    return nullptr;
+    channel_.Run("gotoBoard", QuoteText(boardId) + ", " + BoolText(resetStep));
 }
 
 void SlatrixControllerImpl::SetBoardRatio(const char* ratio)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetBoardRatio");
-    (void)ratio;
-}
-
-const char* SlatrixControllerImpl::GetBoardRatio()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetBoardRatio");
-    return nullptr;
+    channel_.Run("setBoardRatio", QuoteText(ratio));
 }
 
 void SlatrixControllerImpl::SetBoardScale(uint32_t scale)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetBoardScale");
-    (void)scale;
-}
-
-uint32_t SlatrixControllerImpl::GetBoardScale()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetBoardScale");
-    return 0;
+    channel_.Run("setBoardScale", UnsignedText(scale));
 }
 
 void SlatrixControllerImpl::SetBoardContentFitMode(SlatrixContentFitMode mode)
 {
     ScopeTrace trace("SlatrixControllerImpl::SetBoardContentFitMode");
-    (void)mode;
-}
-
-SlatrixContentFitMode SlatrixControllerImpl::GetBoardContentFitMode()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetBoardContentFitMode");
-    return SLATRIX_CONTENT_FIT_MODE_DEFAULT;
-}
-
-void SlatrixControllerImpl::AddFile(const char* urlOrPath)
-{
-    ScopeTrace trace("SlatrixControllerImpl::AddFile");
-    (void)urlOrPath;
+    channel_.Run("setBoardContentFitMode", SignedText(mode));
 }
 
 void SlatrixControllerImpl::AddH5PPTFile(const char* url)
 {
     ScopeTrace trace("SlatrixControllerImpl::AddH5PPTFile");
-    (void)url;
+    channel_.Run("addH5PPTFile", QuoteText(url));
 }
 
 void SlatrixControllerImpl::DeleteFile(const char* fileId)
 {
     ScopeTrace trace("SlatrixControllerImpl::DeleteFile");
-    (void)fileId;
+    channel_.Run("deleteFile", QuoteText(fileId));
 }
 
 void SlatrixControllerImpl::SwitchFile(const char* fileId)
 {
     ScopeTrace trace("SlatrixControllerImpl::SwitchFile");
-    (void)fileId;
-}
-
-const char* SlatrixControllerImpl::GetCurrentFile()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetCurrentFile");
-    return nullptr;
-}
-
-SlatrixFileInfo SlatrixControllerImpl::GetFileInfo(const char* fileId)
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetFileInfo");
-    (void)fileId;
-    return SlatrixFileInfoRecord::EmptyFileInfo();
-}
-
-SlatrixFileInfoList* SlatrixControllerImpl::GetFileInfoList()
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetFileInfoList");
-    return nullptr;
-}
-
-SlatrixList* SlatrixControllerImpl::GetFileBoardList(const char* fileId)
-{
-    ScopeTrace trace("SlatrixControllerImpl::GetFileBoardList");
-    (void)fileId;
-    return nullptr;
+    channel_.Run("switchFile", QuoteText(fileId));
 }
 
 void SlatrixControllerImpl::ClearFileDraws(const char* fileId)
 {
     ScopeTrace trace("SlatrixControllerImpl::ClearFileDraws");
-    (void)fileId;
+    channel_.Run("clearFileDraws", QuoteText(fileId));
+}
+
+// ---------------------------------------------------------------- local files
+
+void SlatrixControllerImpl::AddFile(const char* urlOrPath)
+{
+    ScopeTrace trace("SlatrixControllerImpl::AddFile");
+    const std::string path = TextOf(urlOrPath);
+    if (!CefCurrentlyOn(engine::TID_FILE)) {
+        CefRefPtr<SlatrixControllerImpl> self(this);
+        CefPostTask(engine::TID_FILE, [self, path] { self->SendLocalFile(false, path, 0); });
+        return;
+    }
+    SendLocalFile(false, path, 0);
+}
+
+void SlatrixControllerImpl::SetBackgroundImage(const char* urlOrPath, int32_t mode)
+{
+    ScopeTrace trace("SlatrixControllerImpl::SetBackgroundImage");
+    const std::string path = TextOf(urlOrPath);
+    if (!CefCurrentlyOn(engine::TID_FILE)) {
+        CefRefPtr<SlatrixControllerImpl> self(this);
+        CefPostTask(engine::TID_FILE, [self, path, mode] { self->SendLocalFile(true, path, mode); });
+        return;
+    }
+    SendLocalFile(true, path, mode);
+}
+
+void SlatrixControllerImpl::SendLocalFile(bool background, const std::string& path, int32_t mode)
+{
+    const bool hasBrowser = channel_.WithBrowser([](const CefRefPtr<CefBrowser>& browser) { return !!browser; });
+    if (!hasBrowser)
+        return;
+    // The file is read without the browser mutex, so a large file never holds up
+    // the host's other operations; the script then goes to the browser held now.
+    slatrix::LocalFileData file;
+    std::string failure;
+    std::string source;
+    if (slatrix::ReadLocalFile(path, &file, &failure)) {
+        source = "{data:" + QuoteText("data:" + file.mimeType + ";base64," + file.content)
+                 + ",name:" + QuoteText(file.fileName) + ",userData:" + QuoteText(path) + "}";
+    } else {
+        events_.onFileUploadStatus(CefString(path), kLocalFileFailed, CefString(failure));
+        source = QuoteText(path);
+    }
+    if (background)
+        channel_.RunScript("this.board.setBackgroundImage(" + source + ", " + SignedText(mode) + ");",
+                           "setBackgroundImage");
+    else
+        channel_.RunScript("this.board.addFile(" + source + ");", "addFile");
+}
+
+// ---------------------------------------------------------------- getters
+
+bool SlatrixControllerImpl::IsDataSyncEnable()
+{
+    ScopeTrace trace("SlatrixControllerImpl::IsDataSyncEnable");
+    return AskValue(slots_.isDataSyncEnable, GetterScript("isDataSyncEnable()", "IsDataSyncEnable"),
+                    "isDataSyncEnable", "IsDataSyncEnable", kWaitMs, false);
+}
+
+const char* SlatrixControllerImpl::CallExperimentalAPI(const char* expression)
+{
+    ScopeTrace trace("SlatrixControllerImpl::CallExperimentalAPI");
+    if (!expression)
+        return nullptr;
+    return AskText(slots_.callExperimentalAPI, experimentalResult_,
+                   GetterScriptPlain(expression, "CallExperimentalAPI"), "callExperimentalAPI",
+                   "CallExperimentalAPI");
+}
+
+bool SlatrixControllerImpl::IsDrawEnable()
+{
+    ScopeTrace trace("SlatrixControllerImpl::IsDrawEnable");
+    return AskValue(slots_.isDrawEnable, GetterScript("isDrawEnable()", "IsDrawEnable"), "isDrawEnable",
+                    "IsDrawEnable", kWaitMs, false);
+}
+
+SlatrixColor SlatrixControllerImpl::GetGlobalBackgroundColor()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetGlobalBackgroundColor");
+    return AskValue(slots_.getGlobalBackgroundColor,
+                    GetterScript("getGlobalBackgroundColor()", "GetGlobalBackgroundColor"),
+                    "getGlobalBackgroundColor", "GetGlobalBackgroundColor", kWaitMs, kNoColor);
+}
+
+SlatrixColor SlatrixControllerImpl::GetBackgroundColor()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetBackgroundColor");
+    return AskValue(slots_.getBackgroundColor, GetterScript("getBackgroundColor()", "GetBackgroundColor"),
+                    "getBackgroundColor", "GetBackgroundColor", kWaitMs, kNoColor);
+}
+
+SlatrixToolType SlatrixControllerImpl::GetToolType()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetToolType");
+    return static_cast<SlatrixToolType>(AskValue(slots_.getToolType, GetterScript("getToolType()", "GetToolType"),
+                                                 "getToolType", "GetToolType", kWaitMs, int32_t(0)));
+}
+
+SlatrixColor SlatrixControllerImpl::GetBrushColor()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetBrushColor");
+    return AskValue(slots_.getBrushColor, GetterScript("getBrushColor()", "GetBrushColor"), "getBrushColor",
+                    "GetBrushColor", kWaitMs, kNoColor);
+}
+
+uint32_t SlatrixControllerImpl::GetBrushThin()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetBrushThin");
+    return AskValue(slots_.getBrushThin, GetterScript("getBrushThin()", "GetBrushThin"), "getBrushThin",
+                    "GetBrushThin", kWaitMs, uint32_t(0));
+}
+
+SlatrixColor SlatrixControllerImpl::GetTextColor()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetTextColor");
+    return AskValue(slots_.getTextColor, GetterScript("getTextColor()", "GetTextColor"), "getTextColor",
+                    "GetTextColor", kWaitMs, kNoColor);
+}
+
+uint32_t SlatrixControllerImpl::GetTextSize()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetTextSize");
+    return AskValue(slots_.getTextSize, GetterScript("getTextSize()", "GetTextSize"), "getTextSize", "GetTextSize",
+                    kWaitMs, uint32_t(0));
+}
+
+SlatrixTextStyle SlatrixControllerImpl::GetTextStyle()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetTextStyle");
+    return static_cast<SlatrixTextStyle>(AskValue(slots_.getTextStyle, GetterScript("getTextStyle()", "GetTextStyle"),
+                                                  "getTextStyle", "GetTextStyle", kWaitMs, int32_t(0)));
+}
+
+const char* SlatrixControllerImpl::GetTextFamily()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetTextFamily");
+    return AskText(slots_.getTextFamily, textFamilyResult_, GetterScript("getTextFamily()", "GetTextFamily"),
+                   "getTextFamily", "GetTextFamily");
+}
+
+const char* SlatrixControllerImpl::AddBoard(const char* url)
+{
+    ScopeTrace trace("SlatrixControllerImpl::AddBoard");
+    return AskText(slots_.addBoard, addBoardResult_, GetterScriptPlain("addBoard(" + QuoteText(url) + ")", "AddBoard"),
+                   "addBoard", "AddBoard");
+}
+
+const char* SlatrixControllerImpl::GetCurrentBoard()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetCurrentBoard");
+    return AskText(slots_.getCurrentBoard, currentBoardResult_, GetterScript("getCurrentBoard()", "GetCurrentBoard"),
+                   "getCurrentBoard", "GetCurrentBoard");
+}
+
+SlatrixList* SlatrixControllerImpl::GetBoardList()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetBoardList");
+    return AskValue(slots_.getBoardList, GetterScript("getBoardList()", "GetBoardList"), "getBoardList",
+                    "GetBoardList", kListWaitMs, std::unique_ptr<SlatrixListImpl>())
+        .release();
+}
+
+const char* SlatrixControllerImpl::GetBoardRatio()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetBoardRatio");
+    return AskText(slots_.getBoardRatio, boardRatioResult_, GetterScript("getBoardRatio()", "GetBoardRatio"),
+                   "getBoardRatio", "GetBoardRatio");
+}
+
+uint32_t SlatrixControllerImpl::GetBoardScale()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetBoardScale");
+    return AskValue(slots_.getBoardScale, GetterScript("getBoardScale()", "GetBoardScale"), "getBoardScale",
+                    "GetBoardScale", kWaitMs, uint32_t(0));
+}
+
+SlatrixContentFitMode SlatrixControllerImpl::GetBoardContentFitMode()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetBoardContentFitMode");
+    return static_cast<SlatrixContentFitMode>(
+        AskValue(slots_.getBoardContentFitMode, GetterScript("getBoardContentFitMode()", "GetBoardContentFitMode"),
+                 "getBoardContentFitMode", "GetBoardContentFitMode", kWaitMs, int32_t(0)));
+}
+
+const char* SlatrixControllerImpl::GetCurrentFile()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetCurrentFile");
+    return AskText(slots_.getCurrentFile, currentFileResult_, GetterScript("getCurrentFile()", "GetCurrentFile"),
+                   "getCurrentFile", "GetCurrentFile");
+}
+
+SlatrixFileInfo SlatrixControllerImpl::GetFileInfo(const char* fileId)
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetFileInfo");
+    bool answered = false;
+    channel_.Ask(slots_.getFileInfo, GetterScriptPlain("getFileInfo(" + QuoteText(fileId) + ")", "GetFileInfo"),
+                 "getFileInfo", "GetFileInfo", kListWaitMs, &answered);
+    // The record is refilled only while a GetFileInfo call waits, so what it
+    // points into stays put until the next answer.
+    return answered ? slots_.fileInfo.ToFileInfo() : SlatrixFileInfoRecord::EmptyFileInfo();
+}
+
+SlatrixFileInfoList* SlatrixControllerImpl::GetFileInfoList()
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetFileInfoList");
+    return AskValue(slots_.getFileInfoList, GetterScript("getFileInfoList()", "GetFileInfoList"), "getFileInfoList",
+                    "GetFileInfoList", kListWaitMs, std::unique_ptr<SlatrixFileInfoListImpl>())
+        .release();
+}
+
+SlatrixList* SlatrixControllerImpl::GetFileBoardList(const char* fileId)
+{
+    ScopeTrace trace("SlatrixControllerImpl::GetFileBoardList");
+    return AskValue(slots_.getFileBoardList,
+                    GetterScriptPlain("getFileBoardList(" + QuoteText(fileId) + ")", "GetFileBoardList"),
+                    "getFileBoardList", "GetFileBoardList", kListWaitMs, std::unique_ptr<SlatrixListImpl>())
+        .release();
 }

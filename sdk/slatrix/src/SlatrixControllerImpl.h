@@ -1,45 +1,90 @@
 #pragma once
 
 // The object behind every SlatrixController the library hands out. It is the
-// engine client of the one browser that shows the board page.
+// engine client of the browsers that show the board page: it creates one in Init,
+// starts the board when the page has loaded, reads the page's messages, and
+// drives the page by JavaScript through its command channel.
 //
 // Lifetime: engine reference counting. CreateSlatrixController takes the library's
 // reference and DestroySlatrixController drops it; while a browser exists the
-// engine's references keep the object alive until the browser has closed.
+// engine's references keep the object alive until the browser has closed, and
+// every board event posted to the host's main thread holds one until it has run.
 //
-// This file holds the object's core: construction, reference counting, the
-// callback list and the held browser with its closing. The board operations are
-// answered with their no-browser values here and are driven through the page by
-// the command channel built on this core.
+// Threads: the SlatrixController operations may be called from any thread but the
+// engine's UI thread; the engine calls the handler operations on its UI thread.
 
+#include "SlatrixCommandChannel.h"
 #include "SlatrixController.h"
 #include "SlatrixEngine.h"
+#include "SlatrixEventDispatcher.h"
+#include "SlatrixMessageReader.h"
+#include "SlatrixPendingSlots.h"
 
 #include <mutex>
+#include <string>
 #include <vector>
 
-class SlatrixControllerImpl : public SlatrixController, public engine::CefClient, public engine::CefLifeSpanHandler {
+class SlatrixControllerImpl : public SlatrixController,
+                              public engine::CefClient,
+                              public engine::CefContextMenuHandler,
+                              public engine::CefDisplayHandler,
+                              public engine::CefLifeSpanHandler,
+                              public engine::CefLoadHandler,
+                              public engine::CefRenderHandler {
 public:
+    // The command id of the developer-tools entry of the page's context menu.
+    static constexpr int kDevToolsCommandId = 999;
+
     explicit SlatrixControllerImpl(bool offscreen);
 
     bool IsOffscreen() const { return offscreen_; }
 
-    // Used by DestroySlatrixController (any thread; the host's main thread):
-    // empties the callback list, under the callback mutex.
+    // Used by DestroySlatrixController (the host's main thread): empties the
+    // callback list, under the callback mutex.
     void ClearCallbacks();
-    // Under the browser mutex and only when a browser exists: detaches its window
-    // from any parent and asks the engine to close it without forcing. A browser
-    // that arrives later is closed as soon as it is created.
+    // Detaches and closes every browser of the controller, popups included, without
+    // forcing; a browser still being created is closed as soon as it arrives.
     void CloseBrowser();
-    // A copy of the callback list, in order (taken under the callback mutex).
+    // A copy of the callback list, in order.
     std::vector<SlatrixCallback*> Callbacks() const;
 
-    // CefClient
-    CefRefPtr<engine::CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    // The board events' dispatchers (any thread; delivery on the host's main
+    // thread).
+    SlatrixEventDispatcher& Events() { return events_; }
 
-    // CefLifeSpanHandler (engine UI thread): holds and drops the browser.
+    // The page URL and the init JSON of the last Init ("" before).
+    std::string PageUrl() const;
+    std::string InitJson() const;
+
+    // CefClient
+    CefRefPtr<engine::CefContextMenuHandler> GetContextMenuHandler() override { return this; }
+    CefRefPtr<engine::CefDisplayHandler> GetDisplayHandler() override { return this; }
+    CefRefPtr<engine::CefLifeSpanHandler> GetLifeSpanHandler() override { return this; }
+    CefRefPtr<engine::CefLoadHandler> GetLoadHandler() override { return this; }
+    CefRefPtr<engine::CefRenderHandler> GetRenderHandler() override { return this; }
+    bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, engine::CefProcessId sourceProcess,
+                                  CefRefPtr<engine::CefProcessMessage> message) override;
+
+    // CefLifeSpanHandler: holds and drops the browser.
     void OnAfterCreated(CefRefPtr<CefBrowser> browser) override;
     void OnBeforeClose(CefRefPtr<CefBrowser> browser) override;
+
+    // CefLoadHandler: starts the board on the page URL; reports its failed load.
+    void OnLoadEnd(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame, int httpStatusCode) override;
+    void OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame, ErrorCode errorCode,
+                     const CefString& errorText, const CefString& failedUrl) override;
+
+    // CefContextMenuHandler: no default items; "Dev Tools" when the settings ask.
+    void OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame,
+                             CefRefPtr<engine::CefContextMenuParams> params,
+                             CefRefPtr<engine::CefMenuModel> model) override;
+    bool OnContextMenuCommand(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame,
+                              CefRefPtr<engine::CefContextMenuParams> params, int commandId, int eventFlags) override;
+
+    // CefRenderHandler (windowless browsers).
+    void GetViewRect(CefRefPtr<CefBrowser> browser, engine::CefRect& rect) override;
+    void OnPaint(CefRefPtr<CefBrowser> browser, engine::PaintElementType type, const RectList& dirtyRects,
+                 const void* buffer, int width, int height) override;
 
     // SlatrixController
     void AddCallback(SlatrixCallback* callback) override;
@@ -106,17 +151,41 @@ protected:
     ~SlatrixControllerImpl() override;
 
 private:
+    // A getter answered with a value; the value itself without a browser or after
+    // the wait ran out is noValue.
+    template <class T>
+    T AskValue(PendingSlot<T>& slot, const std::string& script, const char* jsName, const char* method, int waitMs,
+               T noValue);
+    // A text getter: null without a browser, "" after a time-out, else the answer;
+    // the text is kept in stored until the next call of the same getter.
+    const char* AskText(PendingSlot<std::string>& slot, std::string& stored, const std::string& script,
+                        const char* jsName, const char* method);
+    // AddFile (background false) and SetBackgroundImage on the engine's file thread.
+    void SendLocalFile(bool background, const std::string& path, int32_t mode);
+
     const bool offscreen_;
 
-    mutable std::mutex callbackMutex_;
-    std::vector<SlatrixCallback*> callbacks_;
+    SlatrixEventDispatcher events_;
+    SlatrixCommandChannel channel_;
+    SlatrixPendingSlots slots_;
+    SlatrixMessageReader reader_;
 
-    // Held for the whole run of every operation that uses the browser.
-    std::mutex browserMutex_;
-    CefRefPtr<CefBrowser> browser_;
-    bool closing_ = false; // set by CloseBrowser, under the browser mutex
+    // What the text getters return pointers into.
+    std::string experimentalResult_;
+    std::string textFamilyResult_;
+    std::string addBoardResult_;
+    std::string currentBoardResult_;
+    std::string currentFileResult_;
+    std::string boardRatioResult_;
 
-    void CloseHeldBrowser(); // browser mutex held
+    // Written by Init, read by the load handler on the engine's UI thread.
+    mutable std::mutex pageMutex_;
+    std::string pageUrl_;
+    std::string initJson_;
+
+    // Read by the engine for windowless browsers, written by SetBoardRenderViewPos.
+    std::mutex viewMutex_;
+    engine::CefRect viewRect_{0, 0, 640, 360};
 
     IMPLEMENT_REFCOUNTING(SlatrixControllerImpl);
 };

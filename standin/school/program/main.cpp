@@ -1,8 +1,12 @@
 // school-standin: the school stand-in with demo data on the fixed demo ports, for
 // the demo command. Runs until SIGINT or SIGTERM.
+//
+//   --auto-sign-in N   the sign-in page answers by itself as demo student N, so the
+//                      client gets past it without a click (headless demo).
 #include "SchoolStandin.h"
 #include "web/WebPaths.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -14,6 +18,25 @@
 namespace {
 
 constexpr quint16 kDemoWebPort = 18080;
+constexpr quint16 kDemoClassroomPort = 18090;
+
+// The classroom port: the port of CLASSVUE_CLASSROOM_ADDRESS ("host:port"), which the
+// client's libraries connect to, else the demo port. The service binds 127.0.0.1 only.
+quint16 classroomPort(QTextStream& out)
+{
+    const QString address = qEnvironmentVariable("CLASSVUE_CLASSROOM_ADDRESS");
+    if (address.isEmpty()) {
+        return kDemoClassroomPort;
+    }
+    bool ok = false;
+    const uint port = address.mid(address.lastIndexOf(QLatin1Char(':')) + 1).toUInt(&ok);
+    if (!ok || port == 0 || port > 65535) {
+        out << "school-standin: CLASSVUE_CLASSROOM_ADDRESS has no usable port; using " << kDemoClassroomPort
+            << Qt::endl;
+        return kDemoClassroomPort;
+    }
+    return quint16(port);
+}
 
 int gSignalPipe[2] = {-1, -1};
 
@@ -30,6 +53,15 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The school stand-in with demo data on the demo ports."));
+    parser.addHelpOption();
+    const QCommandLineOption autoSignIn(
+        QStringLiteral("auto-sign-in"),
+        QStringLiteral("The sign-in page answers by itself as demo student <N> (0-based)."), QStringLiteral("N"));
+    parser.addOption(autoSignIn);
+    parser.process(app);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
         return 1;
@@ -50,11 +82,25 @@ int main(int argc, char** argv)
     // The sign-in page offers a link that stands in for scanning its code with the
     // phone app, and signs in as the first demo student.
     standin.signInPage().setScanAnswer(standin.web().signInAnswerOfStudent(0));
-    if (!standin.start(kDemoWebPort)) {
-        out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << Qt::endl;
+    if (parser.isSet(autoSignIn)) {
+        bool ok = false;
+        const int student = parser.value(autoSignIn).toInt(&ok);
+        if (!ok || student < 0 || student >= standin.web().demoData().students.size()) {
+            out << "school-standin: --auto-sign-in wants a demo student number from 0 to "
+                << standin.web().demoData().students.size() - 1 << Qt::endl;
+            return 2;
+        }
+        standin.signInPage().setAnswer(standin.web().signInAnswerOfStudent(student));
+        out << "school-standin: the sign-in page answers by itself as demo student " << student << Qt::endl;
+    }
+    const quint16 roomPort = classroomPort(out);
+    if (!standin.start(kDemoWebPort, roomPort)) {
+        out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << " and 127.0.0.1:" << roomPort
+            << Qt::endl;
         return 1;
     }
     out << "school-standin: web service on " << standin.baseUrl() << Qt::endl;
+    out << "school-standin: classroom service on " << standin.classroomAddress() << Qt::endl;
     out << "school-standin: sign-in page " << standin.baseUrl() << school::paths::kSignInPage << Qt::endl;
     out << "school-standin: board page folder " << standin.baseUrl() << school::paths::kBoardPages << Qt::endl;
     const school::DemoData data = standin.web().demoData();

@@ -19,6 +19,7 @@ struct SchoolWebService::State {
     mutable std::mutex mutex;  // guards the two pointers, not what they point to
     std::shared_ptr<const DemoData> data;
     std::shared_ptr<LessonCredentials> credentials;
+    std::shared_ptr<const DemoDataObserver> observer;
     HomeworkStore homework;
 
     std::shared_ptr<const DemoData> currentData() const
@@ -150,8 +151,22 @@ DemoData SchoolWebService::demoData() const
 void SchoolWebService::setDemoData(const DemoData& data)
 {
     auto copy = std::make_shared<const DemoData>(data);
+    std::shared_ptr<const DemoDataObserver> observer;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->data = copy;
+        observer = state_->observer;
+    }
+    if (observer && *observer) {
+        (*observer)(*copy);
+    }
+}
+
+void SchoolWebService::setDemoDataObserver(DemoDataObserver observer)
+{
+    auto shared = std::make_shared<const DemoDataObserver>(std::move(observer));
     std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->data = std::move(copy);
+    state_->observer = std::move(shared);
 }
 
 void SchoolWebService::setLessonCredentials(std::shared_ptr<LessonCredentials> credentials)

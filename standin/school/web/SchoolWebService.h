@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace school {
@@ -28,8 +29,13 @@ public:
 
     // A copy of the data being served.
     DemoData demoData() const;
-    // Serves this data from the next request on.
+    // Serves this data from the next request on, then hands it to the observer.
     void setDemoData(const DemoData& data);
+
+    // Called with the data after each setDemoData, on the thread that set it, with
+    // no lock of the service held (it may call back into the service). Empty: none.
+    using DemoDataObserver = std::function<void(const DemoData&)>;
+    void setDemoDataObserver(DemoDataObserver observer);
 
     // Where lesson entries take user signatures and chat-room tokens; by default
     // random ones (RandomLessonCredentials). Never null.

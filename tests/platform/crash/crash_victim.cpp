@@ -2,6 +2,7 @@
 #include "CrashHandler.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,7 +12,9 @@ int main(int argc, char** argv)
     const char* how = argc > 1 ? argv[1] : "segv";
     if (std::strcmp(how, "abort") == 0)
         std::abort();
-    volatile int* nowhere = nullptr;
+    // A real fault at an unmapped address (not null, which the sanitizer build
+    // reports as undefined behaviour before any signal).
+    volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{16});
     *nowhere = 42;
     return 0;
 }

@@ -53,8 +53,11 @@ void TestCrashHandler::crashWritesPrivateDumpInWorkingDirectory()
     QTemporaryDir dir;
     QProcess victim;
     victim.setWorkingDirectory(dir.path());
-    // The sanitizer build's own handlers would report the fault first; ours is
-    // installed after them, so it still writes the report.
+    // In the sanitizer build the sanitizer's own fault handler would take the
+    // signal before ours; the client's crash report is what is under test.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ASAN_OPTIONS", "detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
+    victim.setProcessEnvironment(env);
     victim.start(QStringLiteral(CRASH_VICTIM), {how});
     QVERIFY(victim.waitForFinished(20000));
     QCOMPARE(victim.exitStatus(), QProcess::CrashExit);

@@ -152,7 +152,7 @@
  *                                     7, anything else -> "x")
  *               "twice"               as given, then again with spec.value (or
  *                                     the same value)
- *     spec.times  how many answers the spec serves (default: until cleared)
+ *     spec.times  how many answers this setting serves (default: until cleared)
  *     returns true when the interposer is in place
  *   test.clearAnswers()
  *   test.draw(points, opts)           a pointer gesture through the user's

@@ -399,20 +399,25 @@ void TestSchoolWebService::lessonEntries()
 
 void TestSchoolWebService::entriesUseAttachedCredentials()
 {
-    // Until a classroom service attaches, each id keeps one random signature.
     const QByteArray entry = target(paths::kSmallClassEntry, {{"uid", "20001"}, {"schedule_id", "1041"}});
-    const QString first = getJson(entry).value("data").toObject().value("qvinInfo").toObject().value("userSig").toString();
-    const QString second = getJson(entry).value("data").toObject().value("qvinInfo").toObject().value("userSig").toString();
-    QVERIFY(first.size() >= 32);
-    QCOMPARE(first, second);
+    const auto userSig = [&] {
+        return getJson(entry).value("data").toObject().value("qvinInfo").toObject().value("userSig").toString();
+    };
+    // The stand-in attaches its classroom service, whose signatures these are.
+    QVERIFY(userSig().startsWith(QStringLiteral("v1.")));
 
     standin_->web().setLessonCredentials(std::make_shared<FixedCredentials>());
     const QJsonObject data = getJson(entry).value("data").toObject();
     QCOMPARE(data.value("qvinInfo").toObject().value("userSig").toString(), QStringLiteral("sig-20001"));
     QCOMPARE(data.value("imInfo").toObject().value("token").toString(), QStringLiteral("token-stu_20001"));
 
+    // None attached: each id keeps one random signature.
     standin_->web().setLessonCredentials(nullptr);
     QVERIFY(standin_->web().lessonCredentials());
+    const QString first = userSig();
+    QVERIFY(first.size() >= 32);
+    QVERIFY(!first.startsWith(QStringLiteral("v1.")));
+    QCOMPARE(userSig(), first);
 }
 
 void TestSchoolWebService::endpointsFollowScripts()

@@ -1,0 +1,276 @@
+// Speed of the board channel on the school stand-in's board page, with the bare
+// engine measured in the same run so the figures read as ratios:
+//   getter round trip (host call to answer), 2000 calls: median and p99;
+//   board event round trip (a command that makes the page raise an event, to the
+//     callback on the host's main thread), 2000 events: median and p99;
+//   commands per second delivered in order, none lost (checked in the page).
+// Bare engine: a script in Qt WebEngine in this process answering through its web
+// channel (round trip), and separate scripts per second.
+
+#include "BareEngine.h"
+
+#include "SchoolStandin.h"
+#include "Slatrix.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Stats {
+    double median = 0;
+    double p99 = 0;
+    double mean = 0;
+};
+
+Stats Summarise(std::vector<double> micros)
+{
+    Stats stats;
+    if (micros.empty())
+        return stats;
+    std::sort(micros.begin(), micros.end());
+    stats.median = micros[micros.size() / 2];
+    stats.p99 = micros[std::min(micros.size() - 1, static_cast<size_t>(micros.size() * 0.99))];
+    double sum = 0;
+    for (double m : micros)
+        sum += m;
+    stats.mean = sum / micros.size();
+    return stats;
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+class BenchCallback : public SlatrixCallback {
+public:
+    bool initialised = false;
+    int gotoEvents = 0;
+    void onSLXError(SlatrixErrorCode code, const char* msg) override
+    {
+        std::fprintf(stderr, "board error %d %s\n", code, msg);
+    }
+    void onSLXWarning(SlatrixWarningCode, const char*) override {}
+    void onSLXInit() override { initialised = true; }
+    void onSLXGotoBoard(const char*, const char*) override { ++gotoEvents; }
+};
+
+void Print(const char* what, const Stats& stats)
+{
+    std::printf("%-44s median %8.3f ms   p99 %8.3f ms   mean %8.3f ms\n", what, stats.median / 1000.0,
+                stats.p99 / 1000.0, stats.mean / 1000.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    const int rounds = 2000;
+    const int commands = 15000;
+
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    school::SchoolStandin standin;
+    if (!standin.start(0)) {
+        std::fprintf(stderr, "the school stand-in did not start\n");
+        return 1;
+    }
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin.baseUrl().toUtf8());
+    // BENCH_SLATRIX_LOG keeps the engine's log (with its microsecond time stamps)
+    // for a look at where the time goes.
+    const QByteArray keptLog = qgetenv("BENCH_SLATRIX_LOG");
+    SetSlatrixLogFilePath(keptLog.isEmpty() ? data.filePath(QStringLiteral("slatrix.log")).toUtf8().constData()
+                                            : keptLog.constData());
+    // Keeps waiting for events from ever sleeping for good.
+    QTimer awake;
+    awake.start(50);
+
+    SlatrixController* controller = CreateSlatrixController(false);
+    if (!controller) {
+        std::fprintf(stderr, "no controller\n");
+        return 1;
+    }
+    BenchCallback callback;
+    controller->AddCallback(&callback);
+    SlatrixInitParam param;
+    param.imSyncEnable = false;
+    controller->Init(SlatrixAuthParam(), 1, param);
+    if (!WaitFor([&] { return callback.initialised; }, 30000)) {
+        std::fprintf(stderr, "the board did not start\n");
+        return 1;
+    }
+    controller->SetDataSyncEnable(false);
+    controller->SetBrushThin(1);
+    for (int i = 0; i < 200; ++i)
+        controller->GetBrushThin();
+
+    // Getter round trips.
+    std::vector<double> getter;
+    int wrong = 0;
+    for (int i = 0; i < rounds; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        const uint32_t thin = controller->GetBrushThin();
+        getter.push_back(timer.nsecsElapsed() / 1000.0);
+        if (thin != 1)
+            ++wrong;
+    }
+
+    // Event round trips: alternate between two boards; each move raises
+    // SLX_GOTOBOARD.
+    controller->AddBoard("");
+    controller->PrevBoard(false);
+    WaitFor([] { return false; }, 300);
+    std::vector<double> events;
+    for (int i = 0; i < rounds; ++i) {
+        const int before = callback.gotoEvents;
+        QElapsedTimer timer;
+        timer.start();
+        if (i % 2 == 0)
+            controller->NextBoard(false);
+        else
+            controller->PrevBoard(false);
+        if (!WaitFor([&] { return callback.gotoEvents > before; }, 2000)) {
+            std::fprintf(stderr, "event %d never came\n", i);
+            break;
+        }
+        events.push_back(timer.nsecsElapsed() / 1000.0);
+    }
+
+    // Event round trips with no board work in the page: the page raises the event
+    // from a hook call and answers; the event reaches the host's main thread after
+    // the answer has returned.
+    std::vector<double> hookEvents;
+    for (int i = 0; i < rounds; ++i) {
+        const int before = callback.gotoEvents;
+        QElapsedTimer timer;
+        timer.start();
+        controller->CallExperimentalAPI("test.raise('callback', 'SLX_GOTOBOARD', 'b', 'f')");
+        if (!WaitFor([&] { return callback.gotoEvents > before; }, 2000)) {
+            std::fprintf(stderr, "hook event %d never came\n", i);
+            break;
+        }
+        hookEvents.push_back(timer.nsecsElapsed() / 1000.0);
+    }
+
+    // A hook expression's answer; after a time-out the late answer is waited out,
+    // so it cannot land in the next call of the same getter.
+    auto ask = [&](const std::string& expression) -> std::string {
+        const char* answer = controller->CallExperimentalAPI(expression.c_str());
+        if (answer && *answer)
+            return answer;
+        WaitFor([] { return false; }, 3000);
+        return "(no answer in time)";
+    };
+
+    // Commands per second, in order and none lost.
+    const std::string from = ask("test.clearCallLog()");
+    QElapsedTimer burst;
+    burst.start();
+    for (int i = 0; i < commands; ++i)
+        controller->SetBrushThin(static_cast<uint32_t>(i));
+    const double sendSeconds = burst.nsecsElapsed() / 1e9;
+    bool delivered = false;
+    for (int attempt = 0; attempt < 100 && !delivered; ++attempt)
+        delivered = controller->GetBrushThin() == static_cast<uint32_t>(commands - 1);
+    const double commandSeconds = burst.nsecsElapsed() / 1e9;
+    const std::string check = "test.callLog(" + from + ").filter(function (e, k) { return e.name === 'setBrushThin'"
+                              " && e.args[0] === k; }).length";
+    std::string inOrderCount = ask(check);
+    if (inOrderCount == "(no answer in time)")
+        inOrderCount = ask(check);
+    const std::string loggedCount = ask("test.callLog(" + from + ").length");
+
+    // The host's own share of a command: the same command on a controller without
+    // a browser (scope trace lines only), and with the browser (plus the script
+    // text and the hand-over to the engine).
+    SlatrixController* idle = CreateSlatrixController(false);
+    QElapsedTimer hostTimer;
+    hostTimer.start();
+    for (int i = 0; i < commands; ++i)
+        idle->SetBrushThin(static_cast<uint32_t>(i));
+    const double idleMicros = hostTimer.nsecsElapsed() / 1000.0 / commands;
+    DestroySlatrixController(&idle);
+    // Whether the page lets script text be compiled (eval, Function): its content
+    // policy decides whether the engine can run queued scripts in one batch.
+    const std::string probe = ask("test.callLog.constructor('return 1 + 1')()");
+
+    // Where a command's time goes inside the page: the board function called
+    // directly, and the same call run as a script of its own by indirect eval (as
+    // the engine runs each queued script).
+    std::string direct, evaluated, bareEval;
+    if (probe == "2") {
+        direct = ask(
+            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+            " board.setBrushThin(i); return (performance.now() - t) / 300;')()");
+        evaluated = ask(
+            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+            " (0, eval)(\\'this.board.setBrushThin(\\' + i + \\');\\'); return (performance.now() - t) / 300;')()");
+        bareEval = ask(
+            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+            " (0, eval)(\\'window.n = \\' + i + \\';\\'); return (performance.now() - t) / 300;')()");
+    }
+
+    // The bare engine.
+    BareEngine bare;
+    std::vector<double> bareTrips;
+    double bareScripts = 0;
+    if (bare.Start()) {
+        bare.RoundTrips(200);
+        bareTrips = bare.RoundTrips(rounds);
+        bareScripts = bare.ScriptsPerSecond(commands);
+    } else {
+        std::fprintf(stderr, "the bare engine did not start\n");
+    }
+
+    const Stats g = Summarise(getter);
+    const Stats e = Summarise(events);
+    const Stats b = Summarise(bareTrips);
+    const Stats h = Summarise(hookEvents);
+    std::printf("\nBoard channel against the bare engine (%d round trips each)\n\n", rounds);
+    Print("bare engine script -> web channel answer", b);
+    Print("getter round trip (GetBrushThin)", g);
+    Print("event round trip, page raises from a hook", h);
+    Print("event round trip, NextBoard -> onSLXGotoBoard", e);
+    if (b.median > 0)
+        std::printf("\nratios to the bare engine: getter median %.2fx p99 %.2fx; hook event median %.2fx p99 %.2fx;"
+                    " NextBoard event median %.2fx p99 %.2fx\n",
+                    g.median / b.median, g.p99 / b.p99, h.median / b.median, h.p99 / b.p99, e.median / b.median,
+                    e.p99 / b.p99);
+    std::printf("getter answers wrong: %d of %d\n", wrong, rounds);
+    std::printf("\ncommands: %d SetBrushThin sent in %.3f s, all run by the page after %.3f s: %.0f commands/s;"
+                " %s; in order by the page's call log: %s of %d\n",
+                commands, sendSeconds, commandSeconds, delivered ? commands / commandSeconds : 0.0,
+                delivered ? "last value seen" : "LAST VALUE NOT SEEN", inOrderCount.c_str(), commands);
+    std::printf("host side per command: %.2f us without a browser (trace only), %.2f us with it (send rate)\n",
+                idleMicros, sendSeconds * 1e6 / commands);
+    std::printf("page compiles script text (eval / Function): %s\n", probe == "2" ? "yes" : "no, refused by its content policy");
+    std::printf("page's call log holds %s entries since the burst\n", loggedCount.c_str());
+    std::printf("bare engine: %.0f separate scripts/s\n", bareScripts);
+    if (probe == "2")
+        std::printf("\nin the page, per command: board function called directly %s ms; as its own eval'd script %s ms;"
+                " a trivial eval'd script %s ms\n",
+                direct.c_str(), evaluated.c_str(), bareEval.c_str());
+
+    controller->RemoveCallback(&callback);
+    DestroySlatrixController(&controller);
+    return 0;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "web/LessonCredentials.h"
+#include "web/RandomLessonCredentials.h"
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace classroom {
+class ClassroomService;
+}
+
+namespace school {
+
+// Lesson credentials whose user signatures are made by a classroom service, so the
+// signature a lesson entry hands out signs in to that service (and to the rooms and
+// groups behind it). Chat-room tokens are not the classroom service's business and
+// stay random ones. Thread-safe; holds the service weakly: once it is gone, user
+// signatures are empty texts.
+class ClassroomLessonCredentials final : public LessonCredentials {
+public:
+    static constexpr qint64 kDefaultValidSeconds = 7 * 86400;
+
+    // Signatures are valid for validSeconds from the moment they are handed out.
+    explicit ClassroomLessonCredentials(std::weak_ptr<classroom::ClassroomService> service,
+                                        qint64 validSeconds = kDefaultValidSeconds);
+
+    // A fresh signature of the service for userId on every call.
+    QString userSignature(const QString& userId) override;
+    QString chatRoomToken(const QString& account) override;
+
+private:
+    std::weak_ptr<classroom::ClassroomService> service_;
+    qint64 validSeconds_;
+    RandomLessonCredentials tokens_;
+};
+
+}  // namespace school

@@ -1,0 +1,426 @@
+// The main window built from the school stand-in's answers: header, live strip,
+// course cards, refresh, institution switch, the empty page and closing.
+#include "AskDlg.h"
+#include "Classvue.h"
+#include "CourseWid.h"
+#include "HttpGet.h"
+#include "IssueCourseWid.h"
+#include "JsonAnswer.h"
+#include "PlayerWindow.h"
+#include "PredictionCourseWid.h"
+#include "SchoolStandin.h"
+#include "SwitchInstitution.h"
+#include "WebServiceRequests.h"
+#include "web/WebPaths.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+// Time of the fixtures: 2026-03-10 12:00 in UTC+8 (a Tuesday).
+constexpr qint64 kServerTime = 1773115200;
+
+QByteArray LessonJson(const QString& id, qint64 start, qint64 end, int type, int status)
+{
+    return QStringLiteral(R"({"schedule_id":"%1","title":"第%1讲","starTime":"%2","endTime":"%3","course_type":"%4","live_status":%5})")
+        .arg(id).arg(start).arg(end).arg(type).arg(status).toUtf8();
+}
+
+QByteArray CourseJson(const QString& courseId, const QString& issueId, int sort, const QByteArrayList& lessons,
+                      const QString& name = QStringLiteral("课程"))
+{
+    return QStringLiteral(R"({"course_name":"%1","course_img":"","course_id":"%2","issue_id":"%3","issue":"期%3","is_delete":false,"isPrivateClass":false,"sort":%4,"issueInfo":[)")
+               .arg(name, courseId, issueId).arg(sort).toUtf8()
+           + lessons.join(',') + "]}";
+}
+
+QByteArray UserJson(const QByteArrayList& courses, const QString& name = QStringLiteral("林小雨"),
+                    qint64 serverTime = kServerTime)
+{
+    return QStringLiteral(R"({"flag":1,"stamp_server_time":%1,"uphoto":"","uname":"%2","jg_name":"星辰教育","courseInfo":[)")
+               .arg(serverTime).arg(name).toUtf8()
+           + courses.join(',') + "]}";
+}
+
+UserInfo Parse(const QByteArray& json)
+{
+    UserInfo user = JsonAnswer(json.toStdString()).ParseUserInfo();
+    user.uid = "u1";
+    user.jg_id = "j1";
+    return user;
+}
+
+QString LabelText(QWidget& window, const char* name)
+{
+    auto* label = window.findChild<QLabel*>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+}
+
+QStringList LiveCardIds(const Classvue& window)
+{
+    QStringList ids;
+    for (PredictionCourseWid* card : window.LiveCards())
+        ids << QString::fromStdString(card->Lesson().schedule_id);
+    return ids;
+}
+
+// Ends the next modal dialog the way the given function decides, from the event loop.
+void WhenModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            act(modal);
+        }
+    });
+    timer->start(50);
+}
+
+class FakePlayer : public QWidget, public PlayerWindow {
+public:
+    FakePlayer(int kind, bool inChatRoom) : kind_(kind), inChatRoom_(inChatRoom) {}
+    int PlayKind() const override { return kind_; }
+    bool IsInChatRoom() const override { return inChatRoom_; }
+    void CloseWithMainWindow() override { ++closeCalls; }
+    int closeCalls = 0;
+
+private:
+    int kind_;
+    bool inChatRoom_;
+};
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void headerFollowsChinaTime_data();
+    void headerFollowsChinaTime();
+    void liveStripTwoDayWindow();
+    void liveStripFallsBackToEarliestLesson();
+    void cardsOrderedBySortFirstCourseWins();
+    void refreshKeepsExpandedTerms();
+    void failedRefreshKeepsListsAndTells();
+    void timerTickWaitsForPlayer();
+    void emptyCoursesShowQrPage();
+    void institutionSwitchReplacesUser();
+    void institutionSwitchCancelledKeepsUser();
+    void closeWithPlayer_data();
+    void closeWithPlayer();
+
+private:
+    school::SchoolStandin standin_;
+    QTemporaryDir dataHome_;
+    int exitCode_ = -1;
+};
+
+void TestMainWindow::initTestCase()
+{
+    qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
+    QVERIFY(standin_.start());
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
+    Classvue::SetImmediateExit([this](int code) { exitCode_ = code; });
+}
+
+void TestMainWindow::init()
+{
+    standin_.http().clearScripts();
+    standin_.http().clearRequests();
+    exitCode_ = -1;
+}
+
+void TestMainWindow::cleanupTestCase()
+{
+    standin_.stop();
+}
+
+void TestMainWindow::headerFollowsChinaTime_data()
+{
+    QTest::addColumn<QByteArray>("tz");
+    QTest::newRow("Shanghai") << QByteArray("Asia/Shanghai");
+    QTest::newRow("New York") << QByteArray("America/New_York");
+    QTest::newRow("UTC") << QByteArray("UTC");
+}
+
+void TestMainWindow::headerFollowsChinaTime()
+{
+    QFETCH(QByteArray, tz);
+    qputenv("TZ", tz);
+    tzset();
+    // Two lessons on the server's day (one just after midnight China time), one the next day.
+    const qint64 midnight = kServerTime - 12 * 3600;
+    const UserInfo user = Parse(UserJson(
+        {CourseJson("c1", "1", 1,
+                    {LessonJson("a", midnight + 60, midnight + 3600, 1, 5),
+                     LessonJson("b", kServerTime, kServerTime + 3600, 1, 3),
+                     LessonJson("c", midnight + 86400 + 60, midnight + 86400 + 3600, 1, 3)})},
+        QStringLiteral("一二三四五六七八九十")));
+    Classvue window(2, user);
+    QCOMPARE(LabelText(window, "dayNumLab"), QStringLiteral("10"));
+    QCOMPARE(LabelText(window, "dateLab"), QStringLiteral("2026年03月"));
+    QCOMPARE(LabelText(window, "weekInfoLab"), QStringLiteral("星期二, 今天2节课"));
+    QCOMPARE(LabelText(window, "unameLab"), QStringLiteral("一二三四五六七八九..."));
+    QCOMPARE(LabelText(window, "institutionName"), QStringLiteral("星辰教育"));
+    qunsetenv("TZ");
+    tzset();
+}
+
+void TestMainWindow::liveStripTwoDayWindow()
+{
+    qputenv("TZ", "Asia/Shanghai");
+    tzset();
+    const qint64 dayStart = kServerTime - 12 * 3600;
+    const UserInfo user = Parse(UserJson(
+        {CourseJson("c1", "1", 1,
+                    {LessonJson("late", dayStart + 90000, dayStart + 93600, 1, 3),        // tomorrow
+                     LessonJson("now", dayStart + 36000, dayStart + 39600, 3, 1),         // live now
+                     LessonJson("recorded", dayStart + 30000, dayStart + 33000, 2, 1),   // recorded: never
+                     LessonJson("ended", dayStart + 20000, dayStart + 21000, 1, 5),      // not live
+                     LessonJson("beyond", dayStart + 170000, dayStart + 172800, 1, 3),   // ends past the window
+                     LessonJson("yesterday", dayStart - 7200, dayStart - 3600, 5, 3)})}));
+    Classvue window(2, user);
+    QCOMPARE(LiveCardIds(window), (QStringList{"now", "late"}));
+    QVERIFY(!window.findChild<QWidget*>("livepredictionArea")->isHidden());
+    qunsetenv("TZ");
+    tzset();
+}
+
+void TestMainWindow::liveStripFallsBackToEarliestLesson()
+{
+    const qint64 far = kServerTime + 10 * 86400;
+    const UserInfo user = Parse(UserJson({CourseJson(
+        "c1", "1", 1,
+        {LessonJson("later", far + 7200, far + 9000, 1, 3), LessonJson("first", far, far + 3600, 1, 3)})}));
+    Classvue window(2, user);
+    QCOMPARE(LiveCardIds(window), QStringList{"first"});
+
+    const UserInfo none = Parse(UserJson({CourseJson("c1", "1", 1, {LessonJson("x", far, far + 60, 1, 5)})}));
+    Classvue quiet(2, none);
+    QVERIFY(quiet.LiveCards().isEmpty());
+    QVERIFY(quiet.findChild<QWidget*>("livepredictionArea")->isHidden());
+}
+
+void TestMainWindow::cardsOrderedBySortFirstCourseWins()
+{
+    const QByteArray lesson = LessonJson("l", kServerTime, kServerTime + 60, 1, 5);
+    const UserInfo user = Parse(UserJson({CourseJson("math", "1", 3, {lesson}, "数学"),
+                                          CourseJson("art", "2", 1, {lesson}, "美术"),
+                                          CourseJson("music", "3", 3, {lesson}, "音乐"),  // same sort as math
+                                          CourseJson("math", "4", 3, {lesson}, "数学")}));  // math's second term
+    Classvue window(2, user);
+    QStringList titles;
+    QList<int> terms;
+    for (CourseWid* card : window.CourseCards()) {
+        titles << card->findChild<QLabel*>("courseTitleLab")->text();
+        terms << card->Issues().size();
+    }
+    QCOMPARE(titles, (QStringList{"美术", "数学"}));
+    QCOMPARE(terms, (QList<int>{1, 2}));
+    QCOMPARE(window.findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 0);
+}
+
+void TestMainWindow::refreshKeepsExpandedTerms()
+{
+    const QByteArray json = UserJson({CourseJson(
+        "c1", "41", 1,
+        {LessonJson("a", kServerTime, kServerTime + 60, 1, 5), LessonJson("b", kServerTime, kServerTime + 60, 1, 5),
+         LessonJson("c", kServerTime, kServerTime + 60, 1, 5)})});
+    standin_.http().replaceAnswer(school::paths::kScheduleList, school::HttpReply::json(json));
+    Classvue window(2, Parse(json));
+    window.show();
+    window.CourseCards().first()->Issues().first()->findChild<QPushButton*>("moreBtn")->click();
+    QVERIFY(window.ExpandedIssues().count(41));
+
+    // The timer's refresh rebuilds the cards and expands the term again.
+    window.RefreshTimer()->setInterval(10);
+    QTRY_COMPARE(standin_.http().requestCount(school::paths::kScheduleList), 1);
+    QTRY_VERIFY(!window.CourseCards().isEmpty() && window.CourseCards().first()->Issues().first()->IsExpanded());
+    const auto request = standin_.http().requests(school::paths::kScheduleList).first();
+    QCOMPARE(request.queryValue("uid"), QStringLiteral("u1"));
+    QCOMPARE(window.User().uid, std::string("u1"));
+    QCOMPARE(window.User().jg_id, std::string("j1"));
+    QCOMPARE(window.RefreshTimer()->interval(), 120000);
+    QVERIFY(window.RefreshTimer()->isActive());
+
+    // A rebuild by the refresh button is not a restore: the term starts folded.
+    window.findChild<QPushButton*>("refresh_courseBtn")->click();
+    QVERIFY(!window.CourseCards().first()->Issues().first()->IsExpanded());
+}
+
+void TestMainWindow::failedRefreshKeepsListsAndTells()
+{
+    const QByteArray json = UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
+    Classvue window(2, Parse(json));
+    window.show();
+    standin_.http().failWithStatus(school::paths::kScheduleList, 500);
+    window.RefreshCourseList();
+    QCOMPARE(window.CourseCards().size(), 1);
+    QVERIFY(window.MessageDialog());
+    QCOMPARE(window.MessageDialog()->findChild<QLabel*>("hintMsg")
+                 ? window.MessageDialog()->findChild<QLabel*>("hintMsg")->text()
+                 : QString(),
+             QStringLiteral("网络情况不好，刷新课程列表失败，请检查网络"));
+    QVERIFY(window.RefreshTimer()->isActive());
+
+    // Only one message at a time.
+    QPointer<AskDlg> first = window.MessageDialog();
+    window.ShowMessage(QStringLiteral("再来一次"));
+    QVERIFY(!first);
+    QVERIFY(window.MessageDialog());
+}
+
+void TestMainWindow::timerTickWaitsForPlayer()
+{
+    const QByteArray json = UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 2, 4)})});
+    Classvue window(2, Parse(json));
+    FakePlayer player(2, false);
+    window.SetPlayerWindow(&player);
+    window.RefreshTimer()->setInterval(10);
+    QTest::qWait(200);
+    QCOMPARE(standin_.http().requestCount(school::paths::kScheduleList), 0);
+    window.SetPlayerWindow(nullptr);
+}
+
+void TestMainWindow::emptyCoursesShowQrPage()
+{
+    UserInfo user = Parse(UserJson({}));
+    const QString jgId = standin_.web().demoData().students.first().institutions.first().jgId;
+    user.jg_id = jgId.toStdString();
+    Classvue window(2, user);
+    QCOMPARE(window.findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
+    QCOMPARE(LabelText(window, "weekInfoLab"), QStringLiteral("星期二, 今天0节课"));
+    QCOMPARE(LabelText(window, "courseEmptyLab"), QStringLiteral("您当前还没有任何课程，赶快去选课吧！"));
+    const auto qr = standin_.http().requests(school::paths::kQrCode);
+    QCOMPARE(qr.size(), 1);
+    QCOMPARE(qr.first().queryValue("jg_id"), jgId);
+    const QPixmap picture = window.findChild<QLabel*>("choose_course_img")->pixmap(Qt::ReturnByValue);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), QSize(200, 200));
+
+    // A failed QR request leaves the picture empty and says nothing.
+    standin_.http().failWithStatus(school::paths::kQrCode, 404);
+    Classvue failed(2, user);
+    QVERIFY(failed.findChild<QLabel*>("choose_course_img")->pixmap(Qt::ReturnByValue).isNull());
+    QVERIFY(!failed.MessageDialog());
+}
+
+void TestMainWindow::institutionSwitchReplacesUser()
+{
+    const school::DemoData demo = standin_.web().demoData();
+    const school::DemoData::Student& student = demo.students.first();
+    QVERIFY(student.institutions.size() >= 2);
+    const school::DemoData::Institution& current = student.institutions.at(0);
+    const school::DemoData::Institution& other = student.institutions.at(1);
+
+    const HttpResult schedule = GetUserScheduleList(current.uid, nullptr);
+    QVERIFY(schedule.ok);
+    UserInfo user = JsonAnswer(schedule.body.toByteArray().toStdString()).ParseUserInfo();
+    user.uid = current.uid.toStdString();
+    user.jg_id = current.jgId.toStdString();
+    user.jg_name = current.jgName.toStdString();
+    Classvue window(1, user);
+    window.show();
+    // Covers arrive from the stand-in and replace the default picture.
+    QVERIFY(!window.CourseCards().isEmpty());
+    const QImage defaultCover = QPixmap(":/Classvue/Resources/slices/default_course_img.png").toImage();
+    QTRY_VERIFY(window.CourseCards().first()->findChild<QLabel*>("courseImgLab")->pixmap(Qt::ReturnByValue).toImage()
+                != defaultCover);
+    standin_.http().clearRequests();
+
+    // Tick the other institution's row and confirm.
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<SwitchInstitution*>(modal);
+        QVERIFY(dialog);
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->text() == other.jgName && label->isVisible()) {
+                QTest::mousePress(label, Qt::LeftButton);
+                break;
+            }
+        dialog->findChild<QPushButton*>("confirmBtn")->click();
+    });
+    window.findChild<QPushButton*>("switchInstitutionBtn")->click();
+
+    const auto list = standin_.http().requests(school::paths::kInstitutionList);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().queryValue("uid"), current.uid);
+    QCOMPARE(window.User().jg_id, other.jgId.toStdString());
+    QCOMPARE(window.User().uid, other.uid.toStdString());
+    QCOMPARE(LabelText(window, "institutionName"), other.jgName);
+    QVERIFY(window.RefreshTimer()->isActive());
+}
+
+void TestMainWindow::institutionSwitchCancelledKeepsUser()
+{
+    const school::DemoData::Institution& current = standin_.web().demoData().students.first().institutions.at(0);
+    UserInfo user = Parse(UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})}));
+    user.uid = current.uid.toStdString();
+    user.jg_id = current.jgId.toStdString();
+    Classvue window(1, user);
+    WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    window.findChild<QPushButton*>("switchInstitutionBtn")->click();
+    QCOMPARE(window.User().jg_id, current.jgId.toStdString());
+    QCOMPARE(standin_.http().requestCount(school::paths::kScheduleList), 0);
+
+    // A failed list tells so and changes nothing.
+    standin_.http().failWithStatus(school::paths::kInstitutionList, 503);
+    window.findChild<QPushButton*>("switchInstitutionBtn")->click();
+    QVERIFY(window.MessageDialog());
+    QCOMPARE(window.User().jg_id, current.jgId.toStdString());
+}
+
+void TestMainWindow::closeWithPlayer_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("inChatRoom");
+    QTest::addColumn<int>("exitCode");      // -1: no immediate exit
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("playerDeleted");
+    QTest::newRow("live, not in chat room: exit at once") << 1 << false << 0 << false << false;
+    QTest::newRow("raise-hand live, not in chat room") << 3 << false << 0 << false << false;
+    QTest::newRow("live in chat room: player first") << 1 << true << -1 << false << false;
+    QTest::newRow("recorded: player deleted, window closes") << 2 << false << -1 << true << true;
+    QTest::newRow("replay: player deleted, window closes") << 4 << true << -1 << true << true;
+}
+
+void TestMainWindow::closeWithPlayer()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, inChatRoom);
+    QFETCH(int, exitCode);
+    QFETCH(bool, closes);
+    QFETCH(bool, playerDeleted);
+    const QByteArray json = UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
+    Classvue window(2, Parse(json));
+    window.show();
+    QPointer<FakePlayer> player = new FakePlayer(kind, inChatRoom);
+    window.SetPlayerWindow(player);
+    const bool closed = window.close();
+    QCOMPARE(exitCode_, exitCode);
+    QCOMPARE(closed, closes);
+    QCOMPARE(player.isNull(), playerDeleted);
+    if (kind == 1 && inChatRoom) {
+        QCOMPARE(player->closeCalls, 1);
+        // The player reports it is done: the main window deletes it and closes.
+        window.CloseByVideoWidget();
+        QVERIFY(player.isNull());
+        QVERIFY(!window.isVisible());
+    }
+    delete player.data();
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
