@@ -40,7 +40,6 @@ int CheckClientVersion(QString& newVersion)
         LOG(WARNING) << "version check failed on the network; the client ends";
         QMessageBox::warning(nullptr, QStringLiteral("提示"), QStringLiteral("网络错误，请检查网络后，重新启动本程序"),
                              QMessageBox::Ok);
-        google::FlushLogFiles(google::GLOG_INFO);
         std::exit(0);
     }
     return CompareClientVersion(result.body.toByteArray(), newVersion);

@@ -47,6 +47,10 @@ void SetUpLogging(const char* argv0)
     google::SetLogDestination(google::GLOG_WARNING, (base + "warning_").c_str());
     google::SetLogDestination(google::GLOG_ERROR, (base + "error_").c_str());
     google::SetLogFilenameExtension(".glog");
+    // Only the log files themselves: no "<program>.INFO" links beside them, which
+    // every start (a second instance too) would re-point.
+    for (const google::LogSeverity severity : {google::GLOG_INFO, google::GLOG_WARNING, google::GLOG_ERROR})
+        google::SetLogSymlink(severity, "");
 }
 
 namespace {
@@ -113,7 +117,7 @@ int RunApplicationFlow()
         loginMode = login.exec();
         if (loginMode != 1 && loginMode != 2)
             return 0;
-        qDebug() << "ret: " << loginMode;
+        qDebug().nospace() << "ret: " << loginMode;
         isStudent = login.IsStudent();
         institutions = login.Institutions();
     }

@@ -14,7 +14,9 @@ void ClearImFolder();
 
 // Creates <data>/qelo_student/log/interact/ with its parents and points glog's
 // INFO, WARNING and ERROR files there with the prefixes "info_", "warning_" and
-// "error_" and the extension ".glog". argv0 names the program in glog.
+// "error_" and the extension ".glog". argv0 names the program in glog. The files
+// are stdio streams, so an exit through std::exit (no log shutdown) still writes
+// their buffered lines. Call once per process.
 void SetUpLogging(const char* argv0);
 
 // Steps after the single-instance check: first-run defaults, version check,

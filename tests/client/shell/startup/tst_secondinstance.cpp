@@ -1,0 +1,76 @@
+// A start while another instance holds the application's lock: the flow shows
+// "程序已在运行" and returns 0 without touching the running instance's files.
+// The other instance is stood in for by a lock taken before the application
+// object exists; the real second process is tested with the Classvue program.
+#include "SingleApplication.h"
+#include "StartUp.h"
+
+#include "ModalDriver.h"
+
+#include <QLabel>
+#include <QLockFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QTemporaryDir* g_dataHome = nullptr;
+}
+
+class TestSecondInstance : public QObject {
+    Q_OBJECT
+public:
+    explicit TestSecondInstance(SingleApplication& app) : m_app(app) {}
+
+private slots:
+    void noticeAndReturn();
+
+private:
+    SingleApplication& m_app;
+};
+
+void TestSecondInstance::noticeAndReturn()
+{
+    QVERIFY(m_app.isRunning());
+    const QString imFile = QDir(g_dataHome->path()).filePath(QStringLiteral("Zantrel/nuvix/running.log"));
+    QDir().mkpath(QFileInfo(imFile).absolutePath());
+    {
+        QFile f(imFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("in use");
+    }
+
+    QString notice;
+    ModalDriver driver(
+        [&](QWidget* dialog) {
+            if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("hintMsg")))
+                notice = label->text();
+            ModalDriver::Click(dialog, "confirmBtn");
+        },
+        nullptr);
+    QCOMPARE(RunApplication(m_app), 0);
+    QVERIFY(!driver.TimedOut());
+    QCOMPARE(driver.Seen(), QStringList{QStringLiteral("AskDlg")});
+    QCOMPARE(notice, QStringLiteral("程序已在运行"));
+    QVERIFY(QFile::exists(imFile));
+    QVERIFY(QFile::exists(SingleApplication::LockFilePath(QString::fromLatin1(kApplicationId))));
+}
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir dataHome;
+    if (!dataHome.isValid())
+        return 1;
+    g_dataHome = &dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
+    const QString lockPath = SingleApplication::LockFilePath(QString::fromLatin1(kApplicationId));
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    QLockFile running(lockPath);
+    if (!running.tryLock(0))
+        return 1;
+
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    SingleApplication app(QString::fromLatin1(kApplicationId), argc, argv);
+    TestSecondInstance test(app);
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_secondinstance.moc"
