@@ -10,7 +10,7 @@ PACKAGES=(
   libvlc-dev vlc-plugin-base vlc-plugin-video-output
   libgoogle-glog-dev libjsoncpp-dev rapidjson-dev libcurl4-openssl-dev libsodium-dev
   libglib2.0-dev libx11-dev libxcb1-dev libssl-dev openssl
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils xdotool imagemagick
   libcpp-httplib-dev
   fonts-wqy-microhei
 )
