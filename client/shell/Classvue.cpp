@@ -7,11 +7,11 @@
 #include "CourseWid.h"
 #include "CustomShadowEffect.h"
 #include "JsonAnswer.h"
-#include "Login.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
 #include "QrHintDlg.h"
 #include "ShellFormat.h"
+#include "SignInFlow.h"
 #include "StudentBackWid.h"
 #include "SwitchInstitution.h"
 #include "SwitchInstitutionBtn.h"
@@ -569,42 +569,13 @@ void Classvue::MultiSpotLoginShowMsg()
         notice.SetHintMsg(QStringLiteral("你的账号在其他设备登录了"));
         notice.exec();
     }
-    bool isStudent = false;
-    std::vector<InstitutionInfo> institutions;
-    {
-        Login login;
-        const int result = login.exec();
-        if (result != 1 && result != 2) {
-            close();
-            return;
-        }
-        isStudent = login.IsStudent();
-        institutions = login.Institutions();
-    }
-    if (!isStudent) {
-        AskDlg notice;
-        notice.SetHintMsg(QStringLiteral("你不是学生！"));
-        notice.exec();
+    int loginMode = 0;  // the window keeps the mode of its first sign-in
+    InstitutionInfo chosen;
+    if (!SignInAndChooseInstitution(loginMode, chosen)) {
         close();
         return;
     }
-    InstitutionInfo chosen;
-    if (institutions.size() == 1) {
-        chosen = institutions.front();
-    } else {
-        SwitchInstitution dialog(institutions);
-        dialog.SetCancelButtonText(QStringLiteral("退出"));
-        if (dialog.exec() != 0) {
-            close();
-            return;
-        }
-        chosen = dialog.ChosenInstitution();
-    }
-    const HttpResult schedule = GetUserScheduleList(Text(chosen.uid), nullptr);
-    user_ = JsonAnswer(schedule.body.toByteArray().toStdString()).ParseUserInfo();
-    user_.uid = chosen.uid;
-    user_.jg_id = chosen.jg_id;
-    user_.jg_name = chosen.jg_name;
+    user_ = FetchUserOfInstitution(chosen, nullptr);
     show();
     RebuildCourseLists();
 }

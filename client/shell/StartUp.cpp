@@ -6,10 +6,9 @@
 #include "Classvue.h"
 #include "ClientVersion.h"
 #include "JsonAnswer.h"
-#include "Login.h"
 #include "SettingsStore.h"
+#include "SignInFlow.h"
 #include "SingleApplication.h"
-#include "SwitchInstitution.h"
 #include "UpdaterDlg.h"
 #include "HttpGet.h"
 #include "WebServiceRequests.h"
@@ -110,39 +109,10 @@ int RunApplicationFlow()
         return 0;
 
     int loginMode = 0;
-    bool isStudent = false;
-    std::vector<InstitutionInfo> institutions;
-    {
-        Login login;
-        loginMode = login.exec();
-        if (loginMode != 1 && loginMode != 2)
-            return 0;
-        qDebug().nospace() << "ret: " << loginMode;
-        isStudent = login.IsStudent();
-        institutions = login.Institutions();
-    }
-
-    if (!isStudent) {
-        ShowNotice(QStringLiteral("你不是学生！"));
-        return 0;
-    }
-
     InstitutionInfo chosen;
-    if (institutions.size() == 1) {
-        chosen = institutions.front();
-    } else {
-        SwitchInstitution dialog(institutions);
-        dialog.SetCancelButtonText(QStringLiteral("退出"));
-        if (dialog.exec() != 0)
-            return 0;
-        chosen = dialog.ChosenInstitution();
-    }
-
-    const HttpResult schedule = GetUserScheduleList(QString::fromStdString(chosen.uid), nullptr);
-    UserInfo user = JsonAnswer(schedule.body.toByteArray().toStdString()).ParseUserInfo();
-    user.uid = chosen.uid;
-    user.jg_name = chosen.jg_name;
-    user.jg_id = chosen.jg_id;
+    if (!SignInAndChooseInstitution(loginMode, chosen))
+        return 0;
+    const UserInfo user = FetchUserOfInstitution(chosen, nullptr);
 
     auto window = std::make_unique<Classvue>(loginMode, user);
     window->show();

@@ -121,6 +121,7 @@ private slots:
     void institutionSwitchCancelledKeepsUser();
     void closeWithPlayer_data();
     void closeWithPlayer();
+    void signInElsewhereSignsInAgain();
 
 private:
     school::SchoolStandin standin_;
@@ -422,5 +423,35 @@ void TestMainWindow::closeWithPlayer()
     delete player.data();
 }
 
-QTEST_MAIN(TestMainWindow)
+void TestMainWindow::signInElsewhereSignsInAgain()
+{
+    // The student with one institution signs in again through the sign-in page.
+    standin_.signInPage().setAnswer(standin_.web().signInAnswerOfStudent(1));
+    const school::DemoData::Institution& only = standin_.web().demoData().students.at(1).institutions.first();
+    const QByteArray json = UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
+    Classvue window(2, Parse(json));
+    window.show();
+    WhenModal([](QWidget* modal) {
+        auto* notice = qobject_cast<AskDlg*>(modal);
+        QVERIFY(notice);
+        QCOMPARE(notice->findChild<QLabel*>("hintMsg")->text(), QStringLiteral("你的账号在其他设备登录了"));
+        notice->findChild<QPushButton*>("confirmBtn")->click();
+    });
+    window.MultiSpotLoginShowMsg();
+    QCOMPARE(window.User().uid, only.uid.toStdString());
+    QCOMPARE(window.User().jg_name, only.jgName.toStdString());
+    QCOMPARE(window.LoginMode(), 2);  // the first sign-in's mode stays
+    QVERIFY(window.isVisible());
+    QCOMPARE(LabelText(window, "institutionName"), only.jgName);
+    standin_.signInPage().clearAnswer();
+}
+
+int main(int argc, char** argv)
+{
+    // The sign-in page's web view needs shared contexts before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"
