@@ -112,21 +112,18 @@ void AboutDlg::on_closeBtn_clicked()
 
 void AboutDlg::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = true;
-    m_pressOffset = event->globalPos() - pos();
+    m_drag.Press(*event, *this, event->button() == Qt::LeftButton);
     QDialog::mousePressEvent(event);
 }
 
 void AboutDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging)
-        move(event->globalPos() - m_pressOffset);
+    m_drag.Move(*event, *this);
     QDialog::mouseMoveEvent(event);
 }
 
 void AboutDlg::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_dragging = false;
+    m_drag.Release();
     QDialog::mouseReleaseEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowDrag.h"
+
 #include <QDialog>
 #include <QPoint>
 
@@ -29,6 +31,5 @@ private:
     void SetupForm();
 
     QLabel* m_versionNumLab = nullptr;
-    bool m_dragging = false;
-    QPoint m_pressOffset;
+    WindowDrag m_drag;
 };

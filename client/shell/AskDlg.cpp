@@ -157,19 +157,16 @@ void AskDlg::on_confirmBtn_clicked() {
 }
 
 void AskDlg::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
-        dragging_ = true;
-    pressOffset_ = event->globalPos() - pos();
+    drag_.Press(*event, *this, event->button() == Qt::LeftButton);
     QDialog::mousePressEvent(event);
 }
 
 void AskDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_)
-        move(event->globalPos() - pressOffset_);
+    drag_.Move(*event, *this);
     QDialog::mouseMoveEvent(event);
 }
 
 void AskDlg::mouseReleaseEvent(QMouseEvent* event) {
-    dragging_ = false;
+    drag_.Release();
     QDialog::mouseReleaseEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowDrag.h"
+
 #include <QDialog>
 #include <QPoint>
 #include <QPointer>
@@ -50,9 +52,7 @@ private:
     QPushButton* confirmBtn_ = nullptr;
     QCheckBox* noReminder_ = nullptr;
     QHBoxLayout* horizontalLayout_2_ = nullptr;
-
-    bool dragging_ = false;
-    QPoint pressOffset_;
+    WindowDrag drag_;
     QPointer<QTimer> countDownTimer_;
     int countDown_ = 3;
 };

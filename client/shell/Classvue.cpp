@@ -688,22 +688,19 @@ bool Classvue::eventFilter(QObject* watched, QEvent* event)
 
 void Classvue::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        dragging_ = true;
-    dragOffset_ = event->globalPos() - pos();
+    drag_.Press(*event, *this, event->button() == Qt::LeftButton);
     QWidget::mousePressEvent(event);
 }
 
 void Classvue::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragging_)
-        move(event->globalPos() - dragOffset_);
+    drag_.Move(*event, *this);
     QWidget::mouseMoveEvent(event);
 }
 
 void Classvue::mouseReleaseEvent(QMouseEvent* event)
 {
-    dragging_ = false;
+    drag_.Release();
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Records.h"
+#include "WindowDrag.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -116,11 +117,10 @@ private:
     QList<PredictionCourseWid*> liveCards_;
     std::set<int> expandedIssues_;
     QTimer* refreshTimer_;
-    bool dragging_ = false;
     bool autoRefresh_ = false;
     bool playerReady_ = true;
     bool entering_ = false;
-    QPoint dragOffset_;
+    WindowDrag drag_;
 
     // form
     QLabel* institutionName_;

@@ -501,20 +501,18 @@ bool Login::eventFilter(QObject* watched, QEvent* event)
 void Login::mousePressEvent(QMouseEvent* event)
 {
     delete m_helpDlg.data();
-    m_dragging = true;
-    m_pressOffset = event->globalPos() - pos();
+    m_drag.Press(*event, *this, true);
     QDialog::mousePressEvent(event);
 }
 
 void Login::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging)
-        move(event->globalPos() - m_pressOffset);
+    m_drag.Move(*event, *this);
     QDialog::mouseMoveEvent(event);
 }
 
 void Login::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_dragging = false;
+    m_drag.Release();
     QDialog::mouseReleaseEvent(event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowDrag.h"
+
 #include "Records.h"
 
 #include <QDialog>
@@ -88,6 +90,5 @@ private:
     bool m_isStudent = false;
     std::vector<InstitutionInfo> m_institutions;
     QPointer<HowGetAccountDlg> m_helpDlg;
-    bool m_dragging = false;
-    QPoint m_pressOffset;
+    WindowDrag m_drag;
 };

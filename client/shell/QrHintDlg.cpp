@@ -124,22 +124,18 @@ void QrHintDlg::showEvent(QShowEvent* event)
 
 void QrHintDlg::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = true;
-    m_pressOffset = event->globalPos() - pos();
+    m_drag.Press(*event, *this, event->button() == Qt::LeftButton);
     QDialog::mousePressEvent(event);
 }
 
 void QrHintDlg::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging)
-        move(event->globalPos() - m_pressOffset);
+    m_drag.Move(*event, *this);
     QDialog::mouseMoveEvent(event);
 }
 
 void QrHintDlg::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = false;
+    m_drag.Release(event->button() == Qt::LeftButton);
     QDialog::mouseReleaseEvent(event);
 }

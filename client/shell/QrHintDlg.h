@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowDrag.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QPoint>
@@ -35,6 +37,5 @@ private:
 
     QLabel* m_qrhint = nullptr;
     QLabel* m_qrimg = nullptr;
-    bool m_dragging = false;
-    QPoint m_pressOffset;
+    WindowDrag m_drag;
 };

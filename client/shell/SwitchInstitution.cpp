@@ -201,21 +201,18 @@ void SwitchInstitution::reject()
 
 void SwitchInstitution::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton)
-        m_dragging = true;
-    m_pressOffset = event->globalPos() - pos();
+    m_drag.Press(*event, *this, event->button() == Qt::LeftButton);
     QDialog::mousePressEvent(event);
 }
 
 void SwitchInstitution::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_dragging)
-        move(event->globalPos() - m_pressOffset);
+    m_drag.Move(*event, *this);
     QDialog::mouseMoveEvent(event);
 }
 
 void SwitchInstitution::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_dragging = false;
+    m_drag.Release();
     QDialog::mouseReleaseEvent(event);
 }

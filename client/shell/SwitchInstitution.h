@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowDrag.h"
+
 #include "Records.h"
 
 #include <QDialog>
@@ -62,6 +64,5 @@ private:
     QPushButton* m_cancelBtn = nullptr;
     std::vector<InstitutionWid*> m_rows;
     InstitutionInfo m_chosen;
-    bool m_dragging = false;
-    QPoint m_pressOffset;
+    WindowDrag m_drag;
 };
