@@ -5,11 +5,14 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "LogSink.h"
 
@@ -30,6 +33,24 @@ const char* SeverityName(int severity) {
     default: return severity < 0 ? "VERBOSE" : "UNKNOWN";
   }
 }
+
+// The local time of the current second, worked out once per second.
+void LocalTime(time_t second, tm& out) {
+  static std::mutex mutex;
+  static time_t cached_second = -1;
+  static tm cached{};
+  std::lock_guard<std::mutex> lock(mutex);
+  if (cached_second != second) {
+    localtime_r(&second, &cached);
+    cached_second = second;
+  }
+  out = cached;
+}
+
+long ThreadId() {
+  thread_local const long tid = static_cast<long>(syscall(SYS_gettid));
+  return tid;
+}
 }  // namespace
 
 int cef_get_min_log_level() { return g_min_level.load(std::memory_order_relaxed); }
@@ -41,20 +62,27 @@ void cef_log(const char* file, int line, int severity, const char* message) {
   timeval tv;
   gettimeofday(&tv, nullptr);
   tm t;
-  localtime_r(&tv.tv_sec, &t);
+  LocalTime(tv.tv_sec, t);
   char head[160];
-  std::snprintf(head, sizeof head, "[%d:%ld:%02d%02d/%02d%02d%02d.%06ld:%s:%s(%d)] ", static_cast<int>(getpid()),
-                static_cast<long>(syscall(SYS_gettid)), t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
-                static_cast<long>(tv.tv_usec), SeverityName(severity), base, line);
-  std::string text = head;
-  text += message ? message : "";
+  const int head_size =
+      std::snprintf(head, sizeof head, "[%d:%ld:%02d%02d/%02d%02d%02d.%06ld:%s:%s(%d)] ", static_cast<int>(getpid()),
+                    ThreadId(), t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec,
+                    static_cast<long>(tv.tv_usec), SeverityName(severity), base, line);
+  const size_t head_len = head_size < 0 ? 0 : std::min(static_cast<size_t>(head_size), sizeof head - 1);
+  const size_t message_len = message ? std::strlen(message) : 0;
+  // The whole line in one buffer, written with one write: the render process
+  // appends to the same file.
+  std::string text;
+  text.reserve(head_len + message_len + 1);
+  text.append(head, head_len);
+  if (message_len) text.append(message, message_len);
   text += '\n';
   std::lock_guard<std::mutex> lock(g_mutex);
   const int fd = g_fd >= 0 ? g_fd : STDERR_FILENO;
-  // One write per line: the render process appends to the same file.
   size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
