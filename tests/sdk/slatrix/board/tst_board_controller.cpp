@@ -547,11 +547,26 @@ private slots:
 
 private:
     // The page's answer to a hook expression, as JSON.
+    // Reads the page through its test hooks. The read is a getter with the
+    // system's 500 ms budget; on a loaded machine (parallel tests, sanitizer
+    // build) it can miss that budget, which is not what these tests are about,
+    // so an empty answer to a hook that only reads (or clears the log) is asked
+    // again a few times; hooks with other effects are asked once.
     QJsonValue Experimental(const QString& expression)
     {
-        const char* text = controller_->CallExperimentalAPI(expression.toUtf8().constData());
-        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + (text ? text : "") + "]");
-        return doc.array().at(0);
+        static const char* const kRepeatable[] = {"test.callLog(", "test.clearCallLog(", "test.state(",
+                                                  "test.initParams(", "test.checkUserSig("};
+        bool repeatable = false;
+        for (const char* prefix : kRepeatable)
+            repeatable = repeatable || expression.startsWith(QLatin1String(prefix));
+        for (int attempt = 0; attempt < (repeatable ? 5 : 1); ++attempt) {
+            const char* text = controller_->CallExperimentalAPI(expression.toUtf8().constData());
+            if (text && *text) {
+                const QJsonDocument doc = QJsonDocument::fromJson(QByteArray("[") + text + "]");
+                return doc.array().at(0);
+            }
+        }
+        return QJsonValue();
     }
 
     // The page's last call log entry for name since the sequence number.
