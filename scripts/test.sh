@@ -25,4 +25,10 @@ cmake --build "$build_dir" -j "$(nproc)"
 # GUI tests start their own X server (scripts/with-xvfb.sh); the rest run offscreen.
 export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$build_dir"
-ctest --output-on-failure --no-tests=error -j "$(( $(nproc) > 4 ? 4 : $(nproc) ))" "${ctest_args[@]}"
+# Half the cores, at most four: the web-engine tests each run a browser, and the
+# whiteboard's getters answer within the system's 500 ms only on a machine that
+# is not overloaded.
+jobs=$(( $(nproc) / 2 ))
+[ "$jobs" -ge 1 ] || jobs=1
+[ "$jobs" -le 4 ] || jobs=4
+ctest --output-on-failure --no-tests=error -j "$jobs" "${ctest_args[@]}"
