@@ -36,7 +36,9 @@ public:
     Classvue(int loginMode, const UserInfo& user, QWidget* parent = nullptr);
     ~Classvue() override;
 
-    // Enters a lesson of the course lists with the kind of lesson window wanted.
+    // A lesson of the course lists asks to be entered with the kind of lesson
+    // window wanted. The lesson windows are not part of the client yet: the
+    // request is logged and announced by EnterClassRequested.
     void EnterClass(const ScheduleInfo& lesson, int kind);
     // Fetches the schedule list and rebuilds the lists; shows a message on failure.
     void RefreshCourseList();
