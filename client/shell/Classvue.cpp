@@ -5,6 +5,7 @@
 #include "CircularHeadIcon.h"
 #include "ClientVersion.h"
 #include "CourseWid.h"
+#include "CoverLoader.h"
 #include "CustomShadowEffect.h"
 #include "JsonAnswer.h"
 #include "PlayerWindow.h"
@@ -26,8 +27,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -118,7 +117,7 @@ Classvue::Classvue(int loginMode, const UserInfo& user, QWidget* parent)
     : QWidget(parent),
       user_(user),
       loginMode_(loginMode),
-      manager_(new QNetworkAccessManager(this)),
+      headPicture_(new CoverLoader(this)),
       refreshTimer_(new QTimer(this))
 {
     BuildForm();
@@ -129,6 +128,8 @@ Classvue::Classvue(int loginMode, const UserInfo& user, QWidget* parent)
     shadow->setDistance(0);
     shadow->setColor(QColor(0, 0, 0, 79));
     setGraphicsEffect(shadow);
+
+    connect(headPicture_.data(), &CoverLoader::Loaded, this, &Classvue::SetHeadIcon);
 
     choose_courseLab_->installEventFilter(this);
     choose_courseLogo_->installEventFilter(this);
@@ -439,24 +440,14 @@ void Classvue::RepaintLists()
 
 void Classvue::LoadHeadIcon()
 {
-    const QUrl url(Text(user_.uphoto));
-    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-        return;  // only web pictures are fetched; the previous picture stays
-    headReply_ = manager_->get(QNetworkRequest(url));
-    connect(headReply_.data(), &QNetworkReply::finished, this, &Classvue::SetHeadIcon);
+    if (headPicture_)
+        headPicture_->Load(Text(user_.uphoto));
 }
 
-void Classvue::SetHeadIcon()
+void Classvue::SetHeadIcon(const QPixmap& picture)
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
-    QPixmap picture;
-    if (reply->error() == QNetworkReply::NoError)
-        picture.loadFromData(reply->readAll());
     if (!picture.isNull())
         circularHeadIcon_->SetHeadPixmap(picture, QSize(38, 38));
-    reply->deleteLater();
 }
 
 // ---------------------------------------------------------------- refresh
@@ -729,9 +720,7 @@ void Classvue::closeEvent(QCloseEvent* event)
         }
         delete playerWidget;
     }
-    delete headReply_.data();
-    delete manager_;
-    manager_ = nullptr;
+    delete headPicture_.data();
     if (classroomWindow_)
         classroomWindow_->close();
     event->accept();

@@ -11,12 +11,11 @@
 #include <vector>
 
 class AskDlg;
+class CoverLoader;
 class CircularHeadIcon;
 class CourseWid;
 class PredictionCourseWid;
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
@@ -74,7 +73,8 @@ signals:
 
 public slots:
     void RefreshCourseByKroWindowSlots();
-    void SetHeadIcon();
+    // Takes the finished head-picture download; an empty picture keeps the old one.
+    void SetHeadIcon(const QPixmap& picture);
     void on_switchInstitutionBtn_clicked();
     void on_refresh_courseBtn_clicked();
     void on_closeBtn_clicked();
@@ -109,8 +109,7 @@ private:
 
     UserInfo user_;
     const int loginMode_;
-    QNetworkAccessManager* manager_;
-    QPointer<QNetworkReply> headReply_;
+    QPointer<CoverLoader> headPicture_;
     QPointer<QWidget> liveStripContainer_;
     QPointer<QWidget> playerWindow_;
     QPointer<AskDlg> messageDlg_;

@@ -1,5 +1,7 @@
 #include "CoverLoader.h"
 
+#include "HttpGet.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTimer>
@@ -19,7 +21,7 @@ void CoverLoader::Load(const QString& url)
 {
     delete reply_.data();
     const QUrl address(url);
-    if (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")) {
+    if (!IsWebUrl(address)) {
         // Nothing to fetch: report the empty picture from the event loop, as a
         // failed download would.
         QTimer::singleShot(0, this, [this] { emit Loaded(QPixmap()); });

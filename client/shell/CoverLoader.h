@@ -7,7 +7,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 
-// Downloads one cover picture for a course card. Owns its network access manager
+// Downloads one picture of a course card or the head picture. Owns its network access manager
 // and the pending reply; a new Load() abandons the previous one. Only http and
 // https URLs are fetched; anything else finishes at once with an empty picture.
 class CoverLoader : public QObject {

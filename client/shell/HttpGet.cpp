@@ -18,13 +18,6 @@
 
 namespace {
 
-// Only the web's own schemes are fetched: a URL taken from an answer must never
-// make the client read a local file or a resource.
-bool IsWebUrl(const QUrl& url) {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
-}
-
 // The part of a URL that may be logged: query and user info can hold secrets.
 std::string LogSafe(const QUrl& url) {
     return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString().toStdString();
@@ -108,6 +101,11 @@ HttpResult GetWithDialog(const char* operation, const QString& text, QWidget* pa
 }
 
 }  // namespace
+
+bool IsWebUrl(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
 
 HttpResult HttpGetSync(const QString& text) {
     const QUrl url(text);

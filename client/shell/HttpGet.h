@@ -22,7 +22,13 @@
 
 #include <vector>
 
+class QUrl;
 class QWidget;
+
+// True for the web's own schemes (http, https) with a host: the only URLs taken
+// from answers that the client fetches, so an answer never makes it read a local
+// file or a resource.
+bool IsWebUrl(const QUrl& url);
 
 // Waits in a local event loop, showing nothing. Ends as a failure when no byte
 // arrives for HttpTransferTimeoutMs() (HttpTimeouts.h).
