@@ -20,6 +20,7 @@
 #include "JsonWriter.h"
 #include "PageBridge.h"
 #include "RenderProcess.h"
+#include "ScriptQueue.h"
 #include "V8ValueImpl.h"
 #include "Wire.h"
 #include "engine/CefLogging.h"
@@ -107,9 +108,10 @@ RenderBrowser::RenderBrowser(RenderProcess* host, const Options& options, QWebEn
     const int browser_id = id();
     QTimer::singleShot(0, host_, [host = host_, browser_id]() { host->CloseBrowser(browser_id, true); });
   });
-  // Scripts whose batch never answered (the document went away) must not
-  // hold the queue.
-  connect(page_, &QWebEnginePage::loadStarted, this, [this]() { outstanding_batches_ = 0; });
+  scripts_ = new ScriptQueue(page_, this);
+  // Batches sent to a document that went away never answer; the queue must not
+  // wait for them.
+  connect(page_, &QWebEnginePage::loadStarted, scripts_, &ScriptQueue::DocumentChanged);
 
   view_ = new BridgeView();
   view_->setPage(page_);
@@ -291,55 +293,9 @@ void RenderBrowser::SendProcessMessage(CefRefPtr<CefProcessMessage> message) {
   host_->Send(w.Finish());
 }
 
-void RenderBrowser::QueueScript(std::string code) { pending_scripts_.push_back(std::move(code)); }
+void RenderBrowser::QueueScript(std::string code, std::string url) { scripts_->Add(std::move(code), std::move(url)); }
 
-void RenderBrowser::FlushScripts() {
-  if (pending_scripts_.empty()) return;
-  if (no_eval_) {
-    // Batches sent before the page refused eval are re-run first, in order.
-    if (outstanding_batches_ > 0) return;
-    for (const std::string& code : pending_scripts_) {
-      page_->runJavaScript(QString::fromStdString(code), QWebEngineScript::MainWorld);
-    }
-    pending_scripts_.clear();
-    return;
-  }
-  auto scripts = std::make_shared<std::vector<std::string>>();
-  scripts->swap(pending_scripts_);
-  RunBatch(scripts);
-}
-
-void RenderBrowser::RunBatch(std::shared_ptr<std::vector<std::string>> scripts) {
-  // Every script queued during one turn of the event loop runs in one call,
-  // each on its own (indirect eval: global code, its own parse), so one that
-  // throws or does not parse never stops the next. A page whose security
-  // policy refuses eval runs nothing of the batch and says so; its scripts
-  // then run one call each.
-  std::string source = "(function(q){try{(0,eval)('0')}catch(e){return 'engine:noeval'}"
-                       "for(var i=0;i<q.length;i++){try{(0,eval)(q[i])}catch(e){}}return 0})([";
-  size_t total = source.size();
-  for (const std::string& code : *scripts) total += code.size() + 8;
-  source.reserve(total + 4);
-  for (size_t i = 0; i < scripts->size(); ++i) {
-    if (i) source += ',';
-    AppendJsonString((*scripts)[i], source);
-  }
-  source += "])";
-  ++outstanding_batches_;
-  QPointer<RenderBrowser> self(this);
-  page_->runJavaScript(QString::fromStdString(source), QWebEngineScript::MainWorld,
-                       [self, scripts](const QVariant& result) {
-                         if (!self) return;
-                         if (self->outstanding_batches_ > 0) --self->outstanding_batches_;
-                         if (result.toString() == QLatin1String("engine:noeval")) {
-                           self->no_eval_ = true;
-                           for (const std::string& code : *scripts) {
-                             self->page_->runJavaScript(QString::fromStdString(code), QWebEngineScript::MainWorld);
-                           }
-                         }
-                         if (self->no_eval_ && self->outstanding_batches_ == 0) self->FlushScripts();
-                       });
-}
+void RenderBrowser::FlushScripts() { scripts_->Flush(); }
 
 void RenderBrowser::ResizeView(int width, int height) {
   if (width <= 0 || height <= 0) return;

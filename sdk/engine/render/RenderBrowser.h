@@ -31,6 +31,7 @@ class BridgePage;
 class BridgeView;
 class PageBridge;
 class RenderProcess;
+class ScriptQueue;
 
 // One browser's page in the render process: its Qt WebEngine page and view,
 // the bridge to the page's script contexts, the queue of scripts to run, and
@@ -57,8 +58,9 @@ class RenderBrowser : public QObject {
   unsigned long WindowId() const;
 
   void Load(const std::string& url);
-  // Queues a script; FlushScripts runs every queued script in order.
-  void QueueScript(std::string code);
+  // Queues a script named url; FlushScripts sends the queued scripts, which run
+  // in order.
+  void QueueScript(std::string code, std::string url);
   void FlushScripts();
   void ResizeView(int width, int height);
   void ShowDevTools();
@@ -77,7 +79,6 @@ class RenderBrowser : public QObject {
   void WatchScene();
   void CaptureFrame();
   std::string ReportedUrl(const QUrl& url) const;
-  void RunBatch(std::shared_ptr<std::vector<std::string>> scripts);
 
   RenderProcess* host_;
   const Options options_;
@@ -97,9 +98,7 @@ class RenderBrowser : public QObject {
   std::map<std::string, Context> contexts_;
 
   std::string requested_url_;
-  std::vector<std::string> pending_scripts_;
-  bool no_eval_ = false;
-  int outstanding_batches_ = 0;
+  ScriptQueue* scripts_ = nullptr;
 
   QTimer capture_timer_;
   QTimer fallback_timer_;

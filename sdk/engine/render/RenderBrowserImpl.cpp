@@ -22,10 +22,10 @@ bool RenderBrowserImpl::SendProcessMessage(CefProcessId target_process, CefRefPt
   return true;
 }
 
-void RenderFrameImpl::ExecuteJavaScript(const CefString& code, const CefString&, int) {
+void RenderFrameImpl::ExecuteJavaScript(const CefString& code, const CefString& script_url, int) {
   RenderBrowser* owner = browser_->owner();
   if (!owner || !main_) return;
-  owner->QueueScript(code.utf8());
+  owner->QueueScript(code.utf8(), script_url.utf8());
   owner->FlushScripts();
 }
 

@@ -161,10 +161,7 @@ void RenderProcess::Handle(Wire type, const char* payload, size_t size) {
       std::string url = r.Str();
       r.I32();  // the line: the page's engine numbers lines itself
       if (!r.ok()) return;
-      // The script URL names the script in the page's stack traces and logs, as a
-      // source URL comment does; a line break in it would end the comment early.
-      if (!url.empty() && url.find_first_of("\r\n") == std::string::npos) code += "\n//# sourceURL=" + url;
-      browser->QueueScript(std::move(code));
+      browser->QueueScript(std::move(code), std::move(url));
       dirty_.insert(id);
       return;
     }

@@ -26,6 +26,7 @@ class RenderBridgeTest : public QObject {
   void callsBeforeTheChannelIsReadyAreKept();
   void subFramesGetTheFunction();
   void everyNavigationGetsANewContext();
+  void scriptsRunInOrderAndIndependently_data();
   void scriptsRunInOrderAndIndependently();
 
  private:
@@ -220,31 +221,59 @@ void RenderBridgeTest::everyNavigationGetsANewContext() {
   QCOMPARE(QString::fromStdString(m.dump), QStringLiteral("[s:\"hash\"]"));
 }
 
+void RenderBridgeTest::scriptsRunInOrderAndIndependently_data() {
+  QTest::addColumn<QString>("head");
+  // Rows in this order: a browser that once found eval refused keeps running
+  // its scripts without it.
+  QTest::newRow("page allows eval") << QString();
+  QTest::newRow("page refuses eval")
+      << QStringLiteral("<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'self'\">");
+}
+
 void RenderBridgeTest::scriptsRunInOrderAndIndependently() {
+  QFETCH(QString, head);
+  LoadAndWait(WritePage(QStringLiteral("order-%1.html").arg(head.isEmpty() ? 0 : 1),
+                        QStringLiteral("<html><head>%1</head><body>order</body></html>").arg(head)));
   client_->TakeMessages();
   engine::CefRefPtr<engine::CefFrame> frame = client_->Browser()->GetMainFrame();
   const int kScripts = 3000;
   for (int i = 0; i < kScripts; ++i) {
     if (i == 100) frame->ExecuteJavaScript("CppCallback('seq', ", "test://broken", 0);  // does not parse
-    if (i == 200) frame->ExecuteJavaScript("throw new Error('x');", "test://throws", 0);
+    if (i == 150) frame->ExecuteJavaScript("CppCallback('seq', ", "test://seq", 0);     // nor this, among its peers
+    if (i == 200) frame->ExecuteJavaScript("throw new Error('x');", "test://seq", 0);
+    if (i == 250) frame->ExecuteJavaScript("// ends in a comment", "test://seq", 0);
     if (i == 300) frame->ExecuteJavaScript("let scoped = 1; const k = 2;", "test://let", 0);
     if (i == 301) frame->ExecuteJavaScript("let scoped = 1; const k = 2;", "test://let", 0);
-    frame->ExecuteJavaScript("CppCallback('seq', " + std::to_string(i) + ");", "test://seq", 0);
+    if (i == 400)
+      frame->ExecuteJavaScript("'use strict'; CppCallback('strict', (function () { return this === undefined; })());",
+                               "test://seq", 0);
+    frame->ExecuteJavaScript("CppCallback('seq', " + std::to_string(i) + ", new Error().stack);", "test://seq", 0);
   }
   // Scripts from another thread keep their own order too.
   std::thread other([frame]() {
     for (int i = 0; i < 500; ++i) frame->ExecuteJavaScript("CppCallback('other', " + std::to_string(i) + ");", "", 0);
   });
   other.join();
-  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= size_t(kScripts + 500), 60000);
-  int seq = 0, oth = 0;
+  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= size_t(kScripts + 501), 60000);
+  int seq = 0, oth = 0, strict = 0;
   for (const auto& m : client_->TakeMessages()) {
     const std::string tag = m.args->GetString(0).ToString();
-    if (tag == "seq") QCOMPARE(m.args->GetInt(1), seq++);
-    else if (tag == "other") QCOMPARE(m.args->GetInt(1), oth++);
+    if (tag == "seq") {
+      QCOMPARE(m.args->GetInt(1), seq++);
+      // Each script keeps its own name in the page's stack traces.
+      QVERIFY2(m.args->GetString(2).ToString().find("test://seq") != std::string::npos,
+               m.args->GetString(2).ToString().c_str());
+    } else if (tag == "other") {
+      QCOMPARE(m.args->GetInt(1), oth++);
+    } else if (tag == "strict") {
+      QVERIFY(m.args->GetBool(1));
+      QCOMPARE(seq, 400);
+      ++strict;
+    }
   }
   QCOMPARE(seq, kScripts);
   QCOMPARE(oth, 500);
+  QCOMPARE(strict, 1);
 }
 
 QTEST_MAIN(RenderBridgeTest)
