@@ -121,6 +121,7 @@ void EngineContext::Shutdown() {
   std::future<std::shared_ptr<RenderConnection>> connection = closed.get_future();
   if (!ctx->ui_thread_.Post([&closed, ctx]() {
         ctx->CloseAllBrowsers();
+        ctx->ui_thread_.Unwatch();
         std::shared_ptr<RenderConnection> c = std::move(ctx->connection_);
         closed.set_value(std::move(c));
       })) {
@@ -165,23 +166,31 @@ int EngineContext::RenderProcessId() {
 std::shared_ptr<RenderConnection> EngineContext::EnsureConnection() {
   if (connection_) return connection_;
   const uint64_t generation = ++generation_;
-  auto on_frames = [generation](const std::vector<RenderConnection::Frame>& frames) {
-    std::vector<std::pair<Wire, std::string>> copies;
-    copies.reserve(frames.size());
-    for (const auto& f : frames) copies.emplace_back(f.type, std::string(f.payload, f.size));
-    EngineContext::Post(TID_UI, [generation, copies = std::move(copies)]() mutable {
-      if (std::shared_ptr<EngineContext> ctx = Current()) ctx->HandleFrames(generation, std::move(copies));
-    }, 0);
+  // Frames are handled on this thread as they are read: no hand-over.
+  auto on_frames = [this](const std::vector<RenderConnection::Frame>& frames) {
+    for (const auto& f : frames) HandleFrame(f.type, f.payload, f.size);
   };
   auto on_lost = [generation]() {
     EngineContext::Post(TID_UI, [generation]() {
       if (std::shared_ptr<EngineContext> ctx = Current()) ctx->HandleLost(generation);
     }, 0);
   };
-  std::unique_ptr<RenderConnection> c = RenderConnection::Start(program_, child_args_, on_frames, on_lost);
+  // A browser may send after the engine shut down: the wake-up finds the
+  // running engine, if any, rather than keeping this one.
+  auto wake = []() {
+    if (std::shared_ptr<EngineContext> ctx = Current()) ctx->ui_thread_.Wake();
+  };
+  std::unique_ptr<RenderConnection> c = RenderConnection::Start(program_, child_args_, on_frames, on_lost, wake);
   if (!c) return nullptr;
   render_pid_.store(c->pid());
   connection_ = std::shared_ptr<RenderConnection>(std::move(c));
+  RenderConnection* watched = connection_.get();
+  ui_thread_.Watch(
+      watched->fd(), [watched]() { return watched->WantsWrite(); },
+      [this, watched](short revents) {
+        watched->OnReady(revents);
+        if (watched->Lost()) ui_thread_.Unwatch();
+      });
   return connection_;
 }
 
@@ -247,6 +256,7 @@ void EngineContext::CloseAllBrowsers() {
 
 void EngineContext::HandleLost(uint64_t generation) {
   if (generation != generation_ || !connection_) return;
+  ui_thread_.Unwatch();
   std::shared_ptr<RenderConnection> lost = std::move(connection_);
   render_pid_.store(0);
   std::vector<int> ids;
@@ -256,12 +266,8 @@ void EngineContext::HandleLost(uint64_t generation) {
   for (int id : ids) OnBrowserGone(id);
 }
 
-void EngineContext::HandleFrames(uint64_t /*generation*/, std::vector<std::pair<Wire, std::string>> frames) {
-  for (const auto& f : frames) HandleFrame(f.first, f.second);
-}
-
-void EngineContext::HandleFrame(Wire type, const std::string& data) {
-  WireReader r(data.data(), data.size());
+void EngineContext::HandleFrame(Wire type, const char* data, size_t size) {
+  WireReader r(data, size);
   const int id = r.I32();
   switch (type) {
     case Wire::kBrowserCreated: {

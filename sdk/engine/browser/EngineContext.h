@@ -45,8 +45,7 @@ class EngineContext {
 
   // UI thread.
   std::shared_ptr<RenderConnection> EnsureConnection();
-  void HandleFrames(uint64_t generation, std::vector<std::pair<Wire, std::string>> frames);
-  void HandleFrame(Wire type, const std::string& data);
+  void HandleFrame(Wire type, const char* data, size_t size);
   void HandleLost(uint64_t generation);
   CefRefPtr<BrowserImpl> Find(int id) const;
   void CloseAllBrowsers();

@@ -1,6 +1,7 @@
 #include "RenderConnection.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -26,7 +27,7 @@ constexpr int kReapGraceMs = 3000;
 
 std::unique_ptr<RenderConnection> RenderConnection::Start(const std::string& program,
                                                           const std::vector<std::string>& args, FrameSink on_frames,
-                                                          LostSink on_lost) {
+                                                          LostSink on_lost, OutputWaker wake) {
   if (access(program.c_str(), X_OK) != 0) {
     LOG(ERROR) << "Render program not found or not executable: " << program;
     return nullptr;
@@ -106,13 +107,12 @@ std::unique_ptr<RenderConnection> RenderConnection::Start(const std::string& pro
     waitpid(pid, &status, 0);
     return nullptr;
   }
-  std::unique_ptr<RenderConnection> connection(new RenderConnection(sv[0], pid, std::move(on_frames), std::move(on_lost)));
-  connection->reader_ = std::thread(&RenderConnection::ReadLoop, connection.get());
-  return connection;
+  return std::unique_ptr<RenderConnection>(
+      new RenderConnection(sv[0], pid, std::move(on_frames), std::move(on_lost), std::move(wake)));
 }
 
-RenderConnection::RenderConnection(int fd, pid_t pid, FrameSink on_frames, LostSink on_lost)
-    : fd_(fd), pid_(pid), on_frames_(std::move(on_frames)), on_lost_(std::move(on_lost)) {}
+RenderConnection::RenderConnection(int fd, pid_t pid, FrameSink on_frames, LostSink on_lost, OutputWaker wake)
+    : fd_(fd), pid_(pid), on_frames_(std::move(on_frames)), on_lost_(std::move(on_lost)), wake_(std::move(wake)) {}
 
 RenderConnection::~RenderConnection() {
   Close();
@@ -121,51 +121,148 @@ RenderConnection::~RenderConnection() {
 
 bool RenderConnection::Send(const std::string& frame) {
   if (closed_.load(std::memory_order_acquire) || write_failed_.load(std::memory_order_relaxed)) return false;
-  std::lock_guard<std::mutex> lock(write_mutex_);
-  if (!SendAll(fd_, frame.data(), frame.size())) {
-    if (!write_failed_.exchange(true)) LOG(ERROR) << "Render process connection lost while sending";
-    return false;
+  bool waits = false;
+  {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    if (output_begin_ == output_.size()) {
+      // Nothing queued before it: straight to the socket, as far as it takes it.
+      size_t done = 0;
+      while (done < frame.size()) {
+        const ssize_t n = ::send(fd_, frame.data() + done, frame.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+          done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+          continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+          break;
+        } else {
+          if (!write_failed_.exchange(true)) LOG(ERROR) << "Render process connection lost while sending";
+          return false;
+        }
+      }
+      if (done == frame.size()) return true;
+      output_.assign(frame, done, std::string::npos);
+      output_begin_ = 0;
+    } else {
+      output_.append(frame);
+    }
+    waits = true;
+  }
+  if (waits && wake_) wake_();
+  return true;
+}
+
+bool RenderConnection::WantsWrite() {
+  std::lock_guard<std::mutex> lock(output_mutex_);
+  return output_begin_ < output_.size();
+}
+
+bool RenderConnection::FlushLocked() {
+  while (output_begin_ < output_.size()) {
+    const ssize_t n = ::send(fd_, output_.data() + output_begin_, output_.size() - output_begin_,
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      output_begin_ += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      break;
+    } else {
+      if (!write_failed_.exchange(true)) LOG(ERROR) << "Render process connection lost while sending";
+      return false;
+    }
+  }
+  if (output_begin_ == output_.size()) {
+    output_.clear();
+    output_begin_ = 0;
+  } else if (output_begin_ > (1u << 20) && output_begin_ > output_.size() / 2) {
+    output_.erase(0, output_begin_);
+    output_begin_ = 0;
   }
   return true;
 }
 
-void RenderConnection::Close() {
-  if (!closed_.exchange(true)) ::shutdown(fd_, SHUT_RDWR);
-  if (reader_.joinable()) {
-    if (reader_.get_id() == std::this_thread::get_id()) {
-      reader_.detach();
-    } else {
-      reader_.join();
-    }
+void RenderConnection::OnReady(short revents) {
+  if (lost_) return;
+  if (revents & POLLOUT) {
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    FlushLocked();
   }
+  if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ReadAvailable();
 }
 
-void RenderConnection::ReadLoop() {
-  pthread_setname_np(pthread_self(), "EngineIpcRead");
-  FrameBuffer buffer;
-  std::vector<Frame> frames;
-  for (;;) {
-    char* tail = buffer.Reserve(256 * 1024);
-    const ssize_t n = ::recv(fd_, tail, 256 * 1024, 0);
+void RenderConnection::ReadAvailable() {
+  // Bounded per call, so that tasks of the watching thread keep running while
+  // the render process sends without pause.
+  constexpr size_t kChunk = 256 * 1024;
+  constexpr size_t kMaxPerCall = 4 * 1024 * 1024;
+  size_t total = 0;
+  while (!lost_ && total < kMaxPerCall) {
+    char* tail = input_.Reserve(kChunk);
+    const ssize_t n = ::recv(fd_, tail, kChunk, MSG_DONTWAIT);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    buffer.Commit(static_cast<size_t>(n));
-    frames.clear();
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      MarkLost();
+      return;
+    }
+    total += static_cast<size_t>(n);
+    input_.Commit(static_cast<size_t>(n));
+    frames_.clear();
     Wire type;
     const char* payload;
     size_t size;
     bool corrupt = false;
-    while (buffer.Next(type, payload, size, corrupt)) frames.push_back({type, payload, size});
-    if (!frames.empty()) on_frames_(frames);
+    while (input_.Next(type, payload, size, corrupt)) frames_.push_back({type, payload, size});
+    if (!frames_.empty()) on_frames_(frames_);
     if (corrupt) {
       LOG(ERROR) << "Render process sent a malformed frame; closing its connection";
-      break;
+      MarkLost();
+      return;
     }
-    buffer.Compact();
+    input_.Compact();
   }
+}
+
+void RenderConnection::MarkLost() {
+  lost_ = true;
   ::shutdown(fd_, SHUT_RDWR);
-  Reap();
-  on_lost_();
+  StartReaper();
+}
+
+void RenderConnection::StartReaper() {
+  std::lock_guard<std::mutex> lock(reaper_mutex_);
+  if (reaper_.joinable()) return;
+  reaper_ = std::thread([this]() {
+    pthread_setname_np(pthread_self(), "EngineReaper");
+    Reap();
+    on_lost_();
+  });
+}
+
+void RenderConnection::Close() {
+  if (!closed_.exchange(true)) {
+    // What is still queued goes out first (close requests, for instance).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::lock_guard<std::mutex> lock(output_mutex_);
+    while (!lost_ && !write_failed_.load() && output_begin_ < output_.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+      if (!FlushLocked()) break;
+      if (output_begin_ == output_.size()) break;
+      pollfd p{fd_, POLLOUT, 0};
+      ::poll(&p, 1, 50);
+    }
+    ::shutdown(fd_, SHUT_RDWR);
+  }
+  StartReaper();
+  std::lock_guard<std::mutex> lock(reaper_mutex_);
+  if (reaper_.joinable()) {
+    if (reaper_.get_id() == std::this_thread::get_id()) {
+      reaper_.detach();
+    } else {
+      reaper_.join();
+    }
+  }
 }
 
 void RenderConnection::Reap() {

@@ -28,6 +28,7 @@ class RenderBridgeTest : public QObject {
   void everyNavigationGetsANewContext();
   void scriptsRunInOrderAndIndependently_data();
   void scriptsRunInOrderAndIndependently();
+  void floodsBothWaysKeepFlowing();
 
  private:
   QString WritePage(const QString& name, const QString& html);
@@ -274,6 +275,33 @@ void RenderBridgeTest::scriptsRunInOrderAndIndependently() {
   QCOMPARE(seq, kScripts);
   QCOMPARE(oth, 500);
   QCOMPARE(strict, 1);
+}
+
+void RenderBridgeTest::floodsBothWaysKeepFlowing() {
+  // The page answers every script with a large text while scripts keep coming
+  // from the engine's UI thread (which also reads the answers) and from this
+  // thread: neither side may end up waiting for the other.
+  LoadAndWait(WritePage(QStringLiteral("flood.html"), QStringLiteral("<html><body>flood</body></html>")));
+  client_->TakeMessages();
+  engine::CefRefPtr<engine::CefFrame> frame = client_->Browser()->GetMainFrame();
+  const int kEach = 1500;
+  auto script = [](const char* tag, int i) {
+    return "CppCallback('" + std::string(tag) + "', " + std::to_string(i) + ", 'x'.repeat(32768));";
+  };
+  QVERIFY(engine::CefPostTask(engine::TID_UI, [frame, script]() {
+    for (int i = 0; i < kEach; ++i) frame->ExecuteJavaScript(script("ui", i), "test://flood", 0);
+  }));
+  for (int i = 0; i < kEach; ++i) frame->ExecuteJavaScript(script("main", i), "test://flood", 0);
+  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= size_t(2 * kEach), 120000);
+  int ui = 0, main = 0;
+  for (const auto& m : client_->TakeMessages()) {
+    const std::string tag = m.args->GetString(0).ToString();
+    QCOMPARE(m.args->GetString(2).ToString().size(), size_t(32768));
+    if (tag == "ui") QCOMPARE(m.args->GetInt(1), ui++);
+    else if (tag == "main") QCOMPARE(m.args->GetInt(1), main++);
+  }
+  QCOMPARE(ui, kEach);
+  QCOMPARE(main, kEach);
 }
 
 QTEST_MAIN(RenderBridgeTest)
