@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -81,6 +83,10 @@ void Print(const char* what, const Stats& stats)
 
 int main(int argc, char** argv)
 {
+    // The bare engine runs in this process; as root, Qt WebEngine only starts
+    // without its sandbox (the render process does the same for itself).
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int rounds = 2000;
