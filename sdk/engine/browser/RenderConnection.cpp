@@ -119,36 +119,40 @@ RenderConnection::~RenderConnection() {
   ::close(fd_);
 }
 
+bool RenderConnection::WriteSome(const char* data, size_t size, size_t& done) {
+  done = 0;
+  while (done < size) {
+    const ssize_t n = ::send(fd_, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;
+    } else {
+      if (!write_failed_.exchange(true)) LOG(ERROR) << "Render process connection lost while sending";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool RenderConnection::Send(const std::string& frame) {
   if (closed_.load(std::memory_order_acquire) || write_failed_.load(std::memory_order_relaxed)) return false;
-  bool waits = false;
   {
     std::lock_guard<std::mutex> lock(output_mutex_);
     if (output_begin_ == output_.size()) {
       // Nothing queued before it: straight to the socket, as far as it takes it.
       size_t done = 0;
-      while (done < frame.size()) {
-        const ssize_t n = ::send(fd_, frame.data() + done, frame.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-          done += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-          continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-          break;
-        } else {
-          if (!write_failed_.exchange(true)) LOG(ERROR) << "Render process connection lost while sending";
-          return false;
-        }
-      }
+      if (!WriteSome(frame.data(), frame.size(), done)) return false;
       if (done == frame.size()) return true;
       output_.assign(frame, done, std::string::npos);
       output_begin_ = 0;
     } else {
       output_.append(frame);
     }
-    waits = true;
   }
-  if (waits && wake_) wake_();
+  if (wake_) wake_();
   return true;
 }
 
@@ -158,20 +162,9 @@ bool RenderConnection::WantsWrite() {
 }
 
 bool RenderConnection::FlushLocked() {
-  while (output_begin_ < output_.size()) {
-    const ssize_t n = ::send(fd_, output_.data() + output_begin_, output_.size() - output_begin_,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
-    if (n > 0) {
-      output_begin_ += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      break;
-    } else {
-      if (!write_failed_.exchange(true)) LOG(ERROR) << "Render process connection lost while sending";
-      return false;
-    }
-  }
+  size_t done = 0;
+  const bool ok = WriteSome(output_.data() + output_begin_, output_.size() - output_begin_, done);
+  output_begin_ += done;
   if (output_begin_ == output_.size()) {
     output_.clear();
     output_begin_ = 0;
@@ -179,7 +172,7 @@ bool RenderConnection::FlushLocked() {
     output_.erase(0, output_begin_);
     output_begin_ = 0;
   }
-  return true;
+  return ok;
 }
 
 void RenderConnection::OnReady(short revents) {

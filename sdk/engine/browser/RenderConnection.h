@@ -66,6 +66,9 @@ class RenderConnection {
  private:
   RenderConnection(int fd, pid_t pid, FrameSink on_frames, LostSink on_lost, OutputWaker wake);
   void ReadAvailable();
+  // Writes data until the socket is full; done says how much went. False when
+  // the connection failed.
+  bool WriteSome(const char* data, size_t size, size_t& done);
   // Writes queued output until the socket is full; false when it failed.
   bool FlushLocked();
   void MarkLost();
