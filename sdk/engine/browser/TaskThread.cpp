@@ -12,6 +12,10 @@
 namespace engine {
 namespace internal {
 
+namespace {
+constexpr int kTasksBetweenPolls = 16;
+}  // namespace
+
 TaskThread::TaskThread(std::string name) : name_(std::move(name)) {}
 
 TaskThread::~TaskThread() {
@@ -106,20 +110,19 @@ void TaskThread::Run() {
       ready_.push_back(std::move(delayed_.begin()->second));
       delayed_.erase(delayed_.begin());
     }
-    // The tasks ready now run, then the descriptor gets a look (without
-    // waiting when more tasks came), so neither starves the other.
-    std::deque<std::function<void()>> batch;
-    batch.swap(ready_);
-    if (!batch.empty()) {
+    // One task at a time, so that Stop takes effect after the task that runs
+    // now; after every few tasks the descriptor gets a look without waiting,
+    // so that neither starves the other.
+    if (!ready_.empty() && (watch_fd_ < 0 || ++tasks_since_poll_ < kTasksBetweenPolls)) {
+      std::function<void()> task = std::move(ready_.front());
+      ready_.pop_front();
       lock.unlock();
-      for (auto& task : batch) {
-        task();
-        task = nullptr;
-      }
-      batch.clear();
+      task();
+      task = nullptr;
       lock.lock();
-      if (stopping_) return;
+      continue;
     }
+    tasks_since_poll_ = 0;
     int timeout_ms = -1;
     if (!ready_.empty()) {
       timeout_ms = 0;

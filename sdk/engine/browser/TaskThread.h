@@ -56,6 +56,7 @@ class TaskThread {
   bool stopping_ = false;
 
   // This thread only.
+  int tasks_since_poll_ = 0;
   int watch_fd_ = -1;
   std::function<bool()> want_write_;
   std::function<void(short)> on_ready_;
