@@ -128,16 +128,34 @@ int main(int argc, char** argv)
     for (int i = 0; i < 200; ++i)
         controller->GetBrushThin();
 
-    // Getter round trips.
+    // The bare engine, started now so that its round trips and the getter's can
+    // be measured in alternating blocks: a machine whose speed drifts during the
+    // run then affects both alike.
+    BareEngine bare;
+    const bool bareStarted = bare.Start();
+    if (!bareStarted)
+        std::fprintf(stderr, "the bare engine did not start\n");
+    else
+        bare.RoundTrips(200);
+
+    // Getter round trips, alternating with the bare engine's.
     std::vector<double> getter;
+    std::vector<double> bareTrips;
     int wrong = 0;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        const uint32_t thin = controller->GetBrushThin();
-        getter.push_back(timer.nsecsElapsed() / 1000.0);
-        if (thin != 1)
-            ++wrong;
+    const int block = 200;
+    for (int done = 0; done < rounds; done += block) {
+        for (int i = 0; i < block; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            const uint32_t thin = controller->GetBrushThin();
+            getter.push_back(timer.nsecsElapsed() / 1000.0);
+            if (thin != 1)
+                ++wrong;
+        }
+        if (bareStarted) {
+            const std::vector<double> trips = bare.RoundTrips(block);
+            bareTrips.insert(bareTrips.end(), trips.begin(), trips.end());
+        }
     }
 
     // Event round trips: alternate between two boards; each move raises
@@ -235,17 +253,8 @@ int main(int argc, char** argv)
             " (0, eval)(\\'window.n = \\' + i + \\';\\'); return (performance.now() - t) / 300;')()");
     }
 
-    // The bare engine.
-    BareEngine bare;
-    std::vector<double> bareTrips;
-    double bareScripts = 0;
-    if (bare.Start()) {
-        bare.RoundTrips(200);
-        bareTrips = bare.RoundTrips(rounds);
-        bareScripts = bare.ScriptsPerSecond(commands);
-    } else {
-        std::fprintf(stderr, "the bare engine did not start\n");
-    }
+    // The bare engine's separate scripts.
+    const double bareScripts = bareStarted ? bare.ScriptsPerSecond(commands) : 0;
 
     const Stats g = Summarise(getter);
     const Stats e = Summarise(events);
