@@ -17,7 +17,6 @@
 #include "BridgePage.h"
 #include "BridgeScript.h"
 #include "BridgeView.h"
-#include "JsonWriter.h"
 #include "PageBridge.h"
 #include "RenderProcess.h"
 #include "ScriptQueue.h"
