@@ -77,7 +77,7 @@ const char kBridge[] = R"JS(
   // messages to the main frame's bridge, which passes them on in order.
   var isTop = window === window.top;
   function send(kind, text) {
-    if (kind === 'c') bridge.contextCreated(text); else bridge.call(text);
+    if (kind === 'c') bridge.context = text; else bridge.call = text;
   }
   function post(kind, text) {
     if (!isTop) {

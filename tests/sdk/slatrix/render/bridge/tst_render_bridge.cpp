@@ -250,13 +250,15 @@ void RenderBridgeTest::scriptsRunInOrderAndIndependently() {
                                "test://seq", 0);
     frame->ExecuteJavaScript("CppCallback('seq', " + std::to_string(i) + ", new Error().stack);", "test://seq", 0);
   }
+  // Equal calls are each a call of their own.
+  for (int i = 0; i < 3; ++i) frame->ExecuteJavaScript("CppCallback('same');", "test://same", 0);
   // Scripts from another thread keep their own order too.
   std::thread other([frame]() {
     for (int i = 0; i < 500; ++i) frame->ExecuteJavaScript("CppCallback('other', " + std::to_string(i) + ");", "", 0);
   });
   other.join();
-  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= size_t(kScripts + 501), 60000);
-  int seq = 0, oth = 0, strict = 0;
+  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= size_t(kScripts + 504), 60000);
+  int seq = 0, oth = 0, strict = 0, same = 0;
   for (const auto& m : client_->TakeMessages()) {
     const std::string tag = m.args->GetString(0).ToString();
     if (tag == "seq") {
@@ -270,11 +272,14 @@ void RenderBridgeTest::scriptsRunInOrderAndIndependently() {
       QVERIFY(m.args->GetBool(1));
       QCOMPARE(seq, 400);
       ++strict;
+    } else if (tag == "same") {
+      ++same;
     }
   }
   QCOMPARE(seq, kScripts);
   QCOMPARE(oth, 500);
   QCOMPARE(strict, 1);
+  QCOMPARE(same, 3);
 }
 
 void RenderBridgeTest::floodsBothWaysKeepFlowing() {
