@@ -69,28 +69,32 @@ void ScriptQueue::Flush() {
     std::vector<Script> scripts(std::make_move_iterator(queue_.begin()),
                                 std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(run)));
     queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(run));
-    size_t total = 0;
-    for (const Script& s : scripts) total += s.code.size() + 16;
-    std::string source;
-    source.reserve(total + 64);
-    for (const Script& s : scripts) {
-      // The line break after the code ends a trailing line comment.
-      source += "try{\n";
-      source += s.code;
-      source += "\n}catch(e){}\n";
-    }
-    source += "'";
-    source += kRan;
-    source += "'";
-    source += SourceUrlComment(scripts.front().url);
-    same_url_batch_out_ = true;
-    const unsigned generation = generation_;
-    QPointer<ScriptQueue> self(this);
-    page_->runJavaScript(ToQString(source), QWebEngineScript::MainWorld,
-                         [self, generation, scripts = std::move(scripts)](const QVariant& result) {
-                           if (self) self->OnSameUrlAnswer(generation, scripts, result.toString() == QLatin1String(kRan));
-                         });
+    RunSameUrlBatch(std::move(scripts));
   }
+}
+
+void ScriptQueue::RunSameUrlBatch(std::vector<Script> scripts) {
+  size_t total = 0;
+  for (const Script& s : scripts) total += s.code.size() + 16;
+  std::string source;
+  source.reserve(total + 64);
+  for (const Script& s : scripts) {
+    // The line break after the code ends a trailing line comment.
+    source += "try{\n";
+    source += s.code;
+    source += "\n}catch(e){}\n";
+  }
+  source += "'";
+  source += kRan;
+  source += "'";
+  source += SourceUrlComment(scripts.front().url);
+  same_url_batch_out_ = true;
+  const unsigned generation = generation_;
+  QPointer<ScriptQueue> self(this);
+  page_->runJavaScript(ToQString(source), QWebEngineScript::MainWorld,
+                       [self, generation, scripts = std::move(scripts)](const QVariant& result) {
+                         if (self) self->OnSameUrlAnswer(generation, scripts, result.toString() == QLatin1String(kRan));
+                       });
 }
 
 void ScriptQueue::RunEvalBatch() {

@@ -43,7 +43,7 @@ class ScriptQueue : public QObject {
     std::string url;
   };
   void RunEvalBatch();
-  void RunSameUrlBatch();
+  void RunSameUrlBatch(std::vector<Script> scripts);
   void RunAlone(const Script& script);
   void OnEvalAnswer(unsigned generation, std::vector<Script> scripts, bool refused);
   void OnSameUrlAnswer(unsigned generation, const std::vector<Script>& scripts, bool ran);
