@@ -14,6 +14,18 @@ if(CLASSVUE_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Fuzz builds (clang only): every target gets libFuzzer's coverage hooks and the
+# sanitizers; the fuzz targets themselves link libFuzzer's main.
+if(CLASSVUE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "CLASSVUE_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+  add_custom_target(classvue_fuzzers)
+endif()
+
 # classvue_target_defaults(<target>): warnings for our own code.
 function(classvue_target_defaults target)
   target_compile_options(${target} PRIVATE ${CLASSVUE_WARNINGS})
@@ -65,4 +77,22 @@ function(classvue_autogen_tracks_sources target)
   string(REPLACE ";" "\n" content "${ARGN}")
   file(CONFIGURE OUTPUT ${list_file} CONTENT "${content}\n")
   set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${list_file})
+endfunction()
+
+# classvue_add_fuzzer(<name> SOURCES ... [LIBS ...])
+# One libFuzzer target, built only in fuzz builds (scripts/fuzz.sh). Its seed
+# corpus is the folder corpus/<name>/ beside the CMakeLists.txt that adds it;
+# scripts/fuzz.sh runs every target in classvue_fuzzers on a copy of it.
+function(classvue_add_fuzzer name)
+  if(NOT CLASSVUE_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  classvue_target_defaults(${name})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}\n")
+  add_dependencies(classvue_fuzzers ${name})
 endfunction()

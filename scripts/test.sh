@@ -2,6 +2,7 @@
 # Installs what is missing, configures, builds and runs every test.
 #   scripts/test.sh              normal build in build/
 #   scripts/test.sh --sanitize   AddressSanitizer + UBSan build in build-asan/
+#   scripts/test.sh --no-fuzz    without the fuzz run (scripts/fuzz.sh)
 # Extra arguments after -- go to ctest (for example: -- -R Settings).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,9 +10,11 @@ cd "$(dirname "$0")/.."
 build_dir=build
 cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 ctest_args=()
+fuzz=1
 while [ $# -gt 0 ]; do
   case "$1" in
-    --sanitize) build_dir=build-asan; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DCLASSVUE_SANITIZE=ON) ;;
+    --sanitize) build_dir=build-asan; fuzz=0; cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DCLASSVUE_SANITIZE=ON) ;;
+    --no-fuzz) fuzz=0 ;;
     --) shift; ctest_args=("$@"); break ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
@@ -19,6 +22,8 @@ while [ $# -gt 0 ]; do
 done
 
 bash scripts/setup.sh
+# The fuzz targets first: their one-line summary would otherwise stand after ctest's.
+[ "$fuzz" -eq 0 ] || bash scripts/fuzz.sh
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
 
