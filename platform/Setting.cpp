@@ -1,5 +1,7 @@
 #include "Setting.h"
 
+#include "SettingsDefaults.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 
@@ -11,13 +13,15 @@ QString Setting(const char* environmentName, const QString& defaultValue)
     return value.isEmpty() ? defaultValue : QString::fromUtf8(value);
 }
 
-QString WebServiceBaseUrl() { return Setting("CLASSVUE_WEB_BASE_URL", QStringLiteral("http://127.0.0.1:18080")); }
-QString WebSiteBaseUrl() { return Setting("CLASSVUE_SITE_BASE_URL", QStringLiteral("http://127.0.0.1:18080")); }
-QString CloudAppId() { return Setting("CLASSVUE_CLOUD_APP_ID", QStringLiteral("1400000001")); }
-QString ClassroomAddress() { return Setting("CLASSVUE_CLASSROOM_ADDRESS", QStringLiteral("127.0.0.1:18090")); }
-QString RecordServiceHost() { return Setting("CLASSVUE_RECORD_HOST", QStringLiteral("127.0.0.1:18443")); }
-QString NetworkTimeServer() { return Setting("CLASSVUE_NTP_SERVER", QStringLiteral("127.0.0.1:18123")); }
-QString BoardPageHost() { return Setting("CLASSVUE_BOARD_PAGE_HOST", QStringLiteral("http://127.0.0.1:18080")); }
-QString CaFile() { return Setting("CLASSVUE_CA_FILE", QString()); }
+namespace d = settings_defaults;
+
+QString WebServiceBaseUrl() { return Setting(d::kWebBaseUrlVariable, QString::fromLatin1(d::kWebBaseUrl)); }
+QString WebSiteBaseUrl() { return Setting(d::kSiteBaseUrlVariable, QString::fromLatin1(d::kSiteBaseUrl)); }
+QString CloudAppId() { return Setting(d::kCloudAppIdVariable, QString::fromLatin1(d::kCloudAppIdText)); }
+QString ClassroomAddress() { return Setting(d::kClassroomAddressVariable, QString::fromLatin1(d::kClassroomAddress)); }
+QString RecordServiceHost() { return Setting(d::kRecordHostVariable, QString::fromLatin1(d::kRecordHost)); }
+QString NetworkTimeServer() { return Setting(d::kNtpServerVariable, QString::fromLatin1(d::kNtpServer)); }
+QString BoardPageHost() { return Setting(d::kBoardPageHostVariable, QString::fromLatin1(d::kBoardPageHost)); }
+QString CaFile() { return Setting(d::kCaFileVariable, QString()); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "MevokeCallbackHub.h"
 #include "MevokeDeviceCollection.h"
 #include "MevokeLog.h"
+#include "SettingsDefaults.h"
 #include "wire/ClassroomCodes.h"
 #include "wire/Wire.h"
 #include "wire/WireClient.h"
@@ -19,8 +20,8 @@ namespace {
 
 std::string ClassroomAddress()
 {
-    const char* value = std::getenv("CLASSVUE_CLASSROOM_ADDRESS");
-    return value != nullptr && *value != '\0' ? std::string(value) : std::string("127.0.0.1:18090");
+    const char* value = std::getenv(settings_defaults::kClassroomAddressVariable);
+    return value != nullptr && *value != '\0' ? std::string(value) : std::string(settings_defaults::kClassroomAddress);
 }
 
 void PostError(MevokeCallbackHub& hub, int code, std::string text)

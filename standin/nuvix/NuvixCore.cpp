@@ -1,6 +1,7 @@
 #include "NuvixCore.h"
 
 #include "NuvixLog.h"
+#include "SettingsDefaults.h"
 #include "wire/ClassroomCodes.h"
 #include "wire/MainContextQueue.h"
 #include "wire/Wire.h"
@@ -17,8 +18,8 @@ namespace {
 
 std::string ClassroomAddress()
 {
-    const char* value = std::getenv("CLASSVUE_CLASSROOM_ADDRESS");
-    return value != nullptr && *value != '\0' ? std::string(value) : std::string("127.0.0.1:18090");
+    const char* value = std::getenv(settings_defaults::kClassroomAddressVariable);
+    return value != nullptr && *value != '\0' ? std::string(value) : std::string(settings_defaults::kClassroomAddress);
 }
 
 }  // namespace

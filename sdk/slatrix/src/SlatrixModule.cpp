@@ -1,5 +1,7 @@
 #include "SlatrixModule.h"
 
+#include "SettingsDefaults.h"
+
 #include <cstdlib>
 
 const char SlatrixModule::kVersion[] = "2.2.1.28";
@@ -12,8 +14,8 @@ SlatrixModule& SlatrixModule::Instance()
 
 std::string SlatrixModule::DefaultPageUrl()
 {
-    const char* host = std::getenv("CLASSVUE_BOARD_PAGE_HOST");
-    const std::string base = host && *host ? host : "http://127.0.0.1:18080";
+    const char* host = std::getenv(settings_defaults::kBoardPageHostVariable);
+    const std::string base = host && *host ? host : settings_defaults::kBoardPageHost;
     return base + "/expert_zp/vexa/board/2.2.1/Slatrix_Win_Linux.html";
 }
 

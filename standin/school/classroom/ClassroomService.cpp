@@ -4,6 +4,7 @@
 #include "ClassroomListener.h"
 #include "ClassroomOutbox.h"
 #include "ImRouter.h"
+#include "SettingsDefaults.h"
 #include "UserSigner.h"
 #include "wire/ClassroomCodes.h"
 #include "wire/Wire.h"
@@ -20,14 +21,14 @@ namespace {
 
 std::int64_t DefaultSdkAppId()
 {
-    const char* value = std::getenv("CLASSVUE_CLOUD_APP_ID");
+    const char* value = std::getenv(settings_defaults::kCloudAppIdVariable);
     if (value != nullptr && *value != '\0') {
         char* end = nullptr;
         const long long parsed = std::strtoll(value, &end, 10);
         if (end != nullptr && *end == '\0')
             return parsed;
     }
-    return 1400000001;
+    return settings_defaults::kCloudAppId;
 }
 
 struct Fault {

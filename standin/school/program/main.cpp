@@ -4,6 +4,7 @@
 //   --auto-sign-in N   the sign-in page answers by itself as demo student N, so the
 //                      client gets past it without a click (headless demo).
 #include "SchoolStandin.h"
+#include "SettingsDefaults.h"
 #include "web/WebPaths.h"
 
 #include <QCommandLineParser>
@@ -17,14 +18,14 @@
 
 namespace {
 
-constexpr quint16 kDemoWebPort = 18080;
-constexpr quint16 kDemoClassroomPort = 18090;
+constexpr quint16 kDemoWebPort = settings_defaults::kDemoWebPort;
+constexpr quint16 kDemoClassroomPort = settings_defaults::kDemoClassroomPort;
 
 // The classroom port: the port of CLASSVUE_CLASSROOM_ADDRESS ("host:port"), which the
 // client's libraries connect to, else the demo port. The service binds 127.0.0.1 only.
 quint16 classroomPort(QTextStream& out)
 {
-    const QString address = qEnvironmentVariable("CLASSVUE_CLASSROOM_ADDRESS");
+    const QString address = qEnvironmentVariable(settings_defaults::kClassroomAddressVariable);
     if (address.isEmpty()) {
         return kDemoClassroomPort;
     }
