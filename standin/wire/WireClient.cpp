@@ -1,6 +1,6 @@
-#include "WireClient.h"
+#include "wire/WireClient.h"
 
-#include "Wire.h"
+#include "wire/Wire.h"
 
 #include <pthread.h>
 #include <sys/socket.h>

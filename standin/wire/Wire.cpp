@@ -1,4 +1,4 @@
-#include "Wire.h"
+#include "wire/Wire.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
