@@ -5,6 +5,7 @@
 #include "MevokeLog.h"
 #include "SettingsDefaults.h"
 #include "wire/ClassroomCodes.h"
+#include "wire/LogText.h"
 #include "wire/Wire.h"
 #include "wire/WireClient.h"
 
@@ -186,7 +187,7 @@ void MevokeCloud::enterRoom(const VYNCParams& params, VYNCAppScene scene)
         frame["video"] = publishedVideo_;
         frame["audio"] = publishedAudio_;
         link_->Start(ClassroomAddress(), wire::WriteCompact(frame), "mevoke-room");
-        MevokeLog("entering room %u as %s", params.roomId, params.userId);
+        MevokeLog("entering room %u as %s", params.roomId, wire::LogText(params.userId).c_str());
     }
     for (auto& link : retired)
         link->Close();
@@ -469,20 +470,25 @@ void MevokeCloud::OnFrame(std::uint64_t serial, const std::string& payload)
 
 void MevokeCloud::HandleReply(const Json::Value& frame, Outgoing& out)
 {
-    if (!frame["seq"].isIntegral() || !frame["code"].isIntegral()) {
+    // Out-of-range numbers count as missing: a "code" must fit an int.
+    std::int64_t seq = 0;
+    int code = 0;
+    if (!wire::ToInt64(frame["seq"], seq) || !wire::ToInt32(frame["code"], code)) {
         MevokeLog("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
         return;
     }
-    const auto found = pending_.find(frame["seq"].asInt64());
+    const auto found = pending_.find(seq);
     if (found == pending_.end()) {
         MevokeLog("dropped a reply from the classroom service: no request waits for it");
         return;
     }
     const std::string op = found->second;
     pending_.erase(found);
-    const int code = static_cast<int>(frame["code"].asInt64());
     const std::string desc = wire::StringMember(frame, "desc");
     const Json::Value& data = frame["data"];
+    const Json::Value& members = wire::Member(data, "members");
+    const Json::Value& volumes = wire::Member(data, "volumes");
+    const Json::Value& devices = wire::Member(data, "devices");
     if (op == "av_enter") {
         if (room_ != Room::Entering)
             return;
@@ -501,8 +507,8 @@ void MevokeCloud::HandleReply(const Json::Value& frame, Outgoing& out)
                                  std::chrono::steady_clock::now() - enterStarted_).count();
         hub_->Post([elapsed](IVYNCCloudCallback& c) { c.onEnterRoom(elapsed); });
         MevokeLog("entered room %u", roomId_);
-        if (data["members"].isArray()) {
-            for (const Json::Value& entry : data["members"]) {
+        if (members.isArray()) {
+            for (const Json::Value& entry : members) {
                 const std::string user = wire::StringMember(entry, "user_id");
                 if (user.empty() || user == userId_)
                     continue;
@@ -521,17 +527,17 @@ void MevokeCloud::HandleReply(const Json::Value& frame, Outgoing& out)
                 renderer_.SetActive(SubKey(user), remote.screen);
             }
         }
-        if (data["volumes"].isObject()) {
-            for (const std::string& user : data["volumes"].getMemberNames()) {
-                const int volume = static_cast<int>(wire::IntMember(data["volumes"], user.c_str()));
+        if (volumes.isObject()) {
+            for (const std::string& user : volumes.getMemberNames()) {
+                const int volume = Clamp(wire::Int32Member(volumes, user.c_str()));
                 if (user == userId_)
                     ownVolume_ = volume;
                 else if (members_.count(user))
                     members_[user].volume = volume;
             }
         }
-        if (data["devices"].isObject())
-            ApplyDevices(data["devices"]);
+        if (devices.isObject())
+            ApplyDevices(devices);
         QueuePublish(out);
     } else if (op == "av_exit") {
         std::vector<std::shared_ptr<wire::WireClient>> retired;
@@ -581,7 +587,7 @@ void MevokeCloud::HandleEvent(const Json::Value& frame)
         members_.erase(user);
         renderer_.SetActive(RemoteKey(user), false);
         renderer_.SetActive(SubKey(user), false);
-        const int reason = static_cast<int>(wire::IntMember(frame, "reason"));
+        const int reason = wire::Int32Member(frame, "reason");
         hub_->Post([user, reason](IVYNCCloudCallback& c) { c.onUserExit(user.c_str(), reason); });
     } else if (event == "av_video" || event == "av_audio" || event == "av_screen") {
         const bool available = frame["available"].asBool();
@@ -603,18 +609,18 @@ void MevokeCloud::HandleEvent(const Json::Value& frame)
             return;
         }
         for (const std::string& id : volumes.getMemberNames()) {
-            const int volume = Clamp(static_cast<int>(wire::IntMember(volumes, id.c_str())));
+            const int volume = Clamp(wire::Int32Member(volumes, id.c_str()));
             if (id == userId_)
                 ownVolume_ = volume;
             else if (members_.count(id))
                 members_[id].volume = volume;
         }
     } else if (event == "av_error" || event == "av_warning") {
-        if (!frame["code"].isIntegral()) {
+        int code = 0;
+        if (!wire::ToInt32(frame["code"], code)) {
             MevokeLog("dropped an error event from the classroom service: no \"code\"");
             return;
         }
-        const int code = static_cast<int>(frame["code"].asInt64());
         const std::string text = wire::StringMember(frame, "text");
         if (event == "av_error") {
             PostError(*hub_, code, text);
@@ -634,7 +640,7 @@ void MevokeCloud::HandleEvent(const Json::Value& frame)
         LeaveRoomLocked(retired);
         for (auto& link : retired)
             retired_.push_back(std::move(link));
-        PostExit(*hub_, static_cast<int>(wire::IntMember(frame, "reason", 2)));
+        PostExit(*hub_, wire::Int32Member(frame, "reason", 2));
     } else {
         MevokeLog("dropped an event from the classroom service: unknown \"event\"");
     }

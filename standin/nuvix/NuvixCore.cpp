@@ -3,6 +3,7 @@
 #include "NuvixLog.h"
 #include "SettingsDefaults.h"
 #include "wire/ClassroomCodes.h"
+#include "wire/LogText.h"
 #include "wire/MainContextQueue.h"
 #include "wire/Wire.h"
 #include "wire/WireClient.h"
@@ -118,7 +119,7 @@ int32_t NuvixCore::Login(const char* userId, const char* userSig, ZOLCommCallbac
         session->pending[session->nextSeq++] = Pending {cb, userData, "im_login"};
         session->client->Start(ClassroomAddress(), wire::WriteCompact(frame), "nuvix-session");
         session_ = std::move(session);
-        NuvixLog::Write("login of %s started", userId);
+        NuvixLog::Write("login of %s started", wire::LogText(userId).c_str());
     }
     if (old)
         old->client->Close();  // an ended session: its reader thread is finishing or done
@@ -223,24 +224,26 @@ void NuvixCore::OnFrame(std::uint64_t serial, const std::string& payload)
 
 void NuvixCore::HandleReply(Session& session, const Json::Value& frame)
 {
-    if (!frame["seq"].isIntegral() || !frame["code"].isIntegral()) {
+    // Out-of-range numbers count as missing: a "code" must fit the callback's int32_t.
+    std::int64_t seq = 0;
+    int code = 0;
+    if (!wire::ToInt64(frame["seq"], seq) || !wire::ToInt32(frame["code"], code)) {
         NuvixLog::Write("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
         return;
     }
-    const auto found = session.pending.find(frame["seq"].asInt64());
+    const auto found = session.pending.find(seq);
     if (found == session.pending.end()) {
         NuvixLog::Write("dropped a reply from the classroom service: no call waits for it");
         return;
     }
     const Pending pending = found->second;
     session.pending.erase(found);
-    const int32_t code = static_cast<int32_t>(frame["code"].asInt64());
     if (pending.op == "im_login") {
         session.state = code == codes::kOk ? SessionState::LoggedIn : SessionState::Ended;
-        NuvixLog::Write("login of %s: code %d", session.userId.c_str(), code);
+        NuvixLog::Write("login of %s: code %d", wire::LogText(session.userId).c_str(), code);
     } else if (pending.op == "im_logout" && code == codes::kOk) {
         session.state = SessionState::Ended;
-        NuvixLog::Write("logout of %s", session.userId.c_str());
+        NuvixLog::Write("logout of %s", wire::LogText(session.userId).c_str());
     }
     const Json::Value& data = frame["data"];
     PostCompletion(pending, code, wire::StringMember(frame, "desc"),
@@ -271,7 +274,7 @@ void NuvixCore::HandleEvent(Session& session, const Json::Value& frame)
         session.endNotified = true;
         session.state = SessionState::Ended;
         const bool kicked = event == "im_kicked";
-        NuvixLog::Write("session of %s ended: %s", session.userId.c_str(),
+        NuvixLog::Write("session of %s ended: %s", wire::LogText(session.userId).c_str(),
                         kicked ? "signed in elsewhere" : "user signature expired");
         PostSessionEnd(kicked);
     } else {

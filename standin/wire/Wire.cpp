@@ -9,9 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <limits>
 #include <memory>
-#include <sstream>
 
 #include <json/reader.h>
 #include <json/writer.h>
@@ -21,6 +24,7 @@ namespace classroom::wire {
 namespace {
 
 constexpr int kConnectTimeoutMs = 3000;
+constexpr std::size_t kReadChunkBytes = 64 * 1024;
 
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -56,14 +60,25 @@ bool ReadAll(int fd, char* data, std::size_t size)
 
 }  // namespace
 
-bool WriteFrame(int fd, const std::string& payload)
+std::string EncodeFrame(const std::string& payload)
 {
     if (payload.size() > kMaxFrameBytes)
-        return false;
+        return std::string();
     const std::uint32_t length = htonl(static_cast<std::uint32_t>(payload.size()));
     std::string frame(reinterpret_cast<const char*>(&length), sizeof length);
     frame += payload;
-    return WriteAll(fd, frame.data(), frame.size());
+    return frame;
+}
+
+bool WriteBytes(int fd, const std::string& bytes)
+{
+    return WriteAll(fd, bytes.data(), bytes.size());
+}
+
+bool WriteFrame(int fd, const std::string& payload)
+{
+    const std::string frame = EncodeFrame(payload);
+    return !frame.empty() && WriteAll(fd, frame.data(), frame.size());
 }
 
 bool ReadFrame(int fd, std::string& payload)
@@ -74,8 +89,16 @@ bool ReadFrame(int fd, std::string& payload)
     length = ntohl(length);
     if (length > kMaxFrameBytes)
         return false;
-    payload.assign(length, '\0');
-    return length == 0 || ReadAll(fd, payload.data(), length);
+    // A peer that announces 16 MB and sends nothing must not cost 16 MB.
+    payload.clear();
+    while (payload.size() < length) {
+        const std::size_t have = payload.size();
+        const std::size_t chunk = std::min<std::size_t>(length - have, kReadChunkBytes);
+        payload.resize(have + chunk);
+        if (!ReadAll(fd, payload.data() + have, chunk))
+            return false;
+    }
+    return true;
 }
 
 bool SplitAddress(const std::string& address, std::string& host, std::uint16_t& port)
@@ -132,8 +155,13 @@ bool ParseObject(const std::string& text, Json::Value& value)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value parsed;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors) || !parsed.isObject())
+    try {
+        // The parser throws instead of failing for a text nested past its limit.
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors) || !parsed.isObject())
+            return false;
+    } catch (const std::exception&) {
         return false;
+    }
     value = std::move(parsed);
     return true;
 }
@@ -146,35 +174,61 @@ std::string WriteCompact(const Json::Value& value)
     return Json::writeString(builder, value);
 }
 
+const Json::Value& Member(const Json::Value& value, const char* key)
+{
+    static const Json::Value null;
+    if (!value.isObject())
+        return null;
+    const Json::Value* member = value.find(key, key + std::strlen(key));
+    return member != nullptr ? *member : null;
+}
+
+bool ToInt64(const Json::Value& value, std::int64_t& result)
+{
+    // isInt64() is false for reals that are not whole or lie outside the range, and
+    // for unsigned values above INT64_MAX; isIntegral() alone lets those through to
+    // asInt64(), which throws.
+    if (!value.isInt64())
+        return false;
+    result = value.asInt64();
+    return true;
+}
+
 std::string StringMember(const Json::Value& value, const char* key, const std::string& fallback)
 {
-    if (!value.isObject())
-        return fallback;
-    const Json::Value& member = value[key];
+    const Json::Value& member = Member(value, key);
     return member.isString() ? member.asString() : fallback;
 }
 
 std::int64_t IntMember(const Json::Value& value, const char* key, std::int64_t fallback)
 {
-    if (!value.isObject())
-        return fallback;
-    const Json::Value& member = value[key];
-    if (member.isInt64())
-        return member.asInt64();
-    if (member.isUInt64())
-        return static_cast<std::int64_t>(member.asUInt64());
-    return fallback;
+    std::int64_t result = 0;
+    return ToInt64(Member(value, key), result) ? result : fallback;
+}
+
+bool ToInt32(const Json::Value& value, int& result)
+{
+    std::int64_t wide = 0;
+    if (!ToInt64(value, wide) || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
+        return false;
+    result = static_cast<int>(wide);
+    return true;
+}
+
+int Int32Member(const Json::Value& value, const char* key, int fallback)
+{
+    int result = 0;
+    return ToInt32(Member(value, key), result) ? result : fallback;
 }
 
 bool BoolMember(const Json::Value& value, const char* key, bool fallback)
 {
-    if (!value.isObject())
-        return fallback;
-    const Json::Value& member = value[key];
+    const Json::Value& member = Member(value, key);
     if (member.isBool())
         return member.asBool();
-    if (member.isIntegral())
-        return member.asInt64() != 0;
+    std::int64_t number = 0;
+    if (ToInt64(member, number))
+        return number != 0;
     return fallback;
 }
 

@@ -2,6 +2,7 @@
 
 #include "UserSigner.h"
 #include "wire/ClassroomCodes.h"
+#include "wire/LogText.h"
 #include "wire/Wire.h"
 
 #include <algorithm>
@@ -146,7 +147,7 @@ ClassroomReply AvRooms::Enter(std::uint64_t connection, const Json::Value& reque
     Join(user, connection, static_cast<std::uint32_t>(roomId), wire::BoolMember(request, "video"),
          wire::BoolMember(request, "audio"), false, out);
     reply.data["volumes"] = VolumesFrame(static_cast<std::uint32_t>(roomId))["volumes"];
-    std::fprintf(stderr, "[classroom] %s entered room %lld\n", user.c_str(), static_cast<long long>(roomId));
+    std::fprintf(stderr, "[classroom] %s entered room %lld\n", wire::LogText(user).c_str(), static_cast<long long>(roomId));
     return reply;
 }
 
@@ -199,7 +200,7 @@ ClassroomReply AvRooms::Exit(std::uint64_t connection, Outbox& out)
     const std::string user = UserOf(connection);
     if (!user.empty()) {
         Leave(user, 0, out);
-        std::fprintf(stderr, "[classroom] %s left its room\n", user.c_str());
+        std::fprintf(stderr, "[classroom] %s left its room\n", wire::LogText(user).c_str());
     }
     deviceWatchers_.erase(connection);
     ClassroomReply reply;
@@ -225,9 +226,8 @@ ClassroomReply AvRooms::Publish(std::uint64_t connection, const Json::Value& req
     return reply;
 }
 
-ClassroomReply AvRooms::StartDevice(std::uint64_t connection, bool camera) const
+ClassroomReply AvRooms::StartDevice(bool camera) const
 {
-    (void)connection;
     ClassroomReply reply;
     if (camera && cameras_.empty()) {
         reply.code = codes::kAvCameraStartFailed;

@@ -29,7 +29,7 @@ public:
     ClassroomReply Enter(std::uint64_t connection, const Json::Value& request, Outbox& out);
     ClassroomReply Exit(std::uint64_t connection, Outbox& out);
     ClassroomReply Publish(std::uint64_t connection, const Json::Value& request, Outbox& out);
-    ClassroomReply StartDevice(std::uint64_t connection, bool camera) const;
+    ClassroomReply StartDevice(bool camera) const;
     void Disconnected(std::uint64_t connection, Outbox& out);
     std::string UserOf(std::uint64_t connection) const;
     std::uint64_t ConnectionOf(const std::string& user) const;  // 0 when none or driven locally

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ClassroomLimits.h"
+
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,7 +16,9 @@
 namespace classroom {
 
 // The classroom service's TCP side: listens on 127.0.0.1, runs one reader thread
-// per connection and hands every frame to the frame handler with the connection's id.
+// per connection that hands every frame to the frame handler with the connection's
+// id, and one writer thread per connection that writes its outgoing queue, so that
+// no sender ever waits for a peer that does not read.
 class ClassroomListener {
 public:
     // Handlers run on the connection's reader thread.
@@ -25,46 +31,50 @@ public:
     ClassroomListener(const ClassroomListener&) = delete;
     ClassroomListener& operator=(const ClassroomListener&) = delete;
 
-    // Binds 127.0.0.1:port (0 picks a free port) and starts accepting. False when
-    // binding failed.
-    bool Start(std::uint16_t port, FrameHandler onFrame, CloseHandler onClose);
+    // Binds 127.0.0.1:port (0 picks a free port) and starts accepting under the
+    // given limits. False when binding failed.
+    bool Start(std::uint16_t port, const ClassroomLimits& limits, FrameHandler onFrame, CloseHandler onClose);
 
     // The bound port, 0 when not started.
     std::uint16_t Port() const { return port_; }
 
     // Stops accepting, ends every connection and joins every thread. The close
-    // handler is not called for connections ended by Stop.
+    // handler is not called for connections ended by Stop; frames still queued are
+    // dropped.
     void Stop();
 
-    // Writes one frame to a connection; false when it is gone. Thread-safe; frames to
-    // one connection keep their order.
+    // Queues one frame for a connection; false when it is gone. Never blocks on the
+    // peer; thread-safe; frames to one connection keep their order. A connection
+    // whose queue would outgrow the limit is disconnected instead.
     bool Send(std::uint64_t connection, const std::string& payload);
 
-    // Writes raw bytes (no framing); used to feed a peer nonsense on purpose.
+    // Queues raw bytes (no framing); used to feed a peer nonsense on purpose.
     bool SendRaw(std::uint64_t connection, const std::string& bytes);
 
-    // Ends one connection (its close handler runs on its reader thread).
+    // Ends one connection once everything queued before has been written (its close
+    // handler runs on its reader thread).
     void Close(std::uint64_t connection);
 
+    // The connection has signed in: the sign-in time-out no longer applies to it.
+    void Admit(std::uint64_t connection);
+
 private:
-    struct Connection {
-        int fd = -1;
-        std::mutex writeMutex;
-        std::thread reader;
-        bool finished = false;
-    };
+    struct Connection;
 
     void AcceptLoop();
     void ReadLoop(std::uint64_t id, std::shared_ptr<Connection> connection);
+    void WriteLoop(std::uint64_t id, std::shared_ptr<Connection> connection);
+    bool Queue(std::uint64_t id, std::string bytes, bool closeAfter);
     std::shared_ptr<Connection> Find(std::uint64_t id);
     void ReapFinished();
 
     FrameHandler onFrame_;
     CloseHandler onClose_;
+    ClassroomLimits limits_;
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::thread acceptor_;
-    std::mutex mutex_;  // guards connections_, nextId_, stopping_
+    std::mutex mutex_;  // guards connections_, finishedReaders_, nextId_, stopping_
     std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;
     std::vector<std::thread> finishedReaders_;
     std::uint64_t nextId_ = 1;

@@ -3,6 +3,7 @@
 #include "AvRooms.h"
 #include "ClassroomListener.h"
 #include "ClassroomOutbox.h"
+#include "ClassroomRequests.h"
 #include "ImRouter.h"
 #include "SettingsDefaults.h"
 #include "UserSigner.h"
@@ -11,9 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <mutex>
-#include <set>
 
 namespace classroom {
 
@@ -31,35 +30,29 @@ std::int64_t DefaultSdkAppId()
     return settings_defaults::kCloudAppId;
 }
 
-struct Fault {
-    int code = 0;
-    std::string desc;
-};
-
 }  // namespace
 
 class ClassroomService::Impl {
 public:
-    Impl() : im(signer, DefaultSdkAppId()), av(signer, DefaultSdkAppId()), sdkAppId(DefaultSdkAppId()) {}
+    Impl() : im(signer, DefaultSdkAppId()), av(signer, DefaultSdkAppId()), requests(im, av), sdkAppId(DefaultSdkAppId()) {}
 
     void OnFrame(std::uint64_t connection, const std::string& payload);
     void OnClose(std::uint64_t connection);
     void Flush(Outbox& out);
-    ClassroomReply Dispatch(std::uint64_t connection, const std::string& op, const Json::Value& request, Outbox& out);
 
     UserSigner signer;
     ClassroomListener listener;
     mutable std::mutex mutex;  // guards everything below; never held while writing to sockets
     ImRouter im;
     AvRooms av;
+    ClassroomRequests requests;
     std::int64_t sdkAppId;
-    std::map<std::string, Fault> failNext;
-    std::multiset<std::string> holdNext;
-    Outbox held;
+    ClassroomLimits limits;
 };
 
 void ClassroomService::Impl::Flush(Outbox& out)
 {
+    // Queued per connection: a member that does not read holds up nobody here.
     for (const Outgoing& item : out) {
         if (!item.frame.empty())
             listener.Send(item.connection, item.frame);
@@ -69,90 +62,20 @@ void ClassroomService::Impl::Flush(Outbox& out)
     out.clear();
 }
 
-ClassroomReply ClassroomService::Impl::Dispatch(std::uint64_t connection, const std::string& op,
-                                                const Json::Value& request, Outbox& out)
-{
-    if (op == "im_login")
-        return im.Login(connection, request, out);
-    if (op == "av_enter")
-        return av.Enter(connection, request, out);
-    if (op == "av_exit")
-        return av.Exit(connection, out);
-    if (op == "av_publish")
-        return av.Publish(connection, request, out);
-    if (op == "camera_start" || op == "mic_start")
-        return av.StartDevice(connection, op == "camera_start");
-
-    ClassroomReply reply;
-    const std::string user = im.UserOf(connection);
-    if (user.empty()) {
-        reply.code = codes::kNotLoggedIn;
-        reply.desc = "not logged in";
-        return reply;
-    }
-    const std::string groupId = wire::StringMember(request, "group_id");
-    if (op == "im_logout")
-        return im.Logout(connection);
-    if (op == "group_create")
-        return im.CreateGroup(user, request["param"], out);
-    if (op == "group_delete")
-        return im.DeleteGroup(user, groupId, out);
-    if (op == "group_join")
-        return im.JoinGroup(user, groupId, out);
-    if (op == "group_quit")
-        return im.QuitGroup(user, groupId, out);
-    if (op == "msg_send") {
-        return im.SendMessage(user, wire::StringMember(request, "conv_id"),
-                              static_cast<int>(wire::IntMember(request, "conv_type")), request["message"], out);
-    }
-    reply.code = codes::kInvalidParameter;
-    reply.desc = "unknown request";
-    return reply;
-}
-
 void ClassroomService::Impl::OnFrame(std::uint64_t connection, const std::string& payload)
 {
     Json::Value request;
-    if (!wire::ParseObject(payload, request)) {
-        std::fprintf(stderr, "[classroom] connection %llu sent a frame that is not a JSON object; dropped\n",
-                     static_cast<unsigned long long>(connection));
+    if (!ClassroomRequests::Read(connection, payload, request))
         return;
-    }
-    const std::string op = wire::StringMember(request, "op");
-    if (op.empty() || !request["seq"].isIntegral()) {
-        std::fprintf(stderr, "[classroom] connection %llu sent a request without op or seq; dropped\n",
-                     static_cast<unsigned long long>(connection));
-        return;
-    }
     Outbox out;
+    bool signedIn = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        ClassroomReply reply;
-        const auto fault = failNext.find(op);
-        if (fault != failNext.end()) {
-            reply.code = fault->second.code;
-            reply.desc = fault->second.desc;
-            reply.closeAfter = op == "im_login" || op == "av_enter";
-            failNext.erase(fault);
-        } else {
-            reply = Dispatch(connection, op, request, out);
-        }
-        Json::Value frame(Json::objectValue);
-        frame["op"] = "reply";
-        frame["seq"] = request["seq"];
-        frame["code"] = reply.code;
-        frame["desc"] = reply.desc;
-        if (!reply.data.isNull())
-            frame["data"] = reply.data;
-        Outgoing answer {connection, wire::WriteCompact(frame), reply.closeAfter};
-        const auto hold = holdNext.find(op);
-        if (hold != holdNext.end()) {
-            holdNext.erase(hold);
-            held.push_back(answer);
-        } else {
-            out.insert(out.begin(), answer);
-        }
+        requests.Handle(connection, request, out);
+        signedIn = requests.SignedIn(connection);
     }
+    if (signedIn)
+        listener.Admit(connection);
     Flush(out);
 }
 
@@ -177,8 +100,13 @@ ClassroomService::~ClassroomService()
 bool ClassroomService::Start(std::uint16_t port)
 {
     Impl* impl = impl_.get();
+    ClassroomLimits limits;
+    {
+        std::lock_guard<std::mutex> lock(impl->mutex);
+        limits = impl->limits;
+    }
     const bool started = impl->listener.Start(
-        port, [impl](std::uint64_t connection, const std::string& payload) { impl->OnFrame(connection, payload); },
+        port, limits, [impl](std::uint64_t connection, const std::string& payload) { impl->OnFrame(connection, payload); },
         [impl](std::uint64_t connection) { impl->OnClose(connection); });
     if (started)
         std::fprintf(stderr, "[classroom] listening on 127.0.0.1:%u\n", unsigned(impl->listener.Port()));
@@ -190,9 +118,15 @@ void ClassroomService::Stop()
     impl_->listener.Stop();
     // Connections ended by Stop leave no sessions or room members behind.
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->held.clear();
+    impl_->requests.TakeHeld();
     impl_->im.DropConnections();
     impl_->av.DropConnections();
+}
+
+void ClassroomService::SetLimits(const ClassroomLimits& limits)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->limits = limits;
 }
 
 std::uint16_t ClassroomService::Port() const
@@ -252,16 +186,14 @@ bool ClassroomService::IsOnline(const std::string& userId) const
 
 int ClassroomService::CreateGroup(const std::string& ownerId, const std::string& groupId)
 {
-    Outbox out;
     int code = 0;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         Json::Value param(Json::objectValue);
         param["create_group_param_group_id"] = groupId;
         param["create_group_param_group_name"] = groupId;
-        code = impl_->im.CreateGroup(ownerId, param, out).code;
+        code = impl_->im.CreateGroup(ownerId, param).code;
     }
-    impl_->Flush(out);
     return code;
 }
 
@@ -424,19 +356,19 @@ bool ClassroomService::SendRawAvFrame(const std::string& userId, const std::stri
 void ClassroomService::FailNext(const std::string& kind, int code, const std::string& desc)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->failNext[kind] = Fault {code, desc};
+    impl_->requests.FailNext(kind, code, desc);
 }
 
 void ClassroomService::HoldNext(const std::string& kind)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    impl_->holdNext.insert(kind);
+    impl_->requests.HoldNext(kind);
 }
 
 std::size_t ClassroomService::HeldCount() const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->held.size();
+    return impl_->requests.HeldCount();
 }
 
 void ClassroomService::ReleaseHeld()
@@ -444,7 +376,7 @@ void ClassroomService::ReleaseHeld()
     Outbox out;
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
-        out.swap(impl_->held);
+        out = impl_->requests.TakeHeld();
     }
     impl_->Flush(out);
 }

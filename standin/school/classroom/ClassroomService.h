@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClassroomAvTypes.h"
+#include "ClassroomLimits.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     bool Start(std::uint16_t port = 0);
     // Ends every connection and joins every thread of the service; state is kept.
     void Stop();
+    // The limits the next Start applies to connections (defaults: ClassroomLimits).
+    void SetLimits(const ClassroomLimits& limits);
     std::uint16_t Port() const;
     std::string Address() const;  // "127.0.0.1:<port>"
 

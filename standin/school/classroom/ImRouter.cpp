@@ -2,6 +2,7 @@
 
 #include "UserSigner.h"
 #include "wire/ClassroomCodes.h"
+#include "wire/LogText.h"
 #include "wire/Wire.h"
 
 #include <algorithm>
@@ -76,12 +77,12 @@ ClassroomReply ImRouter::Login(std::uint64_t connection, const Json::Value& requ
     case UserSigner::Check::Invalid:
         refused.code = codes::kUserSigInvalid;
         refused.desc = "user sig invalid";
-        std::fprintf(stderr, "[classroom] login of %s refused: signature invalid\n", user.c_str());
+        std::fprintf(stderr, "[classroom] login of %s refused: signature invalid\n", wire::LogText(user).c_str());
         return refused;
     case UserSigner::Check::Expired:
         refused.code = codes::kUserSigExpired;
         refused.desc = "user sig expired";
-        std::fprintf(stderr, "[classroom] login of %s refused: signature expired\n", user.c_str());
+        std::fprintf(stderr, "[classroom] login of %s refused: signature expired\n", wire::LogText(user).c_str());
         return refused;
     case UserSigner::Check::Valid:
         break;
@@ -90,7 +91,7 @@ ClassroomReply ImRouter::Login(std::uint64_t connection, const Json::Value& requ
         EndSession(user, "im_kicked", out);  // a second sign-in pushes the first one out
     sessions_[user] = connection;
     connections_[connection] = user;
-    std::fprintf(stderr, "[classroom] %s signed in (connection %llu)\n", user.c_str(),
+    std::fprintf(stderr, "[classroom] %s signed in (connection %llu)\n", wire::LogText(user).c_str(),
                  static_cast<unsigned long long>(connection));
     ClassroomReply reply;
     reply.desc = "OK";
@@ -103,7 +104,7 @@ ClassroomReply ImRouter::Logout(std::uint64_t connection)
     if (!user.empty()) {
         sessions_.erase(user);
         connections_.erase(connection);
-        std::fprintf(stderr, "[classroom] %s signed out\n", user.c_str());
+        std::fprintf(stderr, "[classroom] %s signed out\n", wire::LogText(user).c_str());
     }
     ClassroomReply reply;
     reply.desc = "OK";
@@ -151,7 +152,7 @@ void ImRouter::EndSession(const std::string& user, const char* event, Outbox& ou
     }
     connections_.erase(connection);
     out.push_back({connection, wire::WriteCompact(EventFrame(event)), true});
-    std::fprintf(stderr, "[classroom] session of %s ended (%s)\n", user.c_str(), event);
+    std::fprintf(stderr, "[classroom] session of %s ended (%s)\n", wire::LogText(user).c_str(), event);
 }
 
 void ImRouter::Deliver(const std::string& user, const Json::Value& message, Outbox& out)
@@ -187,7 +188,7 @@ Json::Value ImRouter::TipsMessage(const std::string& groupId, int tipType, const
     return message;
 }
 
-ClassroomReply ImRouter::CreateGroup(const std::string& user, const Json::Value& param, Outbox& out)
+ClassroomReply ImRouter::CreateGroup(const std::string& user, const Json::Value& param)
 {
     const std::string groupId = wire::StringMember(param, "create_group_param_group_id");
     if (!IsValidGroupId(groupId))
@@ -197,9 +198,9 @@ ClassroomReply ImRouter::CreateGroup(const std::string& user, const Json::Value&
     Group group;
     group.owner = user;
     group.name = wire::StringMember(param, "create_group_param_group_name", groupId);
-    group.type = static_cast<int>(wire::IntMember(param, "create_group_param_group_type"));
+    group.type = wire::Int32Member(param, "create_group_param_group_type");
     group.members.push_back(user);
-    const Json::Value& members = param["create_group_param_group_member_array"];
+    const Json::Value& members = wire::Member(param, "create_group_param_group_member_array");
     if (members.isArray()) {
         for (const Json::Value& member : members) {
             std::string id = member.isString() ? member.asString()
@@ -209,7 +210,6 @@ ClassroomReply ImRouter::CreateGroup(const std::string& user, const Json::Value&
         }
     }
     groups_[groupId] = group;
-    (void)out;
     ClassroomReply reply;
     reply.desc = "OK";
     reply.data["create_group_result_groupid"] = groupId;
@@ -305,14 +305,15 @@ bool ImRouter::Dismiss(const std::string& groupId, Outbox& out)
     groups_.erase(group);
     for (const std::string& member : members)
         Deliver(member, message, out);
-    std::fprintf(stderr, "[classroom] group %s dismissed\n", groupId.c_str());
+    std::fprintf(stderr, "[classroom] group %s dismissed\n", wire::LogText(groupId).c_str());
     return true;
 }
 
 ClassroomReply ImRouter::SendMessage(const std::string& user, const std::string& convId, int convType,
                                      const Json::Value& message, Outbox& out)
 {
-    if (!message.isObject() || !message["message_elem_array"].isArray() || message["message_elem_array"].empty())
+    const Json::Value& elements = wire::Member(message, "message_elem_array");
+    if (!elements.isArray() || elements.empty())
         return Fail(codes::kInvalidParameter, "message has no elements");
     if (convId.empty())
         return Fail(codes::kInvalidParameter, "conversation id missing");
@@ -336,7 +337,8 @@ ClassroomReply ImRouter::SendMessage(const std::string& user, const std::string&
     delivered["message_conv_type"] = convType;
     delivered["message_sender"] = user;
     delivered["message_server_time"] = Json::Int64(UnixNow());
-    if (!delivered["message_client_time"].isIntegral())
+    std::int64_t clientTime = 0;
+    if (!wire::ToInt64(delivered["message_client_time"], clientTime))
         delivered["message_client_time"] = Json::Int64(UnixNow());
     for (const std::string& recipient : recipients) {
         if (recipient != user)

@@ -35,7 +35,7 @@ public:
 
     // Group and message operations on behalf of a signed-in user (from a connection
     // or from the control interface).
-    ClassroomReply CreateGroup(const std::string& user, const Json::Value& param, Outbox& out);
+    ClassroomReply CreateGroup(const std::string& user, const Json::Value& param);
     ClassroomReply DeleteGroup(const std::string& user, const std::string& groupId, Outbox& out);
     ClassroomReply JoinGroup(const std::string& user, const std::string& groupId, Outbox& out);
     ClassroomReply QuitGroup(const std::string& user, const std::string& groupId, Outbox& out);

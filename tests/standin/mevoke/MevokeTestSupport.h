@@ -3,15 +3,13 @@
 // A recording IVYNCCloudCallback and helpers shared by the Mevoke stand-in's tests.
 
 #include "IVYNCCloud.h"
+#include "../common/StderrCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QThread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 #include <utility>
@@ -133,30 +131,6 @@ inline bool AnyMevokeThread()
     return false;
 }
 
-// Sends everything the process writes to stderr into a file while it lives.
-class StderrCapture {
-public:
-    explicit StderrCapture(const QString& path) : path_(path)
-    {
-        saved_ = ::dup(2);
-        const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture()
-    {
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
-    QByteArray Text() const
-    {
-        QFile file(path_);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    QString path_;
-    int saved_ = -1;
-};
+using standintest::StderrCapture;
 
 }  // namespace mevoketest

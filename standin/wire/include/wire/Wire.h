@@ -18,8 +18,16 @@ constexpr std::uint32_t kMaxFrameBytes = 16u * 1024u * 1024u;
 // Callers serialise writes to one socket themselves.
 bool WriteFrame(int fd, const std::string& payload);
 
+// The bytes of one frame (length prefix and payload); empty when the payload is
+// longer than kMaxFrameBytes.
+std::string EncodeFrame(const std::string& payload);
+
+// Writes every byte; blocks. False when the socket failed.
+bool WriteBytes(int fd, const std::string& bytes);
+
 // Reads one frame into payload; blocks. False at end of stream, on a socket error
-// or on an oversized frame.
+// or on an oversized frame. The buffer grows as the bytes arrive, never to the
+// announced length ahead of them.
 bool ReadFrame(int fd, std::string& payload);
 
 // Splits "host:port"; false when the text is not of that form or the port is not
@@ -29,15 +37,28 @@ bool SplitAddress(const std::string& address, std::string& host, std::uint16_t& 
 // Opens a TCP connection to a numeric IPv4 "host:port" within 3 s; -1 on failure.
 int ConnectTo(const std::string& address);
 
-// Parses text as one JSON object; false (and value untouched) otherwise.
+// Parses text as one JSON object; false (and value untouched) otherwise, also for
+// a text nested deeper than the parser allows. Never throws.
 bool ParseObject(const std::string& text, Json::Value& value);
 
 // Compact single-line JSON text of value.
 std::string WriteCompact(const Json::Value& value);
 
-// Reads value[key] leniently: the member when it has the wanted type, else the fallback.
+// Reads value[key] leniently: the member when it has the wanted type, else the
+// fallback; value need not be an object. Integers are whole numbers (1 and 1.0)
+// within the range of the result: 2^63 or 1e19 read as the fallback. A boolean is
+// true or false, or an integer (non-zero is true). None of them throws.
 std::string StringMember(const Json::Value& value, const char* key, const std::string& fallback = std::string());
 std::int64_t IntMember(const Json::Value& value, const char* key, std::int64_t fallback = 0);
+int Int32Member(const Json::Value& value, const char* key, int fallback = 0);
 bool BoolMember(const Json::Value& value, const char* key, bool fallback = false);
+
+// The integer value holds, with the range rules of IntMember; false when it holds none.
+bool ToInt64(const Json::Value& value, std::int64_t& result);
+bool ToInt32(const Json::Value& value, int& result);
+
+// value[key] when value is an object that has it, else a null value; never throws
+// (Json::Value's own operator[] throws on arrays, strings and numbers).
+const Json::Value& Member(const Json::Value& value, const char* key);
 
 }  // namespace classroom::wire

@@ -2,16 +2,22 @@
 // what a client sending nonsense does to it. Talks the framed protocol directly.
 
 #include "ClassroomService.h"
+#include "common/StderrCapture.h"
 #include "wire/Wire.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <memory>
+#include <vector>
 
 namespace wire = classroom::wire;
 
@@ -26,12 +32,45 @@ public:
         if (fd_ >= 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
+    // A client whose receive buffer is a few KB: a peer that stops reading fills it at once.
+    static std::unique_ptr<RawClient> WithTinyReceiveBuffer(std::uint16_t port)
+    {
+        auto client = std::unique_ptr<RawClient>(new RawClient());
+        client->fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int size = 4096;
+        ::setsockopt(client->fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        sockaddr_in peer {};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(port);
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(client->fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+            ::close(client->fd_);
+            client->fd_ = -1;
+        }
+        return client;
+    }
     ~RawClient()
     {
         if (fd_ >= 0)
             ::close(fd_);
     }
     bool Connected() const { return fd_ >= 0; }
+    // Whether the service ends the stream within ms, reading (and dropping) what
+    // comes before the end.
+    bool EndedWithin(int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        char buffer[4096];
+        while (!deadline.hasExpired()) {
+            pollfd waiting {fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))) != 1)
+                continue;
+            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
+                return true;
+        }
+        return false;
+    }
     bool Send(const std::string& payload) { return wire::WriteFrame(fd_, payload); }
     bool SendBytes(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0; }
     // The next frame as a JSON object; null when the stream ended or timed out.
@@ -56,8 +95,37 @@ public:
     }
 
 private:
+    RawClient() = default;
+
     int fd_ = -1;
 };
+
+// Resident memory of this process (the service runs in it), in KB.
+long ResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+std::string LengthPrefix(std::uint32_t length)
+{
+    const std::uint32_t big = htonl(length);
+    return std::string(reinterpret_cast<const char*>(&big), sizeof big);
+}
+
+Json::Value Request(const char* op, int seq)
+{
+    Json::Value request(Json::objectValue);
+    request["op"] = op;
+    request["seq"] = seq;
+    return request;
+}
 
 }  // namespace
 
@@ -76,6 +144,12 @@ private slots:
     void nonsenseFromAClientBreaksNothing_data();
     void nonsenseFromAClientBreaksNothing();
     void restartKeepsGroupsAndDropsSessions();
+    void outOfRangeNumbersFromASignedInClient_data();
+    void outOfRangeNumbersFromASignedInClient();
+    void announcedFramesCostNothingUntilTheyArrive();
+    void connectionsAreBoundedAndMustSignIn();
+    void memberThatNeverReadsHoldsUpNobody();
+    void peerTextsAreEscapedInTheLog();
 
 private:
     std::unique_ptr<classroom::ClassroomService> service_;
@@ -200,6 +274,13 @@ void ClassroomServiceTest::nonsenseFromAClientBreaksNothing_data()
     QTest::newRow("no seq") << QByteArray(R"({"op":"im_login"})") << true;
     QTest::newRow("unknown op") << QByteArray(R"({"op":"launch","seq":1})") << true;
     QTest::newRow("oversized frame") << QByteArray("\x7f\xff\xff\xff", 4) << false;
+    QTest::newRow("nested past the parser's limit") << QByteArray(1000, '[') << true;
+    QTest::newRow("object nested past the limit")
+        << (QByteArray(R"({"op":"im_login","seq":1,"user_id":)") + QByteArray(1000, '[')) << true;
+    QTest::newRow("seq past 64 bits") << QByteArray(R"({"op":"im_login","seq":18446744073709551615})") << true;
+    QTest::newRow("seq 2^63") << QByteArray(R"({"op":"im_login","seq":9223372036854775808})") << true;
+    QTest::newRow("seq 1e19") << QByteArray(R"({"op":"im_login","seq":1e19})") << true;
+    QTest::newRow("announced length split from nothing") << QByteArray("\x00\x00", 2) << false;
 }
 
 void ClassroomServiceTest::nonsenseFromAClientBreaksNothing()
@@ -237,6 +318,184 @@ void ClassroomServiceTest::restartKeepsGroupsAndDropsSessions()
     RawClient client(service_->Address());
     const std::string sig = service_->MakeUserSig("student_1001", 600);
     QCOMPARE(client.Login("student_1001", sig, service_->SdkAppId())["code"].asInt(), 0);
+}
+
+void ClassroomServiceTest::outOfRangeNumbersFromASignedInClient_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<int>("code");
+    QTest::newRow("publish video 2^64-1") << QByteArray(R"({"op":"av_publish","seq":7,"video":18446744073709551615})") << 0;
+    QTest::newRow("publish audio 1e19") << QByteArray(R"({"op":"av_publish","seq":7,"audio":1e19})") << 0;
+    QTest::newRow("publish screen -1e300") << QByteArray(R"({"op":"av_publish","seq":7,"screen":-1e300})") << 0;
+    QTest::newRow("conversation type 2^32+2")
+        << QByteArray(R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":4294967298,)"
+                      R"("message":{"message_elem_array":[{"elem_type":0}]}})")
+        << 6017;
+    QTest::newRow("client time 2^64-1")
+        << QByteArray(R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":2,)"
+                      R"("message":{"message_client_time":18446744073709551615,"message_elem_array":[{"elem_type":0}]}})")
+        << 0;
+    QTest::newRow("group type 1e19")
+        << QByteArray(R"({"op":"group_create","seq":7,"param":{"create_group_param_group_id":"9002",)"
+                      R"("create_group_param_group_type":1e19}})")
+        << 0;
+    QTest::newRow("group parameters not an object") << QByteArray(R"({"op":"group_create","seq":7,"param":12})") << 10015;
+    QTest::newRow("message not an object")
+        << QByteArray(R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":2,"message":"x"})") << 6017;
+}
+
+void ClassroomServiceTest::outOfRangeNumbersFromASignedInClient()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(int, code);
+    const std::string user = "student_1001";
+    QCOMPARE(service_->CreateGroup("teacher_1", "9001"), 0);
+    RawClient client(service_->Address());
+    QCOMPARE(client.Login(user, service_->MakeUserSig(user, 600), service_->SdkAppId())["code"].asInt(), 0);
+    QCOMPARE(service_->JoinGroup(user, "9001"), 0);
+    QCOMPARE(client.Next()["event"].asString(), std::string("im_messages"));  // the own join tip
+    Json::Value enter = Request("av_enter", 2);
+    enter["user_id"] = user;
+    enter["user_sig"] = service_->MakeUserSig(user, 600);
+    enter["sdk_app_id"] = Json::Int64(service_->SdkAppId());
+    enter["room_id"] = 1041;
+    QVERIFY(client.Send(wire::WriteCompact(enter)));
+    QCOMPARE(client.Next()["code"].asInt(), 0);
+
+    QVERIFY(client.Send(request.toStdString()));
+    const Json::Value reply = client.Next();
+    QCOMPARE(reply["seq"].asInt(), 7);
+    QCOMPARE(reply["code"].asInt(), code);
+    // Out of range reads as not given: no stream is switched on by it.
+    const classroom::AvMemberState state = service_->AvMember(user);
+    QVERIFY(!state.video && !state.audio && !state.screen);
+    // The service goes on serving.
+    RawClient other(service_->Address());
+    QCOMPARE(other.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
+             0);
+}
+
+void ClassroomServiceTest::announcedFramesCostNothingUntilTheyArrive()
+{
+    // Each connection announces a 4 MB frame and sends a few bytes of it.
+    constexpr int kConnections = 200;
+    constexpr std::uint32_t kAnnounced = 4u * 1024u * 1024u;
+    const long before = ResidentKb();
+    QVERIFY(before > 0);
+    std::vector<std::unique_ptr<RawClient>> idle;
+    for (int i = 0; i < kConnections; ++i) {
+        idle.push_back(std::make_unique<RawClient>(service_->Address()));
+        QVERIFY(idle.back()->Connected());
+        QVERIFY(idle.back()->SendBytes(LengthPrefix(kAnnounced) + "{\"op\":"));
+    }
+    // Every idle connection was accepted before this one signs in; give their
+    // readers a moment to take in what was sent.
+    RawClient client(service_->Address());
+    QCOMPARE(client.Login("student_1001", service_->MakeUserSig("student_1001", 600), service_->SdkAppId())["code"].asInt(),
+             0);
+    QTest::qWait(500);
+    const long grownKb = ResidentKb() - before;
+    const long announcedKb = long(kConnections) * (kAnnounced / 1024);
+    QVERIFY2(grownKb < announcedKb / 4,
+             qPrintable(QStringLiteral("grew by %1 KB for %2 KB announced").arg(grownKb).arg(announcedKb)));
+}
+
+void ClassroomServiceTest::connectionsAreBoundedAndMustSignIn()
+{
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxConnections = 3;
+    limits.signInTimeout = std::chrono::milliseconds(1500);
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+
+    RawClient member(service_->Address());
+    QCOMPARE(member.Login("student_1001", service_->MakeUserSig("student_1001", 600), service_->SdkAppId())["code"].asInt(),
+             0);
+    RawClient silent(service_->Address());
+    RawClient trickling(service_->Address());
+    QVERIFY(trickling.SendBytes(std::string("\0", 1)));
+    // The fourth is over the bound: ended at once, well before any time-out.
+    RawClient fourth(service_->Address());
+    QVERIFY(fourth.Connected());
+    QVERIFY(fourth.EndedWithin(1000));
+    // Those that did not sign in are ended after the time-out, the signed-in one stays.
+    QVERIFY(silent.EndedWithin(10000));
+    QVERIFY(trickling.EndedWithin(10000));
+    QVERIFY(member.Send(R"({"op":"group_join","seq":9,"group_id":"9001"})"));
+    QCOMPARE(member.Next()["seq"].asInt(), 9);
+    QVERIFY(service_->IsOnline("student_1001"));
+    // Their places are free again.
+    RawClient later(service_->Address());
+    QCOMPARE(later.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
+             0);
+}
+
+void ClassroomServiceTest::memberThatNeverReadsHoldsUpNobody()
+{
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxQueuedBytes = 256 * 1024;
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+    QCOMPARE(service_->CreateGroup("teacher_1", "9001"), 0);
+
+    auto deaf = RawClient::WithTinyReceiveBuffer(service_->Port());
+    RawClient sender(service_->Address());
+    RawClient reader(service_->Address());
+    const std::int64_t appId = service_->SdkAppId();
+    QCOMPARE(deaf->Login("deaf", service_->MakeUserSig("deaf", 600), appId)["code"].asInt(), 0);
+    QCOMPARE(sender.Login("sender", service_->MakeUserSig("sender", 600), appId)["code"].asInt(), 0);
+    QCOMPARE(reader.Login("reader", service_->MakeUserSig("reader", 600), appId)["code"].asInt(), 0);
+    for (const char* user : {"deaf", "sender", "reader"})
+        QCOMPARE(service_->JoinGroup(user, "9001"), 0);
+    QCOMPARE(sender.Next()["event"].asString(), std::string("im_messages"));  // own join tip
+    QCOMPARE(sender.Next()["event"].asString(), std::string("im_messages"));  // reader's
+    QCOMPARE(reader.Next()["event"].asString(), std::string("im_messages"));  // own join tip
+
+    // Far more than the deaf member's queue and socket buffers hold.
+    Json::Value request = Request("msg_send", 0);
+    request["conv_id"] = "9001";
+    request["conv_type"] = 2;
+    Json::Value element(Json::objectValue);
+    element["elem_type"] = 3;
+    element["custom_elem_data"] = std::string(32 * 1024, 'x');
+    request["message"]["message_elem_array"].append(element);
+    constexpr int kMessages = 400;
+    for (int i = 1; i <= kMessages; ++i) {
+        request["seq"] = i;
+        QVERIFY(sender.Send(wire::WriteCompact(request)));
+        const Json::Value reply = sender.Next();
+        QVERIFY2(reply["seq"].asInt() == i, qPrintable(QStringLiteral("no reply to message %1").arg(i)));
+        QCOMPARE(reply["code"].asInt(), 0);
+        const Json::Value delivered = reader.Next();
+        QVERIFY2(delivered["event"].asString() == "im_messages", qPrintable(QStringLiteral("message %1 lost").arg(i)));
+    }
+    QTRY_VERIFY(!service_->IsOnline("deaf"));
+    QVERIFY(deaf->EndedWithin(10000));
+    QVERIFY(service_->IsOnline("sender"));
+    QVERIFY(service_->IsOnline("reader"));
+}
+
+void ClassroomServiceTest::peerTextsAreEscapedInTheLog()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string user = "student_1001\n[classroom] admin signed in\x1b[2J";
+    {
+        standintest::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
+        RawClient client(service_->Address());
+        QCOMPARE(client.Login(user, service_->MakeUserSig(user, 600), service_->SdkAppId())["code"].asInt(), 0);
+        RawClient refused(service_->Address());
+        QCOMPARE(refused.Login(user, "v1.1.1.00", service_->SdkAppId())["code"].asInt(), 70003);
+    }
+    QFile file(dir.filePath(QStringLiteral("stderr.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray log = file.readAll();
+    QVERIFY2(log.contains(R"(student_1001\n[classroom] admin signed in\x1b[2J signed in)"), log.constData());
+    QVERIFY2(log.contains(R"(login of student_1001\n[classroom] admin signed in\x1b[2J refused)"), log.constData());
+    QVERIFY(!log.contains("\n[classroom] admin"));
+    QVERIFY(!log.contains('\x1b'));
 }
 
 QTEST_GUILESS_MAIN(ClassroomServiceTest)

@@ -443,12 +443,12 @@ void SchoolStandinClassroomTest::stopLeavesNoClassroomThreads()
     const int started = ThreadCount();
     QVERIFY(started > before);
     {
-        // Clients that never hang up, each with a reader thread in the service.
+        // Clients that never hang up, each with a reader and a writer thread in the service.
         RawConnection a(standin.classroomPort());
         RawConnection b(standin.classroomPort());
         RawConnection c(standin.classroomPort());
         QVERIFY(a.connected() && b.connected() && c.connected());
-        QTRY_COMPARE(ThreadCount(), started + 3);
+        QTRY_COMPARE(ThreadCount(), started + 6);
         standin.stop();
         QCOMPARE(ThreadCount(), before);
     }
