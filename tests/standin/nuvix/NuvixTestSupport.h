@@ -3,6 +3,7 @@
 // Recorders for the Nuvix stand-in's callbacks, shared by its tests.
 
 #include "NuvixApi.h"
+#include "../common/StderrCapture.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -13,9 +14,6 @@
 #include <QString>
 #include <QTest>
 #include <QThread>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -94,31 +92,7 @@ struct NotifierCount {
     }
 };
 
-// Sends everything the process writes to stderr into a file while it lives.
-class StderrCapture {
-public:
-    explicit StderrCapture(const QString& path) : path_(path)
-    {
-        saved_ = ::dup(2);
-        const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 2);
-        ::close(fd);
-    }
-    ~StderrCapture()
-    {
-        ::dup2(saved_, 2);
-        ::close(saved_);
-    }
-    QByteArray Text() const
-    {
-        QFile file(path_);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-private:
-    QString path_;
-    int saved_ = -1;
-};
+using standintest::StderrCapture;
 
 // One message JSON with a single text element.
 inline std::string TextMessage(const std::string& text, const std::string& claimedSender = std::string())

@@ -407,6 +407,15 @@ void MevokeRoomTest::malformedServiceInputIsDropped_data()
                                            << QByteArray("no \"volumes\" object");
     QTest::newRow("reply nobody waits for") << QByteArray(R"({"op":"reply","seq":999,"code":0})")
                                             << QByteArray("no request waits for it");
+    QTest::newRow("nested past the parser's limit") << QByteArray(1000, '[') << QByteArray("not a JSON object");
+    QTest::newRow("reply seq 2^64-1") << QByteArray(R"({"op":"reply","seq":18446744073709551615,"code":0})")
+                                      << QByteArray("\"seq\" or \"code\" missing");
+    QTest::newRow("reply code 2^63") << QByteArray(R"({"op":"reply","seq":999,"code":9223372036854775808})")
+                                     << QByteArray("\"seq\" or \"code\" missing");
+    QTest::newRow("error code 1e19") << QByteArray(R"({"op":"event","event":"av_error","code":1e19})")
+                                     << QByteArray("no \"code\"");
+    QTest::newRow("warning code 2^64-1")
+        << QByteArray(R"({"op":"event","event":"av_warning","code":18446744073709551615})") << QByteArray("no \"code\"");
 }
 
 void MevokeRoomTest::malformedServiceInputIsDropped()

@@ -423,6 +423,18 @@ void NuvixMessagingTest::malformedServiceInputIsDropped_data()
                                             << QByteArray("no call waits for it");
     QTest::newRow("unknown event") << QByteArray(R"({"op":"event","event":"im_surprise"})")
                                    << QByteArray("unknown \"event\"");
+    QTest::newRow("nested past the parser's limit") << QByteArray(1000, '[') << QByteArray("not a JSON object");
+    QTest::newRow("messages nested past the limit")
+        << (QByteArray(R"({"op":"event","event":"im_messages","messages":)") + QByteArray(1000, '['))
+        << QByteArray("not a JSON object");
+    QTest::newRow("reply seq 2^64-1") << QByteArray(R"({"op":"reply","seq":18446744073709551615,"code":0})")
+                                      << QByteArray("\"seq\" or \"code\" missing");
+    QTest::newRow("reply seq 2^63") << QByteArray(R"({"op":"reply","seq":9223372036854775808,"code":0})")
+                                    << QByteArray("\"seq\" or \"code\" missing");
+    QTest::newRow("reply code 1e19") << QByteArray(R"({"op":"reply","seq":4242,"code":1e19})")
+                                     << QByteArray("\"seq\" or \"code\" missing");
+    QTest::newRow("reply code past 32 bits") << QByteArray(R"({"op":"reply","seq":4242,"code":4294967296})")
+                                             << QByteArray("\"seq\" or \"code\" missing");
 }
 
 void NuvixMessagingTest::malformedServiceInputIsDropped()

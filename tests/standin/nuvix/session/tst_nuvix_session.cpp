@@ -59,6 +59,7 @@ private slots:
     void uninitDropsOutstandingWorkAndStopsThreads();
     void loadingBySonameGivesSameInstance();
     void registrationsWorkBeforeInit();
+    void userTextsAreEscapedInTheLog();
 
 private:
     void LoginOk(const std::string& user = kStudent);
@@ -441,6 +442,20 @@ void NuvixSessionTest::registrationsWorkBeforeInit()
     service_->KickUser(kStudent);
     QTRY_COMPARE(kicked.calls, 1);
     ZOLRemoveRecvNewMsgCallback(&MessageLog::Record);
+}
+
+void NuvixSessionTest::userTextsAreEscapedInTheLog()
+{
+    const std::string user = "student_1001\n[nuvix] forged line\x1b[2J";
+    LoginOk(user);
+    QFile log(dir_.filePath(QStringLiteral("log/nuvix.log")));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    QVERIFY2(text.contains(R"(login of student_1001\n[nuvix] forged line\x1b[2J started)"), text.constData());
+    QVERIFY(!text.contains("\n[nuvix] forged"));
+    QVERIFY(!text.contains('\x1b'));
+    const QByteArray errors = stderr_->Text();
+    QVERIFY(!errors.contains("\n[nuvix] forged") && !errors.contains('\x1b'));
 }
 
 QTEST_GUILESS_MAIN(NuvixSessionTest)
