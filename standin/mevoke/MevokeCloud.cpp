@@ -3,6 +3,7 @@
 #include "MevokeCallbackHub.h"
 #include "MevokeDeviceCollection.h"
 #include "MevokeLog.h"
+#include "MevokeServiceFrame.h"
 #include "SettingsDefaults.h"
 #include "wire/ClassroomCodes.h"
 #include "wire/LogText.h"
@@ -447,8 +448,8 @@ void MevokeCloud::setPlaybackMode(int) {}
 
 void MevokeCloud::OnFrame(std::uint64_t serial, const std::string& payload)
 {
-    Json::Value frame;
-    if (!wire::ParseObject(payload, frame)) {
+    const MevokeServiceFrame frame = MevokeServiceFrame::Read(payload);
+    if (frame.kind == MevokeServiceFrame::Kind::NotAnObject) {
         MevokeLog("dropped a frame from the classroom service: not a JSON object (%zu bytes)", payload.size());
         return;
     }
@@ -457,38 +458,27 @@ void MevokeCloud::OnFrame(std::uint64_t serial, const std::string& payload)
         std::lock_guard<std::mutex> lock(mutex_);
         if (serial != serial_)
             return;
-        const std::string op = wire::StringMember(frame, "op");
-        if (op == "reply")
+        if (frame.kind == MevokeServiceFrame::Kind::Dropped)
+            MevokeLog("%s", frame.problem.c_str());
+        else if (frame.kind == MevokeServiceFrame::Kind::Reply)
             HandleReply(frame, out);
-        else if (op == "event")
-            HandleEvent(frame);
         else
-            MevokeLog("dropped a frame from the classroom service: no known \"op\"");
+            HandleEvent(frame);
     }
     Send(out);
 }
 
-void MevokeCloud::HandleReply(const Json::Value& frame, Outgoing& out)
+void MevokeCloud::HandleReply(const MevokeServiceFrame& frame, Outgoing& out)
 {
-    // Out-of-range numbers count as missing: a "code" must fit an int.
-    std::int64_t seq = 0;
-    int code = 0;
-    if (!wire::ToInt64(frame["seq"], seq) || !wire::ToInt32(frame["code"], code)) {
-        MevokeLog("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
-        return;
-    }
-    const auto found = pending_.find(seq);
+    const auto found = pending_.find(frame.seq);
     if (found == pending_.end()) {
         MevokeLog("dropped a reply from the classroom service: no request waits for it");
         return;
     }
     const std::string op = found->second;
     pending_.erase(found);
-    const std::string desc = wire::StringMember(frame, "desc");
-    const Json::Value& data = frame["data"];
-    const Json::Value& members = wire::Member(data, "members");
-    const Json::Value& volumes = wire::Member(data, "volumes");
-    const Json::Value& devices = wire::Member(data, "devices");
+    const int code = frame.code;
+    const std::string& desc = frame.desc;
     if (op == "av_enter") {
         if (room_ != Room::Entering)
             return;
@@ -507,37 +497,32 @@ void MevokeCloud::HandleReply(const Json::Value& frame, Outgoing& out)
                                  std::chrono::steady_clock::now() - enterStarted_).count();
         hub_->Post([elapsed](IVYNCCloudCallback& c) { c.onEnterRoom(elapsed); });
         MevokeLog("entered room %u", roomId_);
-        if (members.isArray()) {
-            for (const Json::Value& entry : members) {
-                const std::string user = wire::StringMember(entry, "user_id");
-                if (user.empty() || user == userId_)
-                    continue;
-                Remote& remote = members_[user];
-                remote.video = wire::BoolMember(entry, "video");
-                remote.audio = wire::BoolMember(entry, "audio");
-                remote.screen = wire::BoolMember(entry, "screen");
-                hub_->Post([user](IVYNCCloudCallback& c) { c.onUserEnter(user.c_str()); });
-                if (remote.video)
-                    PostAvailability(*hub_, "av_video", user, true);
-                if (remote.audio)
-                    PostAvailability(*hub_, "av_audio", user, true);
-                if (remote.screen)
-                    PostAvailability(*hub_, "av_screen", user, true);
-                renderer_.SetActive(RemoteKey(user), remote.video);
-                renderer_.SetActive(SubKey(user), remote.screen);
-            }
+        for (const MevokeServiceFrame::Member& member : frame.members) {
+            const std::string& user = member.userId;
+            if (user == userId_)
+                continue;
+            Remote& remote = members_[user];
+            remote.video = member.video;
+            remote.audio = member.audio;
+            remote.screen = member.screen;
+            hub_->Post([user](IVYNCCloudCallback& c) { c.onUserEnter(user.c_str()); });
+            if (remote.video)
+                PostAvailability(*hub_, "av_video", user, true);
+            if (remote.audio)
+                PostAvailability(*hub_, "av_audio", user, true);
+            if (remote.screen)
+                PostAvailability(*hub_, "av_screen", user, true);
+            renderer_.SetActive(RemoteKey(user), remote.video);
+            renderer_.SetActive(SubKey(user), remote.screen);
         }
-        if (volumes.isObject()) {
-            for (const std::string& user : volumes.getMemberNames()) {
-                const int volume = Clamp(wire::Int32Member(volumes, user.c_str()));
-                if (user == userId_)
-                    ownVolume_ = volume;
-                else if (members_.count(user))
-                    members_[user].volume = volume;
-            }
+        for (const auto& [user, volume] : frame.volumes) {
+            if (user == userId_)
+                ownVolume_ = volume;
+            else if (members_.count(user))
+                members_[user].volume = volume;
         }
-        if (devices.isObject())
-            ApplyDevices(devices);
+        if (frame.devices)
+            ApplyDevices(*frame.devices);
         QueuePublish(out);
     } else if (op == "av_exit") {
         std::vector<std::shared_ptr<wire::WireClient>> retired;
@@ -567,105 +552,92 @@ void MevokeCloud::HandleReply(const Json::Value& frame, Outgoing& out)
     }
 }
 
-void MevokeCloud::HandleEvent(const Json::Value& frame)
+void MevokeCloud::HandleEvent(const MevokeServiceFrame& frame)
 {
-    const std::string event = wire::StringMember(frame, "event");
-    const std::string user = wire::StringMember(frame, "user_id");
-    if (event == "av_user_enter" || event == "av_user_exit" || event == "av_video" || event == "av_audio"
-        || event == "av_screen") {
-        if (user.empty() || (event != "av_user_enter" && event != "av_user_exit" && !frame["available"].isBool())) {
-            MevokeLog("dropped a room event from the classroom service: keys missing");
-            return;
-        }
-        if (room_ != Room::InRoom)
-            return;
-    }
-    if (event == "av_user_enter") {
+    using Kind = MevokeServiceFrame::Kind;
+    const std::string& user = frame.userId;
+    if ((frame.kind == Kind::UserEnter || frame.kind == Kind::UserExit || frame.kind == Kind::Stream)
+        && room_ != Room::InRoom)
+        return;
+    switch (frame.kind) {
+    case Kind::UserEnter:
         members_[user];
         hub_->Post([user](IVYNCCloudCallback& c) { c.onUserEnter(user.c_str()); });
-    } else if (event == "av_user_exit") {
+        break;
+    case Kind::UserExit: {
         members_.erase(user);
         renderer_.SetActive(RemoteKey(user), false);
         renderer_.SetActive(SubKey(user), false);
-        const int reason = wire::Int32Member(frame, "reason");
+        const int reason = frame.reason;
         hub_->Post([user, reason](IVYNCCloudCallback& c) { c.onUserExit(user.c_str(), reason); });
-    } else if (event == "av_video" || event == "av_audio" || event == "av_screen") {
-        const bool available = frame["available"].asBool();
+        break;
+    }
+    case Kind::Stream: {
+        const bool available = frame.available;
         Remote& remote = members_[user];
-        if (event == "av_video") {
+        if (frame.event == "av_video") {
             remote.video = available;
             renderer_.SetActive(RemoteKey(user), available);
-        } else if (event == "av_audio") {
+        } else if (frame.event == "av_audio") {
             remote.audio = available;
         } else {
             remote.screen = available;
             renderer_.SetActive(SubKey(user), available);
         }
-        PostAvailability(*hub_, event, user, available);
-    } else if (event == "av_volumes") {
-        const Json::Value& volumes = frame["volumes"];
-        if (!volumes.isObject()) {
-            MevokeLog("dropped a volume event from the classroom service: no \"volumes\" object");
-            return;
-        }
-        for (const std::string& id : volumes.getMemberNames()) {
-            const int volume = Clamp(wire::Int32Member(volumes, id.c_str()));
+        PostAvailability(*hub_, frame.event, user, available);
+        break;
+    }
+    case Kind::Volumes:
+        for (const auto& [id, volume] : frame.volumes) {
             if (id == userId_)
                 ownVolume_ = volume;
             else if (members_.count(id))
                 members_[id].volume = volume;
         }
-    } else if (event == "av_error" || event == "av_warning") {
-        int code = 0;
-        if (!wire::ToInt32(frame["code"], code)) {
-            MevokeLog("dropped an error event from the classroom service: no \"code\"");
-            return;
-        }
-        const std::string text = wire::StringMember(frame, "text");
-        if (event == "av_error") {
-            PostError(*hub_, code, text);
-        } else {
-            hub_->Post([code, text](IVYNCCloudCallback& c) {
-                c.onWarning(static_cast<QVMevokeWarning>(code), text.c_str(), nullptr);
-            });
-        }
-    } else if (event == "av_devices") {
-        if (!frame["devices"].isObject()) {
-            MevokeLog("dropped a device event from the classroom service: no \"devices\" object");
-            return;
-        }
-        ApplyDevices(frame["devices"]);
-    } else if (event == "av_exit_room") {
+        break;
+    case Kind::Error:
+        PostError(*hub_, frame.code, frame.text);
+        break;
+    case Kind::Warning: {
+        const int code = frame.code;
+        const std::string text = frame.text;
+        hub_->Post([code, text](IVYNCCloudCallback& c) {
+            c.onWarning(static_cast<QVMevokeWarning>(code), text.c_str(), nullptr);
+        });
+        break;
+    }
+    case Kind::Devices:
+        ApplyDevices(*frame.devices);
+        break;
+    case Kind::ExitRoom: {
         std::vector<std::shared_ptr<wire::WireClient>> retired;
         LeaveRoomLocked(retired);
         for (auto& link : retired)
             retired_.push_back(std::move(link));
-        PostExit(*hub_, wire::Int32Member(frame, "reason", 2));
-    } else {
-        MevokeLog("dropped an event from the classroom service: unknown \"event\"");
+        PostExit(*hub_, frame.reason);
+        break;
+    }
+    case Kind::NotAnObject:
+    case Kind::Dropped:
+    case Kind::Reply:
+        break;
     }
 }
 
-void MevokeCloud::ApplyDevices(const Json::Value& devices)
+void MevokeCloud::ApplyDevices(const MevokeServiceFrame::DeviceLists& devices)
 {
     struct Kind {
-        const char* key;
+        const std::optional<Devices>* given;
         Devices* list;
         VYNCDeviceType type;
         std::string* current;
     };
-    for (const Kind& kind : {Kind {"cameras", &cameras_, VYNCDeviceTypeCamera, &currentCamera_},
-                             Kind {"mics", &mics_, VYNCDeviceTypeMic, &currentMic_},
-                             Kind {"speakers", &speakers_, VYNCDeviceTypeSpeaker, nullptr}}) {
-        const Json::Value& array = devices[kind.key];
-        if (!array.isArray())
+    for (const Kind& kind : {Kind {&devices.cameras, &cameras_, VYNCDeviceTypeCamera, &currentCamera_},
+                             Kind {&devices.mics, &mics_, VYNCDeviceTypeMic, &currentMic_},
+                             Kind {&devices.speakers, &speakers_, VYNCDeviceTypeSpeaker, nullptr}}) {
+        if (!*kind.given)
             continue;
-        Devices updated;
-        for (const Json::Value& entry : array) {
-            const std::string id = wire::StringMember(entry, "id");
-            if (!id.empty())
-                updated.emplace_back(id, wire::StringMember(entry, "name", id));
-        }
+        const Devices& updated = **kind.given;
         auto contains = [](const Devices& list, const std::string& id) {
             return std::any_of(list.begin(), list.end(), [&](const auto& device) { return device.first == id; });
         };

@@ -2,6 +2,7 @@
 
 #include "IVYNCCloud.h"
 #include "MevokeRenderer.h"
+#include "MevokeServiceFrame.h"
 #include "MevokeTicker.h"
 
 #include <chrono>
@@ -62,7 +63,7 @@ public:
     void setPlaybackMode(int mode) override;
 
 private:
-    using Devices = std::vector<std::pair<std::string, std::string>>;  // (id, name)
+    using Devices = MevokeServiceFrame::Devices;
     enum class Room { None, Entering, InRoom, Exiting };
     enum class Capture { Off, Starting, On };
     struct Remote {
@@ -79,9 +80,9 @@ private:
 
     void OnFrame(std::uint64_t serial, const std::string& payload);
     void OnClosed(std::uint64_t serial, bool connected);
-    void HandleReply(const Json::Value& frame, Outgoing& out);
-    void HandleEvent(const Json::Value& frame);
-    void ApplyDevices(const Json::Value& devices);
+    void HandleReply(const MevokeServiceFrame& frame, Outgoing& out);
+    void HandleEvent(const MevokeServiceFrame& frame);
+    void ApplyDevices(const MevokeServiceFrame::DeviceLists& devices);
     void StartCapture(bool camera);
     // Under mutex_: queue a request on the current link; false when there is none.
     bool Request(Json::Value body, const char* op, Outgoing& out);

@@ -1,6 +1,7 @@
 #include "NuvixCore.h"
 
 #include "NuvixLog.h"
+#include "NuvixServiceFrame.h"
 #include "SettingsDefaults.h"
 #include "wire/ClassroomCodes.h"
 #include "wire/LogText.h"
@@ -205,39 +206,44 @@ int32_t NuvixCore::SetUserSigExpired(ZOLUserSigExpiredCallback cb, void* userDat
 
 void NuvixCore::OnFrame(std::uint64_t serial, const std::string& payload)
 {
-    Json::Value frame;
-    if (!wire::ParseObject(payload, frame)) {
+    const NuvixServiceFrame frame = NuvixServiceFrame::Read(payload);
+    if (frame.kind == NuvixServiceFrame::Kind::NotAnObject) {
         NuvixLog::Write("dropped a frame from the classroom service: not a JSON object (%zu bytes)", payload.size());
         return;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     if (!session_ || session_->serial != serial)
         return;
-    const std::string op = wire::StringMember(frame, "op");
-    if (op == "reply")
+    switch (frame.kind) {
+    case NuvixServiceFrame::Kind::Reply:
         HandleReply(*session_, frame);
-    else if (op == "event")
-        HandleEvent(*session_, frame);
-    else
-        NuvixLog::Write("dropped a frame from the classroom service: no known \"op\"");
+        break;
+    case NuvixServiceFrame::Kind::Messages:
+        for (const std::string& line : frame.droppedMessages)
+            NuvixLog::Write("%s", line.c_str());
+        if (!frame.messagesJson.empty())
+            PostMessages(frame.messagesJson);
+        break;
+    case NuvixServiceFrame::Kind::SessionEnded:
+        HandleSessionEnd(*session_, frame.kicked);
+        break;
+    case NuvixServiceFrame::Kind::Dropped:
+    case NuvixServiceFrame::Kind::NotAnObject:
+        NuvixLog::Write("%s", frame.problem.c_str());
+        break;
+    }
 }
 
-void NuvixCore::HandleReply(Session& session, const Json::Value& frame)
+void NuvixCore::HandleReply(Session& session, const NuvixServiceFrame& frame)
 {
-    // Out-of-range numbers count as missing: a "code" must fit the callback's int32_t.
-    std::int64_t seq = 0;
-    int code = 0;
-    if (!wire::ToInt64(frame["seq"], seq) || !wire::ToInt32(frame["code"], code)) {
-        NuvixLog::Write("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
-        return;
-    }
-    const auto found = session.pending.find(seq);
+    const auto found = session.pending.find(frame.seq);
     if (found == session.pending.end()) {
         NuvixLog::Write("dropped a reply from the classroom service: no call waits for it");
         return;
     }
     const Pending pending = found->second;
     session.pending.erase(found);
+    const int32_t code = frame.code;
     if (pending.op == "im_login") {
         session.state = code == codes::kOk ? SessionState::LoggedIn : SessionState::Ended;
         NuvixLog::Write("login of %s: code %d", wire::LogText(session.userId).c_str(), code);
@@ -245,41 +251,18 @@ void NuvixCore::HandleReply(Session& session, const Json::Value& frame)
         session.state = SessionState::Ended;
         NuvixLog::Write("logout of %s", wire::LogText(session.userId).c_str());
     }
-    const Json::Value& data = frame["data"];
-    PostCompletion(pending, code, wire::StringMember(frame, "desc"),
-                   data.isNull() ? std::string() : wire::WriteCompact(data));
+    PostCompletion(pending, code, frame.desc, frame.dataJson);
 }
 
-void NuvixCore::HandleEvent(Session& session, const Json::Value& frame)
+void NuvixCore::HandleSessionEnd(Session& session, bool kicked)
 {
-    const std::string event = wire::StringMember(frame, "event");
-    if (event == "im_messages") {
-        const Json::Value& messages = frame["messages"];
-        if (!messages.isArray()) {
-            NuvixLog::Write("dropped a message event from the classroom service: no \"messages\" array");
-            return;
-        }
-        Json::Value delivered(Json::arrayValue);
-        for (const Json::Value& message : messages) {
-            if (message.isObject())
-                delivered.append(message);
-            else
-                NuvixLog::Write("dropped a received message that is not a JSON object");
-        }
-        if (!delivered.empty())
-            PostMessages(wire::WriteCompact(delivered));
-    } else if (event == "im_kicked" || event == "im_sig_expired") {
-        if (session.endNotified)
-            return;
-        session.endNotified = true;
-        session.state = SessionState::Ended;
-        const bool kicked = event == "im_kicked";
-        NuvixLog::Write("session of %s ended: %s", wire::LogText(session.userId).c_str(),
-                        kicked ? "signed in elsewhere" : "user signature expired");
-        PostSessionEnd(kicked);
-    } else {
-        NuvixLog::Write("dropped an event from the classroom service: unknown \"event\"");
-    }
+    if (session.endNotified)
+        return;
+    session.endNotified = true;
+    session.state = SessionState::Ended;
+    NuvixLog::Write("session of %s ended: %s", wire::LogText(session.userId).c_str(),
+                    kicked ? "signed in elsewhere" : "user signature expired");
+    PostSessionEnd(kicked);
 }
 
 void NuvixCore::OnClosed(std::uint64_t serial, bool connected)

@@ -20,6 +20,8 @@ class WireClient;
 
 namespace nuvix {
 
+struct NuvixServiceFrame;
+
 // The process's one instance of the library behind the C functions: registrations,
 // the signed-in session with its connection to the classroom service, and the
 // hand-over of every result to the GUI thread.
@@ -70,8 +72,8 @@ private:
 
     void OnFrame(std::uint64_t serial, const std::string& payload);
     void OnClosed(std::uint64_t serial, bool connected);
-    void HandleReply(Session& session, const Json::Value& frame);
-    void HandleEvent(Session& session, const Json::Value& frame);
+    void HandleReply(Session& session, const NuvixServiceFrame& frame);
+    void HandleSessionEnd(Session& session, bool kicked);
     // Queue work for the GUI thread; the caller holds mutex_.
     void PostCompletion(const Pending& pending, int32_t code, std::string desc, std::string json);
     void PostSessionEnd(bool kicked);

@@ -1,0 +1,130 @@
+#include "MevokeServiceFrame.h"
+
+#include "wire/Wire.h"
+
+#include <algorithm>
+
+namespace mevoke {
+
+namespace wire = classroom::wire;
+
+namespace {
+
+MevokeServiceFrame Dropped(const char* problem)
+{
+    MevokeServiceFrame frame;
+    frame.kind = MevokeServiceFrame::Kind::Dropped;
+    frame.problem = problem;
+    return frame;
+}
+
+MevokeServiceFrame::DeviceLists ReadDevices(const Json::Value& devices)
+{
+    MevokeServiceFrame::DeviceLists lists;
+    for (auto [key, list] : {std::pair {"cameras", &lists.cameras}, std::pair {"mics", &lists.mics},
+                             std::pair {"speakers", &lists.speakers}}) {
+        const Json::Value& array = devices[key];
+        if (!array.isArray())
+            continue;
+        MevokeServiceFrame::Devices read;
+        for (const Json::Value& entry : array) {
+            const std::string id = wire::StringMember(entry, "id");
+            if (!id.empty())
+                read.emplace_back(id, wire::StringMember(entry, "name", id));
+        }
+        *list = std::move(read);
+    }
+    return lists;
+}
+
+std::vector<std::pair<std::string, int>> ReadVolumes(const Json::Value& volumes)
+{
+    std::vector<std::pair<std::string, int>> read;
+    for (const std::string& user : volumes.getMemberNames())
+        read.emplace_back(user, wire::Int32Member(volumes, user.c_str()));
+    return read;
+}
+
+}  // namespace
+
+MevokeServiceFrame MevokeServiceFrame::Read(const std::string& payload)
+{
+    Json::Value value;
+    if (!wire::ParseObject(payload, value))
+        return MevokeServiceFrame();
+    const std::string op = wire::StringMember(value, "op");
+    MevokeServiceFrame frame;
+    if (op == "reply") {
+        // Out-of-range numbers count as missing: a "code" must fit an int.
+        if (!wire::ToInt64(value["seq"], frame.seq) || !wire::ToInt32(value["code"], frame.code))
+            return Dropped("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
+        frame.kind = Kind::Reply;
+        frame.desc = wire::StringMember(value, "desc");
+        const Json::Value& data = value["data"];
+        const Json::Value& members = wire::Member(data, "members");
+        if (members.isArray()) {
+            for (const Json::Value& entry : members) {
+                Member member;
+                member.userId = wire::StringMember(entry, "user_id");
+                if (member.userId.empty())
+                    continue;
+                member.video = wire::BoolMember(entry, "video");
+                member.audio = wire::BoolMember(entry, "audio");
+                member.screen = wire::BoolMember(entry, "screen");
+                frame.members.push_back(std::move(member));
+            }
+        }
+        const Json::Value& volumes = wire::Member(data, "volumes");
+        if (volumes.isObject())
+            frame.volumes = ReadVolumes(volumes);
+        const Json::Value& devices = wire::Member(data, "devices");
+        if (devices.isObject())
+            frame.devices = ReadDevices(devices);
+        return frame;
+    }
+    if (op != "event")
+        return Dropped("dropped a frame from the classroom service: no known \"op\"");
+
+    frame.event = wire::StringMember(value, "event");
+    const std::string& event = frame.event;
+    frame.userId = wire::StringMember(value, "user_id");
+    if (event == "av_user_enter" || event == "av_user_exit") {
+        if (frame.userId.empty())
+            return Dropped("dropped a room event from the classroom service: keys missing");
+        frame.kind = event == "av_user_enter" ? Kind::UserEnter : Kind::UserExit;
+        frame.reason = wire::Int32Member(value, "reason");
+    } else if (event == "av_video" || event == "av_audio" || event == "av_screen") {
+        const Json::Value& available = value["available"];
+        if (frame.userId.empty() || !available.isBool())
+            return Dropped("dropped a room event from the classroom service: keys missing");
+        frame.kind = Kind::Stream;
+        frame.available = available.asBool();
+    } else if (event == "av_volumes") {
+        const Json::Value& volumes = value["volumes"];
+        if (!volumes.isObject())
+            return Dropped("dropped a volume event from the classroom service: no \"volumes\" object");
+        frame.kind = Kind::Volumes;
+        frame.volumes = ReadVolumes(volumes);
+        for (auto& entry : frame.volumes)
+            entry.second = std::clamp(entry.second, 0, 100);
+    } else if (event == "av_error" || event == "av_warning") {
+        if (!wire::ToInt32(value["code"], frame.code))
+            return Dropped("dropped an error event from the classroom service: no \"code\"");
+        frame.kind = event == "av_error" ? Kind::Error : Kind::Warning;
+        frame.text = wire::StringMember(value, "text");
+    } else if (event == "av_devices") {
+        const Json::Value& devices = value["devices"];
+        if (!devices.isObject())
+            return Dropped("dropped a device event from the classroom service: no \"devices\" object");
+        frame.kind = Kind::Devices;
+        frame.devices = ReadDevices(devices);
+    } else if (event == "av_exit_room") {
+        frame.kind = Kind::ExitRoom;
+        frame.reason = wire::Int32Member(value, "reason", 2);
+    } else {
+        return Dropped("dropped an event from the classroom service: unknown \"event\"");
+    }
+    return frame;
+}
+
+}  // namespace mevoke
