@@ -25,6 +25,8 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 3000;
 constexpr std::size_t kReadChunkBytes = 64 * 1024;
+// Deepest nesting of arrays and objects a frame may have (the parser's own default).
+constexpr int kMaxNesting = 1000;
 
 bool WriteAll(int fd, const char* data, std::size_t size)
 {
@@ -56,6 +58,32 @@ bool ReadAll(int fd, char* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// Whether text opens more than limit arrays or objects at once (brackets inside
+// strings do not count). The parser would throw at that depth after recursing all
+// the way down; refusing here is the cheap path for a peer that sends such text.
+bool NestedDeeperThan(const std::string& text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -150,9 +178,16 @@ int ConnectTo(const std::string& address)
 
 bool ParseObject(const std::string& text, Json::Value& value)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    if (NestedDeeperThan(text, kMaxNesting))
+        return false;
+    // Built once: its settings are a JSON object of their own, and reading them is
+    // safe from any thread.
+    static const Json::CharReaderBuilder* const builder = [] {
+        auto* made = new Json::CharReaderBuilder;
+        (*made)["collectComments"] = false;
+        return made;
+    }();
+    std::unique_ptr<Json::CharReader> reader(builder->newCharReader());
     Json::Value parsed;
     std::string errors;
     try {
@@ -168,10 +203,13 @@ bool ParseObject(const std::string& text, Json::Value& value)
 
 std::string WriteCompact(const Json::Value& value)
 {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "";
-    builder["emitUTF8"] = true;
-    return Json::writeString(builder, value);
+    static const Json::StreamWriterBuilder* const builder = [] {
+        auto* made = new Json::StreamWriterBuilder;
+        (*made)["indentation"] = "";
+        (*made)["emitUTF8"] = true;
+        return made;
+    }();
+    return Json::writeString(*builder, value);
 }
 
 const Json::Value& Member(const Json::Value& value, const char* key)
