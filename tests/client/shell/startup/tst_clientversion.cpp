@@ -17,6 +17,8 @@
 
 #include <vector>
 
+using testsupport::ModalDriver;
+
 namespace {
 
 QByteArray VersionBody(const QByteArray& version, int compulsion, int change)

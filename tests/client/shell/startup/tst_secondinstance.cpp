@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using testsupport::ModalDriver;
+
 namespace {
 QTemporaryDir* g_dataHome = nullptr;
 }

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using testsupport::ModalDriver;
+
 namespace {
 
 const QString kSchedulePath = QString::fromLatin1(school::paths::kScheduleList);

@@ -34,19 +34,20 @@ bool IsWebUrl(const QUrl& url);
 // arrives for HttpTransferTimeoutMs() (HttpTimeouts.h).
 HttpResult HttpGetSync(const QString& url);
 
-// Waits in a modal loading dialog (GifLoadingWid) built with `parent` (may be
-// null); the dialog closes when the reply finishes or fails and is destroyed
-// before the call returns. The same transfer time-out as HttpGetSync.
+// Waits in the installed wait (HttpWait.h; in the client the modal loading dialog
+// GifLoadingWid) made with `parent` (may be null); the wait ends when the reply
+// finishes or fails and is destroyed before the call returns. The same transfer
+// time-out as HttpGetSync.
 HttpResult HttpGetWithLoading(const QString& url, QWidget* parent);
 
 // As HttpGetWithLoading, but the wait ends as a failure after HttpGetTimeoutMs()
-// (120000 ms), at which moment the dialog closes and the request is abandoned.
+// (120000 ms), at which moment the wait ends and the request is abandoned.
 HttpResult HttpGetWithTimeout(const QString& url, QWidget* parent);
 
-// Downloads every record's file_url in list order, waiting in one modal loading
-// dialog until all have finished. Returns a map from each record's file_url text,
+// Downloads every record's file_url in list order, waiting in one installed wait
+// until all have finished. Returns a map from each record's file_url text,
 // exactly as given, to the downloaded bytes (QByteArray); a download that failed,
 // or whose URL is not http or https, keeps an empty QString. An empty list
-// returns an empty map at once, without a dialog. Each download has the transfer
+// returns an empty map at once, without a wait. Each download has the transfer
 // time-out of HttpGetSync.
 QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWidget* parent);

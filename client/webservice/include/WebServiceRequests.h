@@ -2,8 +2,8 @@
 
 // The request operations of the school web service. Each builds its endpoint's
 // URL (WebServiceUrls.h) and sends it with HttpGetWithLoading (HttpGet.h): the
-// modal loading dialog shows with the parent named below until the answer or an
-// error arrives. They do not read the answer's "flag"; failures give ok false and
+// installed wait (the client's modal loading dialog) shows with the parent named
+// below until the answer or an error arrives. They do not read the answer's "flag"; failures give ok false and
 // an empty text, and the caller shows its own text (WebServiceTexts.h). GUI
 // thread only; events keep being dispatched during the wait.
 

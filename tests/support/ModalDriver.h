@@ -3,8 +3,7 @@
 // Drives the modal dialogs of a flow that runs its own event loops: a timer on the
 // GUI thread looks at QApplication::activeModalWidget() and hands every dialog that
 // comes on top to the test's handler (once per dialog; the loading dialog is left
-// alone), and the first visible main window to
-// another. A watchdog ends a flow that hangs: it marks the run as timed out and
+// alone), and the first visible main window to another. A watchdog ends a flow that hangs: it marks the run as timed out and
 // closes whatever is open, so the test fails instead of blocking.
 
 #include <QApplication>
@@ -16,6 +15,8 @@
 #include <QtTest>
 
 #include <functional>
+
+namespace testsupport {
 
 class ModalDriver : public QObject {
 public:
@@ -105,3 +106,5 @@ private:
     bool timedOut_ = false;
     bool mainSeen_ = false;
 };
+
+}  // namespace testsupport

@@ -5,7 +5,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
@@ -13,8 +12,8 @@
 
 #include <memory>
 
-#include "GifLoadingWid.h"
 #include "HttpTimeouts.h"
+#include "HttpWait.h"
 
 namespace {
 
@@ -53,45 +52,39 @@ HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply,
     return HttpResult{true, QVariant(reply->readAll())};
 }
 
-// Shared by the two dialog-run requests; timeoutMs 0 means no time-out of its own.
-HttpResult GetWithDialog(const char* operation, const QString& text, QWidget* parent, int timeoutMs) {
+// Shared by the two requests that wait in the installed wait; timeoutMs 0 means
+// no time-out of its own.
+HttpResult GetWithWait(const char* operation, const QString& text, QWidget* parent, int timeoutMs) {
     const QUrl url(text);
     if (!IsWebUrl(url)) {
         LOG(WARNING) << operation << ": refused a URL that is not http or https: " << LogSafe(url);
         return Failure();
     }
 
+    // The wait outlives the manager: ending a running reply with the manager
+    // still emits its signals, which end the wait.
+    const std::unique_ptr<HttpWait> wait = MakeHttpWait(parent);
     auto manager = std::make_unique<QNetworkAccessManager>();
     QNetworkReply* reply = manager->get(MakeRequest(url, timeoutMs > 0 ? 0 : HttpTransferTimeoutMs()));
-
-    // Built on the heap and guarded: the parent window may be destroyed while the
-    // dialog's loop runs, and would then delete the dialog itself.
-    QPointer<GifLoadingWid> dialog = new GifLoadingWid(parent);
-    QObject::connect(reply, &QNetworkReply::finished, dialog.data(), &QDialog::close);
+    HttpWait* const waiting = wait.get();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [waiting] { waiting->End(); });
     QObject::connect(
-        reply, &QNetworkReply::errorOccurred, reply,
-        [dialog] {
-            if (dialog)
-                dialog->close();
-        },
-        Qt::DirectConnection);
+        reply, &QNetworkReply::errorOccurred, reply, [waiting] { waiting->End(); }, Qt::DirectConnection);
 
     bool timedOut = false;
     QTimer timer;
     if (timeoutMs > 0) {
         timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, dialog.data(), [&timedOut, dialog] {
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&timedOut, waiting] {
             timedOut = true;
-            if (dialog)
-                dialog->close();
+            waiting->End();
         });
         timer.start(timeoutMs);
     }
 
     if (!reply->isFinished())
-        dialog->exec();
+        wait->Run();
     timer.stop();
-    delete dialog.data();
 
     const HttpResult result = Collect(operation, url, reply, timedOut);
     reply->deleteLater();
@@ -130,11 +123,11 @@ HttpResult HttpGetSync(const QString& text) {
 }
 
 HttpResult HttpGetWithLoading(const QString& url, QWidget* parent) {
-    return GetWithDialog("HttpGetWithLoading", url, parent, 0);
+    return GetWithWait("HttpGetWithLoading", url, parent, 0);
 }
 
 HttpResult HttpGetWithTimeout(const QString& url, QWidget* parent) {
-    return GetWithDialog("HttpGetWithTimeout", url, parent, HttpGetTimeoutMs());
+    return GetWithWait("HttpGetWithTimeout", url, parent, HttpGetTimeoutMs());
 }
 
 QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWidget* parent) {
@@ -148,8 +141,8 @@ QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWid
     const int total = static_cast<int>(list.size());
     int finished = 0;
     QHash<QNetworkReply*, QString> askedFor;
+    const std::unique_ptr<HttpWait> wait = MakeHttpWait(parent);
     auto manager = std::make_unique<QNetworkAccessManager>();
-    QPointer<GifLoadingWid> dialog = new GifLoadingWid(parent);
 
     const QMetaObject::Connection onFinished = QObject::connect(
         manager.get(), &QNetworkAccessManager::finished, manager.get(),
@@ -162,8 +155,8 @@ QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWid
                              << reply->error();
             }
             ++finished;
-            if (finished == total && dialog)
-                dialog->close();
+            if (finished == total)
+                wait->End();
             reply->deleteLater();
         },
         Qt::DirectConnection);
@@ -180,8 +173,7 @@ QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWid
     }
 
     if (finished < total)
-        dialog->exec();
-    delete dialog.data();
+        wait->Run();
 
     // Replies still running (the wait was ended from outside) end with the manager;
     // they must not reach the map or the counters any more.
