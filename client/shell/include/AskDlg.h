@@ -1,9 +1,7 @@
 #pragma once
 
-#include "WindowDrag.h"
+#include "FramelessDialog.h"
 
-#include <QDialog>
-#include <QPoint>
 #include <QPointer>
 
 class QCheckBox;
@@ -18,7 +16,7 @@ class QTimer;
 // one guarded pointer, deletes the previous notice, builds a new one with
 // WA_DeleteOnClose and show()s it) and modeless with StartCountDown. Every ending
 // yields result 0. GUI thread only.
-class AskDlg : public QDialog {
+class AskDlg : public FramelessDialog {
     Q_OBJECT
 public:
     explicit AskDlg(QWidget* parent = nullptr);
@@ -34,11 +32,6 @@ signals:
     // Part of the dialog's interface; nothing emits it.
     void ConfirmNoShow(bool noshow_again);
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private slots:
     void on_confirmBtn_clicked();
 
@@ -52,7 +45,6 @@ private:
     QPushButton* confirmBtn_ = nullptr;
     QCheckBox* noReminder_ = nullptr;
     QHBoxLayout* horizontalLayout_2_ = nullptr;
-    WindowDrag drag_;
     QPointer<QTimer> countDownTimer_;
     int countDown_ = 3;
 };
