@@ -15,9 +15,9 @@ void WhenModal(std::function<void(QWidget*)> act)
     timer->start(50);
 }
 
-ModalProbe::ModalProbe(const char* className, int afterMs)
+ModalProbe::ModalProbe(ModalSnapshot& snapshot, const char* className, int afterMs) : snapshot_(snapshot)
 {
-    connect(&ticker_, &QTimer::timeout, this, [this] { ++ticks_; });
+    connect(&ticker_, &QTimer::timeout, this, [this] { ++snapshot_.ticks; });
     ticker_.start(20);
     const QByteArray name(className);
     QTimer::singleShot(afterMs, this, [this, name] {

@@ -38,26 +38,24 @@ bool HandleNextModal(const std::function<void()>& action, const std::function<vo
 // itself once it has acted.
 void WhenModal(std::function<void(QWidget*)> act);
 
-// What the active modal widget of a class was at one moment.
+// What the active modal widget of a class was at one moment of a wait, and how
+// many 20 ms ticks the wait let through.
 struct ModalSnapshot {
     bool seen = false;            // a modal widget of the class was active
     bool visible = false;
     QWidget* parent = nullptr;    // its parent widget
+    int ticks = 0;
 };
 
-// Takes a ModalSnapshot of the active modal widget inheriting className, afterMs
-// after construction, and counts a 20 ms ticker meanwhile, so a test can tell
-// what was on screen during a wait and that events kept flowing.
+// While it lives: fills `snapshot` from the active modal widget inheriting
+// className afterMs after construction, and counts a 20 ms ticker, so a test can
+// tell what was on screen during a wait and that events kept flowing.
 class ModalProbe : public QObject {
 public:
-    ModalProbe(const char* className, int afterMs);
-
-    const ModalSnapshot& Snapshot() const { return snapshot_; }
-    int Ticks() const { return ticks_; }
+    ModalProbe(ModalSnapshot& snapshot, const char* className, int afterMs);
 
 private:
-    ModalSnapshot snapshot_;
-    int ticks_ = 0;
+    ModalSnapshot& snapshot_;
     QTimer ticker_;
 };
 

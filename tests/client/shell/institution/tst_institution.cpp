@@ -16,6 +16,11 @@
 
 #include <functional>
 
+#include "ModalWaits.h"
+#include "WidgetLookup.h"
+
+using testsupport::HandleNextModal;
+
 namespace {
 
 using Institutions = std::vector<InstitutionInfo>;
@@ -52,28 +57,6 @@ QPushButton* Button(QWidget& dlg, const char* name)
     return dlg.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
-// Runs action while a modal dialog of type T is expected; the watcher hands the
-// dialog to inspect() and then closes it.
-template <typename T>
-bool HandleNextModal(const std::function<void()>& action, const std::function<void(T*)>& inspect)
-{
-    bool seen = false;
-    QTimer watcher;
-    watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
-        watcher.stop();
-        seen = true;
-        inspect(modal);
-        modal->close();
-    });
-    watcher.start();
-    action();
-    watcher.stop();
-    return seen;
-}
 
 }  // namespace
 

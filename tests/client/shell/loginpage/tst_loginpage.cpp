@@ -4,7 +4,7 @@
 #include "Login.h"
 #include "SettingsStore.h"
 
-#include "SchoolStandin.h"
+#include "SchoolFixture.h"
 #include "http/HttpServer.h"
 #include "web/WebPaths.h"
 
@@ -89,18 +89,15 @@ private slots:
     void pageAnswerDuringAccountRequestWins();
 
 private:
-    QTemporaryDir m_dataHome;
-    school::SchoolStandin m_school;
+    testsupport::SchoolFixture m_world;
+    school::SchoolStandin& m_school = m_world.School();
     school::HttpServer m_foreign;
 };
 
 void TestLoginPage::initTestCase()
 {
-    QVERIFY(m_dataHome.isValid());
-    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    QVERIFY(m_world.Start());
     QVERIFY(MakeAppDataFolder());
-    QVERIFY(m_school.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
     QVERIFY(m_foreign.start(0));
     m_foreign.setReply(QStringLiteral("/evil"), school::HttpReply::bytes("text/html; charset=utf-8",
                                                                          AnsweringPage(kForgedAnswer)));

@@ -8,7 +8,7 @@
 #include "JsonAnswer.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
-#include "SchoolStandin.h"
+#include "SchoolFixture.h"
 #include "SwitchInstitution.h"
 #include "WebServiceRequests.h"
 #include "web/WebPaths.h"
@@ -23,6 +23,10 @@
 
 #include <cstdlib>
 #include <ctime>
+
+#include "ModalWaits.h"
+
+using testsupport::WhenModal;
 
 namespace {
 
@@ -73,19 +77,6 @@ QStringList LiveCardIds(const Classvue& window)
     return ids;
 }
 
-// Ends the next modal dialog the way the given function decides, from the event loop.
-void WhenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(50);
-}
 
 class FakePlayer : public QWidget, public PlayerWindow {
 public:
@@ -124,16 +115,14 @@ private slots:
     void signInElsewhereSignsInAgain();
 
 private:
-    school::SchoolStandin standin_;
-    QTemporaryDir dataHome_;
+    testsupport::SchoolFixture world_;
+    school::SchoolStandin& standin_ = world_.School();
     int exitCode_ = -1;
 };
 
 void TestMainWindow::initTestCase()
 {
-    qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
-    QVERIFY(standin_.start());
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
+    QVERIFY(world_.Start());
     Classvue::SetImmediateExit([this](int code) { exitCode_ = code; });
 }
 

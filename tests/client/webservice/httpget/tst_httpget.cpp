@@ -5,68 +5,16 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <glog/logging.h>
-
-#include <mutex>
-
 #include "GifLoadingWid.h"
 #include "HttpGet.h"
 #include "HttpTimeouts.h"
 #include "JsonAnswer.h"
+#include "LogRecorder.h"
+#include "ModalWaits.h"
 #include "SchoolStandin.h"
 #include "WebServiceUrls.h"
 
 namespace {
-
-// Collects what the client writes to its log while a test runs.
-class LogCapture : public google::LogSink {
-public:
-    LogCapture() { google::AddLogSink(this); }
-    ~LogCapture() override { google::RemoveLogSink(this); }
-    using google::LogSink::send;
-    void send(google::LogSeverity, const char*, const char*, int, const std::tm*, const char* message,
-              size_t length) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        text_ += QString::fromUtf8(message, static_cast<int>(length)) + QLatin1Char('\n');
-    }
-    QString text() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return text_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    QString text_;
-};
-
-// What the modal loop looked like while a request waited in it.
-struct WaitProbe {
-    bool sawDialog = false;
-    QWidget* dialogParent = nullptr;
-    bool dialogVisible = false;
-    int ticks = 0;
-};
-
-// Looks at the active modal widget after `afterMs`, and counts a 20 ms ticker,
-// so a test can tell what was on screen and that events kept flowing.
-class Prober : public QObject {
-public:
-    Prober(WaitProbe& probe, int afterMs) : probe_(probe) {
-        ticker_.start(20);
-        connect(&ticker_, &QTimer::timeout, this, [this] { ++probe_.ticks; });
-        QTimer::singleShot(afterMs, this, [this] {
-            if (auto* dialog = qobject_cast<GifLoadingWid*>(QApplication::activeModalWidget())) {
-                probe_.sawDialog = true;
-                probe_.dialogParent = dialog->parentWidget();
-                probe_.dialogVisible = dialog->isVisible();
-            }
-        });
-    }
-
-private:
-    WaitProbe& probe_;
-    QTimer ticker_;
-};
 
 int LoadingDialogCount() {
     int count = 0;
@@ -147,16 +95,16 @@ void TestHttpGet::timeouts_haveTheClientsDefaults() {
 void TestHttpGet::sync_okWithWholeBody() {
     QByteArray big(200000, 'x');
     standin_.http().setReply(QStringLiteral("/t/sync"), school::HttpReply::bytes("text/plain", big));
-    WaitProbe probe;
+    testsupport::ModalSnapshot probe;
     HttpResult result;
     {
-        Prober prober(probe, 0);
+        testsupport::ModalProbe prober(probe, "GifLoadingWid", 0);
         result = HttpGetSync(Url(QStringLiteral("/t/sync")));
     }
     QVERIFY(result.ok);
     QCOMPARE(result.body.type(), QVariant::ByteArray);
     QCOMPARE(result.body.toByteArray(), big);
-    QVERIFY(!probe.sawDialog);   // nothing is shown
+    QVERIFY(!probe.seen);   // nothing is shown
     const auto requests = standin_.http().requests(QStringLiteral("/t/sync"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).method, QStringLiteral("GET"));
@@ -288,17 +236,17 @@ void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt() {
     standin_.http().delayAnswer(QStringLiteral("/t/slow"), 400);
     QWidget window;
     window.show();
-    WaitProbe probe;
+    testsupport::ModalSnapshot probe;
     HttpResult result;
     {
-        Prober prober(probe, 150);
+        testsupport::ModalProbe prober(probe, "GifLoadingWid", 150);
         result = HttpGetWithLoading(Url(QStringLiteral("/t/slow")), &window);
     }
     QVERIFY(result.ok);
     QCOMPARE(result.body.toByteArray(), QByteArray(R"({"flag":1})"));
-    QVERIFY(probe.sawDialog);
-    QVERIFY(probe.dialogVisible);
-    QCOMPARE(probe.dialogParent, &window);
+    QVERIFY(probe.seen);
+    QVERIFY(probe.visible);
+    QCOMPARE(probe.parent, &window);
     QVERIFY(probe.ticks > 3);   // the nested loop kept dispatching timers
     QCOMPARE(window.findChildren<GifLoadingWid*>().size(), 0);
 }
@@ -334,16 +282,16 @@ void TestHttpGet::withTimeout_answerPastTheTimeOutIsAFailure() {
     standin_.http().delayAnswer(QStringLiteral("/Wap/index/getQrcode"), 5000);
     QWidget window;
     window.show();
-    WaitProbe probe;
+    testsupport::ModalSnapshot probe;
     HttpResult result;
     {
-        Prober prober(probe, 100);
+        testsupport::ModalProbe prober(probe, "GifLoadingWid", 100);
         result = HttpGetWithTimeout(QrCodeUrl(QStringLiteral("9")), &window);
     }
     QVERIFY(!result.ok);
     QVERIFY(result.body.toString().isEmpty());
-    QVERIFY(probe.sawDialog);
-    QCOMPARE(probe.dialogParent, &window);
+    QVERIFY(probe.seen);
+    QCOMPARE(probe.parent, &window);
     // It gave up at the time-out, long before the server would have answered.
     QVERIFY(probe.ticks < 150);
 }
@@ -360,12 +308,12 @@ void TestHttpGet::withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeou
 
 void TestHttpGet::failureLog_neverCarriesTheQuery() {
     standin_.http().failWithStatus(QStringLiteral("/Wap/login/AccountLogin"), 500);
-    LogCapture log;
+    testsupport::LogRecorder log;
     const HttpResult result =
         HttpGetWithLoading(AccountLoginUrl(QStringLiteral("13800000000"), QStringLiteral("s3cret-pw")), nullptr);
     QVERIFY(!result.ok);
     google::FlushLogFiles(google::GLOG_INFO);
-    const QString text = log.text();
+    const QString text = log.Text();
     QVERIFY2(text.contains(QStringLiteral("/Wap/login/AccountLogin")), qPrintable(text));   // the failure is logged
     QVERIFY(!text.contains(QStringLiteral("s3cret")));
     QVERIFY(!text.contains(QStringLiteral("password")));
@@ -393,11 +341,11 @@ void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply(
 
     QWidget window;
     window.show();
-    WaitProbe probe;
+    testsupport::ModalSnapshot probe;
     QMap<QString, QVariant> bodies;
     {
         // By 300 ms two replies are in and the third is still delayed.
-        Prober prober(probe, 300);
+        testsupport::ModalProbe prober(probe, "GifLoadingWid", 300);
         bodies = HttpGetBatch({Homework(one), Homework(missing), Homework(two), Homework(one)}, &window);
     }
     QCOMPARE(bodies.size(), 3);
@@ -405,8 +353,8 @@ void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply(
     QCOMPARE(bodies.value(two).toByteArray(), QByteArray("TWO"));
     QCOMPARE(bodies.value(missing).type(), QVariant::String);
     QVERIFY(bodies.value(missing).toString().isEmpty());
-    QVERIFY(probe.sawDialog && probe.dialogVisible);
-    QCOMPARE(probe.dialogParent, &window);
+    QVERIFY(probe.seen && probe.visible);
+    QCOMPARE(probe.parent, &window);
     QCOMPARE(http.requestCount(QStringLiteral("/pic/1.png")), 2);   // one request per record
     QCOMPARE(http.requests().size(), 4);
 }

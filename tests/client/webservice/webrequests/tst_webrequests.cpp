@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "GifLoadingWid.h"
+#include "ModalWaits.h"
 #include "SchoolStandin.h"
 #include "WebServiceRequests.h"
 
@@ -17,22 +18,9 @@ Q_DECLARE_METATYPE(Operation)
 namespace {
 
 // The loading dialog seen while the answer is delayed: its parent, or why none.
-struct DialogSeen {
-    bool shown = false;
-    QWidget* parent = nullptr;
-};
-
-DialogSeen Run(const Operation& operation, QWidget* parent, HttpResult* result) {
-    DialogSeen seen;
-    QTimer probe;
-    probe.setSingleShot(true);
-    QObject::connect(&probe, &QTimer::timeout, [&seen] {
-        if (auto* dialog = qobject_cast<GifLoadingWid*>(QApplication::activeModalWidget())) {
-            seen.shown = dialog->isVisible();
-            seen.parent = dialog->parentWidget();
-        }
-    });
-    probe.start(150);
+testsupport::ModalSnapshot Run(const Operation& operation, QWidget* parent, HttpResult* result) {
+    testsupport::ModalSnapshot seen;
+    testsupport::ModalProbe probe(seen, "GifLoadingWid", 150);
     *result = operation(parent);
     return seen;
 }
@@ -115,10 +103,10 @@ void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent() {
     QWidget window;
     window.show();
     HttpResult result;
-    const DialogSeen seen = Run(operation, &window, &result);
+    const testsupport::ModalSnapshot seen = Run(operation, &window, &result);
     QVERIFY(result.ok);
     QCOMPARE(result.body.toByteArray(), answer);
-    QVERIFY(seen.shown);
+    QVERIFY(seen.visible);
     QCOMPARE(seen.parent, dialogHasParent ? &window : nullptr);
     QCOMPARE(window.findChildren<GifLoadingWid*>().size(), 0);   // closed and destroyed
 
