@@ -65,8 +65,6 @@ const char kCurrentTabStyle[] =
 const char kOtherTabStyle[] =
     "font-size:19px;font-weight:bold;font-family:\"MicroSoft YaHei\";color:rgba(51,51,51,1);";
 
-const char kSignInPath[] = "/wap/plLogin";
-
 // Appended to Qt's web-channel client: the page-global channel the page script
 // set-up of the service expects. No object "workoutobject" is registered; the page
 // reaches the client through "content".
@@ -336,7 +334,7 @@ void Login::SetupWebPage()
 
     // 3. The sign-in page of the web service; the view follows only that origin.
     const QUrl base(platform::WebServiceBaseUrl());
-    m_signInUrl = QUrl(platform::WebServiceBaseUrl() + QString::fromLatin1(kSignInPath));
+    m_signInUrl = QUrl(SignInPageUrl());
     m_page = new LoginWebPage(base, m_profile, m_webView);
     m_page->load(m_signInUrl);
     m_webView->setPage(m_page);

@@ -13,13 +13,16 @@
 #include <memory>
 
 #include "HttpTimeouts.h"
+#include "LogText.h"
 #include "HttpWait.h"
 
 namespace {
 
-// The part of a URL that may be logged: query and user info can hold secrets.
+// The part of a URL that may be logged: query and user info can hold secrets, and
+// a URL from an answer is outside text.
 std::string LogSafe(const QUrl& url) {
-    return url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString().toStdString();
+    return platform::EscapedForLog(
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 
 QNetworkRequest MakeRequest(const QUrl& url, int transferTimeoutMs) {

@@ -28,10 +28,6 @@ public:
     // label then reads "2s", "1s", "0s" and the dialog closes on the fourth tick.
     void StartCountDown();
 
-signals:
-    // Part of the dialog's interface; nothing emits it.
-    void ConfirmNoShow(bool noshow_again);
-
 private slots:
     void on_confirmBtn_clicked();
 

@@ -35,7 +35,7 @@ std::string WideToNarrow(const QString& text);
 bool AppDataFolderExists();
 // Creates AppDataFolder (and a missing user data folder); true when it exists after.
 bool MakeAppDataFolder();
-// Creates "log" inside AppDataFolder (one level); true on success.
+// Creates "log" inside AppDataFolder (one level, mode 0700); true on success.
 bool MakeLogFolder();
 // Creates an empty file of that name in AppDataFolder (mode 0600) unless one exists.
 // Writes the debug trace "exit" when it exists, "Open file faild" when it cannot be
@@ -48,8 +48,8 @@ void CreateSettingsFile(const QString& fileName);
 // mode 0600. Failures leave the previous file and are only logged (never the
 // password).
 void SaveAccountInfo(const QString& account, const QString& password, bool remember);
-// Reads "account_info.json". Missing or unreadable: ok false and empty values.
-// Damaged: the "账号错误" box with " 错误码<parse error number>", then ok true with
+// Reads "account_info.json". Missing, unreadable or not a regular file: ok false
+// and empty values. Damaged: the "账号错误" box with " 错误码<parse error number>", then ok true with
 // empty values. A password that does not unprotect reads as empty; a file of an
 // earlier version with a plain "psw" (and no "psw_protected") still gives it.
 AccountInfo LoadAccountInfo();
@@ -57,8 +57,8 @@ AccountInfo LoadAccountInfo();
 // Writes "audio_volume.json": {"audio_volume", "mic_volume"}, compact, atomically,
 // mode 0600. Failures are only logged.
 void SaveAudioVolume(int audioVolume, int micVolume);
-// Reads "audio_volume.json". Missing or unreadable: ok false, 50, 50. Damaged: the
-// "获取声音缓存失败" box, then ok false, 50, 50. Otherwise ok true; a volume that is
+// Reads "audio_volume.json". Missing, unreadable or not a regular file: ok false,
+// 50, 50. Damaged: the "获取声音缓存失败" box, then ok false, 50, 50. Otherwise ok true; a volume that is
 // not a non-negative 32-bit integer reads as 50.
 AudioVolumeInfo LoadAudioVolume();
 

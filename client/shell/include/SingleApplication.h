@@ -10,6 +10,9 @@ class QLockFile;
 // The first instance holds a lock file in the user's data folder for its whole
 // life; a later instance finds the lock taken and reports isRunning(). The running
 // instance is not signalled. A lock left by a process that died is taken over.
+// Only a lock held by a live instance counts as running: a lock that cannot be
+// made at all (an unusable data folder) leaves isRunning() false and says why in
+// LockProblem().
 class SingleApplication : public QApplication {
     Q_OBJECT
 public:
@@ -18,6 +21,9 @@ public:
 
     // True when another instance with the same id holds the lock.
     bool isRunning() const;
+    // Why this instance runs without the lock; empty when it holds it or another
+    // instance does.
+    QString LockProblem() const { return lockProblem_; }
 
     // Where the lock of the given id lives (for tests).
     static QString LockFilePath(const QString& appId);
@@ -25,4 +31,5 @@ public:
 private:
     std::unique_ptr<QLockFile> lock_;
     bool running_ = false;
+    QString lockProblem_;
 };

@@ -12,9 +12,10 @@ extern const char kCrashDumpPrefix[];   // "Student_KRO1.3.1"
 // library's log and configuration folder); sub-folders stay.
 void ClearImFolder();
 
-// Creates <data>/qelo_student/log/interact/ with its parents and points glog's
+// Creates <data>/qelo_student/log/interact/ with its parents (the two log folders
+// mode 0700) and points glog's
 // INFO, WARNING and ERROR files there with the prefixes "info_", "warning_" and
-// "error_" and the extension ".glog". argv0 names the program in glog. The files
+// "error_" and the extension ".glog", files of mode 0600. argv0 names the program in glog. The files
 // are stdio streams, so an exit through std::exit (no log shutdown) still writes
 // their buffered lines. Call once per process.
 void SetUpLogging(const char* argv0);
@@ -29,5 +30,6 @@ class SingleApplication;
 
 // The application flow on the single-instance application, which main creates
 // before anything touches shared files: a second instance shows "程序已在运行"
-// and returns 0; otherwise RunApplicationFlow.
+// and returns 0; otherwise RunApplicationFlow (after a warning with the cause
+// when the lock could not be made).
 int RunApplication(SingleApplication& app);

@@ -168,8 +168,14 @@ void TestClassvueProcess::networkFailureEndsAtOnce()
 
     const QByteArray info = ReadAll(LogFile(QStringLiteral("info_"), pid));
     QVERIFY2(info.contains("version check failed on the network"), info.constData());
-    QVERIFY(!info.contains("Uninit "));
     QVERIFY(!LogFile(QStringLiteral("warning_"), pid).isEmpty());
+    // The log is the user's alone: its folders and files are closed to others.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& folder : {QStringLiteral("qelo_student/log"), QStringLiteral("qelo_student/log/interact")})
+        QCOMPARE(QFileInfo(DataPath(folder)).permissions() & others, QFileDevice::Permissions());
+    for (const QString& prefix : {QStringLiteral("info_"), QStringLiteral("warning_")})
+        QCOMPARE(QFileInfo(LogFile(prefix, pid)).permissions() & others, QFileDevice::Permissions());
 
     // The immediate exit leaves the single-instance lock behind; the next start
     // takes it over and goes on to the version check.

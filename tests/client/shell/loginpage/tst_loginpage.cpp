@@ -82,6 +82,7 @@ private slots:
     void init();
 
     void pageIsSetUpAsTheServiceExpects();
+    void pageUrlIsTheEndpointsOwnWhateverTheBaseEndsWith();
     void answerEndsDialogWithOne_data();
     void answerEndsDialogWithOne();
     void foreignPagesAreNotFollowed();
@@ -159,6 +160,21 @@ void TestLoginPage::pageIsSetUpAsTheServiceExpects()
     QDir().mkpath(folder);
     QTest::qWait(300);
     QVERIFY(dlg.grab().save(folder + QStringLiteral("/Login-qr.png")));
+}
+
+// A base URL setting written with a closing "/" still gives the one sign-in page
+// of the endpoint catalogue, not a "//wap/plLogin" of the service's.
+void TestLoginPage::pageUrlIsTheEndpointsOwnWhateverTheBaseEndsWith()
+{
+    qputenv("CLASSVUE_WEB_BASE_URL", (m_school.baseUrl() + QStringLiteral("/")).toUtf8());
+    Login dlg;
+    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QWebEngineView* view = ViewOf(dlg);
+    QVERIFY(view);
+    QVERIFY(WaitForLoad(view, QUrl(m_school.baseUrl() + kSignInPath)));
+    QCOMPARE(view->page()->url().path(), kSignInPath);
 }
 
 void TestLoginPage::answerEndsDialogWithOne_data()

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "LogRecorder.h"
 #include "ModalWaits.h"
 
 using testsupport::WhenModal;
@@ -113,6 +114,7 @@ private slots:
     void closeWithPlayer_data();
     void closeWithPlayer();
     void signInElsewhereSignsInAgain();
+    void enteringLogsTheLessonIdOnOneLine();
 
 private:
     testsupport::SchoolFixture world_;
@@ -433,6 +435,19 @@ void TestMainWindow::signInElsewhereSignsInAgain()
     QVERIFY(window.isVisible());
     QCOMPARE(LabelText(window, "institutionName"), only.jgName);
     standin_.signInPage().clearAnswer();
+}
+
+// The lesson id comes from the web service: whatever it holds, the log line of the
+// entry stays one line.
+void TestMainWindow::enteringLogsTheLessonIdOnOneLine()
+{
+    Classvue window(2, UserInfo());
+    ScheduleInfo lesson;
+    lesson.schedule_id = "7\nE1215 00:00:00.000000 forged";
+    testsupport::LogRecorder log;
+    window.EnterClass(lesson, CourseTypeSmallClass);
+    const QStringList lines = log.Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, QStringList{QStringLiteral("EnterClass schedule 7\\nE1215 00:00:00.000000 forged kind 5")});
 }
 
 int main(int argc, char** argv)
