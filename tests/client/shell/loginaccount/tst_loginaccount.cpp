@@ -92,7 +92,7 @@ private slots:
     void closeAndEscape();
     void hoverSwitchesTabs();
     void helpWindowIsSingle();
-    void screenshot();
+    void errorLineIsPaintedUnderTheButton();
 
 private:
     std::unique_ptr<Login> OpenDialog();
@@ -452,7 +452,9 @@ void TestLoginAccount::helpWindowIsSingle()
     QTRY_VERIFY(guard.isNull());
 }
 
-void TestLoginAccount::screenshot()
+// A refused form shows its red error line below the sign-in button, inside the
+// white back widget. The picture is kept for a look.
+void TestLoginAccount::errorLineIsPaintedUnderTheButton()
 {
     auto dlg = OpenDialog();
     QVERIFY(dlg);
@@ -460,9 +462,26 @@ void TestLoginAccount::screenshot()
     QTest::keyClicks(Edit(dlg.get(), "inputPswEdit"), QStringLiteral("secret"));
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
     QTest::qWait(100);
+    const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    QVERIFY(dlg->grab().save(folder + QStringLiteral("/Login-account.png")));
+    shot.save(folder + QStringLiteral("/Login-account.png"));
+
+    QLabel* error = ErrorLine(dlg.get());
+    QVERIFY(error->isVisible());
+    const QRect line(error->mapTo(dlg.get(), QPoint(0, 0)), error->size());
+    const QRect button(Child<QPushButton>(dlg.get(), "loginBtn")->mapTo(dlg.get(), QPoint(0, 0)),
+                       Child<QPushButton>(dlg.get(), "loginBtn")->size());
+    QVERIFY(line.top() >= button.bottom());
+    int red = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 150 && c.blue() < 150)
+                ++red;
+        }
+    QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    QCOMPARE(shot.pixelColor(button.left(), line.bottom() + 4), QColor(Qt::white));
 }
 
 int main(int argc, char** argv)
