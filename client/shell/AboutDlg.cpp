@@ -1,10 +1,8 @@
 #include "AboutDlg.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -20,17 +18,11 @@ const char kAboutStyle[] =
 
 }  // namespace
 
-AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent)
+AboutDlg::AboutDlg(QWidget* parent) : FramelessDialog(parent)
 {
     SetupForm();
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 0);
-    shadow->setBlurRadius(30);
-    shadow->setColor(QColor(0, 0, 0, 31));
-    setGraphicsEffect(shadow);
+    SetDropShadow(30, QColor(0, 0, 0, 31));
+    SetDrag(DragButtons::Left, DragButtons::Any);
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -41,12 +33,8 @@ void AboutDlg::SetupForm()
     resize(494, 456);
     setStyleSheet(QString::fromUtf8(kAboutStyle));
 
-    auto* outer = new QVBoxLayout(this);
-    auto* backWid = new QWidget(this);
-    backWid->setObjectName(QStringLiteral("backWid"));
-    backWid->setAttribute(Qt::WA_StyledBackground);
+    QWidget* backWid = AddBackWidget();
     backWid->setMinimumSize(476, 438);
-    outer->addWidget(backWid);
 
     auto* grid = new QGridLayout(backWid);
     grid->setHorizontalSpacing(0);
@@ -56,11 +44,8 @@ void AboutDlg::SetupForm()
     auto* closeRow = new QHBoxLayout();
     closeRow->setContentsMargins(0, 14, 13, 0);
     closeRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    auto* closeBtn = new QPushButton(backWid);
-    closeBtn->setObjectName(QStringLiteral("closeBtn"));
-    closeBtn->setIcon(QIcon(QStringLiteral(":/Classvue/Resources/slices/close.png")));
+    QPushButton* closeBtn = MakeCloseButton(QStringLiteral(":/Classvue/Resources/slices/close.png"), backWid);
     closeBtn->setIconSize(QSize(13, 13));
-    closeBtn->setFlat(true);
     closeRow->addWidget(closeBtn);
     grid->addLayout(closeRow, 0, 0);
 
@@ -108,22 +93,4 @@ void AboutDlg::SetVersion(const QString& version)
 void AboutDlg::on_closeBtn_clicked()
 {
     done(2);
-}
-
-void AboutDlg::mousePressEvent(QMouseEvent* event)
-{
-    m_drag.Press(*event, *this, event->button() == Qt::LeftButton);
-    QDialog::mousePressEvent(event);
-}
-
-void AboutDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Move(*event, *this);
-    QDialog::mouseMoveEvent(event);
-}
-
-void AboutDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Release();
-    QDialog::mouseReleaseEvent(event);
 }

@@ -1,17 +1,13 @@
 #pragma once
 
-#include "WindowDrag.h"
-
-#include <QDialog>
-#include <QPoint>
+#include "FramelessDialog.h"
 
 class QLabel;
-class QMouseEvent;
 
 // Shows the product name, the logo and the client version. Frameless with a
 // transparent background and a soft shadow; moves with the mouse. Modal, GUI
 // thread only. exec() returns 2 through the close button and 0 for Escape.
-class AboutDlg : public QDialog {
+class AboutDlg : public FramelessDialog {
     Q_OBJECT
 public:
     explicit AboutDlg(QWidget* parent = nullptr);
@@ -22,14 +18,8 @@ public:
 private slots:
     void on_closeBtn_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void SetupForm();
 
     QLabel* m_versionNumLab = nullptr;
-    WindowDrag m_drag;
 };

@@ -4,13 +4,10 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include "CustomShadowEffect.h"
 
 namespace {
 
@@ -30,16 +27,10 @@ const char kStyleSheet[] =
 
 }  // namespace
 
-AskDlg::AskDlg(QWidget* parent) : QDialog(parent) {
+AskDlg::AskDlg(QWidget* parent) : FramelessDialog(parent) {
     BuildForm();
-
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* shadow = new CustomShadowEffect(this);
-    shadow->setBlurRadius(10.0);
-    shadow->setDistance(3.0);
-    shadow->setColor(QColor(0, 0, 0, 80));
-    setGraphicsEffect(shadow);
+    SetSoftShadow(10.0, 3.0, QColor(0, 0, 0, 80));
+    SetDrag(DragButtons::Left, DragButtons::Any);
 
     confirmBtn_->setText(QStringLiteral("确定"));
     setWindowTitle(QStringLiteral("提示"));
@@ -57,15 +48,8 @@ void AskDlg::BuildForm() {
     setWindowIcon(QIcon(QStringLiteral(":/Classvue/icon/icon.ico")));
     setStyleSheet(QString::fromUtf8(kStyleSheet));
 
-    auto* verticalLayout = new QVBoxLayout(this);
-    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
-    verticalLayout->setSpacing(15);
-    verticalLayout->setContentsMargins(9, 9, 9, 9);
-
-    auto* backWid = new QWidget(this);
-    backWid->setObjectName(QStringLiteral("backWid"));
+    QWidget* backWid = AddBackWidget(QMargins(9, 9, 9, 9));
     backWid->setMinimumHeight(30);
-    backWid->setAttribute(Qt::WA_StyledBackground, true);
     auto* verticalLayout_2 = new QVBoxLayout(backWid);
     verticalLayout_2->setObjectName(QStringLiteral("verticalLayout_2"));
     verticalLayout_2->setSpacing(0);
@@ -126,8 +110,6 @@ void AskDlg::BuildForm() {
     horizontalLayout_5->addItem(ExpandingSpacer());
     verticalLayout_2->addLayout(horizontalLayout_5);
 
-    verticalLayout->addWidget(backWid);
-
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -154,19 +136,4 @@ void AskDlg::OnCountDownTick() {
 
 void AskDlg::on_confirmBtn_clicked() {
     done(0);
-}
-
-void AskDlg::mousePressEvent(QMouseEvent* event) {
-    drag_.Press(*event, *this, event->button() == Qt::LeftButton);
-    QDialog::mousePressEvent(event);
-}
-
-void AskDlg::mouseMoveEvent(QMouseEvent* event) {
-    drag_.Move(*event, *this);
-    QDialog::mouseMoveEvent(event);
-}
-
-void AskDlg::mouseReleaseEvent(QMouseEvent* event) {
-    drag_.Release();
-    QDialog::mouseReleaseEvent(event);
 }

@@ -8,6 +8,7 @@
 #include "CoverLoader.h"
 #include "CustomShadowEffect.h"
 #include "JsonAnswer.h"
+#include "LogText.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
 #include "QrHintDlg.h"
@@ -637,7 +638,7 @@ void Classvue::on_closeBtn_clicked()
 
 void Classvue::EnterClass(const ScheduleInfo& lesson, int kind)
 {
-    LOG(INFO) << "EnterClass schedule " << lesson.schedule_id << " kind " << kind;
+    LOG(INFO) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id) << " kind " << kind;
     emit EnterClassRequested(lesson, kind);
 }
 

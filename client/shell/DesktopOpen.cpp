@@ -7,6 +7,7 @@
 
 #include <glog/logging.h>
 
+#include "LogText.h"
 #include "Setting.h"
 
 namespace {
@@ -23,11 +24,11 @@ void Perform(const DesktopOpenRequest& request) {
     }
     if (!request.program.isEmpty()) {
         if (!QProcess::startDetached(request.program, QStringList(), request.workingDirectory))
-            LOG(WARNING) << "OpenLocalFile: cannot start " << request.program.toStdString();
+            LOG(WARNING) << "OpenLocalFile: cannot start " << platform::EscapedForLog(request.program);
         return;
     }
     if (!QDesktopServices::openUrl(request.url))
-        LOG(WARNING) << "cannot open " << request.url.toString(QUrl::RemoveQuery).toStdString()
+        LOG(WARNING) << "cannot open " << platform::EscapedForLog(request.url.toString(QUrl::RemoveQuery))
                      << " with the desktop's URL handler";
 }
 

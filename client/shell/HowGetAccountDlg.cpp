@@ -1,23 +1,14 @@
 #include "HowGetAccountDlg.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QVBoxLayout>
 
-HowGetAccountDlg::HowGetAccountDlg(QWidget* parent) : QDialog(parent)
+HowGetAccountDlg::HowGetAccountDlg(QWidget* parent) : FramelessDialog(parent)
 {
     SetupForm();
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
-
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 0);
-    shadow->setBlurRadius(20);
-    shadow->setColor(QColor(0, 0, 0, 170));
-    setGraphicsEffect(shadow);
+    SetDropShadow(20, QColor(0, 0, 0, 170));
 }
 
 void HowGetAccountDlg::SetupForm()
@@ -28,12 +19,8 @@ void HowGetAccountDlg::SetupForm()
                                  "QLabel#Lab{font-size:16px;font-weight:bold;color:rgba(51,51,51,1);}"
                                  "QLabel#Lab2{font-size:12px;color:rgba(102,102,102,1);}"));
 
-    auto* outer = new QVBoxLayout(this);
-    auto* backWid = new QWidget(this);
-    backWid->setObjectName(QStringLiteral("backWid"));
-    backWid->setAttribute(Qt::WA_StyledBackground);
+    QWidget* backWid = AddBackWidget();
     backWid->setMinimumSize(263, 361);
-    outer->addWidget(backWid);
 
     auto* grid = new QGridLayout(backWid);
     grid->setObjectName(QStringLiteral("gridLayout"));

@@ -16,7 +16,6 @@
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
-#include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -66,8 +65,6 @@ const char kCurrentTabStyle[] =
 const char kOtherTabStyle[] =
     "font-size:19px;font-weight:bold;font-family:\"MicroSoft YaHei\";color:rgba(51,51,51,1);";
 
-const char kSignInPath[] = "/wap/plLogin";
-
 // Appended to Qt's web-channel client: the page-global channel the page script
 // set-up of the service expects. No object "workoutobject" is registered; the page
 // reaches the client through "content".
@@ -100,25 +97,13 @@ QLineEdit* AddInputEdit(QHBoxLayout* row, QWidget* frame, const char* name, cons
 
 }  // namespace
 
-Login::Login(QWidget* parent) : QDialog(parent)
+Login::Login(QWidget* parent) : FramelessDialog(parent)
 {
-    // 1. The form, frameless on a transparent background, with a drop shadow.
+    // 1. The form, frameless on a transparent background, with a drop shadow cast
+    // beside the web view; any button drags.
     SetupForm();
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    // The shadow is cast by a plain panel kept under "backWid": an effect on an
-    // ancestor of the web view would leave the view blank on screen.
-    m_shadowWid = new QWidget(this);
-    m_shadowWid->setObjectName(QStringLiteral("shadowWid"));
-    m_shadowWid->setAttribute(Qt::WA_StyledBackground);
-    m_shadowWid->setStyleSheet(QStringLiteral("QWidget#shadowWid{background-color:white;}"));
-    auto* shadow = new QGraphicsDropShadowEffect(m_shadowWid);
-    shadow->setOffset(0, 0);
-    shadow->setBlurRadius(20);
-    shadow->setColor(QColor(0, 0, 0, 170));
-    m_shadowWid->setGraphicsEffect(shadow);
-    m_shadowWid->lower();
-    m_backWid->installEventFilter(this);
+    SetDropShadow(20, QColor(0, 0, 0, 170), ShadowOn::PanelBehindBackWidget);
+    SetDrag(DragButtons::Any, DragButtons::Any);
 
     // 2. The sign-in web page.
     SetupWebPage();
@@ -162,15 +147,7 @@ void Login::SetupForm()
     setWindowTitle(QStringLiteral("Login"));
     setStyleSheet(QString::fromUtf8(kLoginStyle));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setObjectName(QStringLiteral("verticalLayout_2"));
-    outer->setSpacing(0);
-    outer->setContentsMargins(9, 9, 9, 9);
-    m_backWid = new QWidget(this);
-    QWidget* backWid = m_backWid;
-    backWid->setObjectName(QStringLiteral("backWid"));
-    backWid->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(backWid);
+    QWidget* backWid = AddBackWidget(QMargins(9, 9, 9, 9));
 
     auto* column = new QVBoxLayout(backWid);
     column->setObjectName(QStringLiteral("verticalLayout"));
@@ -182,9 +159,7 @@ void Login::SetupForm()
     auto* topRow = new QHBoxLayout(topWid);
     topRow->setObjectName(QStringLiteral("horizontalLayout_2"));
     topRow->addItem(HSpacer());
-    auto* closeBtn = new QPushButton(topWid);
-    closeBtn->setObjectName(QStringLiteral("closeBtn"));
-    closeBtn->setIcon(QIcon(QStringLiteral(":/Classvue/Resources/slices/close.png")));
+    QPushButton* closeBtn = MakeCloseButton(QStringLiteral(":/Classvue/Resources/slices/close.png"), topWid);
     closeBtn->setAutoDefault(false);
     topRow->addWidget(closeBtn);
     column->addWidget(topWid);
@@ -359,7 +334,7 @@ void Login::SetupWebPage()
 
     // 3. The sign-in page of the web service; the view follows only that origin.
     const QUrl base(platform::WebServiceBaseUrl());
-    m_signInUrl = QUrl(platform::WebServiceBaseUrl() + QString::fromLatin1(kSignInPath));
+    m_signInUrl = QUrl(SignInPageUrl());
     m_page = new LoginWebPage(base, m_profile, m_webView);
     m_page->load(m_signInUrl);
     m_webView->setPage(m_page);
@@ -480,10 +455,6 @@ void Login::on_getAccountHelpBtn_clicked()
 
 bool Login::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_backWid && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
-        m_shadowWid->setGeometry(m_backWid->geometry());
-        return QDialog::eventFilter(watched, event);
-    }
     if (event->type() == QEvent::Enter) {
         if (watched == m_plPageBtn) {
             m_stackedWidget->setCurrentIndex(0);
@@ -495,24 +466,11 @@ bool Login::eventFilter(QObject* watched, QEvent* event)
             m_plPageBtn->setStyleSheet(QString::fromUtf8(kOtherTabStyle));
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return FramelessDialog::eventFilter(watched, event);
 }
 
 void Login::mousePressEvent(QMouseEvent* event)
 {
     delete m_helpDlg.data();
-    m_drag.Press(*event, *this, true);
-    QDialog::mousePressEvent(event);
-}
-
-void Login::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Move(*event, *this);
-    QDialog::mouseMoveEvent(event);
-}
-
-void Login::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Release();
-    QDialog::mouseReleaseEvent(event);
+    FramelessDialog::mousePressEvent(event);
 }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "WindowDrag.h"
-
+#include "FramelessDialog.h"
 #include "Records.h"
 
-#include <QDialog>
-#include <QPoint>
 #include <QPointer>
 #include <QUrl>
 
@@ -34,7 +31,7 @@ class WebText;
 // sign-in, 3 after the close button and 0 when rejected (Escape). After 1 and 2
 // IsStudent() and Institutions() hold what the web service returned; after any
 // other result they stay false and empty.
-class Login : public QDialog {
+class Login : public FramelessDialog {
     Q_OBJECT
 public:
     explicit Login(QWidget* parent = nullptr);
@@ -57,8 +54,6 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void SetupForm();
@@ -67,8 +62,6 @@ private:
     void ShowError(const QString& text);
     bool IsSignInPageShown() const;
 
-    QWidget* m_backWid = nullptr;
-    QWidget* m_shadowWid = nullptr;
     QPushButton* m_plPageBtn = nullptr;
     QPushButton* m_accountPswPageBtn = nullptr;
     QStackedWidget* m_stackedWidget = nullptr;
@@ -90,5 +83,4 @@ private:
     bool m_isStudent = false;
     std::vector<InstitutionInfo> m_institutions;
     QPointer<HowGetAccountDlg> m_helpDlg;
-    WindowDrag m_drag;
 };

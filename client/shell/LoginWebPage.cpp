@@ -1,5 +1,7 @@
 #include "LoginWebPage.h"
 
+#include "LogText.h"
+
 #include <glog/logging.h>
 
 LoginWebPage::LoginWebPage(const QUrl& allowedOrigin, QWebEngineProfile* profile, QObject* parent)
@@ -22,9 +24,9 @@ bool LoginWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     // Only the origin is logged: queries may carry anything.
     LOG(WARNING) << "sign-in page: refused navigation to "
-                 << url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
-                        .toString()
-                        .toStdString()
+                 << platform::EscapedForLog(
+                        url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                            .toString())
                  << (isMainFrame ? " (main frame)" : " (sub-frame)");
     return false;
 }

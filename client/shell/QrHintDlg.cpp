@@ -1,12 +1,9 @@
 #include "QrHintDlg.h"
 
-#include "CustomShadowEffect.h"
-
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -22,14 +19,13 @@ const char kQrHintStyle[] =
 
 }  // namespace
 
-QrHintDlg::QrHintDlg(const QByteArray& picture, QWidget* parent) : QDialog(parent)
+QrHintDlg::QrHintDlg(const QByteArray& picture, QWidget* parent) : FramelessDialog(parent)
 {
     SetupForm();
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_StyledBackground);
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint | Qt::Popup);
+    setWindowFlags(windowFlags() | Qt::Popup);
 
     QPixmap pixmap;
     pixmap.loadFromData(picture);
@@ -44,11 +40,8 @@ QrHintDlg::QrHintDlg(const QByteArray& picture, QWidget* parent) : QDialog(paren
     m_qrhint->setText(QStringLiteral("Pelora扫码选购课程"));
     setWindowTitle(QStringLiteral("Pelora扫码选购课程"));
 
-    auto* shadow = new CustomShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setDistance(3);
-    shadow->setColor(QColor(0, 0, 0, 80));
-    setGraphicsEffect(shadow);
+    SetSoftShadow(10, 3, QColor(0, 0, 0, 80));
+    SetDrag(DragButtons::Left, DragButtons::Left);
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -59,13 +52,8 @@ void QrHintDlg::SetupForm()
     resize(272, 330);
     setStyleSheet(QString::fromUtf8(kQrHintStyle));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(6, 6, 6, 6);
-    auto* backWid = new QWidget(this);
-    backWid->setObjectName(QStringLiteral("backWid"));
-    backWid->setAttribute(Qt::WA_StyledBackground);
+    QWidget* backWid = AddBackWidget(QMargins(6, 6, 6, 6));
     backWid->setFixedHeight(318);
-    outer->addWidget(backWid);
 
     auto* backLayout = new QVBoxLayout(backWid);
     backLayout->setSpacing(0);
@@ -76,11 +64,7 @@ void QrHintDlg::SetupForm()
     auto* topRow = new QHBoxLayout(topWid);
     topRow->setContentsMargins(0, 4, 4, 0);
     topRow->addItem(new QSpacerItem(228, 20, QSizePolicy::Fixed, QSizePolicy::Minimum));
-    auto* closeBtn = new QPushButton(topWid);
-    closeBtn->setObjectName(QStringLiteral("closeBtn"));
-    closeBtn->setIcon(QIcon(QStringLiteral(":/Classvue/Resources/slices/close_qr.png")));
-    closeBtn->setFlat(true);
-    topRow->addWidget(closeBtn);
+    topRow->addWidget(MakeCloseButton(QStringLiteral(":/Classvue/Resources/slices/close_qr.png"), topWid));
     backLayout->addWidget(topWid);
 
     auto* contentWid = new QWidget(backWid);
@@ -113,29 +97,11 @@ bool QrHintDlg::eventFilter(QObject* watched, QEvent* event)
         close();
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return FramelessDialog::eventFilter(watched, event);
 }
 
 void QrHintDlg::showEvent(QShowEvent* event)
 {
     activateWindow();
-    QDialog::showEvent(event);
-}
-
-void QrHintDlg::mousePressEvent(QMouseEvent* event)
-{
-    m_drag.Press(*event, *this, event->button() == Qt::LeftButton);
-    QDialog::mousePressEvent(event);
-}
-
-void QrHintDlg::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Move(*event, *this);
-    QDialog::mouseMoveEvent(event);
-}
-
-void QrHintDlg::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Release(event->button() == Qt::LeftButton);
-    QDialog::mouseReleaseEvent(event);
+    FramelessDialog::showEvent(event);
 }

@@ -1,21 +1,18 @@
 #pragma once
 
-#include "WindowDrag.h"
+#include "FramelessDialog.h"
 
 #include <QByteArray>
-#include <QDialog>
-#include <QPoint>
 
 class QEvent;
 class QLabel;
-class QMouseEvent;
 class QShowEvent;
 
 // A dark popup with the QR picture of the current institution, scanned with the
 // Pelora app to buy courses. Shown modeless; it deletes itself when closed by its
 // button, when it loses activation (the user clicked elsewhere) or by its owner.
 // GUI thread only.
-class QrHintDlg : public QDialog {
+class QrHintDlg : public FramelessDialog {
     Q_OBJECT
 public:
     // picture: the bytes of the QR picture in any format the pixmap loader
@@ -28,14 +25,10 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void SetupForm();
 
     QLabel* m_qrhint = nullptr;
     QLabel* m_qrimg = nullptr;
-    WindowDrag m_drag;
 };

@@ -19,6 +19,7 @@
 #include <rapidjson/writer.h>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <limits>
 #include <vector>
 
@@ -87,6 +88,13 @@ bool ReadSettingsFile(const char* fileName, rapidjson::Document& document)
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (!file)
         return false;
+    // A folder (or device) of that name opens but is no settings file.
+    struct stat info {};
+    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
+        LOG(WARNING) << "settings: " << fileName << " is not a regular file";
+        std::fclose(file);
+        return false;
+    }
     std::vector<char> buffer(kReadBufferSize);
     rapidjson::FileReadStream stream(file, buffer.data(), buffer.size());
     // The iterative parser keeps a deeply nested file from exhausting the stack.
@@ -168,7 +176,10 @@ bool MakeAppDataFolder()
 
 bool MakeLogFolder()
 {
-    return QDir(AppDataFolder()).mkdir(QStringLiteral("log"));
+    if (!QDir(AppDataFolder()).mkdir(QStringLiteral("log")))
+        return false;
+    QFile::setPermissions(LogFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 void CreateSettingsFile(const QString& fileName)

@@ -6,6 +6,7 @@
 #include "Classvue.h"
 #include "ClientVersion.h"
 #include "JsonAnswer.h"
+#include "LogText.h"
 #include "SettingsStore.h"
 #include "SignInFlow.h"
 #include "SingleApplication.h"
@@ -38,8 +39,18 @@ void ClearImFolder()
 
 void SetUpLogging(const char* argv0)
 {
+    // The log tells what the student did: like the other user data, its folders
+    // are the user's alone (also when an earlier version made them open to all)
+    // and its files are private from their first line.
     const QString folder = LogFolder() + QStringLiteral("/interact/");
     QDir().mkpath(folder);
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    for (const QString& level : {LogFolder(), folder}) {
+        if (!QFile::setPermissions(level, ownerOnly))
+            qWarning("log folder %s cannot be made private", qPrintable(level));
+    }
+    FLAGS_logfile_mode = 0600;
     const std::string base = WideToNarrow(folder);
     google::InitGoogleLogging(argv0);
     google::SetLogDestination(google::GLOG_INFO, (base + "info_").c_str());
@@ -128,5 +139,8 @@ int RunApplication(SingleApplication& app)
         ShowNotice(QStringLiteral("程序已在运行"));
         return 0;
     }
+    if (!app.LockProblem().isEmpty())
+        LOG(WARNING) << "single-instance lock unavailable (" << platform::EscapedForLog(app.LockProblem())
+                     << "); starting without it";
     return RunApplicationFlow();
 }

@@ -1,14 +1,12 @@
 #include "SwitchInstitution.h"
 
 #include "AskDlg.h"
-#include "CustomShadowEffect.h"
 #include "InstitutionWid.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QVBoxLayout>
@@ -44,13 +42,13 @@ const char kCurrentPrefix[] = "当前机构：";
 
 SwitchInstitution::SwitchInstitution(const std::string& currentJgId,
                                      const std::vector<InstitutionInfo>& institutions, QWidget* parent)
-    : QDialog(parent)
+    : FramelessDialog(parent)
 {
     Build(institutions, false, currentJgId);
 }
 
 SwitchInstitution::SwitchInstitution(const std::vector<InstitutionInfo>& institutions, QWidget* parent)
-    : QDialog(parent)
+    : FramelessDialog(parent)
 {
     Build(institutions, true, std::string());
 }
@@ -61,8 +59,6 @@ void SwitchInstitution::Build(const std::vector<InstitutionInfo>& institutions, 
     SetupForm();
     m_listWidget->setSpacing(27);
     m_listWidget->setStyleSheet(QString::fromUtf8(kListStyle));
-    setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
 
     for (const InstitutionInfo& institution : institutions) {
         auto* row = new InstitutionWid(institution, m_listWidget);
@@ -79,11 +75,8 @@ void SwitchInstitution::Build(const std::vector<InstitutionInfo>& institutions, 
         m_rows.push_back(row);
     }
 
-    auto* shadow = new CustomShadowEffect(this);
-    shadow->setBlurRadius(10);
-    shadow->setDistance(3);
-    shadow->setColor(QColor(0, 0, 0, 80));
-    setGraphicsEffect(shadow);
+    SetSoftShadow(10, 3, QColor(0, 0, 0, 80));
+    SetDrag(DragButtons::Left, DragButtons::Any);
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -95,15 +88,8 @@ void SwitchInstitution::SetupForm()
     setWindowIcon(QIcon(QStringLiteral(":/Classvue/icon/icon.png")));
     setStyleSheet(QString::fromUtf8(kSwitchStyle));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setObjectName(QStringLiteral("verticalLayout"));
-    outer->setSpacing(0);
-    outer->setContentsMargins(9, 9, 9, 9);
-    auto* backWid = new QWidget(this);
-    backWid->setObjectName(QStringLiteral("backWid"));
-    backWid->setAttribute(Qt::WA_StyledBackground);
+    QWidget* backWid = AddBackWidget(QMargins(9, 9, 9, 9));
     backWid->setMinimumSize(476, 438);
-    outer->addWidget(backWid);
 
     auto* backLayout = new QVBoxLayout(backWid);
     backLayout->setObjectName(QStringLiteral("verticalLayout_2"));
@@ -197,22 +183,4 @@ void SwitchInstitution::on_cancelBtn_clicked()
 void SwitchInstitution::reject()
 {
     done(1);
-}
-
-void SwitchInstitution::mousePressEvent(QMouseEvent* event)
-{
-    m_drag.Press(*event, *this, event->button() == Qt::LeftButton);
-    QDialog::mousePressEvent(event);
-}
-
-void SwitchInstitution::mouseMoveEvent(QMouseEvent* event)
-{
-    m_drag.Move(*event, *this);
-    QDialog::mouseMoveEvent(event);
-}
-
-void SwitchInstitution::mouseReleaseEvent(QMouseEvent* event)
-{
-    m_drag.Release();
-    QDialog::mouseReleaseEvent(event);
 }

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "WindowDrag.h"
-
+#include "FramelessDialog.h"
 #include "Records.h"
-
-#include <QDialog>
-#include <QPoint>
 
 #include <string>
 #include <vector>
@@ -13,7 +9,6 @@
 class InstitutionWid;
 class QLabel;
 class QListWidget;
-class QMouseEvent;
 class QPushButton;
 
 // The modal choice of one institution among those the student belongs to.
@@ -23,7 +18,7 @@ class QPushButton;
 // exec() returns 0 after "确定" with a ticked row (ChosenInstitution() is then
 // filled) and 1 after cancel, Escape or a window close: the caller never goes on
 // with an empty institution.
-class SwitchInstitution : public QDialog {
+class SwitchInstitution : public FramelessDialog {
     Q_OBJECT
 public:
     // Pre-selects every row whose jg_id equals currentJgId; none when no row
@@ -48,11 +43,6 @@ private slots:
     void on_confirmBtn_clicked();
     void on_cancelBtn_clicked();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private:
     void Build(const std::vector<InstitutionInfo>& institutions, bool preselectFirst,
                const std::string& currentJgId);
@@ -64,5 +54,4 @@ private:
     QPushButton* m_cancelBtn = nullptr;
     std::vector<InstitutionWid*> m_rows;
     InstitutionInfo m_chosen;
-    WindowDrag m_drag;
 };

@@ -16,6 +16,11 @@
 
 #include <functional>
 
+#include "ModalWaits.h"
+#include "WidgetLookup.h"
+
+using testsupport::HandleNextModal;
+
 namespace {
 
 using Institutions = std::vector<InstitutionInfo>;
@@ -52,28 +57,6 @@ QPushButton* Button(QWidget& dlg, const char* name)
     return dlg.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
-// Runs action while a modal dialog of type T is expected; the watcher hands the
-// dialog to inspect() and then closes it.
-template <typename T>
-bool HandleNextModal(const std::function<void()>& action, const std::function<void(T*)>& inspect)
-{
-    bool seen = false;
-    QTimer watcher;
-    watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
-        watcher.stop();
-        seen = true;
-        inspect(modal);
-        modal->close();
-    });
-    watcher.start();
-    action();
-    watcher.stop();
-    return seen;
-}
 
 }  // namespace
 
@@ -91,7 +74,7 @@ private slots:
     void cancelAndEscapeGiveOne_data();
     void cancelAndEscapeGiveOne();
     void wheelListReportsEveryMove();
-    void screenshot();
+    void paintsBackWidgetInsideTransparentShadowRoom();
 };
 
 void TestInstitution::init()
@@ -301,15 +284,28 @@ void TestInstitution::wheelListReportsEveryMove()
     QCOMPARE(never2.count(), 0);
 }
 
-void TestInstitution::screenshot()
+// What the dialog paints: the grey back widget and the white footer inside a
+// margin that only the shadow touches. The picture is kept for a look.
+void TestInstitution::paintsBackWidgetInsideTransparentShadowRoom()
 {
     SwitchInstitution dlg(ThreeInstitutions());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QTest::qWait(50);
+    const QImage shot = dlg.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    QVERIFY(dlg.grab().save(folder + QStringLiteral("/SwitchInstitution.png")));
+    shot.save(folder + QStringLiteral("/SwitchInstitution.png"));
+
+    const QRect back = dlg.findChild<QWidget*>(QStringLiteral("backWid"))->geometry();
+    QCOMPARE(back.topLeft(), QPoint(9, 9));
+    QCOMPARE(shot.pixelColor(back.topLeft() + QPoint(3, 3)), QColor(245, 245, 245));
+    auto* bottom = dlg.findChild<QWidget*>(QStringLiteral("bottomWid"));
+    QCOMPARE(shot.pixelColor(bottom->mapTo(&dlg, QPoint(2, 2))), QColor(Qt::white));
+    // The corners of the margin stay (almost) clear; beside the back widget the
+    // shadow is darker than the far corner.
+    QVERIFY(shot.pixelColor(0, 0).alpha() < 40);
+    QVERIFY(shot.pixelColor(back.right() + 3, back.center().y()).alpha() > shot.pixelColor(0, 0).alpha());
 }
 
 QTEST_MAIN(TestInstitution)

@@ -8,7 +8,7 @@
 #include "Login.h"
 #include "SettingsStore.h"
 
-#include "SchoolStandin.h"
+#include "SchoolFixture.h"
 #include "web/DemoData.h"
 #include "web/WebPaths.h"
 
@@ -23,18 +23,16 @@
 
 #include <functional>
 
+#include "ModalWaits.h"
+#include "WidgetLookup.h"
+
+using testsupport::Child;
+using testsupport::HandleNextModal;
+
 namespace {
 
 const QString kAccountLogin = QString::fromLatin1(school::paths::kAccountLogin);
 
-template <typename T = QWidget>
-T* Child(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!child)
-        qWarning("no child %s", name);
-    return child;
-}
 
 QLineEdit* Edit(QWidget* dlg, const char* name)
 {
@@ -59,28 +57,6 @@ QString SwapCase(const QString& text)
     return swapped;
 }
 
-// Runs action while a modal dialog of type T is expected; the watcher hands the
-// dialog to inspect() and then closes it.
-template <typename T>
-bool HandleNextModal(const std::function<void()>& action, const std::function<void(T*)>& inspect)
-{
-    bool seen = false;
-    QTimer watcher;
-    watcher.setInterval(20);
-    QObject::connect(&watcher, &QTimer::timeout, [&] {
-        auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (!modal || !modal->isVisible())
-            return;
-        watcher.stop();
-        seen = true;
-        inspect(modal);
-        modal->close();
-    });
-    watcher.start();
-    action();
-    watcher.stop();
-    return seen;
-}
 
 // Waits until the clock enters a new second: picture codes made within one
 // second are equal by design.
@@ -116,24 +92,21 @@ private slots:
     void closeAndEscape();
     void hoverSwitchesTabs();
     void helpWindowIsSingle();
-    void screenshot();
+    void errorLineIsPaintedUnderTheButton();
 
 private:
     std::unique_ptr<Login> OpenDialog();
     bool FillAndSend(Login* dlg, const QString& account, const QString& password, const QString& code);
 
-    QTemporaryDir m_dataHome;
-    school::SchoolStandin m_school;
+    testsupport::SchoolFixture m_world;
+    school::SchoolStandin& m_school = m_world.School();
     school::DemoData::Account m_account;
 };
 
 void TestLoginAccount::initTestCase()
 {
-    QVERIFY(m_dataHome.isValid());
-    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    QVERIFY(m_world.Start());
     QVERIFY(MakeAppDataFolder());
-    QVERIFY(m_school.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
     const school::DemoData demo = school::DemoData::Build();
     QVERIFY(!demo.accounts.isEmpty());
     m_account = demo.accounts.first();
@@ -479,7 +452,9 @@ void TestLoginAccount::helpWindowIsSingle()
     QTRY_VERIFY(guard.isNull());
 }
 
-void TestLoginAccount::screenshot()
+// A refused form shows its red error line below the sign-in button, inside the
+// white back widget. The picture is kept for a look.
+void TestLoginAccount::errorLineIsPaintedUnderTheButton()
 {
     auto dlg = OpenDialog();
     QVERIFY(dlg);
@@ -487,9 +462,26 @@ void TestLoginAccount::screenshot()
     QTest::keyClicks(Edit(dlg.get(), "inputPswEdit"), QStringLiteral("secret"));
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
     QTest::qWait(100);
+    const QImage shot = dlg->grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    QVERIFY(dlg->grab().save(folder + QStringLiteral("/Login-account.png")));
+    shot.save(folder + QStringLiteral("/Login-account.png"));
+
+    QLabel* error = ErrorLine(dlg.get());
+    QVERIFY(error->isVisible());
+    const QRect line(error->mapTo(dlg.get(), QPoint(0, 0)), error->size());
+    const QRect button(Child<QPushButton>(dlg.get(), "loginBtn")->mapTo(dlg.get(), QPoint(0, 0)),
+                       Child<QPushButton>(dlg.get(), "loginBtn")->size());
+    QVERIFY(line.top() >= button.bottom());
+    int red = 0;
+    for (int y = line.top(); y <= line.bottom(); ++y)
+        for (int x = line.left(); x <= line.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 150 && c.blue() < 150)
+                ++red;
+        }
+    QVERIFY2(red > 20, qPrintable(QString::number(red)));
+    QCOMPARE(shot.pixelColor(button.left(), line.bottom() + 4), QColor(Qt::white));
 }
 
 int main(int argc, char** argv)

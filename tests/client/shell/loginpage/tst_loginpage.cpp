@@ -4,7 +4,7 @@
 #include "Login.h"
 #include "SettingsStore.h"
 
-#include "SchoolStandin.h"
+#include "SchoolFixture.h"
 #include "http/HttpServer.h"
 #include "web/WebPaths.h"
 
@@ -82,6 +82,7 @@ private slots:
     void init();
 
     void pageIsSetUpAsTheServiceExpects();
+    void pageUrlIsTheEndpointsOwnWhateverTheBaseEndsWith();
     void answerEndsDialogWithOne_data();
     void answerEndsDialogWithOne();
     void foreignPagesAreNotFollowed();
@@ -89,18 +90,15 @@ private slots:
     void pageAnswerDuringAccountRequestWins();
 
 private:
-    QTemporaryDir m_dataHome;
-    school::SchoolStandin m_school;
+    testsupport::SchoolFixture m_world;
+    school::SchoolStandin& m_school = m_world.School();
     school::HttpServer m_foreign;
 };
 
 void TestLoginPage::initTestCase()
 {
-    QVERIFY(m_dataHome.isValid());
-    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
+    QVERIFY(m_world.Start());
     QVERIFY(MakeAppDataFolder());
-    QVERIFY(m_school.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
     QVERIFY(m_foreign.start(0));
     m_foreign.setReply(QStringLiteral("/evil"), school::HttpReply::bytes("text/html; charset=utf-8",
                                                                          AnsweringPage(kForgedAnswer)));
@@ -162,6 +160,21 @@ void TestLoginPage::pageIsSetUpAsTheServiceExpects()
     QDir().mkpath(folder);
     QTest::qWait(300);
     QVERIFY(dlg.grab().save(folder + QStringLiteral("/Login-qr.png")));
+}
+
+// A base URL setting written with a closing "/" still gives the one sign-in page
+// of the endpoint catalogue, not a "//wap/plLogin" of the service's.
+void TestLoginPage::pageUrlIsTheEndpointsOwnWhateverTheBaseEndsWith()
+{
+    qputenv("CLASSVUE_WEB_BASE_URL", (m_school.baseUrl() + QStringLiteral("/")).toUtf8());
+    Login dlg;
+    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QWebEngineView* view = ViewOf(dlg);
+    QVERIFY(view);
+    QVERIFY(WaitForLoad(view, QUrl(m_school.baseUrl() + kSignInPath)));
+    QCOMPARE(view->page()->url().path(), kSignInPath);
 }
 
 void TestLoginPage::answerEndsDialogWithOne_data()

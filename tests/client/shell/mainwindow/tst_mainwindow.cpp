@@ -8,7 +8,7 @@
 #include "JsonAnswer.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
-#include "SchoolStandin.h"
+#include "SchoolFixture.h"
 #include "SwitchInstitution.h"
 #include "WebServiceRequests.h"
 #include "web/WebPaths.h"
@@ -23,6 +23,11 @@
 
 #include <cstdlib>
 #include <ctime>
+
+#include "LogRecorder.h"
+#include "ModalWaits.h"
+
+using testsupport::WhenModal;
 
 namespace {
 
@@ -73,19 +78,6 @@ QStringList LiveCardIds(const Classvue& window)
     return ids;
 }
 
-// Ends the next modal dialog the way the given function decides, from the event loop.
-void WhenModal(std::function<void(QWidget*)> act)
-{
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        }
-    });
-    timer->start(50);
-}
 
 class FakePlayer : public QWidget, public PlayerWindow {
 public:
@@ -122,18 +114,17 @@ private slots:
     void closeWithPlayer_data();
     void closeWithPlayer();
     void signInElsewhereSignsInAgain();
+    void enteringLogsTheLessonIdOnOneLine();
 
 private:
-    school::SchoolStandin standin_;
-    QTemporaryDir dataHome_;
+    testsupport::SchoolFixture world_;
+    school::SchoolStandin& standin_ = world_.School();
     int exitCode_ = -1;
 };
 
 void TestMainWindow::initTestCase()
 {
-    qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
-    QVERIFY(standin_.start());
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
+    QVERIFY(world_.Start());
     Classvue::SetImmediateExit([this](int code) { exitCode_ = code; });
 }
 
@@ -444,6 +435,19 @@ void TestMainWindow::signInElsewhereSignsInAgain()
     QVERIFY(window.isVisible());
     QCOMPARE(LabelText(window, "institutionName"), only.jgName);
     standin_.signInPage().clearAnswer();
+}
+
+// The lesson id comes from the web service: whatever it holds, the log line of the
+// entry stays one line.
+void TestMainWindow::enteringLogsTheLessonIdOnOneLine()
+{
+    Classvue window(2, UserInfo());
+    ScheduleInfo lesson;
+    lesson.schedule_id = "7\nE1215 00:00:00.000000 forged";
+    testsupport::LogRecorder log;
+    window.EnterClass(lesson, CourseTypeSmallClass);
+    const QStringList lines = log.Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines, QStringList{QStringLiteral("EnterClass schedule 7\\nE1215 00:00:00.000000 forged kind 5")});
 }
 
 int main(int argc, char** argv)

@@ -49,7 +49,8 @@ private slots:
     void wideToNarrowIsUtf8();
     void createSettingsFileKeepsExistingFile();
 
-    void missingFilesReadAsDefaultsWithoutBox();
+    void unopenableFilesReadAsDefaultsWithoutBox_data();
+    void unopenableFilesReadAsDefaultsWithoutBox();
     void accountRoundTrip_data();
     void accountRoundTrip();
     void accountFileIsCompactInMemberOrder();
@@ -104,6 +105,7 @@ void TestSettingsStore::folderOperations()
     QVERIFY(AppDataFolderExists());
     QVERIFY(MakeLogFolder());
     QVERIFY(QFileInfo(LogFolder()).isDir());
+    QCOMPARE(ModeOf(LogFolder()), mode_t(0700));   // the log is the user's alone
 }
 
 void TestSettingsStore::wideToNarrowIsUtf8()
@@ -124,8 +126,21 @@ void TestSettingsStore::createSettingsFileKeepsExistingFile()
     QCOMPARE(ReadFile(VolumePath()), QByteArray("{\"audio_volume\":70,\"mic_volume\":60}"));
 }
 
-void TestSettingsStore::missingFilesReadAsDefaultsWithoutBox()
+void TestSettingsStore::unopenableFilesReadAsDefaultsWithoutBox_data()
 {
+    QTest::addColumn<bool>("folderInPlace");
+    QTest::newRow("missing") << false;
+    // A folder of the file's name opens but cannot be read: no file, not a damaged one.
+    QTest::newRow("folder of that name") << true;
+}
+
+void TestSettingsStore::unopenableFilesReadAsDefaultsWithoutBox()
+{
+    QFETCH(bool, folderInPlace);
+    if (folderInPlace) {
+        QVERIFY(QDir().mkpath(AppDataFolder() + QStringLiteral("account_info.json")));
+        QVERIFY(QDir().mkpath(VolumePath()));
+    }
     const AccountInfo account = LoadAccountInfo();
     QVERIFY(!account.ok);
     QVERIFY(!account.is_remember);

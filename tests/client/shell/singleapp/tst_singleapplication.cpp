@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 // The same executable, started with "--probe", creates the application object and
-// exits with 1 when it finds another instance running, else 0 (after an optional hold).
+// exits with 1 when it finds another instance running, 2 when it runs without the
+// lock for a reason of its own, else 0 (after an optional hold).
 namespace {
 int RunProbe(int argc, char** argv)
 {
@@ -18,7 +19,9 @@ int RunProbe(int argc, char** argv)
         fflush(stdout);
         pause();
     }
-    return app.isRunning() ? 1 : 0;
+    if (app.isRunning())
+        return 1;
+    return app.LockProblem().isEmpty() ? 0 : 2;
 }
 }  // namespace
 
@@ -29,6 +32,8 @@ private slots:
     void secondInstanceSeesTheFirst();
     void lockOfDeadProcessIsTakenOver();
     void differentUsersDataFoldersDoNotCollide();
+    void unusableDataFolderIsNoOtherInstance_data();
+    void unusableDataFolderIsNoOtherInstance();
 
 private:
     int probe();
@@ -89,6 +94,33 @@ void TestSingleApplication::differentUsersDataFoldersDoNotCollide()
     QCOMPARE(probe(), 0);
     first.kill();
     first.waitForFinished(10000);
+}
+
+void TestSingleApplication::unusableDataFolderIsNoOtherInstance_data()
+{
+    QTest::addColumn<QString>("dataHome");   // relative to a fresh folder
+    QTest::addColumn<QString>("fileInTheWay");
+    // The user data folder is a file: nothing can be made inside.
+    QTest::newRow("data folder is a file") << "share" << "share";
+    // The lock's own name is taken by a folder.
+    QTest::newRow("lock name is a folder") << "share" << QString();
+}
+
+// Only a lock held by a live instance means another one runs; a lock that cannot
+// be made at all leaves the start going, with the cause at hand for the log.
+void TestSingleApplication::unusableDataFolderIsNoOtherInstance()
+{
+    QFETCH(QString, dataHome);
+    QFETCH(QString, fileInTheWay);
+    const QString home = dataHome_->filePath(dataHome);
+    if (!fileInTheWay.isEmpty()) {
+        QFile file(dataHome_->filePath(fileInTheWay));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    qputenv("XDG_DATA_HOME", home.toUtf8());
+    if (fileInTheWay.isEmpty())
+        QVERIFY(QDir().mkpath(SingleApplication::LockFilePath("classvue")));
+    QCOMPARE(probe(), 2);
 }
 
 int main(int argc, char** argv)

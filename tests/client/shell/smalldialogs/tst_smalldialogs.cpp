@@ -11,6 +11,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "WidgetLookup.h"
+
+using testsupport::Child;
+
 namespace {
 
 QString ShotFolder()
@@ -20,14 +24,6 @@ QString ShotFolder()
     return folder;
 }
 
-template <typename T>
-T* Child(QWidget* parent, const char* name)
-{
-    T* child = parent->findChild<T*>(QString::fromLatin1(name));
-    if (!child)
-        qWarning("no child %s", name);
-    return child;
-}
 
 }  // namespace
 

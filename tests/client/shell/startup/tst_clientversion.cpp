@@ -7,7 +7,7 @@
 #include "StartUp.h"
 
 #include "ModalDriver.h"
-#include "SchoolStandin.h"
+#include "SchoolFixture.h"
 #include "web/WebPaths.h"
 
 #include <QFile>
@@ -16,6 +16,8 @@
 #include <QtTest>
 
 #include <vector>
+
+using testsupport::ModalDriver;
 
 namespace {
 
@@ -43,20 +45,16 @@ private slots:
 private:
     void SetServiceVersion(const QString& version, int compulsion, int change);
 
-    QTemporaryDir m_dataHome;
     QTemporaryDir m_workDir;
-    school::SchoolStandin m_school;
+    testsupport::SchoolFixture m_world;
+    school::SchoolStandin& m_school = m_world.School();
     std::vector<DesktopOpenRequest> m_opened;
 };
 
 void TestClientVersion::initTestCase()
 {
-    QVERIFY(m_dataHome.isValid());
     QVERIFY(m_workDir.isValid());
-    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
-    QVERIFY(m_school.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
-    qputenv("CLASSVUE_SITE_BASE_URL", m_school.baseUrl().toUtf8());
+    QVERIFY(m_world.Start());
 
     // The updater program lies in the working directory.
     QFile launch(m_workDir.filePath(QStringLiteral("Launch")));

@@ -1,7 +1,7 @@
 // A start while another instance holds the application's lock: the flow shows
-// "程序已在运行" and returns 0 without touching the running instance's files.
-// The other instance is stood in for by a lock taken before the application
-// object exists; the real second process is tested with the Classvue program.
+// "程序已在运行" and returns 0. The other instance is stood in for by a lock taken
+// before the application object exists; that a real second process leaves the
+// running instance's files alone is tested with the Classvue program.
 #include "SingleApplication.h"
 #include "StartUp.h"
 
@@ -12,9 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
-QTemporaryDir* g_dataHome = nullptr;
-}
+using testsupport::ModalDriver;
 
 class TestSecondInstance : public QObject {
     Q_OBJECT
@@ -31,13 +29,6 @@ private:
 void TestSecondInstance::noticeAndReturn()
 {
     QVERIFY(m_app.isRunning());
-    const QString imFile = QDir(g_dataHome->path()).filePath(QStringLiteral("Zantrel/nuvix/running.log"));
-    QDir().mkpath(QFileInfo(imFile).absolutePath());
-    {
-        QFile f(imFile);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("in use");
-    }
 
     QString notice;
     ModalDriver driver(
@@ -51,8 +42,6 @@ void TestSecondInstance::noticeAndReturn()
     QVERIFY(!driver.TimedOut());
     QCOMPARE(driver.Seen(), QStringList{QStringLiteral("AskDlg")});
     QCOMPARE(notice, QStringLiteral("程序已在运行"));
-    QVERIFY(QFile::exists(imFile));
-    QVERIFY(QFile::exists(SingleApplication::LockFilePath(QString::fromLatin1(kApplicationId))));
 }
 
 int main(int argc, char** argv)
@@ -60,7 +49,6 @@ int main(int argc, char** argv)
     QTemporaryDir dataHome;
     if (!dataHome.isValid())
         return 1;
-    g_dataHome = &dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
     const QString lockPath = SingleApplication::LockFilePath(QString::fromLatin1(kApplicationId));
     QDir().mkpath(QFileInfo(lockPath).absolutePath());

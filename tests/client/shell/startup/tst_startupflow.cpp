@@ -5,7 +5,7 @@
 #include "StartUp.h"
 
 #include "ModalDriver.h"
-#include "SchoolStandin.h"
+#include "SchoolFixture.h"
 #include "http/HttpServer.h"
 #include "web/WebPaths.h"
 
@@ -15,6 +15,8 @@
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using testsupport::ModalDriver;
 
 namespace {
 
@@ -37,17 +39,13 @@ private slots:
     void flow();
 
 private:
-    QTemporaryDir m_dataHome;
-    school::SchoolStandin m_school;
+    testsupport::SchoolFixture m_world;
+    school::SchoolStandin& m_school = m_world.School();
 };
 
 void TestStartUpFlow::initTestCase()
 {
-    QVERIFY(m_dataHome.isValid());
-    qputenv("XDG_DATA_HOME", m_dataHome.path().toUtf8());
-    QVERIFY(m_school.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
-    qputenv("CLASSVUE_SITE_BASE_URL", m_school.baseUrl().toUtf8());
+    QVERIFY(m_world.Start());
 }
 
 void TestStartUpFlow::cleanup()

@@ -1,0 +1,186 @@
+#include "HttpGet.h"
+
+#include <QEventLoop>
+#include <QHash>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+#include <glog/logging.h>
+
+#include <memory>
+
+#include "HttpTimeouts.h"
+#include "LogText.h"
+#include "HttpWait.h"
+
+namespace {
+
+// The part of a URL that may be logged: query and user info can hold secrets, and
+// a URL from an answer is outside text.
+std::string LogSafe(const QUrl& url) {
+    return platform::EscapedForLog(
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
+}
+
+QNetworkRequest MakeRequest(const QUrl& url, int transferTimeoutMs) {
+    QNetworkRequest request(url);
+    if (transferTimeoutMs > 0)
+        request.setTransferTimeout(transferTimeoutMs);
+    return request;
+}
+
+HttpResult Failure() {
+    return HttpResult{false, QVariant(QString())};
+}
+
+// The result of a reply once its wait has ended. A reply that has not finished
+// (its wait was ended by something else) is a failure, never an empty success.
+HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply, bool timedOut) {
+    if (timedOut) {
+        LOG(WARNING) << operation << ": no answer in time from " << LogSafe(url);
+        return Failure();
+    }
+    if (!reply->isFinished()) {
+        LOG(WARNING) << operation << ": wait ended before the answer from " << LogSafe(url);
+        return Failure();
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        LOG(WARNING) << operation << ": request to " << LogSafe(url) << " failed: error " << reply->error()
+                     << ", HTTP status " << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return Failure();
+    }
+    return HttpResult{true, QVariant(reply->readAll())};
+}
+
+// Shared by the two requests that wait in the installed wait; timeoutMs 0 means
+// no time-out of its own.
+HttpResult GetWithWait(const char* operation, const QString& text, QWidget* parent, int timeoutMs) {
+    const QUrl url(text);
+    if (!IsWebUrl(url)) {
+        LOG(WARNING) << operation << ": refused a URL that is not http or https: " << LogSafe(url);
+        return Failure();
+    }
+
+    // The wait outlives the manager: ending a running reply with the manager
+    // still emits its signals, which end the wait.
+    const std::unique_ptr<HttpWait> wait = MakeHttpWait(parent);
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkReply* reply = manager->get(MakeRequest(url, timeoutMs > 0 ? 0 : HttpTransferTimeoutMs()));
+    HttpWait* const waiting = wait.get();
+    QObject::connect(reply, &QNetworkReply::finished, reply, [waiting] { waiting->End(); });
+    QObject::connect(
+        reply, &QNetworkReply::errorOccurred, reply, [waiting] { waiting->End(); }, Qt::DirectConnection);
+
+    bool timedOut = false;
+    QTimer timer;
+    if (timeoutMs > 0) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &timer, [&timedOut, waiting] {
+            timedOut = true;
+            waiting->End();
+        });
+        timer.start(timeoutMs);
+    }
+
+    if (!reply->isFinished())
+        wait->Run();
+    timer.stop();
+
+    const HttpResult result = Collect(operation, url, reply, timedOut);
+    reply->deleteLater();
+    // Deleting the manager ends a reply that is still running.
+    manager.reset();
+    return result;
+}
+
+}  // namespace
+
+bool IsWebUrl(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+HttpResult HttpGetSync(const QString& text) {
+    const QUrl url(text);
+    if (!IsWebUrl(url)) {
+        LOG(WARNING) << "HttpGetSync: refused a URL that is not http or https: " << LogSafe(url);
+        return Failure();
+    }
+
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkReply* reply = manager->get(MakeRequest(url, HttpTransferTimeoutMs()));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(
+        reply, &QNetworkReply::errorOccurred, reply, [&loop] { loop.quit(); }, Qt::DirectConnection);
+    if (!reply->isFinished())
+        loop.exec();
+
+    const HttpResult result = Collect("HttpGetSync", url, reply, false);
+    reply->deleteLater();
+    manager.reset();
+    return result;
+}
+
+HttpResult HttpGetWithLoading(const QString& url, QWidget* parent) {
+    return GetWithWait("HttpGetWithLoading", url, parent, 0);
+}
+
+HttpResult HttpGetWithTimeout(const QString& url, QWidget* parent) {
+    return GetWithWait("HttpGetWithTimeout", url, parent, HttpGetTimeoutMs());
+}
+
+QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWidget* parent) {
+    QMap<QString, QVariant> bodies;
+    if (list.empty())
+        return bodies;
+
+    for (const HomeWorkInfo& record : list)
+        bodies.insert(QString::fromStdString(record.file_url), QVariant(QString()));
+
+    const int total = static_cast<int>(list.size());
+    int finished = 0;
+    QHash<QNetworkReply*, QString> askedFor;
+    const std::unique_ptr<HttpWait> wait = MakeHttpWait(parent);
+    auto manager = std::make_unique<QNetworkAccessManager>();
+
+    const QMetaObject::Connection onFinished = QObject::connect(
+        manager.get(), &QNetworkAccessManager::finished, manager.get(),
+        [&](QNetworkReply* reply) {
+            const QString key = askedFor.take(reply);
+            if (reply->error() == QNetworkReply::NoError) {
+                bodies.insert(key, QVariant(reply->readAll()));
+            } else {
+                LOG(WARNING) << "HttpGetBatch: download of " << LogSafe(reply->url()) << " failed: error "
+                             << reply->error();
+            }
+            ++finished;
+            if (finished == total)
+                wait->End();
+            reply->deleteLater();
+        },
+        Qt::DirectConnection);
+
+    for (const HomeWorkInfo& record : list) {
+        const QString text = QString::fromStdString(record.file_url);
+        const QUrl url(text, QUrl::TolerantMode);
+        if (!IsWebUrl(url)) {
+            LOG(WARNING) << "HttpGetBatch: skipped a URL that is not http or https: " << LogSafe(url);
+            ++finished;
+            continue;
+        }
+        askedFor.insert(manager->get(MakeRequest(url, HttpTransferTimeoutMs())), text);
+    }
+
+    if (finished < total)
+        wait->Run();
+
+    // Replies still running (the wait was ended from outside) end with the manager;
+    // they must not reach the map or the counters any more.
+    QObject::disconnect(onFinished);
+    manager.reset();
+    return bodies;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+// The blocking requests to the school web service. Each is called on the GUI
+// thread and returns only after the answer or an error has arrived; meanwhile the
+// GUI thread keeps dispatching events in a nested event loop, so timer slots and
+// other windows' events may run inside the call. Each request uses its own network
+// access manager for the time of the call and sends a plain GET with no cookies,
+// headers or credentials beyond the URL. Nothing here shows a message: callers
+// choose their own text from the result.
+//
+// Failures (network error, HTTP error status, time-out, a URL that is not http or
+// https, a wait ended before the answer arrived) give ok false with an empty text
+// body. A failure is logged with the URL's scheme, host and path only, never its
+// query (which may carry a password or token).
+
+#include "HttpResult.h"
+#include "Records.h"
+
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+class QUrl;
+class QWidget;
+
+// True for the web's own schemes (http, https) with a host: the only URLs taken
+// from answers that the client fetches, so an answer never makes it read a local
+// file or a resource.
+bool IsWebUrl(const QUrl& url);
+
+// Waits in a local event loop, showing nothing. Ends as a failure when no byte
+// arrives for HttpTransferTimeoutMs() (HttpTimeouts.h).
+HttpResult HttpGetSync(const QString& url);
+
+// Waits in the installed wait (HttpWait.h; in the client the modal loading dialog
+// GifLoadingWid) made with `parent` (may be null); the wait ends when the reply
+// finishes or fails and is destroyed before the call returns. The same transfer
+// time-out as HttpGetSync.
+HttpResult HttpGetWithLoading(const QString& url, QWidget* parent);
+
+// As HttpGetWithLoading, but the wait ends as a failure after HttpGetTimeoutMs()
+// (120000 ms), at which moment the wait ends and the request is abandoned.
+HttpResult HttpGetWithTimeout(const QString& url, QWidget* parent);
+
+// Downloads every record's file_url in list order, waiting in one installed wait
+// until all have finished. Returns a map from each record's file_url text,
+// exactly as given, to the downloaded bytes (QByteArray); a download that failed,
+// or whose URL is not http or https, keeps an empty QString. An empty list
+// returns an empty map at once, without a wait. Each download has the transfer
+// time-out of HttpGetSync.
+QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWidget* parent);

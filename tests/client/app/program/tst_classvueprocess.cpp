@@ -1,0 +1,279 @@
+// The Classvue program as a process: how each way of ending it looks from outside
+// (exit code, files left behind, log lines), with the school stand-in in this
+// process and the program's windows found and answered through the X server with
+// xdotool (focus plus a synthesized key, which needs no window manager).
+#include "SchoolStandin.h"
+#include "web/WebPaths.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+#ifndef CLASSVUE_PROGRAM
+#error "CLASSVUE_PROGRAM names the program under test"
+#endif
+
+namespace {
+
+constexpr int kWindowTimeoutMs = 60000;
+
+QStringList Xdotool(const QStringList& args, int* exitCode = nullptr)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), args);
+    if (!tool.waitForFinished(10000)) {
+        tool.kill();
+        tool.waitForFinished();
+    }
+    if (exitCode)
+        *exitCode = tool.exitCode();
+    return QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// The visible windows of the process, optionally only those whose title matches.
+QStringList VisibleWindows(qint64 pid, const QString& titleRegex = QString())
+{
+    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                     QString::number(pid)};
+    if (!titleRegex.isEmpty())
+        args << QStringLiteral("--name") << titleRegex;
+    return Xdotool(args);
+}
+
+bool WaitForWindow(qint64 pid, const QString& titleRegex = QString())
+{
+    return QTest::qWaitFor([&] { return !VisibleWindows(pid, titleRegex).isEmpty(); }, kWindowTimeoutMs);
+}
+
+// Focuses the window and types the key until the process has ended.
+bool AnswerWindow(QProcess& process, const QString& window, const QString& key)
+{
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        Xdotool({QStringLiteral("windowfocus"), window});
+        QTest::qWait(200);
+        Xdotool({QStringLiteral("key"), key});
+        if (process.waitForFinished(2000))
+            return true;
+    }
+    return false;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class TestClassvueProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void networkFailureEndsAtOnce();
+    void signInClosedEndsNormally();
+    void secondInstanceLeavesFirstUntouched();
+    void crashWritesDump();
+
+private:
+    // Starts the program; it is killed at the end of the case if still running.
+    QProcess* Start(const QString& webBaseUrl);
+    QString LogFile(const QString& prefix, qint64 pid) const;
+    QString DataPath(const QString& relative) const { return QDir(m_dataHome->path()).filePath(relative); }
+
+    school::SchoolStandin m_school;
+    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<QTemporaryDir> m_workDir;
+    std::vector<std::unique_ptr<QProcess>> m_started;
+};
+
+void TestClassvueProcess::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is needed to answer the program's dialogs");
+    QVERIFY(m_school.start(0));
+}
+
+void TestClassvueProcess::init()
+{
+    m_dataHome = std::make_unique<QTemporaryDir>();
+    m_workDir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dataHome->isValid());
+    QVERIFY(m_workDir->isValid());
+}
+
+void TestClassvueProcess::cleanup()
+{
+    for (auto& process : m_started) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    m_started.clear();
+    m_school.signInPage().clearAnswer();
+}
+
+QProcess* TestClassvueProcess::Start(const QString& webBaseUrl)
+{
+    m_started.push_back(std::make_unique<QProcess>());
+    QProcess* process = m_started.back().get();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
+    env.insert(QStringLiteral("CLASSVUE_WEB_BASE_URL"), webBaseUrl);
+    env.insert(QStringLiteral("CLASSVUE_SITE_BASE_URL"), webBaseUrl);
+    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
+    process->setProcessEnvironment(env);
+    process->setWorkingDirectory(m_workDir->path());
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral(CLASSVUE_PROGRAM), QStringList());
+    return process->waitForStarted(10000) ? process : nullptr;
+}
+
+QString TestClassvueProcess::LogFile(const QString& prefix, qint64 pid) const
+{
+    const QDir folder(DataPath(QStringLiteral("qelo_student/log/interact")));
+    const QRegularExpression name(QStringLiteral("^%1\\d{8}-\\d{6}\\.%2\\.glog$").arg(prefix).arg(pid));
+    const QStringList files = folder.entryList(QDir::Files).filter(name);
+    return files.size() == 1 ? folder.filePath(files.front()) : QString();
+}
+
+void TestClassvueProcess::networkFailureEndsAtOnce()
+{
+    // A port nobody listens on.
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QString deadUrl = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
+    probe.close();
+
+    auto process = Start(deadUrl);
+    QVERIFY(process);
+    const qint64 pid = process->processId();
+    QVERIFY2(WaitForWindow(pid, QStringLiteral("^提示$")), "no warning box");
+    // The warning comes before the sign-in dialog: it is the only window.
+    const QStringList windows = VisibleWindows(pid);
+    QCOMPARE(windows.size(), 1);
+    QVERIFY(AnswerWindow(*process, windows.front(), QStringLiteral("Return")));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+
+    const QByteArray info = ReadAll(LogFile(QStringLiteral("info_"), pid));
+    QVERIFY2(info.contains("version check failed on the network"), info.constData());
+    QVERIFY(!LogFile(QStringLiteral("warning_"), pid).isEmpty());
+    // The log is the user's alone: its folders and files are closed to others.
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    for (const QString& folder : {QStringLiteral("qelo_student/log"), QStringLiteral("qelo_student/log/interact")})
+        QCOMPARE(QFileInfo(DataPath(folder)).permissions() & others, QFileDevice::Permissions());
+    for (const QString& prefix : {QStringLiteral("info_"), QStringLiteral("warning_")})
+        QCOMPARE(QFileInfo(LogFile(prefix, pid)).permissions() & others, QFileDevice::Permissions());
+
+    // The immediate exit leaves the single-instance lock behind; the next start
+    // takes it over and goes on to the version check.
+    QVERIFY(QFile::exists(DataPath(QStringLiteral("classvue.instance.lock"))));
+    m_school.http().clearRequests();
+    QProcess* next = Start(m_school.baseUrl());
+    QVERIFY(next);
+    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(QString::fromLatin1(school::paths::kClientVersion)) == 1,
+                             kWindowTimeoutMs);
+    QVERIFY2(WaitForWindow(next->processId()), "no sign-in dialog");
+    QVERIFY(AnswerWindow(*next, VisibleWindows(next->processId()).front(), QStringLiteral("Escape")));
+    QCOMPARE(next->exitCode(), 0);
+}
+
+void TestClassvueProcess::signInClosedEndsNormally()
+{
+    // What the instant-messaging library left from an earlier run goes at start.
+    const QString leftOver = DataPath(QStringLiteral("Zantrel/nuvix/nuvix_0.log"));
+    const QString subFile = DataPath(QStringLiteral("Zantrel/nuvix/cache/kept"));
+    QDir().mkpath(QFileInfo(subFile).absolutePath());
+    QFile(leftOver).open(QIODevice::WriteOnly);
+    QFile(subFile).open(QIODevice::WriteOnly);
+
+    auto process = Start(m_school.baseUrl());
+    QVERIFY(process);
+    const qint64 pid = process->processId();
+    QVERIFY2(WaitForWindow(pid), "no sign-in dialog");
+    QVERIFY(!QFile::exists(leftOver));
+    QVERIFY(QFile::exists(subFile));
+
+    QVERIFY(AnswerWindow(*process, VisibleWindows(pid).front(), QStringLiteral("Escape")));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    // glog writes a severity's file with its first line; the folder is there from the start.
+    QVERIFY(QDir(DataPath(QStringLiteral("qelo_student/log/interact"))).exists());
+    // The lock of the single instance goes with the process.
+    QVERIFY(!QFile::exists(DataPath(QStringLiteral("classvue.instance.lock"))));
+}
+
+void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
+{
+    auto first = Start(m_school.baseUrl());
+    QVERIFY(first);
+    QVERIFY2(WaitForWindow(first->processId()), "no sign-in dialog of the first instance");
+    const QString lock = DataPath(QStringLiteral("classvue.instance.lock"));
+    const QByteArray lockContent = ReadAll(lock);
+    QVERIFY(!lockContent.isEmpty());
+    // The running instance's instant-messaging files.
+    const QString imFile = DataPath(QStringLiteral("Zantrel/nuvix/nuvix_running.log"));
+    QDir().mkpath(QFileInfo(imFile).absolutePath());
+    {
+        QFile f(imFile);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("in use");
+    }
+    const QStringList firstWindows = VisibleWindows(first->processId());
+
+    auto second = Start(m_school.baseUrl());
+    QVERIFY(second);
+    const qint64 secondPid = second->processId();
+    QVERIFY2(WaitForWindow(secondPid), "no notice of the second instance");
+    QVERIFY(AnswerWindow(*second, VisibleWindows(secondPid).front(), QStringLiteral("Return")));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(ReadAll(LogFile(QStringLiteral("info_"), secondPid)).contains("another instance is running"));
+
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(VisibleWindows(first->processId()), firstWindows);
+    QCOMPARE(ReadAll(lock), lockContent);
+    QCOMPARE(ReadAll(imFile), QByteArray("in use"));
+
+    QVERIFY(AnswerWindow(*first, firstWindows.front(), QStringLiteral("Escape")));
+    QCOMPARE(first->exitCode(), 0);
+}
+
+void TestClassvueProcess::crashWritesDump()
+{
+    auto process = Start(m_school.baseUrl());
+    QVERIFY(process);
+    QVERIFY2(WaitForWindow(process->processId()), "no sign-in dialog");
+    QVERIFY(::kill(pid_t(process->processId()), SIGSEGV) == 0);
+    QVERIFY(process->waitForFinished(20000));
+    QCOMPARE(process->exitStatus(), QProcess::CrashExit);
+
+    const QDir work(m_workDir->path());
+    const QStringList dumps =
+        work.entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("^Student_KRO1\\.3\\.1-\\d{8}-\\d{6}\\.dmp$")));
+    QVERIFY2(dumps.size() == 1, qPrintable(work.entryList(QDir::Files).join(QLatin1Char(' '))));
+    const QFileInfo dump(work.filePath(dumps.front()));
+    QVERIFY(dump.size() > 0);
+    QCOMPARE(dump.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther),
+             QFileDevice::Permissions());
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TestClassvueProcess test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_classvueprocess.moc"

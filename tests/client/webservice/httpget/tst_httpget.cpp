@@ -1,0 +1,391 @@
+// The four blocking requests against the school stand-in on loopback: results,
+// failures, time-outs, the loading dialog's life and the nested event loop.
+#include <QtTest>
+
+#include <QPointer>
+#include <QTimer>
+
+#include "GifLoadingWid.h"
+#include "HttpGet.h"
+#include "HttpTimeouts.h"
+#include "JsonAnswer.h"
+#include "LogRecorder.h"
+#include "ModalWaits.h"
+#include "SchoolStandin.h"
+#include "WebServiceUrls.h"
+
+namespace {
+
+int LoadingDialogCount() {
+    int count = 0;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (qobject_cast<GifLoadingWid*>(widget))
+            ++count;
+    return count;
+}
+
+HomeWorkInfo Homework(const QString& url) {
+    HomeWorkInfo info;
+    info.file_url = url.toStdString();
+    return info;
+}
+
+}  // namespace
+
+class TestHttpGet : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void timeouts_haveTheClientsDefaults();
+    void sync_okWithWholeBody();
+    void request_failureStatusGivesEmptyTextEvenWithBody_data();
+    void request_failureStatusGivesEmptyTextEvenWithBody();
+    void request_malformedBodyReadsAsEmptyAnswer_data();
+    void request_malformedBodyReadsAsEmptyAnswer();
+    void request_unresponsiveServerEndsAfterTransferTimeout_data();
+    void request_unresponsiveServerEndsAfterTransferTimeout();
+    void request_refusesUrlsThatAreNotHttp_data();
+    void request_refusesUrlsThatAreNotHttp();
+    void request_unreachableHostIsAFailure();
+    void withLoading_showsModalDialogWithParentAndClosesIt();
+    void withLoading_escapeDoesNotEndTheWait();
+    void withLoading_parentDestroyedDuringWaitEndsAsFailure();
+    void withTimeout_answerPastTheTimeOutIsAFailure();
+    void withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeout();
+    void failureLog_neverCarriesTheQuery();
+    void batch_emptyListReturnsAtOnceWithoutDialog();
+    void batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply();
+    void batch_filesRepliesUnderTheUrlTextAsked();
+    void batch_skipsUrlsThatAreNotHttp();
+
+private:
+    QString Url(const QString& path) const { return standin_.baseUrl() + path; }
+
+    school::SchoolStandin standin_;
+};
+
+void TestHttpGet::initTestCase() {
+    QVERIFY(standin_.start(0));
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
+}
+
+void TestHttpGet::init() {
+    standin_.http().clearScripts();
+    standin_.http().clearRequests();
+}
+
+void TestHttpGet::cleanup() {
+    ResetHttpTimeouts();
+    QCOMPARE(LoadingDialogCount(), 0);   // every wait destroyed its dialog
+}
+
+void TestHttpGet::cleanupTestCase() {
+    standin_.stop();
+}
+
+void TestHttpGet::timeouts_haveTheClientsDefaults() {
+    QCOMPARE(HttpTransferTimeoutMs(), 30000);
+    QCOMPARE(HttpGetTimeoutMs(), 120000);
+}
+
+void TestHttpGet::sync_okWithWholeBody() {
+    QByteArray big(200000, 'x');
+    standin_.http().setReply(QStringLiteral("/t/sync"), school::HttpReply::bytes("text/plain", big));
+    testsupport::ModalSnapshot probe;
+    HttpResult result;
+    {
+        testsupport::ModalProbe prober(probe, "GifLoadingWid", 0);
+        result = HttpGetSync(Url(QStringLiteral("/t/sync")));
+    }
+    QVERIFY(result.ok);
+    QCOMPARE(result.body.type(), QVariant::ByteArray);
+    QCOMPARE(result.body.toByteArray(), big);
+    QVERIFY(!probe.seen);   // nothing is shown
+    const auto requests = standin_.http().requests(QStringLiteral("/t/sync"));
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0).method, QStringLiteral("GET"));
+    QVERIFY(requests.at(0).header("Cookie").isEmpty());
+}
+
+using Request = std::function<HttpResult(const QString&)>;
+Q_DECLARE_METATYPE(Request)
+
+namespace {
+
+void AddRequestKinds() {
+    QTest::addColumn<Request>("request");
+}
+
+void AddRequestRows(const char* what) {
+    QTest::newRow(QByteArray("sync, ").append(what)) << Request([](const QString& u) { return HttpGetSync(u); });
+    QTest::newRow(QByteArray("with loading, ").append(what))
+        << Request([](const QString& u) { return HttpGetWithLoading(u, nullptr); });
+    QTest::newRow(QByteArray("with timeout, ").append(what))
+        << Request([](const QString& u) { return HttpGetWithTimeout(u, nullptr); });
+}
+
+}  // namespace
+
+void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody_data() {
+    AddRequestKinds();
+    QTest::addColumn<int>("status");
+    for (int status : {404, 500, 503}) {
+        const QByteArray tag = QByteArray::number(status);
+        QTest::newRow("sync " + tag) << Request([](const QString& u) { return HttpGetSync(u); }) << status;
+        QTest::newRow("with loading " + tag)
+            << Request([](const QString& u) { return HttpGetWithLoading(u, nullptr); }) << status;
+        QTest::newRow("with timeout " + tag)
+            << Request([](const QString& u) { return HttpGetWithTimeout(u, nullptr); }) << status;
+    }
+}
+
+void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody() {
+    QFETCH(Request, request);
+    QFETCH(int, status);
+    standin_.http().setReply(QStringLiteral("/t/status"),
+                             school::HttpReply::json(R"({"flag":1,"msg":"not here"})", status));
+    const HttpResult result = request(Url(QStringLiteral("/t/status")));
+    QVERIFY(!result.ok);
+    QCOMPARE(result.body.type(), QVariant::String);
+    QVERIFY(result.body.toString().isEmpty());
+}
+
+void TestHttpGet::request_malformedBodyReadsAsEmptyAnswer_data() {
+    AddRequestKinds();
+    AddRequestRows("malformed");
+}
+
+void TestHttpGet::request_malformedBodyReadsAsEmptyAnswer() {
+    QFETCH(Request, request);
+    const QByteArray whole = R"({"flag":1,"uname":"Li","courseInfo":[]})";
+    standin_.http().setReply(QStringLiteral("/t/cut"), school::HttpReply::json(whole));
+    standin_.http().answerMalformed(QStringLiteral("/t/cut"));
+    const HttpResult result = request(Url(QStringLiteral("/t/cut")));
+    // The request does not judge the answer: whatever arrived (or the empty text of
+    // a failure) reads leniently as an answer without members.
+    const QByteArray body = result.ok ? result.body.toByteArray() : result.body.toString().toUtf8();
+    QVERIFY(body != whole);
+    QVERIFY(whole.startsWith(body));
+    const JsonAnswer answer(body.toStdString());
+    QVERIFY(!answer.GetInt("flag").found);
+    QVERIFY(answer.ParseUserInfo().uname.empty());
+}
+
+void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout_data() {
+    AddRequestKinds();
+    QTest::newRow("sync") << Request([](const QString& u) { return HttpGetSync(u); });
+    QTest::newRow("with loading") << Request([](const QString& u) { return HttpGetWithLoading(u, nullptr); });
+}
+
+void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout() {
+    QFETCH(Request, request);
+    SetHttpTransferTimeoutMs(300);
+    standin_.http().setReply(QStringLiteral("/t/held"), school::HttpReply::json("{}"));
+    standin_.http().holdAnswer(QStringLiteral("/t/held"));
+    const HttpResult result = request(Url(QStringLiteral("/t/held")));
+    QVERIFY(!result.ok);
+    QVERIFY(result.body.toString().isEmpty());
+    QCOMPARE(standin_.http().requestCount(QStringLiteral("/t/held")), 1);
+}
+
+void TestHttpGet::request_refusesUrlsThatAreNotHttp_data() {
+    AddRequestKinds();
+    QTest::addColumn<QString>("url");
+    const QString file = QUrl::fromLocalFile(QFINDTESTDATA("tst_httpget.cpp")).toString();
+    const struct {
+        const char* name;
+        QString url;
+    } urls[] = {{"local file", file},
+                {"resource", QStringLiteral("qrc:/Classvue/Resources/slices/loading.gif")},
+                {"data", QStringLiteral("data:text/plain,hello")},
+                {"ftp", QStringLiteral("ftp://127.0.0.1/x")},
+                {"no scheme", QStringLiteral("/Wap/Index/userScheduleList?uid=1")}};
+    for (const auto& u : urls) {
+        QTest::newRow(QByteArray("sync, ") + u.name) << Request([](const QString& x) { return HttpGetSync(x); }) << u.url;
+        QTest::newRow(QByteArray("with loading, ") + u.name)
+            << Request([](const QString& x) { return HttpGetWithLoading(x, nullptr); }) << u.url;
+        QTest::newRow(QByteArray("with timeout, ") + u.name)
+            << Request([](const QString& x) { return HttpGetWithTimeout(x, nullptr); }) << u.url;
+    }
+}
+
+void TestHttpGet::request_refusesUrlsThatAreNotHttp() {
+    QFETCH(Request, request);
+    QFETCH(QString, url);
+    const HttpResult result = request(url);
+    QVERIFY(!result.ok);
+    QVERIFY(result.body.toString().isEmpty());
+}
+
+void TestHttpGet::request_unreachableHostIsAFailure() {
+    // A port that was just free: nothing listens there.
+    school::SchoolStandin gone;
+    QVERIFY(gone.start(0));
+    const QString url = gone.baseUrl() + QStringLiteral("/t/none");
+    gone.stop();
+    QVERIFY(!HttpGetSync(url).ok);
+    QVERIFY(!HttpGetWithLoading(url, nullptr).ok);
+}
+
+void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt() {
+    standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
+    standin_.http().delayAnswer(QStringLiteral("/t/slow"), 400);
+    QWidget window;
+    window.show();
+    testsupport::ModalSnapshot probe;
+    HttpResult result;
+    {
+        testsupport::ModalProbe prober(probe, "GifLoadingWid", 150);
+        result = HttpGetWithLoading(Url(QStringLiteral("/t/slow")), &window);
+    }
+    QVERIFY(result.ok);
+    QCOMPARE(result.body.toByteArray(), QByteArray(R"({"flag":1})"));
+    QVERIFY(probe.seen);
+    QVERIFY(probe.visible);
+    QCOMPARE(probe.parent, &window);
+    QVERIFY(probe.ticks > 3);   // the nested loop kept dispatching timers
+    QCOMPARE(window.findChildren<GifLoadingWid*>().size(), 0);
+}
+
+void TestHttpGet::withLoading_escapeDoesNotEndTheWait() {
+    standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
+    standin_.http().delayAnswer(QStringLiteral("/t/slow"), 500);
+    QTimer::singleShot(150, this, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    const HttpResult result = HttpGetWithLoading(Url(QStringLiteral("/t/slow")), nullptr);
+    QVERIFY(result.ok);
+    QCOMPARE(result.body.toByteArray(), QByteArray(R"({"flag":1})"));
+}
+
+void TestHttpGet::withLoading_parentDestroyedDuringWaitEndsAsFailure() {
+    standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
+    standin_.http().delayAnswer(QStringLiteral("/t/slow"), 1500);
+    auto* window = new QWidget;
+    window->show();
+    QPointer<QWidget> guard(window);
+    QTimer::singleShot(150, this, [guard] { delete guard.data(); });
+    const HttpResult result = HttpGetWithLoading(Url(QStringLiteral("/t/slow")), window);
+    QVERIFY(guard.isNull());
+    QVERIFY(!result.ok);
+    QVERIFY(result.body.toString().isEmpty());
+}
+
+void TestHttpGet::withTimeout_answerPastTheTimeOutIsAFailure() {
+    SetHttpGetTimeoutMs(300);
+    standin_.http().setReply(QStringLiteral("/Wap/index/getQrcode"), school::HttpReply::bytes("image/png", "PNG"));
+    standin_.http().delayAnswer(QStringLiteral("/Wap/index/getQrcode"), 5000);
+    QWidget window;
+    window.show();
+    testsupport::ModalSnapshot probe;
+    HttpResult result;
+    {
+        testsupport::ModalProbe prober(probe, "GifLoadingWid", 100);
+        result = HttpGetWithTimeout(QrCodeUrl(QStringLiteral("9")), &window);
+    }
+    QVERIFY(!result.ok);
+    QVERIFY(result.body.toString().isEmpty());
+    QVERIFY(probe.seen);
+    QCOMPARE(probe.parent, &window);
+    // It gave up at the time-out, long before the server would have answered.
+    QVERIFY(probe.ticks < 150);
+}
+
+void TestHttpGet::withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeout() {
+    SetHttpTransferTimeoutMs(150);
+    SetHttpGetTimeoutMs(3000);
+    standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::bytes("image/png", "PNGDATA"));
+    standin_.http().delayAnswer(QStringLiteral("/t/slow"), 600);
+    const HttpResult result = HttpGetWithTimeout(Url(QStringLiteral("/t/slow")), nullptr);
+    QVERIFY(result.ok);
+    QCOMPARE(result.body.toByteArray(), QByteArray("PNGDATA"));
+}
+
+void TestHttpGet::failureLog_neverCarriesTheQuery() {
+    standin_.http().failWithStatus(QStringLiteral("/Wap/login/AccountLogin"), 500);
+    testsupport::LogRecorder log;
+    const HttpResult result =
+        HttpGetWithLoading(AccountLoginUrl(QStringLiteral("13800000000"), QStringLiteral("s3cret-pw")), nullptr);
+    QVERIFY(!result.ok);
+    google::FlushLogFiles(google::GLOG_INFO);
+    const QString text = log.Text();
+    QVERIFY2(text.contains(QStringLiteral("/Wap/login/AccountLogin")), qPrintable(text));   // the failure is logged
+    QVERIFY(!text.contains(QStringLiteral("s3cret")));
+    QVERIFY(!text.contains(QStringLiteral("password")));
+    QVERIFY(!text.contains(QStringLiteral("13800000000")));
+}
+
+void TestHttpGet::batch_emptyListReturnsAtOnceWithoutDialog() {
+    bool loopRan = false;
+    QTimer::singleShot(0, this, [&loopRan] { loopRan = true; });
+    const QMap<QString, QVariant> bodies = HttpGetBatch({}, nullptr);
+    QVERIFY(bodies.isEmpty());
+    QVERIFY(!loopRan);   // no nested loop, hence no dialog
+    QTRY_VERIFY(loopRan);
+}
+
+void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply() {
+    auto& http = standin_.http();
+    http.setReply(QStringLiteral("/pic/1.png"), school::HttpReply::bytes("image/png", "ONE"));
+    http.setReply(QStringLiteral("/pic/2.png"), school::HttpReply::bytes("image/png", "TWO"));
+    http.failWithStatus(QStringLiteral("/pic/missing.png"), 404);
+    http.delayAnswer(QStringLiteral("/pic/2.png"), 600);
+    const QString one = Url(QStringLiteral("/pic/1.png"));
+    const QString two = Url(QStringLiteral("/pic/2.png"));
+    const QString missing = Url(QStringLiteral("/pic/missing.png"));
+
+    QWidget window;
+    window.show();
+    testsupport::ModalSnapshot probe;
+    QMap<QString, QVariant> bodies;
+    {
+        // By 300 ms two replies are in and the third is still delayed.
+        testsupport::ModalProbe prober(probe, "GifLoadingWid", 300);
+        bodies = HttpGetBatch({Homework(one), Homework(missing), Homework(two), Homework(one)}, &window);
+    }
+    QCOMPARE(bodies.size(), 3);
+    QCOMPARE(bodies.value(one).toByteArray(), QByteArray("ONE"));
+    QCOMPARE(bodies.value(two).toByteArray(), QByteArray("TWO"));
+    QCOMPARE(bodies.value(missing).type(), QVariant::String);
+    QVERIFY(bodies.value(missing).toString().isEmpty());
+    QVERIFY(probe.seen && probe.visible);
+    QCOMPARE(probe.parent, &window);
+    QCOMPARE(http.requestCount(QStringLiteral("/pic/1.png")), 2);   // one request per record
+    QCOMPARE(http.requests().size(), 4);
+}
+
+void TestHttpGet::batch_filesRepliesUnderTheUrlTextAsked() {
+    auto& http = standin_.http();
+    http.setReply(QStringLiteral("/pic/a%20b.png"), school::HttpReply::bytes("image/png", "SPACED"));
+    http.setReply(QStringLiteral("/pic/%E4%BD%9C%E4%B8%9A.png"), school::HttpReply::bytes("image/png", "CJK"));
+    const QString spaced = Url(QStringLiteral("/pic/a b.png"));
+    const QString cjk = Url(QStringLiteral("/pic/作业.png"));
+    const QMap<QString, QVariant> bodies = HttpGetBatch({Homework(spaced), Homework(cjk)}, nullptr);
+    QCOMPARE(bodies.keys(), (QStringList{spaced, cjk}));
+    QCOMPARE(bodies.value(spaced).toByteArray(), QByteArray("SPACED"));
+    QCOMPARE(bodies.value(cjk).toByteArray(), QByteArray("CJK"));
+}
+
+void TestHttpGet::batch_skipsUrlsThatAreNotHttp() {
+    standin_.http().setReply(QStringLiteral("/pic/1.png"), school::HttpReply::bytes("image/png", "ONE"));
+    const QString one = Url(QStringLiteral("/pic/1.png"));
+    const QString local = QUrl::fromLocalFile(QFINDTESTDATA("tst_httpget.cpp")).toString();
+    QMap<QString, QVariant> bodies = HttpGetBatch({Homework(local), Homework(one)}, nullptr);
+    QCOMPARE(bodies.size(), 2);
+    QVERIFY(bodies.value(local).toString().isEmpty());
+    QCOMPARE(bodies.value(one).toByteArray(), QByteArray("ONE"));
+
+    // Nothing to fetch at all: the map, and no wait.
+    bodies = HttpGetBatch({Homework(local), Homework(QString())}, nullptr);
+    QCOMPARE(bodies.size(), 2);
+    QVERIFY(bodies.value(local).toString().isEmpty());
+    QVERIFY(bodies.value(QString()).toString().isEmpty());
+}
+
+QTEST_MAIN(TestHttpGet)
+#include "tst_httpget.moc"
