@@ -728,13 +728,13 @@ void TestKroManagerClassroom::receivePath()
                                               "\"group_report_elem_group_id\":\"" + other + "\"}]");
     else if (action == QLatin1String("malformed"))
         QVERIFY(service().SendRawImFrame(
-            kStudent, "{\"event\":\"im_messages\",\"messages\":[{\"message_conv_type\":2,\"message_conv_id\":\"" + g
+            kStudent, "{\"op\":\"event\",\"event\":\"im_messages\",\"messages\":[{\"message_conv_type\":2,\"message_conv_id\":\"" + g
                           + "\",\"message_sender\":7,\"message_elem_array\":[{\"text_elem_content\":\"x\"},"
                             "{\"elem_type\":42},{\"elem_type\":\"3\",\"custom_elem_data\":\"d\"},"
                             "{\"elem_type\":5,\"group_tips_elem_tip_type\":\"1\"}]}]}"));
     else if (action == QLatin1String("noConvType"))
         QVERIFY(service().SendRawImFrame(
-            kStudent, "{\"event\":\"im_messages\",\"messages\":[{\"message_elem_array\":[{\"elem_type\":0}]}]}"));
+            kStudent, "{\"op\":\"event\",\"event\":\"im_messages\",\"messages\":[{\"message_elem_array\":[{\"elem_type\":0}]}]}"));
     else if (action == QLatin1String("notJson"))
         QVERIFY(service().SendRawImFrame(kStudent, "not json at all ["));
     else
