@@ -11,6 +11,9 @@
 #include "SchoolStandin.h"
 #include "WhiteBoardListener.h"
 
+#include <glog/logging.h>
+
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +23,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -137,6 +141,26 @@ public:
     }
 };
 
+// Every line the client's own code logs through glog.
+class LogCollector : public google::LogSink {
+public:
+    void send(google::LogSeverity, const char*, const char*, int, const struct ::tm*, const char* message,
+              size_t length) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        text_.append(message, static_cast<int>(length)).append('\n');
+    }
+    QByteArray Text() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QByteArray text_;
+};
+
 QJsonValue ParseJson(const char* text)
 {
     const QByteArray wrapped = "[" + QByteArray(text ? text : "") + "]";
@@ -207,6 +231,8 @@ private:
     int32_t classId_ = 0;
     std::string groupId_;
     std::string userSig_;
+    std::vector<std::string> signatures_;
+    LogCollector log_;
 };
 
 void TestKroManagerClassroom::initTestCase()
@@ -233,6 +259,7 @@ void TestKroManagerClassroom::initTestCase()
     manager()->AddEventListener(&listener_);
     manager()->AddIMStatusListener(&listener_);
     manager()->AddIMStatusListener(&statusRelay_);
+    google::AddLogSink(&log_);
 }
 
 void TestKroManagerClassroom::cleanupTestCase()
@@ -247,12 +274,29 @@ void TestKroManagerClassroom::cleanupTestCase()
     QCOMPARE(uninit.Last().code, 0);
     QCOMPARE(uninit.Last().desc, QStringLiteral("NUVIX uninit failed"));
     standin_.stop();
+    google::RemoveLogSink(&log_);
+
+    // No user signature reaches the manager's log or the libraries' log files.
+    QByteArray logs = log_.Text();
+    QDirIterator files(data_.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            logs += file.readAll();
+    }
+    QVERIFY(!logs.isEmpty());
+    for (const std::string& sig : signatures_) {
+        const QByteArray mac = QByteArray::fromStdString(sig.substr(sig.rfind('.') + 1));
+        QVERIFY(!mac.isEmpty());
+        QVERIFY2(!logs.contains(mac), "a user signature was logged");
+    }
 }
 
 void TestKroManagerClassroom::Login()
 {
     ResultLog login;
     userSig_ = service().MakeUserSig(kStudent);
+    signatures_.push_back(userSig_);
     manager()->Login(kStudent, userSig_, login.Callback());
     QVERIFY(login.Wait());
     QCOMPARE(login.Last().code, 0);
