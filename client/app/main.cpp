@@ -1,5 +1,7 @@
 // Entry of the Classvue client.
 #include "CrashHandler.h"
+#include "KROManager.h"
+#include "Setting.h"
 #include "SingleApplication.h"
 #include "StartUp.h"
 
@@ -23,9 +25,11 @@ int main(int argc, char** argv)
 
     SetUpLogging(argv[0]);
 
-    // Classroom manager start: GetKROManager()->Init(<cloud application id>, callback)
-    // goes here once the classroom manager exists; its callback writes the INFO line
-    // "Init <module> <code> desc: <description>". A failure changes nothing below.
+    // Classroom manager start; a failure is only logged and changes nothing below.
+    const auto cloudAppId = static_cast<int32_t>(platform::CloudAppId().toLongLong());
+    GetKROManager()->Init(cloudAppId, [](KROModule module, int32_t code, const std::string& desc) {
+        LOG(INFO) << "Init " << module << " " << code << " desc: " << desc;
+    });
 
     // The flow's own result is not used: every path that returns ends with 0. The
     // version check's network failure and the main window's close while a live
@@ -34,8 +38,9 @@ int main(int argc, char** argv)
     // below runs for them.
     RunApplication(app);
 
-    // Classroom manager stop: GetKROManager()->Uninit(callback) goes here; its
-    // callback writes the INFO line "Uninit <module> <code> desc: <description>".
+    GetKROManager()->Uninit([](KROModule module, int32_t code, const std::string& desc) {
+        LOG(INFO) << "Uninit " << module << " " << code << " desc: " << desc;
+    });
 
     google::ShutdownGoogleLogging();
     return 0;

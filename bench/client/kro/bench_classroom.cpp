@@ -1,0 +1,186 @@
+// Classroom join figures of the classroom manager against the school stand-in:
+//  - time from JoinClassroom to its completion ("Join classroom success": group
+//    joined, board page loaded and ready in the render process, room entered); the
+//    first join of the process also starts the browser engine and is shown apart,
+//    then the median of the following joins (each quit again before the next);
+//  - resident memory (VmRSS) of this process plus every process below it (the
+//    render processes) while joined.
+// Prints the figures; asserts nothing about them.
+#include "KROManager.h"
+#include "SchoolStandin.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const std::string kStudent = "bench_student";
+const std::string kTeacher = "bench_teacher";
+
+long StatusKiB(int pid, const char* key)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(static_cast<int>(qstrlen(key))).trimmed().split(' ').front().toLong();
+    }
+    return 0;
+}
+
+// Parent of every process, read from /proc.
+std::map<int, int> Parents()
+{
+    std::map<int, int> parents;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1)
+            parents[pid] = fields[1].toInt();
+    }
+    return parents;
+}
+
+// VmRSS of this process and of all its descendants, and how many there are.
+std::pair<long, int> TreeResidentKiB()
+{
+    const std::map<int, int> parents = Parents();
+    const int self = static_cast<int>(QCoreApplication::applicationPid());
+    long total = StatusKiB(self, "VmRSS:");
+    int children = 0;
+    std::vector<int> frontier {self};
+    while (!frontier.empty()) {
+        const int parent = frontier.back();
+        frontier.pop_back();
+        for (const auto& [pid, ppid] : parents) {
+            if (ppid == parent) {
+                total += StatusKiB(pid, "VmRSS:");
+                ++children;
+                frontier.push_back(pid);
+            }
+        }
+    }
+    return {total, children};
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+struct Outcome {
+    bool done = false;
+    int module = -1;
+    int code = 0;
+};
+
+KROCallback Into(const std::shared_ptr<Outcome>& outcome)
+{
+    return [outcome](KROModule module, int32_t code, const std::string&) {
+        outcome->done = true;
+        outcome->module = module;
+        outcome->code = code;
+    };
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const int joins = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+
+    QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    school::SchoolStandin standin;
+    if (!standin.start()) {
+        std::fprintf(stderr, "the school stand-in did not start\n");
+        return 1;
+    }
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin.classroomAddress().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin.baseUrl().toUtf8());
+    standin.classroom().SignIn(kTeacher);
+
+    KROManager* manager = GetKROManager();
+    manager->Init(1400000001, KROCallback());
+    auto login = std::make_shared<Outcome>();
+    manager->Login(kStudent, standin.classroom().MakeUserSig(kStudent), Into(login));
+    if (!WaitFor([&] { return login->done; }, 10000) || login->code != 0) {
+        std::fprintf(stderr, "sign-in failed\n");
+        return 1;
+    }
+
+    std::vector<qint64> times;
+    long residentKiB = 0;
+    int renderProcesses = 0;
+    for (int i = 0; i <= joins; ++i) {
+        KROClassroomOption option;
+        option.classId = 8001 + i;
+        option.openMic = true;
+        standin.classroom().CreateGroup(kTeacher, std::to_string(option.classId));
+        auto join = std::make_shared<Outcome>();
+        QElapsedTimer timer;
+        timer.start();
+        manager->JoinClassroom(option, Into(join));
+        if (!WaitFor([&] { return join->done; }, 60000) || join->code != 0) {
+            std::fprintf(stderr, "join %d failed: module %d code %d\n", i, join->module, join->code);
+            return 1;
+        }
+        const qint64 ms = timer.elapsed();
+        if (i == 0)
+            std::printf("first join (starts the browser engine): %lld ms\n", static_cast<long long>(ms));
+        else
+            times.push_back(ms);
+        if (i == joins) {
+            // Let the page settle before reading the memory of the joined classroom.
+            WaitFor([] { return false; }, 1000);
+            std::tie(residentKiB, renderProcesses) = TreeResidentKiB();
+        }
+        auto quit = std::make_shared<Outcome>();
+        manager->QuitClassroom(false, Into(quit));
+        WaitFor([&] { return quit->done; }, 10000);
+    }
+    std::vector<qint64> sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    const qint64 median = sorted.empty() ? 0 : sorted.size() % 2 ? sorted[sorted.size() / 2]
+                                                                 : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+    std::printf("join to completion, median of %d joins: %lld ms (min %lld, max %lld)\n", joins,
+                static_cast<long long>(median), static_cast<long long>(sorted.front()),
+                static_cast<long long>(sorted.back()));
+    std::printf("resident memory while joined: %ld KiB (%.1f MB) in this process and %d processes below it\n",
+                residentKiB, residentKiB / 1024.0, renderProcesses);
+
+    auto logout = std::make_shared<Outcome>();
+    manager->Logout(Into(logout));
+    WaitFor([&] { return logout->done; }, 5000);
+    manager->Uninit(KROCallback());
+    standin.stop();
+    return 0;
+}

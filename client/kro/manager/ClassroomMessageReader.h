@@ -1,0 +1,29 @@
+#pragma once
+
+// The receive path of the classroom manager: reads one received message array (the
+// instant-messaging library's JSON text) and reports what it holds to a sink.
+//
+// Lenient by design: a text that is not a JSON array is ignored whole; a message
+// that is not an object, or an element that is not an object, is skipped; a
+// missing or mistyped member reads as empty text or 0 (so an element without a type
+// is a text element). Group messages count only for the class group; custom
+// elements of the class group tagged for the board data sync or the offline record
+// information belong to those channels and reach nobody here.
+
+#include "ClassroomMessageSink.h"
+
+#include <string>
+
+class ClassroomMessageReader {
+public:
+    // groupId: the class group of the current join; ownUserId: the signed-in user.
+    ClassroomMessageReader(std::string groupId, std::string ownUserId);
+
+    void Read(const std::string& jsonMsgArray, ClassroomMessageSink& sink) const;
+
+private:
+    bool IsClassGroup(const std::string& groupId) const;
+
+    std::string groupId_;
+    std::string ownUserId_;
+};

@@ -1,0 +1,62 @@
+#include "ClassroomMessageWriter.h"
+
+#include "ClassroomMessageKeys.h"
+
+#include <json/json.h>
+
+#include <ctime>
+
+namespace classroom_message_writer {
+
+namespace {
+
+using namespace classroom_message_keys;
+
+std::string WriteCompact(const Json::Value& value)
+{
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "";
+    return Json::writeString(builder, value);
+}
+
+std::string MessageWith(const Json::Value& element, const std::string& sender, const std::string& convId,
+                        int convType)
+{
+    Json::Value message(Json::objectValue);
+    Json::Value elements(Json::arrayValue);
+    elements.append(element);
+    const Json::Int64 now = static_cast<Json::Int64>(std::time(nullptr));
+    message[kElemArray] = elements;
+    message[kSender] = sender;
+    message[kClientTime] = now;
+    message[kServerTime] = now;
+    message[kConvId] = convId;
+    message[kConvType] = convType;
+    return WriteCompact(message);
+}
+
+}  // namespace
+
+std::string TextMessage(const std::string& sender, const std::string& convId, int convType, const std::string& text)
+{
+    Json::Value element(Json::objectValue);
+    element[kElemType] = kElemText;
+    element[kTextContent] = text;
+    return MessageWith(element, sender, convId, convType);
+}
+
+std::string CustomMessage(const std::string& sender, const std::string& convId, int convType,
+                          const std::string& data)
+{
+    Json::Value element(Json::objectValue);
+    element[kElemType] = kElemCustom;
+    element[kCustomData] = data;
+    return MessageWith(element, sender, convId, convType);
+}
+
+std::string GroupIdOf(int32_t classId)
+{
+    return std::to_string(classId);
+}
+
+}  // namespace classroom_message_writer

@@ -1,0 +1,8 @@
+#include "KROTypes.h"
+
+#include "Setting.h"
+
+std::string DefaultNtpServer()
+{
+    return platform::NetworkTimeServer().toStdString();
+}
