@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kMaxWidth = 250;
+constexpr int kLeftMargin = 14;
 constexpr int kPadding = 23;
 
 const char kStyleSheet[] =
@@ -26,10 +27,12 @@ void FullImMessage::BuildForm()
 {
     setObjectName(QStringLiteral("FullImMessage"));
     resize(250, 30);
-    setMaximumWidth(kMaxWidth);
+    // Room for the widest label beside its margin; a bubble only 250 px wide would
+    // cut the last 14 px of every wrapped line.
+    setMaximumWidth(kMaxWidth + kLeftMargin);
     setStyleSheet(QString::fromUtf8(kStyleSheet));
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(14, 0, 0, 0);
+    grid->setContentsMargins(kLeftMargin, 0, 0, 0);
     grid->addItem(new QSpacerItem(0, 0, QSizePolicy::Expanding, QSizePolicy::Minimum), 0, 1);
     msgContent_ = new QLabel(this);
     msgContent_->setObjectName(QStringLiteral("msgContent"));

@@ -12,7 +12,7 @@
 namespace {
 
 const char kStyleSheet[] =
-    "#ImMessage,#backWid{background-color:white;}"
+    "#ImMessage{background-color:white;}"
     "#userName{font-size:13px;color:rgba(51,51,51,1);}"
     "#timeLab{font-size:12px;color:rgba(153,153,153,1);}";
 
@@ -40,26 +40,21 @@ void ImMessage::BuildForm()
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QString::fromUtf8(kStyleSheet));
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    auto* backWid = new QWidget(this);
-    backWid->setObjectName(QStringLiteral("backWid"));
-    backWid->setAttribute(Qt::WA_StyledBackground);
-    outer->addWidget(backWid);
-
-    auto* column = new QVBoxLayout(backWid);
+    // One layout level only: the bubble's height change must reach the item's
+    // size hint at once, not after a posted relayout of an inner widget.
+    auto* column = new QVBoxLayout(this);
+    column->setObjectName(QStringLiteral("backWid"));
     column->setSpacing(17);
     column->setContentsMargins(13, 0, 53, 0);
 
     auto* messageTop = new QHBoxLayout();
     messageTop->setObjectName(QStringLiteral("messageTop"));
-    userName_ = new QLabel(QStringLiteral("用户名"), backWid);
+    userName_ = new QLabel(QStringLiteral("用户名"), this);
     userName_->setObjectName(QStringLiteral("userName"));
     userName_->setTextFormat(Qt::PlainText);
     userName_->setWordWrap(true);
     messageTop->addWidget(userName_);
-    logo_ = new QLabel(backWid);
+    logo_ = new QLabel(this);
     logo_->setObjectName(QStringLiteral("logo"));
     logo_->setMaximumSize(26, 16);
     logo_->setScaledContents(true);
@@ -67,7 +62,7 @@ void ImMessage::BuildForm()
     messageTop->addWidget(logo_);
     auto* timeRow = new QHBoxLayout();
     timeRow->setContentsMargins(10, 0, 0, 0);
-    timeLab_ = new QLabel(QStringLiteral("00-00 00:00"), backWid);
+    timeLab_ = new QLabel(QStringLiteral("00-00 00:00"), this);
     timeLab_->setObjectName(QStringLiteral("timeLab"));
     timeLab_->setTextFormat(Qt::PlainText);
     timeRow->addWidget(timeLab_);
@@ -76,8 +71,9 @@ void ImMessage::BuildForm()
     column->addLayout(messageTop);
 
     auto* messageContent = new QGridLayout();
+    messageContent_ = messageContent;
     messageContent->setObjectName(QStringLiteral("messageContent"));
-    msgContent_ = new QTextEdit(backWid);
+    msgContent_ = new QTextEdit(this);
     msgContent_->setObjectName(QStringLiteral("msgContent"));
     msgContent_->setReadOnly(true);
     msgContent_->setAcceptRichText(false);
@@ -96,6 +92,11 @@ void ImMessage::BuildForm()
 void ImMessage::textAreaChanged()
 {
     msgContent_->setFixedHeight(static_cast<int>(msgContent_->document()->size().height() + 5));
+    // The bubble sits in a grid inside the column; both keep their size hints
+    // cached until a posted relayout, but the holder reads the item's size hint
+    // straight after SetMessage.
+    messageContent_->invalidate();
+    layout()->invalidate();
     update();
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+class QGridLayout;
 class QLabel;
 class QTextEdit;
 
@@ -34,4 +35,5 @@ private:
     QLabel* logo_ = nullptr;
     QLabel* timeLab_ = nullptr;
     QTextEdit* msgContent_ = nullptr;
+    QGridLayout* messageContent_ = nullptr;
 };

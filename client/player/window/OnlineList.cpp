@@ -35,7 +35,7 @@ void OnlineList::BuildForm()
     backWid->setAttribute(Qt::WA_StyledBackground);
     outer->addWidget(backWid);
     auto* column = new QVBoxLayout(backWid);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(1, 1, 1, 1);   // keeps the rows off the border
     onlineListWid_ = new QListWidget(backWid);
     onlineListWid_->setObjectName(QStringLiteral("onlineListWid"));
     onlineListWid_->setFrameShape(QFrame::NoFrame);

@@ -43,7 +43,9 @@ VideoProgressBar::VideoProgressBar(QWidget* parent) : QWidget(parent)
     ApplyStyle(kRestHandle);
 
     connect(slider_, &QSlider::sliderPressed, this, [this] { emit BarValueChange(slider_->value()); });
-    connect(slider_, &QSlider::sliderMoved, this, [this] { emit BarValueChange(slider_->value()); });
+    // sliderMoved comes before the slider takes the new position as its value;
+    // reporting value() there would seek one step behind where the drag is.
+    connect(slider_, &QSlider::sliderMoved, this, &VideoProgressBar::BarValueChange);
 }
 
 void VideoProgressBar::SetValue(int value)

@@ -6,8 +6,9 @@ class QEvent;
 class QSlider;
 
 // The progress bar of recorded and replay lessons: one horizontal slider that
-// jumps to the clicked place. Pressing it and dragging it report the slider's
-// value at that moment; the handle shows only while the mouse is over the bar.
+// jumps to the clicked place. A press reports the value it jumped to, a drag
+// every position it reaches; the handle shows only while the mouse is over the
+// bar.
 // GUI thread only.
 class VideoProgressBar : public QWidget {
     Q_OBJECT

@@ -33,14 +33,9 @@ void Handler(QtMsgType type, const QMessageLogContext& context, const QString& m
 
 }  // namespace
 
-CallWatch::CallWatch() : previous_(qInstallMessageHandler(Handler))
+void CallWatch::Install()
 {
-    gPrevious = previous_;
-}
-
-CallWatch::~CallWatch()
-{
-    qInstallMessageHandler(previous_);
+    gPrevious = qInstallMessageHandler(Handler);
 }
 
 QStringList CallWatch::CallProblems()

@@ -43,19 +43,17 @@ public slots:
     }
 };
 
-// Collects, while it lives, the messages Qt writes about calls by name and slot
-// bindings, and every debug line (some widgets trace to the debug output).
+// Collects the messages Qt writes about calls by name and slot bindings, and every
+// debug line (some widgets trace to the debug output). Qt Test installs its own
+// message handler when the run starts, so Install() belongs in initTestCase();
+// the messages still reach Qt Test's handler.
 class CallWatch {
 public:
-    CallWatch();
-    ~CallWatch();
+    static void Install();
 
     // Warnings about a missing slot, an unknown argument type or a slot bound by
     // name to nothing.
     static QStringList CallProblems();
     static QStringList DebugLines();
     static void Reset();
-
-private:
-    QtMessageHandler previous_;
 };

@@ -11,9 +11,19 @@
 
 namespace probe {
 
+// What a person sees: the widget over its background.
 inline QImage Grab(QWidget* widget)
 {
     return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// Only what the widget paints itself (and its children), on transparency.
+inline QImage Paint(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image.convertToFormat(QImage::Format_ARGB32);
 }
 
 inline bool Near(QRgb pixel, const QColor& colour, int tolerance = 8)
@@ -38,10 +48,12 @@ inline bool HasColour(const QImage& image, const QColor& colour, QRect rect = QR
 // Whether the button's icon shows the picture of the resource file.
 inline bool IconIs(const QAbstractButton* button, const QString& file)
 {
-    const QImage expected = QImage(file).convertToFormat(QImage::Format_ARGB32);
+    // Compared premultiplied, the form a pixmap keeps.
+    const QImage expected = QImage(file).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (expected.isNull())
         return false;
-    const QImage shown = button->icon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown =
+        button->icon().pixmap(expected.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return shown == expected;
 }
 

@@ -85,6 +85,7 @@ QStringList RowNames(const OnlineList& list)
 class TestChatWidgets : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { CallWatch::Install(); }
     void init() { CallWatch::Reset(); }
     void cleanup() { QVERIFY(CallWatch::CallProblems().isEmpty()); }
 
@@ -100,9 +101,6 @@ private slots:
     void onlineList_membersRowsAndBadge();
     void onlineList_removeTakesFirstRowOfAccountOnly();
     void screenshots();
-
-private:
-    CallWatch watch_;
 };
 
 void TestChatWidgets::chatItem_showsTextsPlainAndGrowsWithText_data()
@@ -143,6 +141,9 @@ void TestChatWidgets::chatItem_showsTextsPlainAndGrowsWithText()
     QCOMPARE(Label(item, "timeLab")->text(), QStringLiteral("03-07 09:05"));
     QCOMPARE(!Label(item, "logo")->isHidden(), teacher);
     QCOMPARE(bubble->height(), static_cast<int>(bubble->document()->size().height() + 5));
+    // The player sizes the list row by the item's size hint right away: it must
+    // already hold the name row, the 17 px gap and the whole bubble.
+    QVERIFY(item.sizeHint().height() >= Label(item, "userName")->sizeHint().height() + 17 + bubble->height());
 
     // Against a one-line item: more lines make a taller bubble.
     ImMessage oneLine;
@@ -181,9 +182,14 @@ void TestChatWidgets::bubble_widthFollowsTextUpTo250_data()
 void TestChatWidgets::bubble_widthFollowsTextUpTo250()
 {
     QFETCH(QString, text);
-    FullImMessage bubble;
-    bubble.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&bubble));
+    // Inside another widget, as in the overlay's list (a window would grow to
+    // its layout's minimum whatever its maximum says).
+    QWidget holder;
+    holder.resize(300, 200);
+    auto* bubblePtr = new FullImMessage(&holder);
+    FullImMessage& bubble = *bubblePtr;
+    holder.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&holder));
     QLabel* label = Label(bubble, "msgContent");
     const int oneLineHeight = label->sizeHint().height();
     bubble.SetText(text);
@@ -192,9 +198,12 @@ void TestChatWidgets::bubble_widthFollowsTextUpTo250()
     QCOMPARE(label->textFormat(), Qt::PlainText);
     const int textWidth = label->fontMetrics().horizontalAdvance(text);
     QCOMPARE(label->width(), qMin(textWidth + 23, 250));
-    QVERIFY(bubble.width() <= 250);
     if (textWidth + 23 > 250)
         QVERIFY(label->heightForWidth(250) > oneLineHeight);   // wraps instead of widening
+    // The whole label shows beside its 14 px margin.
+    bubble.adjustSize();
+    QCOMPARE(label->geometry().right(), 14 + label->width() - 1);
+    QVERIFY(label->geometry().right() < bubble.width());
 }
 
 void TestChatWidgets::overlay_linesAreNameAndTextPlainAndOwnIsHighlighted()

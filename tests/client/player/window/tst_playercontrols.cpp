@@ -72,6 +72,7 @@ QStringList Names(const QString& list)
 class TestPlayerControls : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { CallWatch::Install(); }
     void init();
     void cleanup();
 
@@ -102,9 +103,6 @@ private slots:
     void progressBar_clickJumpsWithLeftOrMiddleButton();
     void progressBar_handleShowsOnlyUnderTheMouse();
     void sliderStyle_leavesTheGivenStyleToItsOwner();
-
-private:
-    CallWatch watch_;
 };
 
 void TestPlayerControls::init()
@@ -202,10 +200,9 @@ void TestPlayerControls::bar_chatInputSendsWholeTextAndSwallowsReturn()
     QCOMPARE(input->placeholderText(), QStringLiteral(" 请在此输入内容......"));
     QSignalSpy returnPressed(input, &QLineEdit::returnPressed);
     input->setFocus();
-    if (text.size() < 40)
-        QTest::keyClicks(input, text);
-    else
-        input->setText(text);
+    // Typed as one key event carrying the text (no input method here).
+    if (!text.isEmpty())
+        QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, text, Qt::NoModifier);
     QCOMPARE(input->text(), text);
 
     if (trigger == QLatin1String("button")) {
@@ -478,7 +475,7 @@ void TestPlayerControls::levelDots_lightValueByFifthOfMaximum()
     bar.setRange(0, maximum);
     bar.setValue(value);
     QCOMPARE(bar.LitDots(), lit);
-    const QImage image = probe::Grab(&bar);
+    const QImage image = probe::Paint(&bar);
     for (int dot = 0; dot < 5; ++dot) {
         const QRgb centre = image.pixel(5 + dot * 10 + 2, 2);
         QVERIFY2(probe::Near(centre, dot < lit ? kTeal : kDotGrey), qPrintable(QString::number(dot)));
@@ -632,7 +629,7 @@ void TestPlayerControls::raiseHand_paintsFourStatesAndNothingElse()
     QCOMPARE(button.GetState(), 1);
     button.setFixedSize(52, 52);
     button.SetState(state);
-    const QImage image = probe::Grab(&button);
+    const QImage image = probe::Paint(&button);
     if (!circle.isValid()) {
         for (const QPoint& p : {QPoint(26, 26), QPoint(6, 26), QPoint(26, 6)})
             QCOMPARE(qAlpha(image.pixel(p)), 0);
@@ -683,10 +680,13 @@ void TestPlayerControls::progressBar_clickJumpsWithLeftOrMiddleButton()
         QVERIFY2(qAbs(slider->value() - 75) <= 4, qPrintable(QString::number(slider->value())));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(changes.first().first().toInt(), slider->value());
-        // Dragging on reports continuously.
-        QTest::mouseMove(slider, QPoint(slider->width() / 4, slider->height() / 2));
-        QTRY_VERIFY(changes.count() >= 2);
-        QVERIFY(qAbs(changes.last().first().toInt() - 25) <= 4);
+        // Dragging on reports continuously (QTest moves the mouse without buttons).
+        QMouseEvent drag(QEvent::MouseMove, QPointF(slider->width() / 4, slider->height() / 2),
+                         slider->mapToGlobal(QPoint(slider->width() / 4, slider->height() / 2)), Qt::NoButton,
+                         mouse, Qt::NoModifier);
+        QApplication::sendEvent(slider, &drag);
+        QCOMPARE(changes.count(), 2);
+        QVERIFY2(qAbs(changes.last().first().toInt() - 25) <= 4, qPrintable(QString::number(changes.last().first().toInt())));
     } else {
         QCOMPARE(changes.count(), 0);
         QVERIFY(slider->value() != 75);
@@ -707,21 +707,21 @@ void TestPlayerControls::progressBar_handleShowsOnlyUnderTheMouse()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSlider* slider = bar->Slider();
-    const auto handleWidth = [slider] {
-        QStyleOptionSlider option;
-        option.initFrom(slider);
-        option.orientation = Qt::Horizontal;
-        option.minimum = slider->minimum();
-        option.maximum = slider->maximum();
-        option.sliderPosition = slider->sliderPosition();
-        option.sliderValue = slider->value();
-        return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider).width();
+    // The groove is 2 px high in the middle of the 10 px bar; only the handle
+    // (5 px beyond the groove above and below) reaches the top rows.
+    const auto handleShows = [slider] {
+        const QImage image = probe::Grab(slider);
+        const QRect topRows(0, 0, image.width(), 2);
+        return probe::HasColour(image, QColor(243, 151, 0), topRows, 30) ||
+               probe::HasColour(image, QColor(243, 200, 0), topRows, 30);
     };
-    QCOMPARE(handleWidth(), 0);
+    probe::SaveShot(&window, QStringLiteral("progressbar_rest"));
+    QVERIFY(!handleShows());
     QTest::mouseMove(slider, QPoint(100, 5));
-    QTRY_COMPARE(handleWidth(), 20);
+    QTRY_VERIFY(handleShows());
+    probe::SaveShot(&window, QStringLiteral("progressbar_hover"));
     QTest::mouseMove(&window, QPoint(5, 55));
-    QTRY_COMPARE(handleWidth(), 0);
+    QTRY_VERIFY(!handleShows());
 }
 
 void TestPlayerControls::sliderStyle_leavesTheGivenStyleToItsOwner()

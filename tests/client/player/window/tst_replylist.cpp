@@ -50,6 +50,7 @@ QStringList Describe(const ReplyListWid& list)
 class TestReplyList : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { CallWatch::Install(); }
     void init() { CallWatch::Reset(); }
     void cleanup()
     {
@@ -65,9 +66,6 @@ private slots:
     void rows_selectedAndNormalLooks();
     void popup_isFramelessAndReportsHiding();
     void button_paintsPillMarkAndText();
-
-private:
-    CallWatch watch_;
 };
 
 void TestReplyList::segments_numberedWithDurationAndFirstOnShow_data()
@@ -186,12 +184,13 @@ void TestReplyList::button_paintsPillMarkAndText()
 {
     QWidget bar;
     bar.resize(140, 40);
-    bar.setStyleSheet(QStringLiteral("background-color:rgb(42,42,42);"));
+    bar.setObjectName(QStringLiteral("bar"));
+    bar.setStyleSheet(QStringLiteral("#bar{background-color:rgb(42,42,42);}"));
     auto* button = new ReplyListBtn(&bar);
     button->setGeometry(10, 7, 100, 26);
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
-    const QImage image = probe::Grab(button);
+    const QImage image = probe::Paint(button);
     probe::SaveShot(&bar, QStringLiteral("replylistbtn"));
     QVERIFY(probe::Near(image.pixel(50, 0), QColor(81, 81, 81), 20));   // outline
     QVERIFY(probe::Near(image.pixel(50, 20), QColor(42, 42, 42), 4));   // fill

@@ -14,6 +14,7 @@
 class TestTinyclassHints : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase() { CallWatch::Install(); }
     void init() { CallWatch::Reset(); }
     void cleanup() { QVERIFY(CallWatch::CallProblems().isEmpty()); }
 
@@ -22,9 +23,6 @@ private slots:
     void notice_showAgainRestartsTheTwoSeconds();
     void notice_destroyedWhileShownFiresNothing();
     void audioHint_remembersShowAndIsGoneOnceClosed();
-
-private:
-    CallWatch watch_;
 };
 
 void TestTinyclassHints::notice_showsTextPlainAndHidesTwoSecondsAfterShow_data()
