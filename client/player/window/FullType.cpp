@@ -1,0 +1,6 @@
+#include "FullType.h"
+
+void RegisterFullTypeMetaType()
+{
+    qRegisterMetaType<mv::info::FullType>("mv::info::FullType");
+}
