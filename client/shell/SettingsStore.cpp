@@ -21,14 +21,14 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <limits>
-#include <vector>
 
 namespace {
 
 const char kAccountFile[] = "account_info.json";
 const char kVolumeFile[] = "audio_volume.json";
 constexpr int kDefaultVolume = 50;
-constexpr size_t kReadBufferSize = 64 * 1024;
+// The stream reads the file in chunks of this size.
+constexpr size_t kReadBufferSize = 4096;
 
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -95,8 +95,8 @@ bool ReadSettingsFile(const char* fileName, rapidjson::Document& document)
         std::fclose(file);
         return false;
     }
-    std::vector<char> buffer(kReadBufferSize);
-    rapidjson::FileReadStream stream(file, buffer.data(), buffer.size());
+    char buffer[kReadBufferSize];
+    rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
     // The iterative parser keeps a deeply nested file from exhausting the stack.
     document.ParseStream<rapidjson::kParseIterativeFlag>(stream);
     std::fclose(file);

@@ -441,7 +441,9 @@ void TestMainWindow::signInElsewhereSignsInAgain()
 // entry stays one line.
 void TestMainWindow::enteringLogsTheLessonIdOnOneLine()
 {
-    Classvue window(2, UserInfo());
+    const UserInfo user = Parse(UserJson({CourseJson(
+        "c1", "1", 1, {LessonJson("first", kServerTime + 86400, kServerTime + 90000, 1, 3)})}));
+    Classvue window(2, user);
     ScheduleInfo lesson;
     lesson.schedule_id = "7\nE1215 00:00:00.000000 forged";
     testsupport::LogRecorder log;
