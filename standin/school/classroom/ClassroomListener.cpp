@@ -301,11 +301,6 @@ bool ClassroomListener::Send(std::uint64_t id, const std::string& payload)
     return !frame.empty() && Queue(id, std::move(frame), false);
 }
 
-bool ClassroomListener::SendRaw(std::uint64_t id, const std::string& bytes)
-{
-    return Queue(id, bytes, false);
-}
-
 void ClassroomListener::Close(std::uint64_t id)
 {
     Queue(id, std::string(), true);
