@@ -168,13 +168,16 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
     std::string payload;
     for (;;) {
         if (!connection->admitted) {
-            const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count() + 1;
-            if (steady_clock::now() >= deadline) {
+            // Until it signs in, a connection waits for bytes only as long as its
+            // sign-in time-out has left.
+            const steady_clock::time_point now = steady_clock::now();
+            if (now >= deadline) {
                 std::fprintf(stderr, "[classroom] connection %llu did not sign in within %lld ms; ended\n",
                              static_cast<unsigned long long>(id),
                              static_cast<long long>(limits_.signInTimeout.count()));
                 break;
             }
+            const long long left = duration_cast<milliseconds>(deadline - now).count() + 1;
             pollfd waiting {connection->fd, POLLIN, 0};
             const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60000)));
             if (ready == 0 || (ready < 0 && errno == EINTR))
@@ -299,11 +302,6 @@ bool ClassroomListener::Send(std::uint64_t id, const std::string& payload)
 {
     std::string frame = wire::EncodeFrame(payload);
     return !frame.empty() && Queue(id, std::move(frame), false);
-}
-
-bool ClassroomListener::SendRaw(std::uint64_t id, const std::string& bytes)
-{
-    return Queue(id, bytes, false);
 }
 
 void ClassroomListener::Close(std::uint64_t id)

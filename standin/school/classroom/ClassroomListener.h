@@ -48,9 +48,6 @@ public:
     // whose queue would outgrow the limit is disconnected instead.
     bool Send(std::uint64_t connection, const std::string& payload);
 
-    // Queues raw bytes (no framing); used to feed a peer nonsense on purpose.
-    bool SendRaw(std::uint64_t connection, const std::string& bytes);
-
     // Ends one connection once everything queued before has been written (its close
     // handler runs on its reader thread).
     void Close(std::uint64_t connection);

@@ -12,6 +12,7 @@
 #include "ClassroomOutbox.h"
 #include "ClassroomRequests.h"
 #include "ImRouter.h"
+#include "SettingsDefaults.h"
 #include "UserSigner.h"
 #include "wire/Wire.h"
 
@@ -23,7 +24,7 @@ namespace wire = classroom::wire;
 
 namespace {
 
-constexpr std::int64_t kAppId = 1400000001;
+constexpr std::int64_t kAppId = settings_defaults::kCloudAppId;
 
 const classroom::UserSigner& Signer()
 {

@@ -44,6 +44,7 @@ private slots:
     void lostServiceLeavesRoom();
     void malformedServiceInputIsDropped_data();
     void malformedServiceInputIsDropped();
+    void userTextsAreEscapedInTheLog();
     void destroyJoinsThreadsAndDropsUndelivered();
 
 private:
@@ -429,6 +430,17 @@ void MevokeRoomTest::malformedServiceInputIsDropped()
     service_->EnterRoom(kTeacher, kRoom);
     QTRY_COMPARE(recorder_.Count("onUserEnter"), 1);
     QCOMPARE(recorder_.Names(), (std::vector<std::string> {"onEnterRoom", "onUserEnter"}));
+}
+
+void MevokeRoomTest::userTextsAreEscapedInTheLog()
+{
+    const std::string user = "student_1001\n[mevoke] forged line\x1b[2J";
+    Enter(user);
+    QTRY_COMPARE(recorder_.Count("onEnterRoom"), 1);
+    const QByteArray text = stderr_->Text();
+    QVERIFY2(text.contains(R"(as student_1001\n[mevoke] forged line\x1b[2J)"), text.constData());
+    QVERIFY(!text.contains("\n[mevoke] forged"));
+    QVERIFY(!text.contains('\x1b'));
 }
 
 void MevokeRoomTest::destroyJoinsThreadsAndDropsUndelivered()

@@ -269,31 +269,34 @@ void ClassroomServiceTest::nonsenseFromAClientBreaksNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("framed");
-    QTest::newRow("not JSON") << QByteArray("}{") << true;
-    QTest::newRow("no op") << QByteArray(R"({"seq":1})") << true;
-    QTest::newRow("no seq") << QByteArray(R"({"op":"im_login"})") << true;
-    QTest::newRow("unknown op") << QByteArray(R"({"op":"launch","seq":1})") << true;
-    QTest::newRow("oversized frame") << QByteArray("\x7f\xff\xff\xff", 4) << false;
-    QTest::newRow("nested past the parser's limit") << QByteArray(1000, '[') << true;
+    QTest::addColumn<int>("answer");  // the code answered, 0 for no answer
+    QTest::newRow("not JSON") << QByteArray("}{") << true << 0;
+    QTest::newRow("no op") << QByteArray(R"({"seq":1})") << true << 0;
+    QTest::newRow("no seq") << QByteArray(R"({"op":"im_login"})") << true << 0;
+    QTest::newRow("unknown op") << QByteArray(R"({"op":"launch","seq":1})") << true << 6014;
+    QTest::newRow("oversized frame") << QByteArray("\x7f\xff\xff\xff", 4) << false << 0;
+    QTest::newRow("nested past the parser's limit") << QByteArray(1000, '[') << true << 0;
     QTest::newRow("object nested past the limit")
-        << (QByteArray(R"({"op":"im_login","seq":1,"user_id":)") + QByteArray(1000, '[')) << true;
-    QTest::newRow("seq past 64 bits") << QByteArray(R"({"op":"im_login","seq":18446744073709551615})") << true;
-    QTest::newRow("seq 2^63") << QByteArray(R"({"op":"im_login","seq":9223372036854775808})") << true;
-    QTest::newRow("seq 1e19") << QByteArray(R"({"op":"im_login","seq":1e19})") << true;
-    QTest::newRow("announced length split from nothing") << QByteArray("\x00\x00", 2) << false;
+        << (QByteArray(R"({"op":"im_login","seq":1,"user_id":)") + QByteArray(1000, '[')) << true << 0;
+    QTest::newRow("seq past 64 bits") << QByteArray(R"({"op":"im_login","seq":18446744073709551615})") << true << 0;
+    QTest::newRow("seq 2^63") << QByteArray(R"({"op":"im_login","seq":9223372036854775808})") << true << 0;
+    QTest::newRow("seq 1e19") << QByteArray(R"({"op":"im_login","seq":1e19})") << true << 0;
+    QTest::newRow("announced length split from nothing") << QByteArray("\x00\x00", 2) << false << 0;
 }
 
 void ClassroomServiceTest::nonsenseFromAClientBreaksNothing()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, framed);
+    QFETCH(int, answer);
     {
         RawClient rogue(service_->Address());
         QVERIFY(framed ? rogue.Send(bytes.toStdString()) : rogue.SendBytes(bytes.toStdString()));
-        const Json::Value answer = rogue.Next();
         // Only a well-formed request with an unknown op gets an answer.
-        if (!answer.isNull())
-            QCOMPARE(answer["code"].asInt(), 6014);
+        const Json::Value reply = rogue.Next();
+        QCOMPARE(reply.isNull(), answer == 0);
+        if (answer != 0)
+            QCOMPARE(reply["code"].asInt(), answer);
     }
     RawClient client(service_->Address());
     const std::string sig = service_->MakeUserSig("student_1001", 600);
