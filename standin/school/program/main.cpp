@@ -95,13 +95,17 @@ int main(int argc, char** argv)
         out << "school-standin: the sign-in page answers by itself as demo student " << student << Qt::endl;
     }
     const quint16 roomPort = classroomPort(out);
-    if (!standin.start(kDemoWebPort, roomPort)) {
-        out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << " and 127.0.0.1:" << roomPort
-            << Qt::endl;
+    if (!standin.start(kDemoWebPort, roomPort, settings_defaults::kDemoRecordPort, settings_defaults::kDemoNtpPort)) {
+        out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << ", 127.0.0.1:" << roomPort
+            << ", 127.0.0.1:" << settings_defaults::kDemoRecordPort << " and UDP 127.0.0.1:"
+            << settings_defaults::kDemoNtpPort << Qt::endl;
         return 1;
     }
     out << "school-standin: web service on " << standin.baseUrl() << Qt::endl;
     out << "school-standin: classroom service on " << standin.classroomAddress() << Qt::endl;
+    out << "school-standin: record service on https://" << standin.record().host() << " (CA file "
+        << standin.record().caFile() << ")" << Qt::endl;
+    out << "school-standin: network time on UDP " << standin.ntp().server() << Qt::endl;
     out << "school-standin: sign-in page " << standin.baseUrl() << school::paths::kSignInPage << Qt::endl;
     out << "school-standin: board page folder " << standin.baseUrl() << school::paths::kBoardPages << Qt::endl;
     const school::DemoData data = standin.web().demoData();
