@@ -4,6 +4,7 @@
 #include "http/HttpServer.h"
 #include "record/RecordService.h"
 
+#include <QTcpServer>
 #include <QtTest>
 
 #include <curl/curl.h>
@@ -270,6 +271,10 @@ void TestAsyncHttpClient::failuresReachTheResultOnce_data()
     QTest::newRow("connection refused") << "refused" << int(CURLE_COULDNT_CONNECT);
     QTest::newRow("no answer within the receive time-out (https)") << "held-tls" << int(CURLE_OPERATION_TIMEDOUT);
     QTest::newRow("no answer within the receive time-out (http)") << "held-plain" << int(CURLE_OPERATION_TIMEDOUT);
+    // A peer that listens but never reads or answers (the system completes the
+    // TCP handshake; nothing accepts the connection).
+    QTest::newRow("TLS handshake never answered: connect time-out") << "mute-tls" << int(CURLE_OPERATION_TIMEDOUT);
+    QTest::newRow("peer stops reading the body: send time-out") << "mute-plain" << int(CURLE_OPERATION_TIMEDOUT);
     QTest::newRow("certificate from an untrusted authority") << "untrusted" << int(CURLE_PEER_FAILED_VERIFICATION);
     QTest::newRow("no CA file: the test authority is not trusted") << "no-ca-file" << int(CURLE_PEER_FAILED_VERIFICATION);
     QTest::newRow("certificate for another host name") << "other-name" << int(CURLE_PEER_FAILED_VERIFICATION);
@@ -284,7 +289,9 @@ void TestAsyncHttpClient::failuresReachTheResultOnce()
 
     HttpRequestOptions options;
     std::string url = urlOf(true, kProbe);
+    std::string body = "{}";
     std::unique_ptr<RecordService> other;
+    QTcpServer mute;
     if (scenario == QLatin1String("refused")) {
         HttpServer closed;
         QVERIFY(closed.start());
@@ -295,6 +302,19 @@ void TestAsyncHttpClient::failuresReachTheResultOnce()
         serverOf(tls).holdAnswer(kProbe);
         url = urlOf(tls, kProbe);
         options.receiveTimeout = 300;
+    } else if (scenario.startsWith(QLatin1String("mute"))) {
+        QVERIFY(mute.listen(QHostAddress::LocalHost));
+        const bool tls = scenario == QLatin1String("mute-tls");
+        url = QStringLiteral("%1://127.0.0.1:%2/probe")
+                  .arg(tls ? QStringLiteral("https") : QStringLiteral("http"))
+                  .arg(mute.serverPort())
+                  .toStdString();
+        options.resolveTimeout = 100;
+        options.connectTimeout = 200;
+        options.sendTimeout = 300;
+        if (!tls) {
+            body.assign(64 * 1024 * 1024, 'b');  // more than the socket buffers hold
+        }
     } else if (scenario == QLatin1String("untrusted")) {
         other = std::make_unique<RecordService>();
         QVERIFY(other->start());
@@ -314,7 +334,7 @@ void TestAsyncHttpClient::failuresReachTheResultOnce()
 
     AsyncHttpClient client;
     HttpExchange exchange;
-    client.Post(options, url, "{}", exchange.resultCallable(), nullptr, exchange.progressCallable());
+    client.Post(options, url, body, exchange.resultCallable(), nullptr, exchange.progressCallable());
     QVERIFY(exchange.wait());
     QCOMPARE(exchange.code(), int32_t(code));
     QVERIFY(exchange.body().empty());
