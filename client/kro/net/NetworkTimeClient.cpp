@@ -65,39 +65,43 @@ bool SameAddress(const sockaddr_in& a, const sockaddr_in& b)
 
 class NetworkTimeClient::Queries {
 public:
+    // One query's thread and the event that cancels it.
     struct Query {
         std::thread thread;
+        int cancel = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         std::atomic<bool> finished{false};
+
+        ~Query()
+        {
+            if (cancel >= 0) {
+                ::close(cancel);
+            }
+        }
     };
 
-    Queries() : cancel_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-    ~Queries()
-    {
-        CancelAll();
-        if (cancel_ >= 0) {
-            ::close(cancel_);
-        }
-    }
+    ~Queries() { CancelAll(); }
 
     void Start(int socket, sockaddr_in server, int32_t attempts, int receiveTimeoutMs, NtpCompletion completion);
     void CancelAll();
 
 private:
-    bool Cancelled() const;
     // One query on its own thread; returns without the completion when cancelled.
-    void Run(int socket, sockaddr_in server, int32_t attempts, int receiveTimeoutMs,
-             const NtpCompletion& completion) const;
+    static void Run(int socket, int cancel, sockaddr_in server, int32_t attempts, int receiveTimeoutMs,
+                    const NtpCompletion& completion);
 
-    int cancel_;
     std::mutex mutex_;
     std::list<Query> running_;
 };
 
-bool NetworkTimeClient::Queries::Cancelled() const
+namespace {
+
+bool Cancelled(int cancel)
 {
-    pollfd p{cancel_, POLLIN, 0};
+    pollfd p{cancel, POLLIN, 0};
     return ::poll(&p, 1, 0) > 0;
 }
+
+}  // namespace
 
 void NetworkTimeClient::Queries::Start(int socket, sockaddr_in server, int32_t attempts, int receiveTimeoutMs,
                                        NtpCompletion completion)
@@ -112,9 +116,9 @@ void NetworkTimeClient::Queries::Start(int socket, sockaddr_in server, int32_t a
         }
     }
     Query& query = running_.emplace_back();
-    query.thread = std::thread([this, &query, socket, server, attempts, receiveTimeoutMs,
+    query.thread = std::thread([&query, socket, server, attempts, receiveTimeoutMs,
                                 completion = std::move(completion)] {
-        Run(socket, server, attempts, receiveTimeoutMs, completion);
+        Run(socket, query.cancel, server, attempts, receiveTimeoutMs, completion);
         ::close(socket);
         query.finished = true;
     });
@@ -123,26 +127,21 @@ void NetworkTimeClient::Queries::Start(int socket, sockaddr_in server, int32_t a
 void NetworkTimeClient::Queries::CancelAll()
 {
     std::list<Query> ending;
-    const uint64_t one = 1;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         ending.swap(running_);
-        if (cancel_ >= 0) {
-            [[maybe_unused]] const auto written = ::write(cancel_, &one, sizeof one);
-        }
+    }
+    const uint64_t one = 1;
+    for (Query& query : ending) {
+        [[maybe_unused]] const auto written = ::write(query.cancel, &one, sizeof one);
     }
     for (Query& query : ending) {
         query.thread.join();
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (running_.empty()) {
-        uint64_t count = 0;
-        [[maybe_unused]] const auto n = ::read(cancel_, &count, sizeof count);  // later queries run again
-    }
 }
 
-void NetworkTimeClient::Queries::Run(int socket, sockaddr_in server, int32_t attempts, int receiveTimeoutMs,
-                                     const NtpCompletion& completion) const
+void NetworkTimeClient::Queries::Run(int socket, int cancel, sockaddr_in server, int32_t attempts,
+                                     int receiveTimeoutMs, const NtpCompletion& completion)
 {
     int32_t code = 0;
     std::string text;
@@ -163,7 +162,7 @@ void NetworkTimeClient::Queries::Run(int socket, sockaddr_in server, int32_t att
         for (;;) {
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            pollfd fds[2] = {{socket, POLLIN, 0}, {cancel_, POLLIN, 0}};
+            pollfd fds[2] = {{socket, POLLIN, 0}, {cancel, POLLIN, 0}};
             const int ready = ::poll(fds, 2, static_cast<int>(std::max<int64_t>(left.count(), 0)));
             if (ready < 0 && errno == EINTR) {
                 continue;
@@ -212,7 +211,7 @@ void NetworkTimeClient::Queries::Run(int socket, sockaddr_in server, int32_t att
     if (code != 0) {
         time = 0;
     }
-    if (!Cancelled() && completion) {
+    if (!Cancelled(cancel) && completion) {
         completion(code, text, time);
     }
 }

@@ -38,8 +38,8 @@ public:
     void QueryNtpTime(const std::string& server, int32_t attempts, NtpCompletion completion);
 
     // Ends the queries still running without their completions (one that is
-    // already running is waited for) and joins their threads. Queries started
-    // meanwhile end the same way. Must not be called from a completion.
+    // already running is waited for) and joins their threads; the client takes
+    // new queries afterwards. Must not be called from a completion.
     void CancelAll();
 
 private:
