@@ -8,6 +8,7 @@
 
 #include <QLoggingCategory>
 
+#include <openssl/err.h>
 #include <openssl/pem.h>
 
 #include <atomic>
@@ -42,10 +43,9 @@ SSL_CTX* makeTlsContext(const TlsIdentity& identity)
         return nullptr;
     }
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
-    bool ok = true;
     BIO* chain = BIO_new_mem_buf(identity.certificateChainPem.constData(), identity.certificateChainPem.size());
     X509* leaf = chain ? PEM_read_bio_X509(chain, nullptr, nullptr, nullptr) : nullptr;
-    ok = leaf && SSL_CTX_use_certificate(context, leaf) == 1;
+    bool ok = leaf && SSL_CTX_use_certificate(context, leaf) == 1;
     X509_free(leaf);
     // Further certificates of the chain, if any, are sent after the server's own.
     while (ok) {
@@ -59,6 +59,7 @@ SSL_CTX* makeTlsContext(const TlsIdentity& identity)
         }
     }
     BIO_free(chain);
+    ERR_clear_error();  // the read past the chain's end leaves "no start line" queued
     BIO* keyBio = BIO_new_mem_buf(identity.privateKeyPem.constData(), identity.privateKeyPem.size());
     EVP_PKEY* key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
     BIO_free(keyBio);
