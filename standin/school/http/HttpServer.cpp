@@ -231,8 +231,9 @@ bool HttpServer::start(quint16 port)
         raw->listen_after_bind();
         *listenReturned = true;
     });
-    // stop() only reaches a server that has entered its accept loop.
-    while (!raw->is_running() && !*listenReturned) {
+    // stop() only reaches a server that has entered its accept loop; waiting for
+    // the workers as well means a started server runs all of its threads.
+    while (!(raw->is_running() && raw->workersReady()) && !*listenReturned) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     impl_->core = std::move(core);

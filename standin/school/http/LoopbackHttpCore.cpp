@@ -31,7 +31,11 @@ LoopbackHttpCore::LoopbackHttpCore(SSL_CTX* tls) : tls_(tls)
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     set_address_family(AF_INET);
-    new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    new_task_queue = [this] {
+        auto* pool = new httplib::ThreadPool(kWorkerThreads);
+        workersReady_ = true;
+        return pool;
+    };
 }
 
 LoopbackHttpCore::~LoopbackHttpCore()

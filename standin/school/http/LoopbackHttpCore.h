@@ -25,6 +25,8 @@ public:
 
     // Shuts down every open connection and refuses new ones. Any thread.
     void closeAllConnections();
+    // True once the worker threads exist (they are made when listening starts).
+    bool workersReady() const { return workersReady_; }
     // The connection whose request the calling thread is handling, or null.
     static ConnectionStream* currentConnection();
 
@@ -33,6 +35,7 @@ private:
 
     SSL_CTX* tls_;
     std::atomic<bool> closing_{false};
+    std::atomic<bool> workersReady_{false};
     std::mutex mutex_;
     std::set<socket_t> open_;
 };
