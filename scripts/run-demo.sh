@@ -12,12 +12,15 @@ bin=build/bin
 port=18080
 classroom_address="${CLASSVUE_CLASSROOM_ADDRESS:-127.0.0.1:18090}"
 standin_pid=""
+# The record service's test CA, so the client trusts the stand-in's HTTPS.
+ca_file="$(mktemp --suffix=-record-ca.pem)"
 
 cleanup() {
   if [ -n "$standin_pid" ] && kill -0 "$standin_pid" 2>/dev/null; then
     kill "$standin_pid" 2>/dev/null || true
     wait "$standin_pid" 2>/dev/null || true
   fi
+  rm -f "$ca_file"
 }
 trap cleanup EXIT
 trap 'exit 130' INT
@@ -29,9 +32,9 @@ if [ ! -x "$bin/school-standin" ]; then
 fi
 
 # Headless: nobody can click on the sign-in page, so it answers by itself.
-standin_args=()
+standin_args=(--ca-file "$ca_file")
 if [ -z "${DISPLAY:-}" ] && [ -x "$bin/Classvue" ]; then
-  standin_args=(--auto-sign-in 1)
+  standin_args+=(--auto-sign-in 1)
 fi
 
 CLASSVUE_CLASSROOM_ADDRESS="$classroom_address" "$bin/school-standin" "${standin_args[@]}" &
@@ -53,6 +56,7 @@ export CLASSVUE_WEB_BASE_URL="http://127.0.0.1:$port"
 export CLASSVUE_SITE_BASE_URL="http://127.0.0.1:$port"
 export CLASSVUE_BOARD_PAGE_HOST="http://127.0.0.1:$port"
 export CLASSVUE_CLASSROOM_ADDRESS="$classroom_address"
+export CLASSVUE_CA_FILE="$ca_file"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
 if [ ! -x "$bin/Classvue" ]; then

@@ -18,6 +18,8 @@ struct SchoolStandin::Parts {
     // Shared so that the credentials and the demo-data observer, which the web
     // service may keep, can hold it weakly.
     std::shared_ptr<classroom::ClassroomService> classroom = std::make_shared<classroom::ClassroomService>();
+    RecordService record;
+    NtpResponder ntp;
 };
 
 SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std::move(data)))
@@ -47,9 +49,10 @@ SchoolStandin::~SchoolStandin()
     stop();
 }
 
-bool SchoolStandin::start(quint16 webPort, quint16 classroomPort)
+bool SchoolStandin::start(quint16 webPort, quint16 classroomPort, quint16 recordPort, quint16 ntpPort)
 {
-    if (!parts_->http.start(webPort) || !parts_->classroom->Start(classroomPort)) {
+    if (!parts_->http.start(webPort) || !parts_->classroom->Start(classroomPort) ||
+        !parts_->record.start(recordPort) || !parts_->ntp.start(ntpPort)) {
         stop();
         return false;
     }
@@ -60,6 +63,8 @@ void SchoolStandin::stop()
 {
     parts_->classroom->Stop();
     parts_->http.stop();
+    parts_->record.stop();
+    parts_->ntp.stop();
 }
 
 quint16 SchoolStandin::webPort() const
@@ -101,6 +106,20 @@ QString SchoolStandin::classroomAddress() const
 {
     const quint16 port = classroomPort();
     return port == 0 ? QString() : QStringLiteral("127.0.0.1:%1").arg(port);
+}
+
+}  // namespace school
+
+namespace school {
+
+RecordService& SchoolStandin::record()
+{
+    return parts_->record;
+}
+
+NtpResponder& SchoolStandin::ntp()
+{
+    return parts_->ntp;
 }
 
 }  // namespace school

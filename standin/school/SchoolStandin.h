@@ -2,7 +2,9 @@
 
 #include "classroom/ClassroomService.h"
 #include "http/HttpServer.h"
+#include "ntp/NtpResponder.h"
 #include "pages/SignInPage.h"
+#include "record/RecordService.h"
 #include "web/DemoData.h"
 #include "web/SchoolWebService.h"
 
@@ -30,6 +32,10 @@ namespace school {
 // methods (DemoClassGroups); this holds again after every web().setDemoData.
 // The application id it accepts is CLASSVUE_CLOUD_APP_ID's at construction
 // (default 1400000001), changeable with classroom().SetSdkAppId.
+//
+// On the record port: the record service over HTTPS (RecordService), trusted by a
+// client given its caFile(). On the network-time port (UDP): the SNTP responder
+// (NtpResponder).
 class SchoolStandin {
 public:
     explicit SchoolStandin(DemoData data = DemoData::Build());
@@ -37,10 +43,10 @@ public:
     SchoolStandin(const SchoolStandin&) = delete;
     SchoolStandin& operator=(const SchoolStandin&) = delete;
 
-    // Starts every service: the web service and the classroom service on the given
-    // ports (0: any free port). False, with nothing left running, when a service
-    // cannot start.
-    bool start(quint16 webPort = 0, quint16 classroomPort = 0);
+    // Starts every service: the web service, the classroom service, the record
+    // service and the network-time responder on the given ports (0: any free port).
+    // False, with nothing left running, when a service cannot start.
+    bool start(quint16 webPort = 0, quint16 classroomPort = 0, quint16 recordPort = 0, quint16 ntpPort = 0);
     // Stops every service and joins their threads; never waits for a client. The
     // classroom service keeps its groups and teacher sessions for the next start.
     void stop();
@@ -64,6 +70,11 @@ public:
     // "127.0.0.1:<classroom port>", the value for CLASSVUE_CLASSROOM_ADDRESS; empty
     // when not running.
     QString classroomAddress() const;
+
+    // The record service (HTTPS) and its test CA file.
+    RecordService& record();
+    // The network-time responder (UDP); server() is the value for CLASSVUE_NTP_SERVER.
+    NtpResponder& ntp();
 
 private:
     struct Parts;

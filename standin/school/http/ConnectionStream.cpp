@@ -37,6 +37,29 @@ ConnectionStream::ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs
 {
 }
 
+ConnectionStream::~ConnectionStream()
+{
+    if (ssl_) {
+        SSL_free(ssl_);
+    }
+}
+
+bool ConnectionStream::startTls(SSL_CTX* context)
+{
+    ssl_ = SSL_new(context);
+    if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1) {
+        return false;
+    }
+    // The socket blocks; a client that never completes the handshake is ended by
+    // the server's stop, which shuts the socket down.
+    return SSL_accept(ssl_) == 1;
+}
+
+bool ConnectionStream::tlsPending() const
+{
+    return ssl_ && SSL_pending(ssl_) > 0;
+}
+
 bool ConnectionStream::pollFor(short events, int timeoutMs) const
 {
     pollfd p{fd_, events, 0};
@@ -51,7 +74,7 @@ bool ConnectionStream::pollFor(short events, int timeoutMs) const
 
 bool ConnectionStream::is_readable() const
 {
-    return bufferPos_ < buffer_.size() || pollFor(POLLIN, readTimeoutMs_);
+    return bufferPos_ < buffer_.size() || tlsPending() || pollFor(POLLIN, readTimeoutMs_);
 }
 
 bool ConnectionStream::is_writable() const
@@ -61,20 +84,24 @@ bool ConnectionStream::is_writable() const
 
 bool ConnectionStream::waitForRequest(int timeoutMs) const
 {
-    return bufferPos_ < buffer_.size() || pollFor(POLLIN, timeoutMs);
+    return bufferPos_ < buffer_.size() || tlsPending() || pollFor(POLLIN, timeoutMs);
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size)
 {
     if (bufferPos_ >= buffer_.size()) {
-        if (dropped_ || !pollFor(POLLIN, readTimeoutMs_)) {
+        if (dropped_ || (!tlsPending() && !pollFor(POLLIN, readTimeoutMs_))) {
             return -1;
         }
         buffer_.resize(kReadChunk);
         ssize_t n;
-        do {
-            n = ::recv(fd_, &buffer_[0], kReadChunk, 0);
-        } while (n < 0 && errno == EINTR);
+        if (ssl_) {
+            n = SSL_read(ssl_, &buffer_[0], static_cast<int>(kReadChunk));
+        } else {
+            do {
+                n = ::recv(fd_, &buffer_[0], kReadChunk, 0);
+            } while (n < 0 && errno == EINTR);
+        }
         if (n <= 0) {
             buffer_.clear();
             bufferPos_ = 0;
@@ -94,6 +121,12 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size)
 {
     if (!is_writable()) {
         return -1;
+    }
+    if (ssl_) {
+        // Blocking TLS writes all of it or fails; SIGPIPE is blocked on the
+        // server's TLS threads (see LoopbackHttpCore).
+        const int n = size == 0 ? 0 : SSL_write(ssl_, ptr, static_cast<int>(size));
+        return n > 0 ? n : -1;
     }
     ssize_t n;
     do {
@@ -134,6 +167,11 @@ bool ConnectionStream::peerClosed() const
 
 void ConnectionStream::drop()
 {
+    if (ssl_ && !dropped_) {
+        // Tell a TLS client that the stream ends here, so an answer framed by the
+        // connection's end reads as complete rather than cut off.
+        SSL_shutdown(ssl_);
+    }
     dropped_ = true;
     ::shutdown(fd_, SHUT_RDWR);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <httplib.h>
+#include <openssl/ssl.h>
 
 #include <atomic>
 #include <string>
@@ -11,10 +12,19 @@ namespace school {
 // parser. Internal to the server. Besides reading and writing it keeps a copy of
 // the bytes of the request being parsed, so the request line and headers can be
 // recorded exactly as sent, and it can be dropped: the socket is shut down and
-// nothing more is written, so a held request ends without any response.
+// nothing more is written, so a held request ends without any response. Over
+// TLS (startTls) it reads and writes the decrypted stream.
 class ConnectionStream final : public httplib::Stream {
 public:
     ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs);
+    ~ConnectionStream() override;
+    ConnectionStream(const ConnectionStream&) = delete;
+    ConnectionStream& operator=(const ConnectionStream&) = delete;
+
+    // Runs the server side of the TLS handshake with the given context; every
+    // later read and write goes through TLS. False when the handshake fails (the
+    // caller closes the connection). Call once, before the first read.
+    bool startTls(SSL_CTX* context);
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -38,8 +48,11 @@ public:
 
 private:
     bool pollFor(short events, int timeoutMs) const;
+    // Decrypted bytes that TLS holds already, which poll cannot see.
+    bool tlsPending() const;
 
     int fd_;
+    SSL* ssl_ = nullptr;
     int readTimeoutMs_;
     int writeTimeoutMs_;
     std::string buffer_;

@@ -8,6 +8,9 @@
 
 #include <QLoggingCategory>
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -31,6 +34,45 @@ QByteArray cutShort(const QByteArray& body)
     return body.left(body.size() / 2);
 }
 
+// A server context for the identity, or null (with a log line) when OpenSSL
+// refuses the certificate or the key.
+SSL_CTX* makeTlsContext(const TlsIdentity& identity)
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context) {
+        return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    BIO* chain = BIO_new_mem_buf(identity.certificateChainPem.constData(), identity.certificateChainPem.size());
+    X509* leaf = chain ? PEM_read_bio_X509(chain, nullptr, nullptr, nullptr) : nullptr;
+    bool ok = leaf && SSL_CTX_use_certificate(context, leaf) == 1;
+    X509_free(leaf);
+    // Further certificates of the chain, if any, are sent after the server's own.
+    while (ok) {
+        X509* extra = PEM_read_bio_X509(chain, nullptr, nullptr, nullptr);
+        if (!extra) {
+            break;
+        }
+        if (SSL_CTX_add_extra_chain_cert(context, extra) != 1) {
+            X509_free(extra);
+            ok = false;
+        }
+    }
+    BIO_free(chain);
+    ERR_clear_error();  // the read past the chain's end leaves "no start line" queued
+    BIO* keyBio = BIO_new_mem_buf(identity.privateKeyPem.constData(), identity.privateKeyPem.size());
+    EVP_PKEY* key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(keyBio);
+    ok = ok && key && SSL_CTX_use_PrivateKey(context, key) == 1 && SSL_CTX_check_private_key(context) == 1;
+    EVP_PKEY_free(key);
+    if (!ok) {
+        qCWarning(lcHttp) << "the TLS certificate or key cannot be used";
+        SSL_CTX_free(context);
+        return nullptr;
+    }
+    return context;
+}
+
 }  // namespace
 
 class HttpServer::Impl {
@@ -45,6 +87,8 @@ public:
     std::unique_ptr<LoopbackHttpCore> core;
     std::thread listener;
     std::atomic<quint16> port{0};
+    TlsIdentity tlsIdentity;
+    std::atomic<bool> tls{false};
 
     std::mutex stopMutex;
     std::condition_variable stopSignal;
@@ -86,6 +130,15 @@ void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& 
     if (script && (held || script->delayMs > 0) && !waitUnlessStopping(held ? -1 : script->delayMs, connection)) {
         // Stopping, or the client is gone: end the connection without an answer.
         if (connection) {
+            connection->drop();
+        }
+        return;
+    }
+
+    if (script && script->rawAnswer) {
+        qCDebug(lcHttp) << request.method << request.path << "-> raw answer";
+        if (connection) {
+            connection->write(script->rawAnswer->constData(), static_cast<size_t>(script->rawAnswer->size()));
             connection->drop();
         }
         return;
@@ -140,7 +193,14 @@ bool HttpServer::start(quint16 port)
     if (impl_->core) {
         return false;
     }
-    auto core = std::make_unique<LoopbackHttpCore>();
+    SSL_CTX* tls = nullptr;
+    if (!impl_->tlsIdentity.isEmpty()) {
+        tls = makeTlsContext(impl_->tlsIdentity);
+        if (!tls) {
+            return false;
+        }
+    }
+    auto core = std::make_unique<LoopbackHttpCore>(tls);
     Impl* impl = impl_.get();
     const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
     core->Get(".*", handler);
@@ -171,13 +231,20 @@ bool HttpServer::start(quint16 port)
         raw->listen_after_bind();
         *listenReturned = true;
     });
-    // stop() only reaches a server that has entered its accept loop.
-    while (!raw->is_running() && !*listenReturned) {
+    // stop() only reaches a server that has entered its accept loop; waiting for
+    // the workers as well means a started server runs all of its threads.
+    while (!(raw->is_running() && raw->workersReady()) && !*listenReturned) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     impl_->core = std::move(core);
+    impl_->tls = tls != nullptr;
     impl_->port = static_cast<quint16>(bound);
     return true;
+}
+
+void HttpServer::setTlsIdentity(const TlsIdentity& identity)
+{
+    impl_->tlsIdentity = identity;
 }
 
 void HttpServer::stop()
@@ -212,7 +279,10 @@ quint16 HttpServer::port() const
 QString HttpServer::baseUrl() const
 {
     const quint16 p = impl_->port;
-    return p == 0 ? QString() : QStringLiteral("http://127.0.0.1:%1").arg(p);
+    if (p == 0) {
+        return QString();
+    }
+    return (impl_->tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(p);
 }
 
 void HttpServer::setHandler(const QString& path, HttpHandler handler)
@@ -282,6 +352,13 @@ void HttpServer::replaceAnswer(const QString& path, const HttpReply& reply)
 {
     RouteScript script;
     script.replacement = reply;
+    setScript(path, script);
+}
+
+void HttpServer::answerRaw(const QString& path, const QByteArray& bytes)
+{
+    RouteScript script;
+    script.rawAnswer = bytes;
     setScript(path, script);
 }
 

@@ -4,6 +4,7 @@
 #include "http/HttpReply.h"
 #include "http/HttpRequest.h"
 #include "http/RouteScript.h"
+#include "http/TlsIdentity.h"
 
 #include <QString>
 #include <QVector>
@@ -29,8 +30,12 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds 127.0.0.1 only, on the given port (0: a free port the system picks) and
-    // starts serving. False when the port cannot be bound or the server runs already.
+    // starts serving. False when the port cannot be bound, the TLS identity cannot
+    // be used or the server runs already.
     bool start(quint16 port = 0);
+    // Serve HTTPS with this identity from the next start on (an empty one: plain
+    // HTTP again). Not while running.
+    void setTlsIdentity(const TlsIdentity& identity);
     // Stops serving: held and delayed requests end without an answer, open
     // connections are closed, and every thread of the server is joined before it
     // returns. It never waits for a client. Safe to call twice; start may follow.
@@ -38,7 +43,7 @@ public:
     bool isRunning() const;
     // The bound port, 0 when not running.
     quint16 port() const;
-    // "http://127.0.0.1:<port>", empty when not running.
+    // "http://127.0.0.1:<port>" ("https://" with a TLS identity), empty when not running.
     QString baseUrl() const;
 
     // Routes. A handler runs on a server thread (see HttpHandler). A path route wins
@@ -58,6 +63,7 @@ public:
     void holdAnswer(const QString& path);
     void answerMalformed(const QString& path);
     void replaceAnswer(const QString& path, const HttpReply& reply);
+    void answerRaw(const QString& path, const QByteArray& bytes);
 
     // Recorded requests (copies), in arrival order; recorded when the request has
     // been read, before any script acts on it.

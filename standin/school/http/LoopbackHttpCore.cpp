@@ -2,6 +2,8 @@
 
 #include "http/ConnectionStream.h"
 
+#include <csignal>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,7 +22,7 @@ thread_local ConnectionStream* tCurrentConnection = nullptr;
 
 }  // namespace
 
-LoopbackHttpCore::LoopbackHttpCore()
+LoopbackHttpCore::LoopbackHttpCore(SSL_CTX* tls) : tls_(tls)
 {
     // The library's default turns on SO_REUSEPORT, which would let a second server
     // share the port and take part of the traffic; address reuse alone is enough.
@@ -29,7 +31,18 @@ LoopbackHttpCore::LoopbackHttpCore()
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     set_address_family(AF_INET);
-    new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    new_task_queue = [this] {
+        auto* pool = new httplib::ThreadPool(kWorkerThreads);
+        workersReady_ = true;
+        return pool;
+    };
+}
+
+LoopbackHttpCore::~LoopbackHttpCore()
+{
+    if (tls_) {
+        SSL_CTX_free(tls_);
+    }
 }
 
 void LoopbackHttpCore::closeAllConnections()
@@ -60,9 +73,18 @@ bool LoopbackHttpCore::process_and_close_socket(socket_t sock)
     bool ok = false;
     {
         ConnectionStream stream(sock, kReadTimeoutMs, kWriteTimeoutMs);
+        if (tls_) {
+            // TLS writes to the socket with plain write(): a client that went away
+            // must not raise SIGPIPE in the process that hosts the server.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        }
+        const bool ready = !tls_ || stream.startTls(tls_);
         tCurrentConnection = &stream;
         size_t remaining = kKeepAliveMaxCount;
-        while (remaining > 0 && !closing_ && stream.waitForRequest(kKeepAliveTimeoutMs)) {
+        while (ready && remaining > 0 && !closing_ && stream.waitForRequest(kKeepAliveTimeoutMs)) {
             stream.beginRequest();
             bool connectionClosed = false;
             ok = process_request(stream, remaining == 1, connectionClosed, nullptr);

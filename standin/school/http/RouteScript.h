@@ -2,6 +2,8 @@
 
 #include "http/HttpReply.h"
 
+#include <QByteArray>
+
 #include <optional>
 
 namespace school {
@@ -17,6 +19,10 @@ struct RouteScript {
     bool malformed = false;  // answer the route's own reply with its body cut short
                              // (a JSON object then lacks its end)
     std::optional<HttpReply> replacement;  // answer this instead of the route's own reply
+    // Write exactly these bytes as the whole answer (status line, headers and body
+    // as given, nothing added), then close the connection: for answers whose
+    // framing a client must cope with (no length, a wrong length, odd headers).
+    std::optional<QByteArray> rawAnswer;
 };
 
 }  // namespace school

@@ -3,12 +3,15 @@
 //
 //   --auto-sign-in N   the sign-in page answers by itself as demo student N, so the
 //                      client gets past it without a click (headless demo).
+//   --ca-file PATH     writes the record service's test CA certificate to PATH, for
+//                      the client's CLASSVUE_CA_FILE.
 #include "SchoolStandin.h"
 #include "SettingsDefaults.h"
 #include "web/WebPaths.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -62,6 +65,10 @@ int main(int argc, char** argv)
         QStringLiteral("auto-sign-in"),
         QStringLiteral("The sign-in page answers by itself as demo student <N> (0-based)."), QStringLiteral("N"));
     parser.addOption(autoSignIn);
+    const QCommandLineOption caFile(QStringLiteral("ca-file"),
+                                    QStringLiteral("Writes the record service's test CA certificate to <path>."),
+                                    QStringLiteral("path"));
+    parser.addOption(caFile);
     parser.process(app);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) {
@@ -95,13 +102,26 @@ int main(int argc, char** argv)
         out << "school-standin: the sign-in page answers by itself as demo student " << student << Qt::endl;
     }
     const quint16 roomPort = classroomPort(out);
-    if (!standin.start(kDemoWebPort, roomPort)) {
-        out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << " and 127.0.0.1:" << roomPort
-            << Qt::endl;
+    if (!standin.start(kDemoWebPort, roomPort, settings_defaults::kDemoRecordPort, settings_defaults::kDemoNtpPort)) {
+        out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << ", 127.0.0.1:" << roomPort
+            << ", 127.0.0.1:" << settings_defaults::kDemoRecordPort << " and UDP 127.0.0.1:"
+            << settings_defaults::kDemoNtpPort << Qt::endl;
         return 1;
     }
     out << "school-standin: web service on " << standin.baseUrl() << Qt::endl;
     out << "school-standin: classroom service on " << standin.classroomAddress() << Qt::endl;
+    out << "school-standin: record service on https://" << standin.record().host() << " (CA file "
+        << standin.record().caFile() << ")" << Qt::endl;
+    if (parser.isSet(caFile)) {
+        const QString path = parser.value(caFile);
+        QFile::remove(path);
+        if (!QFile::copy(standin.record().caFile(), path)) {
+            out << "school-standin: cannot write the CA file " << path << Qt::endl;
+            return 1;
+        }
+        out << "school-standin: record service CA written to " << path << Qt::endl;
+    }
+    out << "school-standin: network time on UDP " << standin.ntp().server() << Qt::endl;
     out << "school-standin: sign-in page " << standin.baseUrl() << school::paths::kSignInPage << Qt::endl;
     out << "school-standin: board page folder " << standin.baseUrl() << school::paths::kBoardPages << Qt::endl;
     const school::DemoData data = standin.web().demoData();
