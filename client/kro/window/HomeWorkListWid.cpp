@@ -89,8 +89,13 @@ void HomeWorkListWid::AddHomeWorkWid(HomeWorkWid* widget) {
 void HomeWorkListWid::ClearHomeWorkWids() {
     const QList<HomeWorkWid*> widgets = homeWorkWids_;
     homeWorkWids_.clear();
-    for (HomeWorkWid* widget : widgets)
-        delete widget;  // leaves the layout as it goes
+    for (HomeWorkWid* widget : widgets) {
+        flowLayout_->removeWidget(widget);
+        widget->hide();
+        // Deferred: a picture may be inside its delete request's wait, which runs
+        // the event loop (a refresh can come through there).
+        widget->deleteLater();
+    }
 }
 
 void HomeWorkListWid::SlotsRecvDelete() {

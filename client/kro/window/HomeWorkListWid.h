@@ -23,7 +23,7 @@ public:
 
     // Appends a picture to the panel (the panel takes it as a child).
     void AddHomeWorkWid(HomeWorkWid* widget);
-    // Deletes every picture of the panel.
+    // Takes every picture off the panel at once and deletes them (deferred).
     void ClearHomeWorkWids();
     const QList<HomeWorkWid*>& HomeWorkWids() const { return homeWorkWids_; }
     // The newest upload mask; null before the first upload.

@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QPixmap>
 #include <QPushButton>
 
@@ -52,6 +53,9 @@ void HomeWorkWid::leaveEvent(QEvent* event) {
 
 void HomeWorkWid::Delete() {
     // The answer is not read: a failed request still takes the picture off the list.
+    // The wait runs the event loop, so the panel may have let this picture go meanwhile.
+    const QPointer<HomeWorkWid> self(this);
     DeleteHomework(uid_, QString::fromStdString(info_.file_id), nullptr);
-    emit EmitDeleteSignal();
+    if (self)
+        emit EmitDeleteSignal();
 }

@@ -419,7 +419,8 @@ void TestHomework::listFilledFromTheServiceAndDeleteRemoves() {
 
     list.ClearHomeWorkWids();
     QVERIFY(list.HomeWorkWids().isEmpty());
-    QVERIFY(list.findChildren<HomeWorkWid*>().isEmpty());
+    QVERIFY(!second->isVisible());
+    QTRY_VERIFY(list.findChildren<HomeWorkWid*>().isEmpty());
 }
 
 QTEST_MAIN(TestHomework)

@@ -123,6 +123,7 @@ private slots:
     void photoUntilVideoThenTheTeachersFrames();
     void failedPhotoKeepsTheEarlierOne_data();
     void failedPhotoKeepsTheEarlierOne();
+    void photoReplyGoesWithTheTile();
     void namesAsPlainTextElided_data();
     void namesAsPlainTextElided();
     void hoverShowsButtonsThatHideAgain();
@@ -245,6 +246,18 @@ void TestVideoTiles::failedPhotoKeepsTheEarlierOne() {
     QCOMPARE(shown.size(), QSize(42, 42));
     QCOMPARE(QColor(shown.pixel(20, 20)), QColor(Qt::red));
     QCOMPARE(QColor(tile.render->VideoData().photo.toImage().pixel(5, 5)), QColor(Qt::red));
+}
+
+void TestVideoTiles::photoReplyGoesWithTheTile() {
+    const QString path = QStringLiteral("/Uploads/head/slow.png");
+    standin_.http().delayAnswer(path, 3000);
+    Tile tile = MakeTile(QPoint(40, 40));
+    tile.render->SetPhotoUrl(standin_.baseUrl() + path);
+    QTRY_COMPARE(standin_.http().requestCount(path), 1);
+    QPointer<QNetworkReply> reply = tile.render->findChild<QNetworkReply*>();
+    QVERIFY(reply);
+    tile.container.reset();  // the tile goes before its photo arrives
+    QVERIFY(reply.isNull());
 }
 
 void TestVideoTiles::namesAsPlainTextElided_data() {
