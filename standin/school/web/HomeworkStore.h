@@ -22,6 +22,10 @@ public:
         QByteArray bytes;
     };
 
+    // The largest picture the upload takes (4 MiB); a larger one is refused with
+    // HTTP status 413 and not stored.
+    static constexpr int kMaxPictureBytes = 4 * 1024 * 1024;
+
     // Stores a picture and returns its item (with a new file id and path).
     Item add(const QString& scheduleId, const QString& uid, const QByteArray& contentType, const QByteArray& bytes);
     // The items of one lesson and student, oldest first.

@@ -103,6 +103,10 @@ SchoolWebService::SchoolWebService(HttpServer& server, DemoData data) : state_(s
             return HttpReply::json(WebAnswers::failure(QStringLiteral("课程不存在")).toJson());
         }
         for (const auto& part : r.formParts) {
+            if (part.name == "file" && part.content.size() > HomeworkStore::kMaxPictureBytes) {
+                qCInfo(lcWeb) << "homework refused: picture of" << part.content.size() << "bytes over the limit";
+                return HttpReply::withStatus(413);
+            }
             if (part.name == "file" && !part.content.isEmpty()) {
                 const auto item = state->homework.add(scheduleId, uid, part.contentType, part.content);
                 qCInfo(lcWeb) << "homework" << item.fileId << "handed in for lesson" << scheduleId;

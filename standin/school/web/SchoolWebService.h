@@ -43,6 +43,7 @@ public:
     std::shared_ptr<LessonCredentials> lessonCredentials() const;
 
     // The handed-in homework (one picture for the first small-class lesson to begin with).
+    // An upload larger than HomeworkStore::kMaxPictureBytes is answered with status 413.
     HomeworkStore& homework();
 
     // The answer the sign-in page hands over for a demo student (the same as the

@@ -86,6 +86,7 @@ private slots:
     void endpointsFollowScripts();
     void qrPictureAndPictures();
     void homeworkRoundTrip();
+    void homeworkOverTheSizeLimitIsRefused();
     void versionAnswerFollowsData();
 
 private:
@@ -491,6 +492,23 @@ void TestSchoolWebService::homeworkRoundTrip()
 
     // Upload needs a POST with a file part.
     QCOMPARE(rawhttp::get(standin_->webPort(), target(paths::kUploadHomework, {{"schedule_id", "1041"}, {"uid", "20001"}})).status, 405);
+}
+
+void TestSchoolWebService::homeworkOverTheSizeLimitIsRefused()
+{
+    const QByteArray list = target(paths::kMyHomework, {{"schedule_id", "1041"}, {"uid", "20001"}});
+    const int before = getJson(list).value("data").toArray().size();
+    const QByteArray picture(school::HomeworkStore::kMaxPictureBytes + 1, 'x');
+    const QByteArray body = "--b0und\r\nContent-Type: image/jpeg\r\n"
+                            "Content-Disposition: form-data; name=\"file\"; filename=\"image.jpg\"\r\n\r\n" +
+                            picture + "\r\n--b0und--\r\n";
+    const QByteArray upload = "POST " + target(paths::kUploadHomework, {{"schedule_id", "1041"}, {"uid", "20001"}}) +
+                              " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                              "Content-Type: multipart/form-data; boundary=b0und\r\nContent-Length: " +
+                              QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    const auto uploaded = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), standin_->webPort(), upload);
+    QCOMPARE(uploaded.status, 413);
+    QCOMPARE(getJson(list).value("data").toArray().size(), before);
 }
 
 void TestSchoolWebService::versionAnswerFollowsData()
