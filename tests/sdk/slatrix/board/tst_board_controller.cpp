@@ -10,6 +10,7 @@
 #include "SlatrixModule.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -182,9 +183,13 @@ private slots:
         QCOMPARE(init.value("userId").toString(), QStringLiteral("student-1"));
         QCOMPARE(init.value("ratio").toString(), QStringLiteral("16:9"));
         QVERIFY(Experimental(QStringLiteral("test.checkUserSig('signature-1')")).toBool());
-        // The page was loaded with the time suffix.
+        // The page was loaded with the time suffix: "t=" and the Unix time of Init.
         const QVector<school::HttpRequest> requests = standin_.http().requests(kPagePath);
         QVERIFY(!requests.isEmpty());
+        const QString query = requests.first().rawQuery;
+        QVERIFY2(query.startsWith(QStringLiteral("t=")), qPrintable(query));
+        const qint64 loadedAt = query.mid(2).toLongLong();
+        QVERIFY2(qAbs(QDateTime::currentSecsSinceEpoch() - loadedAt) < 600, qPrintable(query));
     }
 
     void gettersReadBackWhatCommandsSet()
@@ -457,6 +462,34 @@ private slots:
         QVERIFY(!idle);
     }
 
+    void aControllerKeepsWorkingWhenAnotherIsDestroyed()
+    {
+        const QString board = QString::fromUtf8(controller_->GetCurrentBoard());
+        QVERIFY(!board.isEmpty());
+        {
+            RecordingCallback second;
+            ScopedController other(&second);
+            QVERIFY(other.get());
+            SlatrixInitParam param;
+            param.imSyncEnable = false;
+            other->Init(SlatrixAuthParam(), 3, param);
+            QTRY_VERIFY_WITH_TIMEOUT(second.calls.contains(QStringLiteral("init")), 30000);
+        }
+        // The second browser's close went to the render process before anything
+        // sent below, over the same connection.
+        callback_.calls.clear();
+        // Commands and getters.
+        controller_->SetBrushThin(41);
+        QCOMPARE(controller_->GetBrushThin(), 41u);
+        QCOMPARE(QString::fromUtf8(controller_->GetCurrentBoard()), board);
+        const QJsonObject state = Experimental(QStringLiteral("test.state()")).toObject();
+        QVERIFY(state.value(QStringLiteral("hasCppCallback")).toBool());
+        // Events.
+        QVERIFY(Experimental(QStringLiteral("test.raise('callback', 'SLX_ADDFILE', 'after')")).toBool());
+        QTRY_COMPARE(callback_.calls, QStringList{"addFile after"});
+        controller_->SetBrushThin(30);
+    }
+
     void eventsOfOnePageReachOnlyItsOwnController()
     {
         RecordingCallback second;
@@ -529,6 +562,8 @@ private slots:
 
     void lettingGoBeforeTheBrowserArrivesLeavesNothingBehind()
     {
+        const QString board = QString::fromUtf8(controller_->GetCurrentBoard());
+        QVERIFY(!board.isEmpty());
         const QList<int> childrenBefore = ChildProcesses();
         RecordingCallback callback;
         SlatrixController* controller = CreateSlatrixController(false);
@@ -542,7 +577,7 @@ private slots:
         QVERIFY(callback.calls.isEmpty());
         QCOMPARE(ChildProcesses(), childrenBefore);
         // The first controller still works.
-        QVERIFY(controller_->GetCurrentBoard());
+        QCOMPARE(QString::fromUtf8(controller_->GetCurrentBoard()), board);
     }
 
 private:
