@@ -53,6 +53,16 @@ public:
     Answer Ask(PendingSlot<T>& slot, const std::string& script, const char* urlName, const char* methodName,
                int waitMs, T* value)
     {
+        return Ask(slot, script, urlName, methodName, waitMs, value, [](Answer, T&) {});
+    }
+
+    // The same, then keep(answer, *value) while the browser mutex is still held,
+    // so that what one getter keeps for its callers is written by one call at a
+    // time, whichever threads call it.
+    template <class T, class Keep>
+    Answer Ask(PendingSlot<T>& slot, const std::string& script, const char* urlName, const char* methodName,
+               int waitMs, T* value, Keep&& keep)
+    {
         std::lock_guard<std::mutex> lock(browserMutex_);
         if (!browser_)
             return Answer::NoBrowser;
@@ -62,7 +72,9 @@ public:
         if (!answered)
             LogTimeout(methodName);
         slot.Disarm();
-        return answered ? Answer::Answered : Answer::TimedOut;
+        const Answer answer = answered ? Answer::Answered : Answer::TimedOut;
+        keep(answer, *value);
+        return answer;
     }
 
     // Runs fn(held browser or null) under the browser mutex.
