@@ -111,7 +111,7 @@ bool SlatrixMessageReader::ReadCallback(const List& list)
     if (!CheckSize(list, 2) || !CheckType(list, 1, VTYPE_STRING))
         return false;
     const std::string name = list->GetString(1).ToString();
-    LOG(INFO) << "Received callback: " << name;
+    LOG(INFO) << "Received callback: " << EscapeControls(name);
 
     if (name == "SLX_ERROR" || name == "SLX_WARNING") {
         if (!CheckSize(list, 4) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_STRING))
@@ -216,7 +216,7 @@ bool SlatrixMessageReader::ReadResult(const List& list)
     if (!CheckSize(list, 2) || !CheckType(list, 1, VTYPE_STRING))
         return false;
     const std::string name = list->GetString(1).ToString();
-    LOG(INFO) << "Received result: " << name;
+    LOG(INFO) << "Received result: " << EscapeControls(name);
 
     // Checks the answer's shape, then fulfils the slot with make() when a getter
     // waits for it.

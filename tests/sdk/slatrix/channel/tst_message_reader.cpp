@@ -197,6 +197,28 @@ private slots:
         QCOMPARE(callback_.calls.join(QLatin1Char('|')), calls);
     }
 
+    void logsThePagesNamesWithTheirControlCharactersEscaped_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("event") << QByteArray("[\"callback\", \"SLX_X\\n[forged] \\u001b[31m\"]")
+                               << QByteArray("Received callback: SLX_X\\n[forged] \\x1b[31m\n");
+        QTest::newRow("answer") << QByteArray("[\"result\", \"GetX\\r\\tY\"]")
+                                << QByteArray("Received result: GetX\\r\\tY\n");
+    }
+
+    void logsThePagesNamesWithTheirControlCharactersEscaped()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, line);
+        StderrCapture capture;
+        reader_->Read(Message(json));
+        const QByteArray text = capture.Text();
+        capture.Restore();
+        QVERIFY2(text.contains(line), text.constData());
+        QVERIFY(!text.contains("\n[forged]"));
+    }
+
     void ignoresOtherMessageNames()
     {
         StderrCapture capture;
