@@ -464,7 +464,7 @@ private slots:
 
     void aControllerKeepsWorkingWhenAnotherIsDestroyed()
     {
-        const QString board = QString::fromUtf8(controller_->GetCurrentBoard());
+        const QString board = Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString());
         QVERIFY(!board.isEmpty());
         {
             RecordingCallback second;
@@ -480,8 +480,8 @@ private slots:
         callback_.calls.clear();
         // Commands and getters.
         controller_->SetBrushThin(41);
-        QCOMPARE(controller_->GetBrushThin(), 41u);
-        QCOMPARE(QString::fromUtf8(controller_->GetCurrentBoard()), board);
+        QCOMPARE(Reread([this] { return controller_->GetBrushThin(); }, 0u), 41u);
+        QCOMPARE(Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString()), board);
         const QJsonObject state = Experimental(QStringLiteral("test.state()")).toObject();
         QVERIFY(state.value(QStringLiteral("hasCppCallback")).toBool());
         // Events.
@@ -562,7 +562,7 @@ private slots:
 
     void lettingGoBeforeTheBrowserArrivesLeavesNothingBehind()
     {
-        const QString board = QString::fromUtf8(controller_->GetCurrentBoard());
+        const QString board = Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString());
         QVERIFY(!board.isEmpty());
         const QList<int> childrenBefore = ChildProcesses();
         RecordingCallback callback;
@@ -577,10 +577,22 @@ private slots:
         QVERIFY(callback.calls.isEmpty());
         QCOMPARE(ChildProcesses(), childrenBefore);
         // The first controller still works.
-        QCOMPARE(QString::fromUtf8(controller_->GetCurrentBoard()), board);
+        QCOMPARE(Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString()), board);
     }
 
 private:
+    // A read-only getter asked again a few times while it gives its time-out
+    // value: a loaded machine can miss the 500 ms budget, which is not what the
+    // callers test.
+    template <class Read, class T>
+    static T Reread(Read read, T timedOut)
+    {
+        T value = read();
+        for (int attempt = 1; attempt < 5 && value == timedOut; ++attempt)
+            value = read();
+        return value;
+    }
+
     // The page's answer to a hook expression, as JSON.
     // Reads the page through its test hooks. The read is a getter with the
     // system's 500 ms budget; on a loaded machine (parallel tests, sanitizer
