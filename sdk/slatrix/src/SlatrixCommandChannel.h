@@ -11,6 +11,9 @@
 // Commands are fire and forget. A getter arms its pending slot, runs its script
 // and waits at most its wait time for the page's answer (which the message reader
 // delivers on the engine's UI thread; the reader never takes the browser mutex).
+// Each getter script runs with a tag of its own, which the engine puts on what
+// the page sends while that script runs: an answer that comes after its getter
+// gave up carries the old tag and is not taken by the next call.
 // Never call a getter on the engine's UI thread.
 
 #include "PendingSlot.h"
@@ -66,8 +69,9 @@ public:
         std::lock_guard<std::mutex> lock(browserMutex_);
         if (!browser_)
             return Answer::NoBrowser;
-        std::future<T> future = slot.Arm();
-        Execute(script, urlName);
+        const uint32_t tag = NextTag();
+        std::future<T> future = slot.Arm(tag);
+        Execute(script, urlName, tag);
         const bool answered = PendingSlot<T>::Wait(future, waitMs, value);
         if (!answered)
             LogTimeout(methodName);
@@ -86,8 +90,11 @@ public:
     }
 
 private:
-    // With the browser mutex held and a browser present.
-    void Execute(const std::string& script, const char* urlName);
+    // With the browser mutex held and a browser present; tag 0 runs the script
+    // untagged.
+    void Execute(const std::string& script, const char* urlName, uint32_t tag = 0);
+    // With the browser mutex held: a getter script's tag, never 0.
+    uint32_t NextTag();
     static void LogTimeout(const char* methodName);
     static void CloseOne(const CefRefPtr<CefBrowser>& browser);
 
@@ -95,4 +102,5 @@ private:
     CefRefPtr<CefBrowser> browser_;
     std::vector<CefRefPtr<CefBrowser>> browsers_;
     bool closing_ = false;
+    uint32_t lastTag_ = 0;
 };

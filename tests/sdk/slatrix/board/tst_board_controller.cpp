@@ -321,6 +321,22 @@ private slots:
         QCOMPARE(controller_->GetBrushThin(), 78u);
     }
 
+    void anAnswerThatComesAfterItsTimeOutIsNotTakenByTheNextCall()
+    {
+        controller_->SetBrushThin(11);
+        // Keeps the page busy for 1200 ms; this call gives up after 500 ms.
+        controller_->CallExperimentalAPI(
+            "test.state() && (function () { var end = Date.now() + 1200; while (Date.now() < end) {} })()");
+        // Runs when the page is free again, after this call gave up at 1000 ms.
+        QCOMPARE(controller_->GetBrushThin(), 0u);
+        controller_->SetBrushThin(22);
+        // The page answers the call above (11) and then this one (22) while this
+        // one waits.
+        QCOMPARE(controller_->GetBrushThin(), 22u);
+        QCOMPARE(controller_->GetBrushThin(), 22u);
+        controller_->SetBrushThin(30);
+    }
+
     void anAnswerOfTheWrongTypeIsNotUsed()
     {
         const qint64 logSize = QFileInfo(logPath_).size();

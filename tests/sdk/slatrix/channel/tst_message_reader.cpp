@@ -317,6 +317,23 @@ private slots:
         QCOMPARE(next.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
     }
 
+    void aTaggedGetterTakesOnlyTheAnswerToItsOwnScript()
+    {
+        std::future<uint32_t> scale = slots_->getBoardScale.Arm(8);
+        auto tagged = [](const QByteArray& json, uint32_t tag) {
+            CefRefPtr<engine::CefProcessMessage> message = Message(json);
+            message->SetScriptTag(tag);
+            return message;
+        };
+        // The late answer to an earlier call, and one the page sent outside any script.
+        QVERIFY(reader_->Read(tagged("[\"result\", \"GetBoardScale\", 100]", 7)));
+        QVERIFY(reader_->Read(tagged("[\"result\", \"GetBoardScale\", 150]", 0)));
+        QCOMPARE(scale.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        QVERIFY(reader_->Read(tagged("[\"result\", \"GetBoardScale\", 200]", 8)));
+        QCOMPARE(scale.get(), 200u);
+        slots_->getBoardScale.Disarm();
+    }
+
     void leavesAnswersOfTheWrongTypeUnused()
     {
         std::future<int32_t> tool = slots_->getToolType.Arm();

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <map>
 #include <thread>
 
 #include "EngineTestClient.h"
@@ -31,6 +32,7 @@ class RenderBridgeTest : public QObject {
   void floodsBothWaysKeepFlowing();
   void aClosedBrowserLeavesTheOthersWorking();
   void pageTextsInErrorLinesCannotStartALine();
+  void callsCarryTheTagOfTheScriptThatRan();
 
  private:
   QString WritePage(const QString& name, const QString& html);
@@ -350,6 +352,24 @@ void RenderBridgeTest::pageTextsInErrorLinesCannotStartALine() {
   // holds it raw and is escaped for the log.
   QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type error:[\"a\\nb\",_error_]\n")),
            qPrintable(log));
+}
+
+void RenderBridgeTest::callsCarryTheTagOfTheScriptThatRan() {
+  client_->TakeMessages();
+  engine::CefRefPtr<engine::CefFrame> frame = client_->Browser()->GetMainFrame();
+  // A call made while a tagged script runs carries its tag; a call made later
+  // from a timer that script set, or by an untagged script, carries none.
+  frame->ExecuteJavaScriptTagged("CppCallback('now'); setTimeout(function () { CppCallback('timer'); }, 50);",
+                                 "test://tagged", 0, 7);
+  frame->ExecuteJavaScriptTagged("CppCallback('second')", "test://tagged", 0, 4000000000u);
+  frame->ExecuteJavaScript("CppCallback('untagged')", "test://call", 0);
+  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 4, 10000);
+  std::map<std::string, uint32_t> tags;
+  for (const enginetest::Message& m : client_->TakeMessages()) tags[m.dump] = m.script_tag;
+  QCOMPARE(tags.at("[s:\"now\"]"), 7u);
+  QCOMPARE(tags.at("[s:\"second\"]"), 4000000000u);
+  QCOMPARE(tags.at("[s:\"untagged\"]"), 0u);
+  QCOMPARE(tags.at("[s:\"timer\"]"), 0u);
 }
 
 QTEST_MAIN(RenderBridgeTest)
