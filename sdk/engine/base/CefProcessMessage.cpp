@@ -7,7 +7,9 @@ CefRefPtr<CefProcessMessage> CefProcessMessage::Create(const CefString& name) {
 }
 
 CefRefPtr<CefProcessMessage> CefProcessMessage::Copy() const {
-  return new CefProcessMessage(name_, arguments_->Copy());
+  CefRefPtr<CefProcessMessage> copy = new CefProcessMessage(name_, arguments_->Copy());
+  copy->script_tag_ = script_tag_;
+  return copy;
 }
 
 }  // namespace engine

@@ -18,12 +18,12 @@ enum class Wire : uint8_t {
   // browser half -> render process
   kCreateBrowser = 1,      // i32 id, u8 windowless, str url, i32 x, y, w, h, u8 visible
   kCloseBrowser = 2,       // i32 id
-  kExecuteJavaScript = 3,  // i32 id, str code, str url, i32 line
+  kExecuteJavaScript = 3,  // i32 id, str code, str url, i32 line, u32 tag
   kResize = 4,             // i32 id, i32 w, h
   kShowDevTools = 5,       // i32 id
   kContextMenuShow = 6,    // i32 id, i32 request, u32 n, (i32 command, str label)*
   kContextMenuDefault = 7, // i32 id, i32 command
-  kProcessMessage = 8,     // i32 id, str name, list   (both directions)
+  kProcessMessage = 8,     // i32 id, str name, u32 script tag, list   (both directions)
   // render process -> browser half
   kBrowserCreated = 64,    // i32 id, u64 window
   kBrowserClosed = 65,     // i32 id

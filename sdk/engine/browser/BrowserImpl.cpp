@@ -45,13 +45,14 @@ bool BrowserImpl::SendFrame(const std::string& frame) {
   return connection_->Send(frame);
 }
 
-void BrowserImpl::RunScript(const CefString& code, const CefString& script_url, int start_line) {
+void BrowserImpl::RunScript(const CefString& code, const CefString& script_url, int start_line, uint32_t tag) {
   if (closed_.load()) return;
   WireWriter w(Wire::kExecuteJavaScript);
   w.I32(id_);
   w.Str(code.utf8());
   w.Str(script_url.utf8());
   w.I32(start_line);
+  w.U32(tag);
   SendFrame(w.Finish());
 }
 
@@ -60,6 +61,7 @@ bool BrowserImpl::SendProcessMessage(CefProcessId target_process, CefRefPtr<CefP
   WireWriter w(Wire::kProcessMessage);
   w.I32(id_);
   w.Str(message->GetName().utf8());
+  w.U32(message->GetScriptTag());
   w.List(*message->GetArgumentList());
   return SendFrame(w.Finish());
 }

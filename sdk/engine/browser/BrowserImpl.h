@@ -48,7 +48,7 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   // (returned so the caller drops it outside any lock).
   CefRefPtr<CefClient> MarkClosed();
   bool IsClosed() const { return closed_.load(); }
-  void RunScript(const CefString& code, const CefString& script_url, int start_line);
+  void RunScript(const CefString& code, const CefString& script_url, int start_line, uint32_t tag);
   bool SendFrame(const std::string& frame);
   std::shared_ptr<RenderConnection> Connection() const { return connection_; }
 

@@ -349,6 +349,7 @@ void EngineContext::HandleFrame(Wire type, const char* data, size_t size) {
     }
     case Wire::kProcessMessage: {
       CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(CefString(r.Str()));
+      message->SetScriptTag(r.U32());
       if (!r.ok() || !r.List(message->GetArgumentList())) {
         LOG(ERROR) << "Malformed process message from the render process";
         return;

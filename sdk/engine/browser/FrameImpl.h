@@ -20,7 +20,11 @@ class FrameImpl : public CefFrame {
   int64_t GetIdentifier() override { return main_ ? browser_->GetIdentifier() : -1; }
   CefRefPtr<CefBrowser> GetBrowser() override { return browser_.get(); }
   void ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) override {
-    if (main_) browser_->RunScript(code, script_url, start_line);
+    if (main_) browser_->RunScript(code, script_url, start_line, 0);
+  }
+  void ExecuteJavaScriptTagged(const CefString& code, const CefString& script_url, int start_line,
+                               uint32_t tag) override {
+    if (main_) browser_->RunScript(code, script_url, start_line, tag);
   }
   void SendProcessMessage(CefProcessId target_process, CefRefPtr<CefProcessMessage> message) override {
     browser_->SendProcessMessage(target_process, message);

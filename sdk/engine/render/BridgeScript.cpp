@@ -16,9 +16,12 @@ namespace {
 // ["a", [elements]], ["o", [key, value, ...]] object, ["f", [...]] function,
 // ["x"] anything else (symbol, big integer, a value inside itself, nesting
 // beyond the bound, a member whose getter threw).
-// A call goes out as the text [token, name, [snapshots], {index: stringified}]
-// where stringified is ["s", text], ["u"] or ["t"] (threw); only arguments
-// that hold an ["x"], a date or are undefined themselves get one.
+// A call goes out as the text [token, name, [snapshots], {index: stringified},
+// tag] where stringified is ["s", text], ["u"] or ["t"] (threw); only
+// arguments that hold an ["x"], a date or are undefined themselves get one. The
+// tag is that of the engine script running when the call was made (0 for
+// none): the script queue sets it with window.__engineScriptTag around each
+// script it runs.
 const char kBridge[] = R"JS(
   var MAX_DEPTH = 64, MAX_NODES = 200000;
   var json = pageJson;
@@ -29,7 +32,10 @@ const char kBridge[] = R"JS(
   var setTimeoutFn = window.setTimeout.bind(window);
   var token = Math.random().toString(36).slice(2) + '.' + Date.now().toString(36);
   Object.defineProperty(window, '__engineBridgeToken', { value: token });
-  var pending = [], bridge = null;
+  var pending = [], bridge = null, scriptTag = 0;
+  Object.defineProperty(window, '__engineScriptTag', {
+    value: function (tag) { scriptTag = typeof tag === 'number' && tag > 0 ? tag >>> 0 : 0; }
+  });
 
   function snap(v, depth, st, stack) {
     var t = typeof v;
@@ -102,7 +108,7 @@ const char kBridge[] = R"JS(
           } catch (err) { strs[i] = ['t']; }
         }
       }
-      post('x', encode.call(json, [token, name, args, strs]));
+      post('x', encode.call(json, [token, name, args, strs, scriptTag]));
       return undefined;
     };
   }

@@ -270,9 +270,12 @@ void RenderBrowser::OnCall(const QString& message) {
   }
   CefRefPtr<CefV8Value> retval;
   CefString exception;
+  const double tag = a.size() > 4 ? a.at(4).toDouble() : 0;
+  call_script_tag_ = tag >= 1 && tag <= 4294967295.0 ? static_cast<uint32_t>(tag) : 0;
   V8ContextImpl::SetCurrent(context.get());
   handler->Execute(CefString(name), context->GetGlobal(), arguments, retval, exception);
   V8ContextImpl::SetCurrent(nullptr);
+  call_script_tag_ = 0;
 }
 
 void RenderBrowser::ReleaseContexts() {
@@ -288,11 +291,16 @@ void RenderBrowser::SendProcessMessage(CefRefPtr<CefProcessMessage> message) {
   WireWriter w(Wire::kProcessMessage);
   w.I32(id());
   w.Str(message->GetName().utf8());
+  // A message sent from inside a page call carries the tag of the script the
+  // page was running when it made the call.
+  w.U32(message->GetScriptTag() ? message->GetScriptTag() : call_script_tag_);
   w.List(*message->GetArgumentList());
   host_->Send(w.Finish());
 }
 
-void RenderBrowser::QueueScript(std::string code, std::string url) { scripts_->Add(std::move(code), std::move(url)); }
+void RenderBrowser::QueueScript(std::string code, std::string url, uint32_t tag) {
+  scripts_->Add(std::move(code), std::move(url), tag);
+}
 
 void RenderBrowser::FlushScripts() { scripts_->Flush(); }
 

@@ -59,8 +59,8 @@ class RenderBrowser : public QObject {
 
   void Load(const std::string& url);
   // Queues a script named url; FlushScripts sends the queued scripts, which run
-  // in order.
-  void QueueScript(std::string code, std::string url);
+  // in order. Calls the page makes while the script runs carry its tag.
+  void QueueScript(std::string code, std::string url, uint32_t tag);
   void FlushScripts();
   void ResizeView(int width, int height);
   void ShowDevTools();
@@ -109,6 +109,9 @@ class RenderBrowser : public QObject {
   int view_height_ = 0;
 
   int next_menu_request_ = 1;
+  // The tag of the script that was running when the page made the call now in
+  // progress (0 outside calls and for calls made outside tagged scripts).
+  uint32_t call_script_tag_ = 0;
   QMap<int, QPoint> menu_positions_;
 };
 

@@ -25,7 +25,7 @@ bool RenderBrowserImpl::SendProcessMessage(CefProcessId target_process, CefRefPt
 void RenderFrameImpl::ExecuteJavaScript(const CefString& code, const CefString& script_url, int) {
   RenderBrowser* owner = browser_->owner();
   if (!owner || !main_) return;
-  owner->QueueScript(code.utf8(), script_url.utf8());
+  owner->QueueScript(code.utf8(), script_url.utf8(), 0);
   owner->FlushScripts();
 }
 

@@ -160,8 +160,9 @@ void RenderProcess::Handle(Wire type, const char* payload, size_t size) {
       std::string code = r.Str();
       std::string url = r.Str();
       r.I32();  // the line: the page's engine numbers lines itself
+      const uint32_t tag = r.U32();
       if (!r.ok()) return;
-      browser->QueueScript(std::move(code), std::move(url));
+      browser->QueueScript(std::move(code), std::move(url), tag);
       dirty_.insert(id);
       return;
     }
@@ -193,6 +194,7 @@ void RenderProcess::Handle(Wire type, const char* payload, size_t size) {
     }
     case Wire::kProcessMessage: {
       CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(CefString(r.Str()));
+      message->SetScriptTag(r.U32());
       if (!r.ok() || !r.List(message->GetArgumentList())) return;
       if (handler_) handler_->OnProcessMessageReceived(browser->cef().get(), PID_BROWSER, message);
       return;

@@ -26,11 +26,18 @@ std::string SourceUrlComment(const std::string& url) {
 }
 
 QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<int>(text.size())); }
+
+// Sets the bridge's running-script tag; nothing on a page without the bridge.
+std::string SetTag(uint32_t tag) {
+  return "window.__engineScriptTag&&window.__engineScriptTag(" + std::to_string(tag) + ");";
+}
 }  // namespace
 
 ScriptQueue::ScriptQueue(QWebEnginePage* page, QObject* parent) : QObject(parent), page_(page) {}
 
-void ScriptQueue::Add(std::string code, std::string url) { queue_.push_back({std::move(code), std::move(url)}); }
+void ScriptQueue::Add(std::string code, std::string url, uint32_t tag) {
+  queue_.push_back({std::move(code), std::move(url), tag});
+}
 
 void ScriptQueue::DocumentChanged() {
   ++generation_;
@@ -75,15 +82,18 @@ void ScriptQueue::Flush() {
 
 void ScriptQueue::RunSameUrlBatch(std::vector<Script> scripts) {
   size_t total = 0;
-  for (const Script& s : scripts) total += s.code.size() + 16;
+  for (const Script& s : scripts) total += s.code.size() + 80;
   std::string source;
   source.reserve(total + 64);
   for (const Script& s : scripts) {
-    // The line break after the code ends a trailing line comment.
+    // The tag goes on the line of the try, so every script keeps its lines;
+    // the line break after the code ends a trailing line comment.
+    source += SetTag(s.tag);
     source += "try{\n";
     source += s.code;
     source += "\n}catch(e){}\n";
   }
+  source += SetTag(0);
   source += "'";
   source += kRan;
   source += "'";
@@ -102,15 +112,22 @@ void ScriptQueue::RunEvalBatch() {
   // whose policy refuses eval runs nothing of the batch and says so.
   std::vector<Script> scripts(std::make_move_iterator(queue_.begin()), std::make_move_iterator(queue_.end()));
   queue_.clear();
-  std::string source = "(function(q){try{(0,eval)('0')}catch(e){return '";
+  std::string source = "(function(q,t){try{(0,eval)('0')}catch(e){return '";
   source += kNoEval;
-  source += "'}for(var i=0;i<q.length;i++){try{(0,eval)(q[i])}catch(e){}}return 0})([";
+  source +=
+      "'}var s=typeof window.__engineScriptTag==='function'?window.__engineScriptTag:function(){};"
+      "for(var i=0;i<q.length;i++){s(t[i]);try{(0,eval)(q[i])}catch(e){}}s(0);return 0})([";
   size_t total = source.size();
   for (const Script& s : scripts) total += s.code.size() + s.url.size() + 24;
   source.reserve(total + 4);
   for (size_t i = 0; i < scripts.size(); ++i) {
     if (i) source += ',';
     AppendJsonString(scripts[i].code + SourceUrlComment(scripts[i].url), source);
+  }
+  source += "],[";
+  for (size_t i = 0; i < scripts.size(); ++i) {
+    if (i) source += ',';
+    source += std::to_string(scripts[i].tag);
   }
   source += "])";
   ++eval_batches_out_;
@@ -125,7 +142,11 @@ void ScriptQueue::RunEvalBatch() {
 }
 
 void ScriptQueue::RunAlone(const Script& script) {
+  // A script that runs alone may open with a directive, so its tag is set by
+  // calls of their own, which the page runs in order with it.
+  if (script.tag) page_->runJavaScript(ToQString(SetTag(script.tag)), QWebEngineScript::MainWorld);
   page_->runJavaScript(ToQString(script.code + SourceUrlComment(script.url)), QWebEngineScript::MainWorld);
+  if (script.tag) page_->runJavaScript(ToQString(SetTag(0)), QWebEngineScript::MainWorld);
 }
 
 void ScriptQueue::OnEvalAnswer(unsigned generation, std::vector<Script> scripts, bool refused) {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -30,8 +31,10 @@ class ScriptQueue : public QObject {
  public:
   ScriptQueue(QWebEnginePage* page, QObject* parent);
 
-  // Queues code under url (empty: unnamed); Flush sends what may go now.
-  void Add(std::string code, std::string url);
+  // Queues code under url (empty: unnamed); Flush sends what may go now. While
+  // the script runs, the page's bridge holds its tag (0: none), and the calls
+  // the page makes carry it.
+  void Add(std::string code, std::string url, uint32_t tag);
   void Flush();
   // A new document starts: answers about batches sent to the old one are
   // ignored, and the queue no longer waits for them.
@@ -41,6 +44,7 @@ class ScriptQueue : public QObject {
   struct Script {
     std::string code;
     std::string url;
+    uint32_t tag = 0;
   };
   void RunEvalBatch();
   void RunSameUrlBatch(std::vector<Script> scripts);

@@ -14,7 +14,8 @@
 //   0, colour {0, 0, 0, 0} or a file info of nulls and zeros; after a time-out the
 //   same, except that text getters return "" instead of null.
 // - A text returned by a getter stays owned by the controller and unchanged until the
-//   next call of the same getter or the controller's destruction. Lists returned by
+//   calling thread's next call of the same getter or the controller's destruction;
+//   calls of the same getter on other threads leave it alone. Lists returned by
 //   getters belong to the caller, who frees them with Release.
 // - Text arguments are UTF-8; null counts as "". They reach the page unchanged.
 // - The object is released only through DestroySlatrixController.

@@ -1,5 +1,6 @@
 #include "SlatrixRenderApp.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -92,24 +93,70 @@ CefRefPtr<CefValue> SlatrixRenderApp::Convert(CefRefPtr<CefV8Value> value, bool&
   return result;
 }
 
-void SlatrixRenderApp::OnBrowserCreated(CefRefPtr<engine::CefBrowser> browser) { browser_ = browser; }
+void SlatrixRenderApp::OnBrowserCreated(CefRefPtr<engine::CefBrowser> browser) {
+  if (browser) browsers_[browser->GetIdentifier()] = browser;
+}
 
-void SlatrixRenderApp::OnBrowserDestroyed(CefRefPtr<engine::CefBrowser> /*browser*/) { browser_ = nullptr; }
+void SlatrixRenderApp::OnBrowserDestroyed(CefRefPtr<engine::CefBrowser> browser) {
+  if (!browser) return;
+  const int id = browser->GetIdentifier();
+  browsers_.erase(id);
+  // The engine releases a closing browser's contexts first; whatever is left of
+  // them goes now.
+  contexts_.erase(std::remove_if(contexts_.begin(), contexts_.end(),
+                                 [id](const ContextJson& held) {
+                                   CefRefPtr<engine::CefBrowser> owner = held.context->GetBrowser();
+                                   return !owner || owner->GetIdentifier() == id;
+                                 }),
+                  contexts_.end());
+}
 
 void SlatrixRenderApp::OnContextCreated(CefRefPtr<engine::CefBrowser> /*browser*/,
                                         CefRefPtr<engine::CefFrame> /*frame*/,
                                         CefRefPtr<engine::CefV8Context> context) {
+  if (!context) return;
   CefRefPtr<CefV8Value> global = context->GetGlobal();
+  if (!global) return;
   CefRefPtr<CefV8Value> function = CefV8Value::CreateFunction(kFunctionName, this);
   global->SetValue(kFunctionName, function, engine::V8_PROPERTY_ATTRIBUTE_NONE);
-  json_object_ = global->GetValue("JSON");
-  if (json_object_) stringify_function_ = json_object_->GetValue("stringify");
+  ContextJson held{context, global->GetValue("JSON"), nullptr};
+  if (held.json_object) held.stringify_function = held.json_object->GetValue("stringify");
+  ForgetContext(context);
+  contexts_.push_back(std::move(held));
+}
+
+void SlatrixRenderApp::OnContextReleased(CefRefPtr<engine::CefBrowser> /*browser*/,
+                                         CefRefPtr<engine::CefFrame> /*frame*/,
+                                         CefRefPtr<engine::CefV8Context> context) {
+  ForgetContext(context);
+}
+
+const SlatrixRenderApp::ContextJson* SlatrixRenderApp::FindContext(const CefRefPtr<engine::CefV8Context>& context) const {
+  if (!context) return nullptr;
+  for (const ContextJson& held : contexts_)
+    if (held.context->IsSame(context)) return &held;
+  return nullptr;
+}
+
+void SlatrixRenderApp::ForgetContext(const CefRefPtr<engine::CefV8Context>& context) {
+  if (!context) return;
+  contexts_.erase(std::remove_if(contexts_.begin(), contexts_.end(),
+                                 [&context](const ContextJson& held) { return held.context->IsSame(context); }),
+                  contexts_.end());
 }
 
 bool SlatrixRenderApp::Execute(const CefString& name, CefRefPtr<CefV8Value> /*object*/,
                                const engine::CefV8ValueList& arguments, CefRefPtr<CefV8Value>& /*retval*/,
                                CefString& /*exception*/) {
-  if (!browser_) return false;
+  // The call goes back through the browser of the page that made it, and only
+  // while that browser lives.
+  CefRefPtr<engine::CefV8Context> context = engine::CefV8Context::GetCurrentContext();
+  CefRefPtr<engine::CefBrowser> caller = context ? context->GetBrowser() : nullptr;
+  if (!caller) return false;
+  auto found = browsers_.find(caller->GetIdentifier());
+  if (found == browsers_.end()) return false;
+  CefRefPtr<engine::CefBrowser> target = found->second;
+  const ContextJson* json = FindContext(context);
   CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(name);
   CefRefPtr<CefListValue> list = message->GetArgumentList();
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -119,16 +166,13 @@ bool SlatrixRenderApp::Execute(const CefString& name, CefRefPtr<CefV8Value> /*ob
     std::string text;
     bool again = false;
     ConvertV8Value(arguments[i], again, &text);
-    if (!stringify_function_) continue;
-    CefRefPtr<CefV8Value> json = stringify_function_->ExecuteFunction(json_object_, {arguments[i]});
-    if (json) LOG(ERROR) << "Received unsupported javascript type value:" << json->GetStringValue().ToString();
-    LOG(ERROR) << "Received unsupported javascript type error:" << text;
+    if (!json || !json->stringify_function) continue;
+    CefRefPtr<CefV8Value> rendered = json->stringify_function->ExecuteFunction(json->json_object, {arguments[i]});
+    if (rendered)
+      LOG(ERROR) << "Received unsupported javascript type value:"
+                 << engine::EscapeControls(rendered->GetStringValue().ToString());
+    LOG(ERROR) << "Received unsupported javascript type error:" << engine::EscapeControls(text);
   }
-  // One render process hosts every browser of the library, so the call goes back
-  // through the browser of the page that made it, not merely the last one created.
-  CefRefPtr<engine::CefBrowser> target;
-  if (CefRefPtr<engine::CefV8Context> context = engine::CefV8Context::GetCurrentContext()) target = context->GetBrowser();
-  if (!target) target = browser_;
   target->SendProcessMessage(engine::PID_BROWSER, message);
   return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/CefApp.h"
 #include "engine/CefRenderProcessHandler.h"
@@ -11,7 +13,10 @@
 // The application object of the render process: puts the native function
 // CppCallback on every script context of the board page and forwards each
 // call, its arguments turned into engine values, to the whiteboard library as
-// the process message "CppCallback". All operations run on the render thread.
+// the process message "CppCallback". One render process hosts every browser of
+// the library (a second controller, popups), so the browsers and each context's
+// JSON functions are kept per browser and per context: one page closing never
+// silences another. All operations run on the render thread.
 class SlatrixRenderApp : public engine::CefApp,
                          public engine::CefRenderProcessHandler,
                          public engine::CefV8Handler {
@@ -37,9 +42,12 @@ class SlatrixRenderApp : public engine::CefApp,
   void OnBrowserDestroyed(engine::CefRefPtr<engine::CefBrowser> browser) override;
   void OnContextCreated(engine::CefRefPtr<engine::CefBrowser> browser, engine::CefRefPtr<engine::CefFrame> frame,
                         engine::CefRefPtr<engine::CefV8Context> context) override;
+  void OnContextReleased(engine::CefRefPtr<engine::CefBrowser> browser, engine::CefRefPtr<engine::CefFrame> frame,
+                         engine::CefRefPtr<engine::CefV8Context> context) override;
 
-  // engine::CefV8Handler: the CppCallback bridge. Returns false (nothing sent)
-  // while no browser is held; the page always gets undefined.
+  // engine::CefV8Handler: the CppCallback bridge. The call goes back through
+  // the browser of the calling context; returns false (nothing sent) when that
+  // browser is not (or no longer) known. The page always gets undefined.
   bool Execute(const engine::CefString& name, engine::CefRefPtr<engine::CefV8Value> object,
                const engine::CefV8ValueList& arguments, engine::CefRefPtr<engine::CefV8Value>& retval,
                engine::CefString& exception) override;
@@ -48,9 +56,19 @@ class SlatrixRenderApp : public engine::CefApp,
   static engine::CefRefPtr<engine::CefValue> Convert(engine::CefRefPtr<engine::CefV8Value> value, bool& unsupported,
                                                     std::string* text, int depth);
 
-  engine::CefRefPtr<engine::CefBrowser> browser_;
-  engine::CefRefPtr<engine::CefV8Value> json_object_;
-  engine::CefRefPtr<engine::CefV8Value> stringify_function_;
+  // The JSON object and its stringify function of one context, as the
+  // context had them when it was created (either may be null).
+  struct ContextJson {
+    engine::CefRefPtr<engine::CefV8Context> context;
+    engine::CefRefPtr<engine::CefV8Value> json_object;
+    engine::CefRefPtr<engine::CefV8Value> stringify_function;
+  };
+  const ContextJson* FindContext(const engine::CefRefPtr<engine::CefV8Context>& context) const;
+  void ForgetContext(const engine::CefRefPtr<engine::CefV8Context>& context);
+
+  // Live browsers by identifier.
+  std::map<int, engine::CefRefPtr<engine::CefBrowser>> browsers_;
+  std::vector<ContextJson> contexts_;
 
   IMPLEMENT_REFCOUNTING(SlatrixRenderApp);
 };

@@ -7,9 +7,12 @@
 // future and disarms the slot afterwards. The reader of the page's messages
 // fulfils the promise from the engine's UI thread; a promise is fulfilled at most
 // once, and an answer that finds no armed slot (never asked, or the wait already
-// over) is dropped. The value is built only when it will be used.
+// over) is dropped. A slot armed with a script tag takes only an answer sent
+// while that script ran, so a late answer to an earlier call of the same getter
+// is dropped too. The value is built only when it will be used.
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -21,23 +24,26 @@ public:
     PendingSlot(const PendingSlot&) = delete;
     PendingSlot& operator=(const PendingSlot&) = delete;
 
-    // A new promise for the calling getter; the future of its answer.
-    std::future<T> Arm()
+    // A new promise for the calling getter; the future of its answer. With a
+    // tag, only answers carrying that script tag are taken; 0 takes any.
+    std::future<T> Arm(uint32_t tag = 0)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         promise_ = std::make_unique<std::promise<T>>();
         fulfilled_ = false;
+        tag_ = tag;
         return promise_->get_future();
     }
 
-    // Only while armed and not yet answered: stores make() as the answer, under
-    // the slot's mutex (make may fill other state that the waiting getter reads
-    // after Disarm). True when the answer was taken.
+    // Only while armed, not yet answered and (for a tagged slot) with the armed
+    // tag: stores make() as the answer, under the slot's mutex (make may fill
+    // other state that the waiting getter reads after Disarm). True when the
+    // answer was taken.
     template <class Make>
-    bool Fulfil(Make&& make)
+    bool Fulfil(uint32_t tag, Make&& make)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!promise_ || fulfilled_)
+        if (!promise_ || fulfilled_ || (tag_ != 0 && tag != tag_))
             return false;
         promise_->set_value(make());
         fulfilled_ = true;
@@ -66,4 +72,5 @@ private:
     std::mutex mutex_;
     std::unique_ptr<std::promise<T>> promise_;
     bool fulfilled_ = false;
+    uint32_t tag_ = 0;
 };

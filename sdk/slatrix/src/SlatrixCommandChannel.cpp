@@ -75,11 +75,22 @@ void SlatrixCommandChannel::RunScript(const std::string& script, const char* url
     Execute(script, urlName);
 }
 
-void SlatrixCommandChannel::Execute(const std::string& script, const char* urlName)
+void SlatrixCommandChannel::Execute(const std::string& script, const char* urlName, uint32_t tag)
 {
     CefRefPtr<engine::CefFrame> frame = browser_->GetMainFrame();
-    if (frame)
+    if (!frame)
+        return;
+    if (tag)
+        frame->ExecuteJavaScriptTagged(script, slatrix::ScriptUrl(urlName), 0, tag);
+    else
         frame->ExecuteJavaScript(script, slatrix::ScriptUrl(urlName), 0);
+}
+
+uint32_t SlatrixCommandChannel::NextTag()
+{
+    if (++lastTag_ == 0)
+        ++lastTag_;
+    return lastTag_;
 }
 
 void SlatrixCommandChannel::LogTimeout(const char* methodName)

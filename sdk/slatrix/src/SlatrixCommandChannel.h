@@ -11,6 +11,9 @@
 // Commands are fire and forget. A getter arms its pending slot, runs its script
 // and waits at most its wait time for the page's answer (which the message reader
 // delivers on the engine's UI thread; the reader never takes the browser mutex).
+// Each getter script runs with a tag of its own, which the engine puts on what
+// the page sends while that script runs: an answer that comes after its getter
+// gave up carries the old tag and is not taken by the next call.
 // Never call a getter on the engine's UI thread.
 
 #include "PendingSlot.h"
@@ -53,16 +56,29 @@ public:
     Answer Ask(PendingSlot<T>& slot, const std::string& script, const char* urlName, const char* methodName,
                int waitMs, T* value)
     {
+        return Ask(slot, script, urlName, methodName, waitMs, value, [](Answer, T&) {});
+    }
+
+    // The same, then keep(answer, *value) while the browser mutex is still held,
+    // so that what one getter keeps for its callers is written by one call at a
+    // time, whichever threads call it.
+    template <class T, class Keep>
+    Answer Ask(PendingSlot<T>& slot, const std::string& script, const char* urlName, const char* methodName,
+               int waitMs, T* value, Keep&& keep)
+    {
         std::lock_guard<std::mutex> lock(browserMutex_);
         if (!browser_)
             return Answer::NoBrowser;
-        std::future<T> future = slot.Arm();
-        Execute(script, urlName);
+        const uint32_t tag = NextTag();
+        std::future<T> future = slot.Arm(tag);
+        Execute(script, urlName, tag);
         const bool answered = PendingSlot<T>::Wait(future, waitMs, value);
         if (!answered)
             LogTimeout(methodName);
         slot.Disarm();
-        return answered ? Answer::Answered : Answer::TimedOut;
+        const Answer answer = answered ? Answer::Answered : Answer::TimedOut;
+        keep(answer, *value);
+        return answer;
     }
 
     // Runs fn(held browser or null) under the browser mutex.
@@ -74,8 +90,11 @@ public:
     }
 
 private:
-    // With the browser mutex held and a browser present.
-    void Execute(const std::string& script, const char* urlName);
+    // With the browser mutex held and a browser present; tag 0 runs the script
+    // untagged.
+    void Execute(const std::string& script, const char* urlName, uint32_t tag = 0);
+    // With the browser mutex held: a getter script's tag, never 0.
+    uint32_t NextTag();
     static void LogTimeout(const char* methodName);
     static void CloseOne(const CefRefPtr<CefBrowser>& browser);
 
@@ -83,4 +102,5 @@ private:
     CefRefPtr<CefBrowser> browser_;
     std::vector<CefRefPtr<CefBrowser>> browsers_;
     bool closing_ = false;
+    uint32_t lastTag_ = 0;
 };

@@ -79,15 +79,21 @@ T SlatrixControllerImpl::AskValue(PendingSlot<T>& slot, const std::string& scrip
     return value;
 }
 
-const char* SlatrixControllerImpl::AskText(PendingSlot<std::string>& slot, std::string& stored,
+const char* SlatrixControllerImpl::AskText(PendingSlot<std::string>& slot, KeptTexts& kept,
                                            const std::string& script, const char* jsName, const char* method)
 {
     std::string value;
-    const SlatrixCommandChannel::Answer answer = channel_.Ask(slot, script, jsName, method, kWaitMs, &value);
-    if (answer == SlatrixCommandChannel::Answer::NoBrowser)
-        return nullptr;
-    stored = answer == SlatrixCommandChannel::Answer::Answered ? std::move(value) : std::string();
-    return stored.c_str();
+    const char* text = nullptr;
+    channel_.Ask(slot, script, jsName, method, kWaitMs, &value,
+                 [&kept, &text](SlatrixCommandChannel::Answer answer, const std::string& answered) {
+                     std::string& stored = kept[std::this_thread::get_id()];
+                     if (answer == SlatrixCommandChannel::Answer::Answered)
+                         stored.assign(answered);
+                     else
+                         stored.clear();
+                     text = stored.c_str();
+                 });
+    return text;
 }
 
 // ---------------------------------------------------------------- engine client
@@ -139,7 +145,7 @@ void SlatrixControllerImpl::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr
                                                    + std::to_string(static_cast<int>(errorCode)) + ")"));
         return;
     }
-    LOG(ERROR) << "OnLoadError: " << failedUrl.ToString();
+    LOG(ERROR) << "OnLoadError: " << EscapeControls(failedUrl.ToString());
 }
 
 void SlatrixControllerImpl::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame,

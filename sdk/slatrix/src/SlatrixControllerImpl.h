@@ -20,8 +20,10 @@
 #include "SlatrixMessageReader.h"
 #include "SlatrixPendingSlots.h"
 
+#include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class SlatrixControllerImpl : public SlatrixController,
@@ -156,9 +158,15 @@ private:
     template <class T>
     T AskValue(PendingSlot<T>& slot, const std::string& script, const char* jsName, const char* method, int waitMs,
                T noValue);
+    // What a text getter keeps for its callers: one text per calling thread,
+    // written under the browser mutex, so that threads calling the same getter
+    // never write or free each other's text.
+    using KeptTexts = std::map<std::thread::id, std::string>;
+
     // A text getter: null without a browser, "" after a time-out, else the answer;
-    // the text is kept in stored until the next call of the same getter.
-    const char* AskText(PendingSlot<std::string>& slot, std::string& stored, const std::string& script,
+    // the text is kept in kept until the calling thread's next call of the same
+    // getter.
+    const char* AskText(PendingSlot<std::string>& slot, KeptTexts& kept, const std::string& script,
                         const char* jsName, const char* method);
     // AddFile (background false) and SetBackgroundImage on the engine's file thread.
     void SendLocalFile(bool background, const std::string& path, int32_t mode);
@@ -171,12 +179,12 @@ private:
     SlatrixMessageReader reader_;
 
     // What the text getters return pointers into.
-    std::string experimentalResult_;
-    std::string textFamilyResult_;
-    std::string addBoardResult_;
-    std::string currentBoardResult_;
-    std::string currentFileResult_;
-    std::string boardRatioResult_;
+    KeptTexts experimentalResult_;
+    KeptTexts textFamilyResult_;
+    KeptTexts addBoardResult_;
+    KeptTexts currentBoardResult_;
+    KeptTexts currentFileResult_;
+    KeptTexts boardRatioResult_;
 
     // Written by Init, read by the load handler on the engine's UI thread.
     mutable std::mutex pageMutex_;

@@ -26,3 +26,4 @@ using engine::CefStreamReader;
 using engine::CefString;
 using engine::CefValue;
 using engine::CefWriteJSON;
+using engine::EscapeControls;

@@ -329,13 +329,16 @@ void SlatrixEventDispatcher::onOffscreenPaint(const void* buffer, int width, int
     }
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
+        // A frame still referenced by a delivery is left to it; the others are
+        // refilled in place (resize keeps the storage when the frame shrinks).
+        if (!frame_ || frame_.use_count() > 1)
+            frame_ = std::make_shared<HeldFrame>();
         const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-        frameWidth_ = width;
-        frameHeight_ = height;
-        // resize keeps the storage when the frame shrinks.
-        frame_.resize(bytes);
+        frame_->width = width;
+        frame_->height = height;
+        frame_->pixels.resize(bytes);
         if (bytes)
-            std::memcpy(frame_.data(), buffer, bytes);
+            std::memcpy(frame_->pixels.data(), buffer, bytes);
     }
     CefRefPtr<CefBaseRefCounted> keep(owner_);
     PostToMain([this, keep] { DeliverHeldFrame(); });
@@ -343,8 +346,14 @@ void SlatrixEventDispatcher::onOffscreenPaint(const void* buffer, int width, int
 
 void SlatrixEventDispatcher::DeliverHeldFrame()
 {
+    std::shared_ptr<const HeldFrame> frame;
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        frame = frame_;
+    }
+    if (!frame)
+        return;
     const std::vector<SlatrixCallback*> callbacks = Callbacks();
-    std::lock_guard<std::mutex> lock(frameMutex_);
     for (SlatrixCallback* callback : callbacks)
-        callback->onSLXOffscreenPaint(frame_.data(), frameWidth_, frameHeight_);
+        callback->onSLXOffscreenPaint(frame->pixels.data(), frame->width, frame->height);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,10 +64,12 @@ public:
     void onFileUploadStatus(CefString path, int32_t status, CefString msg);
 
     // A windowless frame of width x height BGRA pixels. Off the main thread the
-    // frame is copied into the controller's one frame holder (reused, grown only
-    // when needed) and the frame held when the posted delivery runs is the one
+    // frame is copied into the controller's frame holder (its buffer reused, grown
+    // only when needed) and the frame held when the posted delivery runs is the one
     // delivered, so paints that come faster than the main thread runs overwrite
-    // each other. Not traced.
+    // each other. The paint callbacks run without the holder's lock, so the next
+    // frame can be copied in meanwhile (into another buffer while one is being
+    // delivered). Not traced.
     void onOffscreenPaint(const void* buffer, int width, int height);
 
 private:
@@ -86,10 +89,14 @@ private:
     std::mutex senderMutex_;
     std::function<void(const std::string&)> syncDataSender_;
 
-    // The frame holder: the last windowless frame, with its own lock (held while a
-    // frame is copied in and while the paint callbacks run).
+    // The frame holder: the last windowless frame, under its own lock (held only
+    // while a frame is copied in or taken for delivery). A delivery keeps its own
+    // reference, so a frame being delivered is never written.
+    struct HeldFrame {
+        std::vector<uint8_t> pixels;
+        int width = 640;
+        int height = 360;
+    };
     std::mutex frameMutex_;
-    std::vector<uint8_t> frame_;
-    int frameWidth_ = 640;
-    int frameHeight_ = 360;
+    std::shared_ptr<HeldFrame> frame_;
 };

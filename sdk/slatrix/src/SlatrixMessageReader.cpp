@@ -102,7 +102,7 @@ bool SlatrixMessageReader::Read(CefRefPtr<engine::CefProcessMessage> message)
     if (kind == "callback")
         return ReadCallback(list);
     if (kind == "result")
-        return ReadResult(list);
+        return ReadResult(list, message->GetScriptTag());
     return true;
 }
 
@@ -111,7 +111,7 @@ bool SlatrixMessageReader::ReadCallback(const List& list)
     if (!CheckSize(list, 2) || !CheckType(list, 1, VTYPE_STRING))
         return false;
     const std::string name = list->GetString(1).ToString();
-    LOG(INFO) << "Received callback: " << name;
+    LOG(INFO) << "Received callback: " << EscapeControls(name);
 
     if (name == "SLX_ERROR" || name == "SLX_WARNING") {
         if (!CheckSize(list, 4) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_STRING))
@@ -211,21 +211,21 @@ bool SlatrixMessageReader::ReadCallback(const List& list)
     return true;
 }
 
-bool SlatrixMessageReader::ReadResult(const List& list)
+bool SlatrixMessageReader::ReadResult(const List& list, uint32_t tag)
 {
     if (!CheckSize(list, 2) || !CheckType(list, 1, VTYPE_STRING))
         return false;
     const std::string name = list->GetString(1).ToString();
-    LOG(INFO) << "Received result: " << name;
+    LOG(INFO) << "Received result: " << EscapeControls(name);
 
     // Checks the answer's shape, then fulfils the slot with make() when a getter
     // waits for it.
-    auto answer = [&list](auto& slot, CefValueType type, auto make) {
+    auto answer = [&list, tag](auto& slot, CefValueType type, auto make) {
         if (!CheckSize(list, 3))
             return false;
         if (type != engine::VTYPE_INVALID && !CheckType(list, 2, type))
             return false;
-        slot.Fulfil(make);
+        slot.Fulfil(tag, make);
         return true;
     };
     auto text = [&list] { return list->GetString(2).ToString(); };

@@ -11,6 +11,8 @@
 
 #include "SlatrixEngine.h"
 
+#include <cstdint>
+
 class SlatrixEventDispatcher;
 struct SlatrixPendingSlots;
 
@@ -24,7 +26,9 @@ public:
 
 private:
     bool ReadCallback(const CefRefPtr<CefListValue>& list);
-    bool ReadResult(const CefRefPtr<CefListValue>& list);
+    // tag: the script tag the message came with; a waiting getter takes only
+    // the answer to its own script.
+    bool ReadResult(const CefRefPtr<CefListValue>& list, uint32_t tag);
 
     SlatrixEventDispatcher& events_;
     SlatrixPendingSlots& slots_;

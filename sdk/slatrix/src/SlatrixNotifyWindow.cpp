@@ -44,47 +44,37 @@ bool SlatrixNotifyWindow::Post(std::function<void()> closure)
 {
     if (!closure)
         return false;
-    bool attach = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!made_)
             return false;
         queue_.push_back(std::move(closure));
-        attach = !wakeupPending_;
-        wakeupPending_ = true;
     }
-    if (attach) {
-        GSource* source = g_idle_source_new();
-        g_source_set_priority(source, G_PRIORITY_DEFAULT);
-        g_source_set_callback(source, reinterpret_cast<GSourceFunc>(&SlatrixNotifyWindow::Dispatch), this, nullptr);
-        g_source_attach(source, g_main_context_default());
-        g_source_unref(source);
-    }
+    GSource* source = g_idle_source_new();
+    g_source_set_priority(source, G_PRIORITY_DEFAULT);
+    g_source_set_callback(source, reinterpret_cast<GSourceFunc>(&SlatrixNotifyWindow::Dispatch), this, nullptr);
+    g_source_attach(source, g_main_context_default());
+    g_source_unref(source);
     return true;
 }
 
 int SlatrixNotifyWindow::Dispatch(void* self)
 {
-    static_cast<SlatrixNotifyWindow*>(self)->RunQueued();
+    static_cast<SlatrixNotifyWindow*>(self)->RunOldest();
     return G_SOURCE_REMOVE;
 }
 
-void SlatrixNotifyWindow::RunQueued()
+void SlatrixNotifyWindow::RunOldest()
 {
+    std::function<void()> closure;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        wakeupPending_ = false;
+        if (queue_.empty())
+            return;
+        closure = std::move(queue_.front());
+        queue_.pop_front();
     }
-    for (;;) {
-        std::function<void()> closure;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (queue_.empty())
-                return;
-            closure = std::move(queue_.front());
-            queue_.pop_front();
-        }
-        // Run outside the lock: a closure may post again.
-        closure();
-    }
+    // Run outside the lock: a closure may post again. It is destroyed right
+    // after it ran, still on the main thread.
+    closure();
 }

@@ -2,8 +2,13 @@
 
 // Carries work from any thread to the host's main thread (the thread whose id is the
 // process id) through the host's own event loop: closures are queued and run, in the
-// order posted, from a source on the GLib default main context, which the host's Qt
+// order posted, from sources on the GLib default main context, which the host's Qt
 // event loop dispatches on its main thread.
+//
+// Every closure gets a source of its own, and each source runs the oldest closure
+// left. A closure that runs a nested event loop (a modal dialog opened from a board
+// callback) therefore does not hold up the ones queued behind it: the nested loop
+// dispatches their sources, still in order.
 //
 // One instance per process; it is made by the library's start-up and lives until
 // the process ends.
@@ -34,10 +39,9 @@ public:
 private:
     SlatrixNotifyWindow() = default;
     static int Dispatch(void* self);
-    void RunQueued();
+    void RunOldest();
 
     std::mutex mutex_;
     bool made_ = false;
-    bool wakeupPending_ = false;
     std::deque<std::function<void()>> queue_;
 };

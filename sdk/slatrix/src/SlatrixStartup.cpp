@@ -75,7 +75,7 @@ CefRefPtr<CefDictionaryValue> SlatrixStartup::LoadSettingsFile(const std::string
     }
     text.resize(reader->Read(&text[0], 1, text.size()));
     CefRefPtr<CefDictionaryValue> values = SlatrixSettings::Parse(text);
-    LOG(INFO) << "Settings: " << text;
+    LOG(INFO) << "Settings: " << EscapeControls(text);
     if (!values)
         LOG(WARNING) << "Settings file is not a JSON object, ignored: " << path;
     return values;

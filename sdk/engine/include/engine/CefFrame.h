@@ -30,6 +30,16 @@ class CefFrame : public virtual CefBaseRefCounted {
   // for diagnostics only. Any thread; the code is never logged. Only the main
   // frame runs scripts; for a sub-frame this does nothing.
   virtual void ExecuteJavaScript(const CefString& code, const CefString& script_url, int start_line) = 0;
+  // As ExecuteJavaScript, with a tag of the caller's choosing: every process
+  // message the page sends while this script runs (not later, from a timer or
+  // an event) arrives with that tag (CefProcessMessage::GetScriptTag), so an
+  // answer to this script can be told from a late answer to an earlier one.
+  // Tag 0 is no tag. Frames that cannot tag run the script untagged.
+  virtual void ExecuteJavaScriptTagged(const CefString& code, const CefString& script_url, int start_line,
+                                       uint32_t tag) {
+    (void)tag;
+    ExecuteJavaScript(code, script_url, start_line);
+  }
   // Sends a copy of the message to the other half (PID_BROWSER from the render
   // process, PID_RENDERER from the browser half). Any thread in the browser
   // half; the render thread in the render process.

@@ -50,6 +50,12 @@ int cef_get_min_log_level();
 // secrets (scripts, signatures): the log is plain text.
 void cef_log(const char* file, int line, int severity, const char* message);
 
+// Outside text (page messages, URLs, file contents) as it goes into a log line:
+// every control character (below 0x20, and 0x7f) written as "\n", "\r", "\t"
+// or "\xNN", so the text can never start a line of its own. Everything else,
+// UTF-8 included, stays as it is.
+std::string EscapeControls(const std::string& text);
+
 }  // namespace engine
 
 // LOG(INFO) << ...; LOG(WARNING); LOG(ERROR). The message is only built when

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/CefBaseRefCounted.h"
 #include "engine/CefListValue.h"
 #include "engine/CefRefPtr.h"
@@ -18,12 +20,17 @@ class CefProcessMessage : public virtual CefBaseRefCounted {
   CefString GetName() const { return name_; }
   // The message's own list; fill it before sending.
   CefRefPtr<CefListValue> GetArgumentList() const { return arguments_; }
+  // The tag of the script that was running in the page when the page sent
+  // the message (CefFrame::ExecuteJavaScriptTagged); 0 when none was.
+  uint32_t GetScriptTag() const { return script_tag_; }
+  void SetScriptTag(uint32_t tag) { script_tag_ = tag; }
 
  private:
   CefProcessMessage(const CefString& name, CefRefPtr<CefListValue> arguments)
       : name_(name), arguments_(arguments) {}
   CefString name_;
   CefRefPtr<CefListValue> arguments_;
+  uint32_t script_tag_ = 0;
 
   IMPLEMENT_REFCOUNTING(CefProcessMessage);
 };

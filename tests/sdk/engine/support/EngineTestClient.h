@@ -66,6 +66,7 @@ struct Message {
   std::string name;
   engine::CefRefPtr<engine::CefListValue> args;
   std::string dump;
+  uint32_t script_tag = 0;
 };
 
 class EngineTestClient : public engine::CefClient,
@@ -85,7 +86,7 @@ class EngineTestClient : public engine::CefClient,
     if (source != engine::PID_RENDERER) wrong_source_ = true;
     if (!engine::CefCurrentlyOn(engine::TID_UI)) off_ui_thread_ = true;
     messages_.push_back({message->GetName().ToString(), message->GetArgumentList(),
-                         DumpList(message->GetArgumentList())});
+                         DumpList(message->GetArgumentList()), message->GetScriptTag()});
     return true;
   }
   void OnAfterCreated(engine::CefRefPtr<engine::CefBrowser> browser) override {

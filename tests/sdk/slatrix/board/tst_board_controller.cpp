@@ -10,6 +10,7 @@
 #include "SlatrixModule.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -182,9 +183,13 @@ private slots:
         QCOMPARE(init.value("userId").toString(), QStringLiteral("student-1"));
         QCOMPARE(init.value("ratio").toString(), QStringLiteral("16:9"));
         QVERIFY(Experimental(QStringLiteral("test.checkUserSig('signature-1')")).toBool());
-        // The page was loaded with the time suffix.
+        // The page was loaded with the time suffix: "t=" and the Unix time of Init.
         const QVector<school::HttpRequest> requests = standin_.http().requests(kPagePath);
         QVERIFY(!requests.isEmpty());
+        const QString query = requests.first().rawQuery;
+        QVERIFY2(query.startsWith(QStringLiteral("t=")), qPrintable(query));
+        const qint64 loadedAt = query.mid(2).toLongLong();
+        QVERIFY2(qAbs(QDateTime::currentSecsSinceEpoch() - loadedAt) < 600, qPrintable(query));
     }
 
     void gettersReadBackWhatCommandsSet()
@@ -314,6 +319,22 @@ private slots:
         QCOMPARE(controller_->GetBrushThin(), 78u);
         QTest::qWait(800);
         QCOMPARE(controller_->GetBrushThin(), 78u);
+    }
+
+    void anAnswerThatComesAfterItsTimeOutIsNotTakenByTheNextCall()
+    {
+        controller_->SetBrushThin(11);
+        // Keeps the page busy for 1200 ms; this call gives up after 500 ms.
+        controller_->CallExperimentalAPI(
+            "test.state() && (function () { var end = Date.now() + 1200; while (Date.now() < end) {} })()");
+        // Runs when the page is free again, after this call gave up at 1000 ms.
+        QCOMPARE(controller_->GetBrushThin(), 0u);
+        controller_->SetBrushThin(22);
+        // The page answers the call above (11) and then this one (22) while this
+        // one waits.
+        QCOMPARE(controller_->GetBrushThin(), 22u);
+        QCOMPARE(controller_->GetBrushThin(), 22u);
+        controller_->SetBrushThin(30);
     }
 
     void anAnswerOfTheWrongTypeIsNotUsed()
@@ -457,6 +478,34 @@ private slots:
         QVERIFY(!idle);
     }
 
+    void aControllerKeepsWorkingWhenAnotherIsDestroyed()
+    {
+        const QString board = Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString());
+        QVERIFY(!board.isEmpty());
+        {
+            RecordingCallback second;
+            ScopedController other(&second);
+            QVERIFY(other.get());
+            SlatrixInitParam param;
+            param.imSyncEnable = false;
+            other->Init(SlatrixAuthParam(), 3, param);
+            QTRY_VERIFY_WITH_TIMEOUT(second.calls.contains(QStringLiteral("init")), 30000);
+        }
+        // The second browser's close went to the render process before anything
+        // sent below, over the same connection.
+        callback_.calls.clear();
+        // Commands and getters.
+        controller_->SetBrushThin(41);
+        QCOMPARE(Reread([this] { return controller_->GetBrushThin(); }, 0u), 41u);
+        QCOMPARE(Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString()), board);
+        const QJsonObject state = Experimental(QStringLiteral("test.state()")).toObject();
+        QVERIFY(state.value(QStringLiteral("hasCppCallback")).toBool());
+        // Events.
+        QVERIFY(Experimental(QStringLiteral("test.raise('callback', 'SLX_ADDFILE', 'after')")).toBool());
+        QTRY_COMPARE(callback_.calls, QStringList{"addFile after"});
+        controller_->SetBrushThin(30);
+    }
+
     void eventsOfOnePageReachOnlyItsOwnController()
     {
         RecordingCallback second;
@@ -529,6 +578,8 @@ private slots:
 
     void lettingGoBeforeTheBrowserArrivesLeavesNothingBehind()
     {
+        const QString board = Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString());
+        QVERIFY(!board.isEmpty());
         const QList<int> childrenBefore = ChildProcesses();
         RecordingCallback callback;
         SlatrixController* controller = CreateSlatrixController(false);
@@ -542,10 +593,22 @@ private slots:
         QVERIFY(callback.calls.isEmpty());
         QCOMPARE(ChildProcesses(), childrenBefore);
         // The first controller still works.
-        QVERIFY(controller_->GetCurrentBoard());
+        QCOMPARE(Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString()), board);
     }
 
 private:
+    // A read-only getter asked again a few times while it gives its time-out
+    // value: a loaded machine can miss the 500 ms budget, which is not what the
+    // callers test.
+    template <class Read, class T>
+    static T Reread(Read read, T timedOut)
+    {
+        T value = read();
+        for (int attempt = 1; attempt < 5 && value == timedOut; ++attempt)
+            value = read();
+        return value;
+    }
+
     // The page's answer to a hook expression, as JSON.
     // Reads the page through its test hooks. The read is a getter with the
     // system's 500 ms budget; on a loaded machine (parallel tests, sanitizer

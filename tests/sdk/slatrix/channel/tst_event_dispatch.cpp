@@ -8,7 +8,10 @@
 
 #include <QtTest>
 
+#include <QElapsedTimer>
+
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -28,6 +31,36 @@ void RunOnOtherThread(const std::function<void()>& work)
     std::thread thread(work);
     thread.join();
 }
+
+// A host whose paint callback, while it looks at the first frame, has the engine
+// paint the next one, and tells whether that paint came back and whether the
+// first frame stayed as it was meanwhile.
+class PaintDuringPaint : public RecordingCallback {
+public:
+    std::function<void()> nextPaint;
+    std::thread painter;
+    std::atomic<bool> nextReturned{false};
+    bool nextReturnedInTime = false;
+    bool firstFrameIntact = false;
+
+    void onSLXOffscreenPaint(const void* data, int32_t width, int32_t height) override
+    {
+        if (!painter.joinable()) {
+            const QByteArray before(static_cast<const char*>(data), width * height * 4);
+            painter = std::thread([this] {
+                nextPaint();
+                nextReturned = true;
+            });
+            QElapsedTimer waited;
+            waited.start();
+            while (!nextReturned && waited.elapsed() < 2000)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            nextReturnedInTime = nextReturned;
+            firstFrameIntact = QByteArray(static_cast<const char*>(data), width * height * 4) == before;
+        }
+        RecordingCallback::onSLXOffscreenPaint(data, width, height);
+    }
+};
 
 }  // namespace
 
@@ -163,6 +196,23 @@ private slots:
         });
         QTRY_COMPARE(callback.calls, QStringList({"paint 2x2", "paint 2x2"}));
         QCOMPARE(callback.lastFrame, QByteArray(16, 9));
+    }
+
+    void aPaintCallbackDoesNotHoldUpTheNextFrame()
+    {
+        SlatrixEventDispatcher dispatcher(&owner_);
+        PaintDuringPaint callback;
+        dispatcher.AddCallback(&callback);
+        std::vector<uint8_t> first(8 * 8 * 4, 1);
+        std::vector<uint8_t> second(8 * 8 * 4, 2);
+        callback.nextPaint = [&] { dispatcher.onOffscreenPaint(second.data(), 8, 8); };
+        RunOnOtherThread([&] { dispatcher.onOffscreenPaint(first.data(), 8, 8); });
+        QTRY_COMPARE(callback.calls, QStringList({"paint 8x8", "paint 8x8"}));
+        callback.painter.join();
+        QVERIFY(callback.nextReturnedInTime);
+        QVERIFY(callback.firstFrameIntact);
+        QCOMPARE(callback.lastFrame, QByteArray(8 * 8 * 4, 2));
+        QTRY_COMPARE(owner_.count.load(), 0);
     }
 
     void sendsSyncDataThroughTheChannelWhenThereIsOne()

@@ -197,6 +197,28 @@ private slots:
         QCOMPARE(callback_.calls.join(QLatin1Char('|')), calls);
     }
 
+    void logsThePagesNamesWithTheirControlCharactersEscaped_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("event") << QByteArray("[\"callback\", \"SLX_X\\n[forged] \\u001b[31m\"]")
+                               << QByteArray("Received callback: SLX_X\\n[forged] \\x1b[31m\n");
+        QTest::newRow("answer") << QByteArray("[\"result\", \"GetX\\r\\tY\"]")
+                                << QByteArray("Received result: GetX\\r\\tY\n");
+    }
+
+    void logsThePagesNamesWithTheirControlCharactersEscaped()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QByteArray, line);
+        StderrCapture capture;
+        reader_->Read(Message(json));
+        const QByteArray text = capture.Text();
+        capture.Restore();
+        QVERIFY2(text.contains(line), text.constData());
+        QVERIFY(!text.contains("\n[forged]"));
+    }
+
     void ignoresOtherMessageNames()
     {
         StderrCapture capture;
@@ -293,6 +315,23 @@ private slots:
         QVERIFY(reader_->Read(Message("[\"result\", \"GetBoardScale\", 300]")));
         std::future<uint32_t> next = slots_->getBoardScale.Arm();
         QCOMPARE(next.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    }
+
+    void aTaggedGetterTakesOnlyTheAnswerToItsOwnScript()
+    {
+        std::future<uint32_t> scale = slots_->getBoardScale.Arm(8);
+        auto tagged = [](const QByteArray& json, uint32_t tag) {
+            CefRefPtr<engine::CefProcessMessage> message = Message(json);
+            message->SetScriptTag(tag);
+            return message;
+        };
+        // The late answer to an earlier call, and one the page sent outside any script.
+        QVERIFY(reader_->Read(tagged("[\"result\", \"GetBoardScale\", 100]", 7)));
+        QVERIFY(reader_->Read(tagged("[\"result\", \"GetBoardScale\", 150]", 0)));
+        QCOMPARE(scale.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+        QVERIFY(reader_->Read(tagged("[\"result\", \"GetBoardScale\", 200]", 8)));
+        QCOMPARE(scale.get(), 200u);
+        slots_->getBoardScale.Disarm();
     }
 
     void leavesAnswersOfTheWrongTypeUnused()

@@ -6,7 +6,8 @@
 // Every script the controller runs is recorded. A getter script is answered the
 // way the page would answer it: from another thread (as the engine's UI thread
 // delivers messages), after the answer's delay, through the controller's
-// OnProcessMessageReceived with ("result", method name, value).
+// OnProcessMessageReceived with ("result", method name, value), carrying the
+// script's tag as the engine's would.
 
 #include "SlatrixControllerImpl.h"
 #include "SlatrixEngine.h"
@@ -63,7 +64,7 @@ public:
     bool SendProcessMessage(engine::CefProcessId, CefRefPtr<engine::CefProcessMessage>) override { return false; }
 
     // Called by the frame.
-    void Execute(const std::string& code, const std::string& url);
+    void Execute(const std::string& code, const std::string& url, uint32_t tag);
 
 private:
     CefRefPtr<SlatrixControllerImpl> controller_;
@@ -89,7 +90,11 @@ public:
     CefRefPtr<CefBrowser> GetBrowser() override { return browser_; }
     void ExecuteJavaScript(const CefString& code, const CefString& url, int) override
     {
-        browser_->Execute(code.ToString(), url.ToString());
+        browser_->Execute(code.ToString(), url.ToString(), 0);
+    }
+    void ExecuteJavaScriptTagged(const CefString& code, const CefString& url, int, uint32_t tag) override
+    {
+        browser_->Execute(code.ToString(), url.ToString(), tag);
     }
     void SendProcessMessage(engine::CefProcessId, CefRefPtr<engine::CefProcessMessage>) override {}
 
@@ -175,7 +180,7 @@ inline void FakeBrowser::JoinAnswers()
         thread.join();
 }
 
-inline void FakeBrowser::Execute(const std::string& code, const std::string& url)
+inline void FakeBrowser::Execute(const std::string& code, const std::string& url, uint32_t tag)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_.push_back({code, url});
@@ -190,9 +195,10 @@ inline void FakeBrowser::Execute(const std::string& code, const std::string& url
         return;
     const AnswerSpec spec = found->second;
     CefRefPtr<SlatrixControllerImpl> controller = controller_;
-    threads_.emplace_back([controller, method, spec] {
+    threads_.emplace_back([controller, method, spec, tag] {
         std::this_thread::sleep_for(std::chrono::milliseconds(spec.delayMs));
         CefRefPtr<engine::CefProcessMessage> message = engine::CefProcessMessage::Create("CppCallback");
+        message->SetScriptTag(tag);
         CefRefPtr<CefListValue> list = message->GetArgumentList();
         list->SetString(0, "result");
         list->SetString(1, method);

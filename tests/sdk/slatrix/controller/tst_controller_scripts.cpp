@@ -17,8 +17,10 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <atomic>
 #include <ctime>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -431,6 +433,28 @@ private slots:
         browser_->SetAnswer("GetCurrentBoard", "\"two\"");
         controller_->GetCurrentBoard();
         QCOMPARE(Text(first), QStringLiteral("two"));
+    }
+
+    void threadsCallingOneTextGetterKeepTheirOwnTexts()
+    {
+        // Long enough to live on the heap: a text written or freed by the other
+        // thread while this one reads its own shows in the sanitizer build.
+        const QString family = QString(QStringLiteral("family-")).repeated(4000);
+        browser_->SetAnswer("GetTextFamily", "\"" + family.toUtf8() + "\"");
+        std::atomic<int> wrong{0};
+        auto caller = [&] {
+            for (int i = 0; i < 150; ++i) {
+                const char* text = controller_->GetTextFamily();
+                for (int read = 0; read < 20; ++read)
+                    if (Text(text) != family)
+                        ++wrong;
+            }
+        };
+        std::thread first(caller);
+        std::thread second(caller);
+        first.join();
+        second.join();
+        QCOMPARE(wrong.load(), 0);
     }
 
     void experimentalExpressionRunsAsItIs()

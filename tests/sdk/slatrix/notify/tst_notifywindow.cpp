@@ -93,6 +93,38 @@ private slots:
         QTRY_COMPARE(order.size(), size_t(3));
         QCOMPARE(order, (std::vector<int>{1, 2, 3}));
     }
+
+    void aNestedEventLoopKeepsDeliveringInOrder()
+    {
+        // A closure that runs a nested event loop (as a modal dialog opened from a
+        // board callback does) must not hold up the closures queued behind it.
+        SlatrixNotifyWindow& window = SlatrixNotifyWindow::Instance();
+        QVERIFY(window.Make());
+        std::vector<int> order;
+        bool laterRanInside = false;
+        std::thread worker([&] {
+            window.Post([&] {
+                order.push_back(1);
+                QEventLoop nested;
+                QTimer::singleShot(5000, &nested, &QEventLoop::quit);
+                QTimer poll;
+                QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
+                    if (order.size() >= 3)
+                        nested.quit();
+                });
+                poll.start(5);
+                nested.exec();
+                laterRanInside = order.size() >= 3;
+                order.push_back(4);
+            });
+            window.Post([&] { order.push_back(2); });
+            window.Post([&] { order.push_back(3); });
+        });
+        worker.join();
+        QTRY_COMPARE(order.size(), size_t(4));
+        QVERIFY(laterRanInside);
+        QCOMPARE(order, (std::vector<int>{1, 2, 3, 4}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNotifyWindow)

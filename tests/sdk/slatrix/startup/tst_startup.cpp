@@ -224,6 +224,10 @@ private slots:
         QTest::newRow("not an object") << QByteArray("[1, 2]") << QByteArray("Settings: [1, 2]");
         QTest::newRow("invalid JSON") << QByteArray("{\"log_file\": ") << QByteArray("Settings: {\"log_file\": ");
         QTest::newRow("empty file") << QByteArray("") << QByteArray("Load settings file: ");
+        // A line break in the file cannot start a forged log line of its own.
+        QTest::newRow("line breaks escaped")
+            << QByteArray("{\n\"a\": 1}\n[0000/000000.000000:ERROR:forged(1)] x")
+            << QByteArray("Settings: {\\n\"a\": 1}\\n[0000/000000.000000:ERROR:forged(1)] x\n");
     }
 
     void settingsFile()

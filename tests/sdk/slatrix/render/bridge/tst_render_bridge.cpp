@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
+#include <map>
 #include <thread>
 
 #include "EngineTestClient.h"
@@ -29,6 +30,9 @@ class RenderBridgeTest : public QObject {
   void scriptsRunInOrderAndIndependently_data();
   void scriptsRunInOrderAndIndependently();
   void floodsBothWaysKeepFlowing();
+  void aClosedBrowserLeavesTheOthersWorking();
+  void pageTextsInErrorLinesCannotStartALine();
+  void callsCarryTheTagOfTheScriptThatRan();
 
  private:
   QString WritePage(const QString& name, const QString& html);
@@ -307,6 +311,65 @@ void RenderBridgeTest::floodsBothWaysKeepFlowing() {
   }
   QCOMPARE(ui, kEach);
   QCOMPARE(main, kEach);
+}
+
+void RenderBridgeTest::aClosedBrowserLeavesTheOthersWorking() {
+  // Every browser lives in the one render process: a second page that comes
+  // and goes (a second controller, a popup) must leave the first page's
+  // CppCallback and its error lines working.
+  engine::CefRefPtr<EngineTestClient> other = new EngineTestClient();
+  const QString url = WritePage(QStringLiteral("other.html"), QStringLiteral("<html><body>other</body></html>"));
+  engine::CefWindowInfo info;
+  info.SetAsWindowless(0);
+  QVERIFY(engine::CefBrowserHost::CreateBrowser(info, other.get(), url.toStdString(), engine::CefBrowserSettings(),
+                                                nullptr, nullptr));
+  QTRY_VERIFY_WITH_TIMEOUT(other->Browser() != nullptr, 30000);
+  QTRY_VERIFY_WITH_TIMEOUT(other->Locked([&] { return !other->load_ends_.empty(); }), 30000);
+  other->Browser()->GetMainFrame()->ExecuteJavaScript("CppCallback('other', 1)", "test://call", 0);
+  QTRY_VERIFY_WITH_TIMEOUT(other->MessageCount() > 0, 10000);
+  QCOMPARE(QString::fromStdString(other->TakeMessages().front().dump), QStringLiteral("[s:\"other\",i:1]"));
+  QCOMPARE(client_->MessageCount(), size_t(0));
+
+  other->Browser()->GetHost()->CloseBrowser(true);
+  QTRY_VERIFY_WITH_TIMEOUT(other->Browser() == nullptr, 10000);
+
+  const enginetest::Message m = CallAndWait(QStringLiteral("CppCallback('first', 2)"));
+  QCOMPARE(QString::fromStdString(m.dump), QStringLiteral("[s:\"first\",i:2]"));
+  const int before = ReadLog().size();
+  const enginetest::Message odd = CallAndWait(QStringLiteral("CppCallback({a: 1, c: Symbol()})"));
+  QCOMPARE(QString::fromStdString(odd.dump), QStringLiteral("[{a:i:1,c:null}]"));
+  const QString log = ReadLog().mid(before);
+  QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type value:{\"a\":1}\n")), qPrintable(log));
+  QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type error:{\"a\":1,\"c\":_error_}\n")),
+           qPrintable(log));
+}
+
+void RenderBridgeTest::pageTextsInErrorLinesCannotStartALine() {
+  const int before = ReadLog().size();
+  CallAndWait(QStringLiteral("CppCallback(['a\\nb', Symbol()])"));
+  const QString log = ReadLog().mid(before);
+  // JSON.stringify escapes the line break itself; the conversion's own text
+  // holds it raw and is escaped for the log.
+  QVERIFY2(log.contains(QStringLiteral("Received unsupported javascript type error:[\"a\\nb\",_error_]\n")),
+           qPrintable(log));
+}
+
+void RenderBridgeTest::callsCarryTheTagOfTheScriptThatRan() {
+  client_->TakeMessages();
+  engine::CefRefPtr<engine::CefFrame> frame = client_->Browser()->GetMainFrame();
+  // A call made while a tagged script runs carries its tag; a call made later
+  // from a timer that script set, or by an untagged script, carries none.
+  frame->ExecuteJavaScriptTagged("CppCallback('now'); setTimeout(function () { CppCallback('timer'); }, 50);",
+                                 "test://tagged", 0, 7);
+  frame->ExecuteJavaScriptTagged("CppCallback('second')", "test://tagged", 0, 4000000000u);
+  frame->ExecuteJavaScript("CppCallback('untagged')", "test://call", 0);
+  QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 4, 10000);
+  std::map<std::string, uint32_t> tags;
+  for (const enginetest::Message& m : client_->TakeMessages()) tags[m.dump] = m.script_tag;
+  QCOMPARE(tags.at("[s:\"now\"]"), 7u);
+  QCOMPARE(tags.at("[s:\"second\"]"), 4000000000u);
+  QCOMPARE(tags.at("[s:\"untagged\"]"), 0u);
+  QCOMPARE(tags.at("[s:\"timer\"]"), 0u);
 }
 
 QTEST_MAIN(RenderBridgeTest)
