@@ -79,7 +79,10 @@ ApiVideoPlay::ApiVideoPlay() {
         LOG(ERROR) << "ApiVideoPlay: libvlc could not start (" << arguments.size() << " extra arguments)";
         return;
     }
-    libvlc_set_log_verbosity(vlc_, 0);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    libvlc_set_log_verbosity(vlc_, 0);  // deprecated; the log callback below does the silencing
+#pragma GCC diagnostic pop
     libvlc_log_set(vlc_, DiscardLog, nullptr);
 
     player_ = libvlc_media_player_new(vlc_);
@@ -133,6 +136,7 @@ void ApiVideoPlay::Play(WindowHandle window, const QString& location) {
     libvlc_media_player_set_media(player_, media);
     libvlc_media_release(media);  // the player keeps its own reference
     libvlc_media_player_set_xwindow(player_, window_);
+    volumePending_ = requestedVolume_ >= 0;
     if (libvlc_media_player_play(player_) == -1) {
         LOG(WARNING) << "ApiVideoPlay: libvlc could not start " << playback::LogSafeLocation(location);
         ReportToOwner(mv::info::Play::Error);
@@ -144,6 +148,7 @@ bool ApiVideoPlay::Restart() {
         return false;
     libvlc_media_player_stop(player_);
     libvlc_media_player_set_xwindow(player_, window_);
+    volumePending_ = requestedVolume_ >= 0;
     libvlc_media_player_play(player_);
     return true;
 }
@@ -187,6 +192,7 @@ void ApiVideoPlay::Seek(float& position) {
 
 void ApiVideoPlay::SetVolume(int& volume) {
     requestedVolume_ = volume;
+    volumePending_ = true;
     if (player_)
         libvlc_audio_set_volume(player_, volume);
 }
@@ -213,9 +219,20 @@ void ApiVideoPlay::ReleaseWindow(WindowHandle window) {
     window_ = 0;
 }
 
-void ApiVideoPlay::PlayStatus(mv::info::Play play_status) {
-    if (play_status == mv::info::Play::Playing && requestedVolume_ >= 0 && player_)
+void ApiVideoPlay::ApplyPendingVolume() {
+    if (!volumePending_ || requestedVolume_ < 0 || !player_)
+        return;
+    // The audio output may not exist yet at Playing, or be replaced as the new media
+    // starts; keep applying until libvlc reports the requested volume.
+    if (libvlc_audio_get_volume(player_) == requestedVolume_)
+        volumePending_ = false;
+    else
         libvlc_audio_set_volume(player_, requestedVolume_);
+}
+
+void ApiVideoPlay::PlayStatus(mv::info::Play play_status) {
+    if (play_status == mv::info::Play::Playing || play_status == mv::info::Play::TimeChanged)
+        ApplyPendingVolume();
     ReportToOwner(play_status);
 }
 

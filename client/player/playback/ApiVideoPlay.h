@@ -44,8 +44,8 @@ public:
     void Stop();
     // Position 0.0 to 1.0; a player that is not playing is restarted first.
     void Seek(float& position);
-    // Volume 0 to 100. Applied again when playback reaches Playing, because libvlc
-    // can drop a volume set while the media is still opening.
+    // Volume 0 to 100. Applied again from Playing on until libvlc reports it,
+    // because libvlc drops a volume set while the media is still opening.
     void SetVolume(int& volume);
     // libvlc's volume, 0 to 100; -1 while no audio output is open.
     int GetVolume();
@@ -70,6 +70,7 @@ private:
     // Stop, draw into the kept window again and play; false without a kept window.
     bool Restart();
     void ReportToOwner(mv::info::Play status);
+    void ApplyPendingVolume();
 
     libvlc_instance_t* vlc_ = nullptr;
     libvlc_media_player_t* player_ = nullptr;
@@ -77,4 +78,5 @@ private:
     WindowHandle window_ = 0;
     QString location_;
     int requestedVolume_ = -1;  // -1: none asked for
+    bool volumePending_ = false;  // libvlc has not confirmed the requested volume yet
 };

@@ -260,9 +260,12 @@ void TestStreamPlayer::unplayableVideo()
     else
         standin_->media().serveMissingFile(path);
     player_->Play(windowOf(*video_), recordedUrl());
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs);
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, 5000);
-    QCOMPARE(owner_->count(Play::Playing), 0);
+    // A refused request is an error; bytes that are no video open and end at
+    // once. Either way nothing plays, and the player ends in Stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kRecordedStartMs);
+    QCOMPARE(owner_->count(Play::Error), broken ? 0 : 1);
+    QCOMPARE(owner_->count(Play::Playing), broken ? 1 : 0);
+    QCOMPARE(owner_->count(Play::TimeChanged), 0);
 
     // The same player plays the next video.
     standin_->media().serveFileNormally(path);
@@ -281,10 +284,20 @@ void TestStreamPlayer::publisherStoppedMidPlay()
     standin_->media().stopPublisher(stream);
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, 10000);
 
+    // The publisher needs a moment to reach the server; until then a play ends in
+    // an error, as the player window's live poll would find and retry.
     QVERIFY(standin_->media().startPublisher(stream, QStringLiteral("Unit 1 Greetings")));
-    owner_->clear();
-    player_->Play(windowOf(*video_), liveUrl("1021"));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kLiveStartMs);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        owner_->clear();
+        player_->Play(windowOf(*video_), liveUrl("1021"));
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1 || owner_->count(Play::Stopped) > 0, kLiveStartMs);
+        if (owner_->count(Play::Playing) == 1 || clock.elapsed() > kLiveStartMs)
+            break;
+        QTest::qWait(500);
+    }
+    QCOMPARE(owner_->count(Play::Playing), 1);
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, 5000);
 }
 
@@ -359,9 +372,10 @@ int main(int argc, char** argv)
     // libvlc draws from its own threads: Xlib must be thread-safe before the first
     // X connection, Qt's included.
     XInitThreads();
-    // Xvfb has no converter for libvlc's default video output.
+    // Xvfb has no converter for libvlc's default video output, and there is no
+    // sound card: ALSA's null device gives libvlc an audio output with a volume.
     if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11");
+        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
     QApplication app(argc, argv);
     TestStreamPlayer test;
     return QTest::qExec(&test, argc, argv);
