@@ -13,7 +13,6 @@
 #include <QMap>
 
 #include <map>
-
 #include <mutex>
 #include <random>
 

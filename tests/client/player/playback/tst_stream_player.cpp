@@ -23,7 +23,6 @@ using mv::info::Play;
 
 namespace {
 
-constexpr int kLiveStartMs = 20000;  // a live stream reaches Playing in 2.5-4.7 s here
 constexpr int kRecordedStartMs = 10000;
 constexpr qint64 kRecordedLengthMs = 20000;
 
@@ -83,6 +82,11 @@ private slots:
     void windowReleasedBeforeItIsDestroyed();
 
 private:
+    // Plays a live stream until it reaches Playing: a publisher that has just
+    // started needs a moment to reach the server, and until then a play ends in an
+    // error (the player window's live poll retries likewise). False after 30 s.
+    bool playLive(QWidget& window, const QString& scheduleId);
+
     QString liveUrl(const QString& scheduleId) const
     {
         return standin_->media().liveBaseUrl() + QStringLiteral("/live/") + scheduleId;
@@ -125,6 +129,22 @@ void TestStreamPlayer::cleanup()
     owner_.reset();
 }
 
+bool TestStreamPlayer::playLive(QWidget& window, const QString& scheduleId)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        owner_->clear();
+        player_->Play(windowOf(window), liveUrl(scheduleId));
+        while (owner_->count(Play::Playing) == 0 && owner_->count(Play::Stopped) == 0 && clock.elapsed() < 30000)
+            QTest::qWait(20);
+        if (owner_->count(Play::Playing) == 1)
+            return true;
+        QTest::qWait(500);
+    }
+    return false;
+}
+
 void TestStreamPlayer::cleanupTestCase()
 {
     standin_.reset();
@@ -132,8 +152,7 @@ void TestStreamPlayer::cleanupTestCase()
 
 void TestStreamPlayer::liveStreamPlaysIntoTheWindow()
 {
-    player_->Play(windowOf(*video_), liveUrl("1002"));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kLiveStartMs);
+    QVERIFY(playLive(*video_, "1002"));
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, 5000);
     const qint64 first = player_->GetTime();
     QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > first + 500, 5000);
@@ -230,6 +249,7 @@ void TestStreamPlayer::refusedLocations_data()
     QTest::newRow("relative") << QStringLiteral("media/recorded/1031.mp4");
     QTest::newRow("no host") << QStringLiteral("http:///media/recorded/1031.mp4");
     QTest::newRow("rtsp") << QStringLiteral("rtsp://127.0.0.1:1/live");
+    QTest::newRow("control characters") << QStringLiteral("gopher://127.0.0.1/a\nforged line\x1b[2J?token=secret");
 }
 
 void TestStreamPlayer::refusedLocations()
@@ -240,8 +260,12 @@ void TestStreamPlayer::refusedLocations()
     QCOMPARE(owner_->statuses, QVector<Play>{Play::Error});
     QTest::qWait(300);
     QCOMPARE(owner_->statuses, QVector<Play>{Play::Error});
-    // What the log gets of it carries no query (tokens live there).
-    QVERIFY(!QString::fromStdString(playback::LogSafeLocation(location)).contains(QLatin1String("secret")));
+    // What the log gets of it carries no query (tokens live there) and no control
+    // character that could forge or garble a log line.
+    const QString logged = QString::fromStdString(playback::LogSafeLocation(location));
+    QVERIFY(!logged.contains(QLatin1String("secret")));
+    for (const QChar c : logged)
+        QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f, qPrintable(logged.toUtf8().toPercentEncoding()));
 }
 
 void TestStreamPlayer::unplayableVideo_data()
@@ -277,27 +301,14 @@ void TestStreamPlayer::unplayableVideo()
 void TestStreamPlayer::publisherStoppedMidPlay()
 {
     const QString stream = QStringLiteral("/live/1021");
-    player_->Play(windowOf(*video_), liveUrl("1021"));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kLiveStartMs);
+    QVERIFY(playLive(*video_, "1021"));
     QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 500, 5000);
 
     standin_->media().stopPublisher(stream);
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, 10000);
 
-    // The publisher needs a moment to reach the server; until then a play ends in
-    // an error, as the player window's live poll would find and retry.
     QVERIFY(standin_->media().startPublisher(stream, QStringLiteral("Unit 1 Greetings")));
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        owner_->clear();
-        player_->Play(windowOf(*video_), liveUrl("1021"));
-        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1 || owner_->count(Play::Stopped) > 0, kLiveStartMs);
-        if (owner_->count(Play::Playing) == 1 || clock.elapsed() > kLiveStartMs)
-            break;
-        QTest::qWait(500);
-    }
-    QCOMPARE(owner_->count(Play::Playing), 1);
+    QVERIFY(playLive(*video_, "1021"));
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, 5000);
 }
 
@@ -344,8 +355,7 @@ void TestStreamPlayer::windowReleasedBeforeItIsDestroyed()
 {
     auto first = makeVideoWidget();
     QVERIFY(QTest::qWaitForWindowExposed(first.get()));
-    player_->Play(windowOf(*first), liveUrl("1101"));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kLiveStartMs);
+    QVERIFY(playLive(*first, "1101"));
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(first->screen()->grabWindow(first->winId()).toImage()) > 0.3, 5000);
 
     // Releasing stops the drawing at once, so destroying the window is safe.
@@ -363,8 +373,7 @@ void TestStreamPlayer::windowReleasedBeforeItIsDestroyed()
     QTest::qWait(1000);
     QCOMPARE(owner_->count(Play::Playing), 0);
 
-    player_->Play(windowOf(*video_), liveUrl("1101"));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kLiveStartMs);
+    QVERIFY(playLive(*video_, "1101"));
 }
 
 int main(int argc, char** argv)
