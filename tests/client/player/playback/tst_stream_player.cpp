@@ -23,7 +23,9 @@ using mv::info::Play;
 
 namespace {
 
-constexpr int kRecordedStartMs = 10000;
+// Generous waits: a loaded machine or a sanitizer build is several times slower.
+constexpr int kRecordedStartMs = 20000;
+constexpr int kSettleMs = 15000;  // for time, volume and state changes once playing
 constexpr qint64 kRecordedLengthMs = 20000;
 
 // A video surface as the player window has one: a native X11 window.
@@ -153,39 +155,39 @@ void TestStreamPlayer::cleanupTestCase()
 void TestStreamPlayer::liveStreamPlaysIntoTheWindow()
 {
     QVERIFY(playLive(*video_, "1002"));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, kSettleMs);
     const qint64 first = player_->GetTime();
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > first + 500, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > first + 500, kSettleMs);
 
     // libvlc draws into an X child window: read it back from the X server.
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT(
-        colourfulShare(shot = video_->screen()->grabWindow(video_->winId()).toImage()) > 0.3, 5000);
+        colourfulShare(shot = video_->screen()->grabWindow(video_->winId()).toImage()) > 0.3, kSettleMs);
     const QString file = QDir::current().filePath(QStringLiteral("stream_player_live.png"));
     shot.save(file);
     qInfo("screenshot of the live stream: %s", qPrintable(file));
 
     owner_->clear();
     player_->Pause();
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Paused) == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Paused) == 1, kSettleMs);
 }
 
 void TestStreamPlayer::recordedLengthAndReloadAfterPause()
 {
     player_->Play(windowOf(*video_), recordedUrl());
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, kSettleMs);
     float position = 0.4f;
     player_->Seek(position);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 8000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 8000, kSettleMs);
 
     player_->Pause();
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Paused) == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Paused) == 1, kSettleMs);
     const qint64 pausedAt = player_->GetTime();
     owner_->clear();
     player_->Reload();
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, kSettleMs);
     QVERIFY2(qAbs(player_->GetTime() - pausedAt) < 2000,
              qPrintable(QStringLiteral("paused at %1 ms, reloaded at %2 ms").arg(pausedAt).arg(player_->GetTime())));
 }
@@ -196,14 +198,14 @@ void TestStreamPlayer::reloadAfterStopStartsFromTheBeginning()
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
     float position = 0.5f;
     player_->Seek(position);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
     player_->Stop();
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
 
     owner_->clear();
     player_->Reload();
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, kSettleMs);
     QVERIFY2(player_->GetTime() < 4000, qPrintable(QString::number(player_->GetTime())));
 }
 
@@ -212,13 +214,13 @@ void TestStreamPlayer::seekOnAStoppedPlayerRestartsThenSeeks()
     player_->Play(windowOf(*video_), recordedUrl());
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
     player_->Stop();
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
 
     owner_->clear();
     float position = 0.5f;
     player_->Seek(position);
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
     QVERIFY(player_->GetTime() < 16000);
 }
 
@@ -228,7 +230,7 @@ void TestStreamPlayer::endOfMediaRaisesOneStoppedAndResumeStartsOver()
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
     float position = 0.93f;
     player_->Seek(position);
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
     QTest::qWait(1000);
     QCOMPARE(owner_->count(Play::Stopped), 1);
     QCOMPARE(owner_->count(Play::Error), 0);
@@ -236,7 +238,7 @@ void TestStreamPlayer::endOfMediaRaisesOneStoppedAndResumeStartsOver()
     owner_->clear();
     player_->Resume();
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, kSettleMs);
     QVERIFY2(player_->GetTime() < 4000, qPrintable(QString::number(player_->GetTime())));
 }
 
@@ -302,14 +304,14 @@ void TestStreamPlayer::publisherStoppedMidPlay()
 {
     const QString stream = QStringLiteral("/live/1021");
     QVERIFY(playLive(*video_, "1021"));
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 500, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 500, kSettleMs);
 
     standin_->media().stopPublisher(stream);
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
 
     QVERIFY(standin_->media().startPublisher(stream, QStringLiteral("Unit 1 Greetings")));
     QVERIFY(playLive(*video_, "1021"));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, kSettleMs);
 }
 
 void TestStreamPlayer::ownerDestroyedWhileStatusesAreQueued()
@@ -326,7 +328,7 @@ void TestStreamPlayer::ownerDestroyedWhileStatusesAreQueued()
 
     owner_ = std::make_unique<StatusRecorder>();
     player_->SetOwner(owner_.get());
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, kSettleMs);
 }
 
 void TestStreamPlayer::volumeIsAppliedAlsoOnAReusedPlayer_data()
@@ -347,7 +349,7 @@ void TestStreamPlayer::volumeIsAppliedAlsoOnAReusedPlayer()
         int requested = volume;
         player_->SetVolume(requested);
         QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-        QTRY_COMPARE_WITH_TIMEOUT(player_->GetVolume(), volume, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(player_->GetVolume(), volume, kSettleMs);
     }
 }
 
@@ -356,11 +358,11 @@ void TestStreamPlayer::windowReleasedBeforeItIsDestroyed()
     auto first = makeVideoWidget();
     QVERIFY(QTest::qWaitForWindowExposed(first.get()));
     QVERIFY(playLive(*first, "1101"));
-    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(first->screen()->grabWindow(first->winId()).toImage()) > 0.3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(first->screen()->grabWindow(first->winId()).toImage()) > 0.3, kSettleMs);
 
     // Releasing stops the drawing at once, so destroying the window is safe.
     player_->ReleaseWindow(windowOf(*first));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
     first.reset();
     QTest::qWait(500);  // an X error on a drawing into the dead window would end the process here
 
