@@ -23,5 +23,6 @@ QString RecordServiceHost() { return Setting(d::kRecordHostVariable, QString::fr
 QString NetworkTimeServer() { return Setting(d::kNtpServerVariable, QString::fromLatin1(d::kNtpServer)); }
 QString BoardPageHost() { return Setting(d::kBoardPageHostVariable, QString::fromLatin1(d::kBoardPageHost)); }
 QString CaFile() { return Setting(d::kCaFileVariable, QString()); }
+QString VlcArguments() { return Setting(d::kVlcArgsVariable, QString::fromLatin1(d::kVlcArgs)); }
 
 }  // namespace platform

@@ -20,5 +20,6 @@ QString RecordServiceHost();   // CLASSVUE_RECORD_HOST (host:port)
 QString NetworkTimeServer();   // CLASSVUE_NTP_SERVER (host[:port])
 QString BoardPageHost();       // CLASSVUE_BOARD_PAGE_HOST
 QString CaFile();              // CLASSVUE_CA_FILE, empty when unset
+QString VlcArguments();        // CLASSVUE_VLC_ARGS: extra libvlc arguments, empty when unset
 
 }  // namespace platform

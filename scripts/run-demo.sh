@@ -69,6 +69,8 @@ if [ -n "${DISPLAY:-}" ]; then
   "$bin/Classvue"
 else
   echo "run-demo: no display; running the client under Xvfb, screenshot in demo-screenshot.png"
+  # libvlc's default video output finds no converter under Xvfb.
+  export CLASSVUE_VLC_ARGS="${CLASSVUE_VLC_ARGS:---vout=xcb_x11}"
   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
     "$1" &
     client=$!

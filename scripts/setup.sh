@@ -8,6 +8,7 @@ PACKAGES=(
   qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev
   qtdeclarative5-dev qml-module-qtwebengine qml-module-qtquick2
   libvlc-dev vlc-plugin-base vlc-plugin-video-output
+  nginx-light libnginx-mod-rtmp ffmpeg
   libgoogle-glog-dev libjsoncpp-dev rapidjson-dev libcurl4-openssl-dev libsodium-dev
   libglib2.0-dev libx11-dev libxcb1-dev libssl-dev openssl
   xvfb xauth x11-utils xdotool imagemagick

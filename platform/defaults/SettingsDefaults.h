@@ -16,12 +16,15 @@ constexpr char kRecordHostVariable[] = "CLASSVUE_RECORD_HOST";
 constexpr char kNtpServerVariable[] = "CLASSVUE_NTP_SERVER";
 constexpr char kBoardPageHostVariable[] = "CLASSVUE_BOARD_PAGE_HOST";
 constexpr char kCaFileVariable[] = "CLASSVUE_CA_FILE";
+constexpr char kVlcArgsVariable[] = "CLASSVUE_VLC_ARGS";
 
 constexpr char kLoopbackHost[] = "127.0.0.1";
 constexpr std::uint16_t kDemoWebPort = 18080;
 constexpr std::uint16_t kDemoClassroomPort = 18090;
 constexpr std::uint16_t kDemoRecordPort = 18443;
 constexpr std::uint16_t kDemoNtpPort = 18123;
+// The school stand-in's live media server (RTMP) in the demo.
+constexpr std::uint16_t kDemoRtmpPort = 18935;
 
 constexpr char kWebBaseUrl[] = "http://127.0.0.1:18080";
 constexpr char kSiteBaseUrl[] = "http://127.0.0.1:18080";
@@ -31,5 +34,7 @@ constexpr char kRecordHost[] = "127.0.0.1:18443";
 constexpr char kNtpServer[] = "127.0.0.1:18123";
 constexpr std::uint32_t kCloudAppId = 1400000001u;
 constexpr char kCloudAppIdText[] = "1400000001";
+// Extra libvlc arguments, split like a shell command line; none by default.
+constexpr char kVlcArgs[] = "";
 
 }  // namespace settings_defaults

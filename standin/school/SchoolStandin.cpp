@@ -10,11 +10,12 @@
 namespace school {
 
 struct SchoolStandin::Parts {
-    explicit Parts(DemoData data) : web(http, std::move(data)), signInPage(http) {}
+    explicit Parts(DemoData data) : web(http, std::move(data)), signInPage(http), media(http) {}
 
     HttpServer http;
     SchoolWebService web;
     SignInPage signInPage;
+    media::LessonMedia media;
     // Shared so that the credentials and the demo-data observer, which the web
     // service may keep, can hold it weakly.
     std::shared_ptr<classroom::ClassroomService> classroom = std::make_shared<classroom::ClassroomService>();
@@ -33,6 +34,8 @@ SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std
         parts_->http.setReply(QString::fromLatin1(paths::kDownloadPage),
                               HttpReply::bytes("text/html; charset=utf-8", page.readAll()));
     }
+
+    parts_->web.setLiveServerBaseUrl(parts_->media.liveBaseUrl());
 
     const std::weak_ptr<classroom::ClassroomService> service = parts_->classroom;
     parts_->web.setLessonCredentials(std::make_shared<ClassroomLessonCredentials>(service));
@@ -59,8 +62,17 @@ bool SchoolStandin::start(quint16 webPort, quint16 classroomPort, quint16 record
     return true;
 }
 
+bool SchoolStandin::startMedia(quint16 rtmpPort)
+{
+    const bool ok = parts_->media.start(parts_->web.demoData(), rtmpPort);
+    parts_->web.setLiveServerBaseUrl(parts_->media.liveBaseUrl());
+    return ok;
+}
+
 void SchoolStandin::stop()
 {
+    parts_->media.stop();
+    parts_->web.setLiveServerBaseUrl(parts_->media.liveBaseUrl());
     parts_->classroom->Stop();
     parts_->http.stop();
     parts_->record.stop();
@@ -95,6 +107,11 @@ SignInPage& SchoolStandin::signInPage()
 classroom::ClassroomService& SchoolStandin::classroom()
 {
     return *parts_->classroom;
+}
+
+media::LessonMedia& SchoolStandin::media()
+{
+    return parts_->media;
 }
 
 quint16 SchoolStandin::classroomPort() const

@@ -2,6 +2,7 @@
 
 #include "classroom/ClassroomService.h"
 #include "http/HttpServer.h"
+#include "media/LessonMedia.h"
 #include "ntp/NtpResponder.h"
 #include "pages/SignInPage.h"
 #include "record/RecordService.h"
@@ -30,6 +31,9 @@ namespace school {
 // class group of every small-class lesson of the demo data exists, owned by its
 // teacher, who is signed in to the service as a user driven through its control
 // methods (DemoClassGroups); this holds again after every web().setDemoData.
+// The lesson media (media::LessonMedia) start only with startMedia: the live
+// server with a publisher per live lesson, and the recorded and replay videos on
+// the web port; the live lesson entries carry its RTMP URLs.
 // The application id it accepts is CLASSVUE_CLOUD_APP_ID's at construction
 // (default 1400000001), changeable with classroom().SetSdkAppId.
 //
@@ -47,8 +51,13 @@ public:
     // service and the network-time responder on the given ports (0: any free port).
     // False, with nothing left running, when a service cannot start.
     bool start(quint16 webPort = 0, quint16 classroomPort = 0, quint16 recordPort = 0, quint16 ntpPort = 0);
+    // Starts the lesson media for the demo data being served (see media()); the
+    // live server on the given port (0: any free port). False when a part of it
+    // could not start (missing programs are named in the log).
+    bool startMedia(quint16 rtmpPort = 0);
     // Stops every service and joins their threads; never waits for a client. The
     // classroom service keeps its groups and teacher sessions for the next start.
+    // The lesson media stop too, with every program they started.
     void stop();
 
     quint16 webPort() const;
@@ -67,6 +76,10 @@ public:
     // student and inject faults. Lives as long as the stand-in.
     classroom::ClassroomService& classroom();
     quint16 classroomPort() const;
+
+    // The lesson media: publishers, the live server and served videos, with the
+    // faults tests inject. Lives as long as the stand-in.
+    media::LessonMedia& media();
     // "127.0.0.1:<classroom port>", the value for CLASSVUE_CLASSROOM_ADDRESS; empty
     // when not running.
     QString classroomAddress() const;

@@ -108,7 +108,13 @@ int main(int argc, char** argv)
             << settings_defaults::kDemoNtpPort << Qt::endl;
         return 1;
     }
+    // The lesson media are not needed to sign in: a missing program is named in the
+    // log and those lessons then fail to play, as without network.
+    if (!standin.startMedia(settings_defaults::kDemoRtmpPort)) {
+        out << "school-standin: the lesson media did not fully start (see the log above)" << Qt::endl;
+    }
     out << "school-standin: web service on " << standin.baseUrl() << Qt::endl;
+    out << "school-standin: live media server on " << standin.media().liveBaseUrl() << Qt::endl;
     out << "school-standin: classroom service on " << standin.classroomAddress() << Qt::endl;
     out << "school-standin: record service on https://" << standin.record().host() << " (CA file "
         << standin.record().caFile() << ")" << Qt::endl;

@@ -24,12 +24,12 @@ DemoData::Lesson lesson(const QString& id, const QString& title, qint64 start, q
     l.chatRoomId = QStringLiteral("8") + id;
     l.teacherAccount = QStringLiteral("tea_") + courseId;
     l.teacherUserId = QStringLiteral("teacher_") + courseId;
-    l.rtmpPullUrl = QStringLiteral("rtmp://127.0.0.1:1935/live/") + id;
+    l.rtmpPullUrl = QStringLiteral("/live/") + id;
     l.httpPullPath = QStringLiteral("/live/") + id + QStringLiteral(".flv");
     if (status == DemoData::ReplayAvailable) {
-        const int half = int(length / 2);
-        l.replay = {{QStringLiteral("/media/replay/%1-1.mp4").arg(id), half, QStringLiteral("%1:00").arg(half / 60)},
-                    {QStringLiteral("/media/replay/%1-2.mp4").arg(id), half, QStringLiteral("%1:00").arg(half / 60)}};
+        // As long as the videos the lesson media make for them.
+        l.replay = {{QStringLiteral("/media/replay/%1-1.mp4").arg(id), 20, QStringLiteral("00:20")},
+                    {QStringLiteral("/media/replay/%1-2.mp4").arg(id), 15, QStringLiteral("00:15")}};
     }
     if (status == DemoData::RecordingAvailable) {
         l.recordedVideoPath = QStringLiteral("/media/recorded/%1.mp4").arg(id);

@@ -17,7 +17,7 @@ public:
     enum CourseType { Live = 1, Recorded = 2, LiveRaiseHand = 3, Replay = 4, SmallClass = 5 };
 
     struct ReplaySegment {
-        QString videoPath;     // "orig_video_play_url", relative to the base URL
+        QString videoPath;     // "orig_video_play_url", relative to the base URL ("/media/...")
         int durationSeconds = 0;  // "duration" (sent as text)
         QString lengthText;    // "video_long_time"
     };
@@ -34,7 +34,7 @@ public:
         QString chatRoomId;      // chat room of a broadcast
         QString teacherAccount;  // the teacher's chat-room account
         QString teacherUserId;   // the teacher's audio/video and instant-messaging user id
-        QString rtmpPullUrl;     // absolute
+        QString rtmpPullUrl;     // a path on the live media server ("/live/<id>"), or absolute
         QString httpPullPath;    // relative to the base URL
         QString recordedVideoPath;     // recorded video; empty: none (answered with flag 2)
         QString recordedVideoMessage;  // the flag-2 message

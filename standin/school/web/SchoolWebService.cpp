@@ -6,6 +6,8 @@
 #include "web/WebAnswers.h"
 #include "web/WebPaths.h"
 
+#include "SettingsDefaults.h"
+
 #include <QDateTime>
 #include <QLoggingCategory>
 
@@ -21,6 +23,7 @@ struct SchoolWebService::State {
     std::shared_ptr<LessonCredentials> credentials;
     std::shared_ptr<const DemoDataObserver> observer;
     HomeworkStore homework;
+    QString liveBaseUrl;  // guarded by the mutex
 
     std::shared_ptr<const DemoData> currentData() const
     {
@@ -32,12 +35,18 @@ struct SchoolWebService::State {
         std::lock_guard<std::mutex> lock(mutex);
         return credentials;
     }
+    QString currentLiveBaseUrl() const
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return liveBaseUrl;
+    }
 };
 
 SchoolWebService::SchoolWebService(HttpServer& server, DemoData data) : state_(std::make_shared<State>())
 {
     state_->data = std::make_shared<const DemoData>(std::move(data));
     state_->credentials = std::make_shared<RandomLessonCredentials>();
+    state_->liveBaseUrl = QStringLiteral("rtmp://127.0.0.1:%1").arg(settings_defaults::kDemoRtmpPort);
     // One handed-in picture, so the homework list is not empty in the demo.
     state_->homework.add(QStringLiteral("1041"), QStringLiteral("20001"), QByteArrayLiteral("image/png"),
                          DemoPictures::homeworkPicture(QStringLiteral("1041")));
@@ -49,7 +58,7 @@ SchoolWebService::SchoolWebService(HttpServer& server, DemoData data) : state_(s
         return [srv, state, build](const HttpRequest& request) {
             const auto data = state->currentData();
             const auto credentials = state->currentCredentials();
-            const WebAnswers answers(*data, srv->baseUrl(), *credentials);
+            const WebAnswers answers(*data, srv->baseUrl(), *credentials, state->currentLiveBaseUrl());
             return HttpReply::json(build(answers, request, *data).toJson());
         };
     };
@@ -185,6 +194,12 @@ void SchoolWebService::setLessonCredentials(std::shared_ptr<LessonCredentials> c
 std::shared_ptr<LessonCredentials> SchoolWebService::lessonCredentials() const
 {
     return state_->currentCredentials();
+}
+
+void SchoolWebService::setLiveServerBaseUrl(const QString& baseUrl)
+{
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->liveBaseUrl = baseUrl;
 }
 
 HomeworkStore& SchoolWebService::homework()

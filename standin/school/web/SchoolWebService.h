@@ -42,6 +42,11 @@ public:
     void setLessonCredentials(std::shared_ptr<LessonCredentials> credentials);
     std::shared_ptr<LessonCredentials> lessonCredentials() const;
 
+    // The live server that live lesson entries point to, "rtmp://127.0.0.1:<port>":
+    // a lesson's rtmpPullUrl that is a path is answered relative to it. By default
+    // the demo port of the live server.
+    void setLiveServerBaseUrl(const QString& baseUrl);
+
     // The handed-in homework (one picture for the first small-class lesson to begin with).
     // An upload larger than HomeworkStore::kMaxPictureBytes is answered with status 413.
     HomeworkStore& homework();

@@ -4,8 +4,9 @@
 
 namespace school {
 
-WebAnswers::WebAnswers(const DemoData& data, const QString& baseUrl, LessonCredentials& credentials)
-    : data_(data), baseUrl_(baseUrl), credentials_(credentials)
+WebAnswers::WebAnswers(const DemoData& data, const QString& baseUrl, LessonCredentials& credentials,
+                       const QString& liveBaseUrl)
+    : data_(data), baseUrl_(baseUrl), liveBaseUrl_(liveBaseUrl), credentials_(credentials)
 {
 }
 
@@ -128,13 +129,15 @@ JsonValue WebAnswers::liveEntry(const QString& scheduleId, const QString& uid) c
     if (!lesson) {
         return failure(QStringLiteral("课程不存在"));
     }
+    const QString rtmp = lesson->rtmpPullUrl.startsWith(QLatin1Char('/')) ? liveBaseUrl_ + lesson->rtmpPullUrl
+                                                                          : lesson->rtmpPullUrl;
     return JsonValue::object({
         {"flag", 1},
         {"data", JsonValue::object({
                      {"imInfo", imInfo(*lesson, uid)},
                      {"qvinInfo", qvinInfo(*lesson, uid)},
                      {"videoInfo", JsonValue::object({{"httpPullUrl", url(lesson->httpPullPath)},
-                                                      {"rtmpPullUrl", lesson->rtmpPullUrl}})},
+                                                      {"rtmpPullUrl", rtmp}})},
                  })},
     });
 }

@@ -14,9 +14,12 @@ class LessonCredentials;
 // order the service writes them ("issueInfo" last in a course). A request for
 // something unknown gets the service's failure form, {"flag":0,"msg":...}.
 // Pure: reads only what it is given; the credentials must outlive the object.
+// Video paths are answered relative to baseUrl, live stream paths relative to
+// liveBaseUrl (the live media server).
 class WebAnswers {
 public:
-    WebAnswers(const DemoData& data, const QString& baseUrl, LessonCredentials& credentials);
+    WebAnswers(const DemoData& data, const QString& baseUrl, LessonCredentials& credentials,
+               const QString& liveBaseUrl = QString());
 
     // Account sign-in: flag 1 and the student's institutions when phone and password
     // match a demo account, else flag 0.
@@ -47,6 +50,7 @@ private:
 
     const DemoData& data_;
     QString baseUrl_;
+    QString liveBaseUrl_;
     LessonCredentials& credentials_;
 };
 

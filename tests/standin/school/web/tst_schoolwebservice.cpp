@@ -369,7 +369,10 @@ void TestSchoolWebService::lessonEntries()
         if (data.contains("videoInfo")) {
             const QJsonObject video = data.value("videoInfo").toObject();
             QCOMPARE(video.value("httpPullUrl").toString(), base + lesson->httpPullPath);
-            QCOMPARE(video.value("rtmpPullUrl").toString(), lesson->rtmpPullUrl);
+            // Live streams are paths on the live media server, which refuses
+            // connections while the lesson media are not started.
+            QCOMPARE(video.value("rtmpPullUrl").toString(), standin_->media().liveBaseUrl() + lesson->rtmpPullUrl);
+            QVERIFY(video.value("rtmpPullUrl").toString().startsWith(QLatin1String("rtmp://127.0.0.1:")));
         }
     }
     if (request.startsWith(paths::kRecordedVideo)) {

@@ -1,0 +1,249 @@
+// bench_stream_player: the stream player beside bare libvlc with the same arguments
+// and media options, on the school stand-in's live stream and recorded video.
+// Prints medians; asserts nothing. Needs an X server (xvfb-run -a).
+#include "ApiVideoPlay.h"
+#include "BareVlcPlayer.h"
+#include "SchoolStandin.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
+#include <QThread>
+#include <QWidget>
+
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+class Owner : public QObject {
+    Q_OBJECT
+public:
+    bool playing = false;
+public slots:
+    void PlayStatus(mv::info::Play play_status)
+    {
+        if (play_status == mv::info::Play::Playing)
+            playing = true;
+    }
+};
+
+// Pumps events until the condition holds; the elapsed milliseconds of the clock,
+// or -1 after the time-out.
+double waitUntil(const QElapsedTimer& clock, const std::function<bool()>& condition, int timeoutMs)
+{
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs)
+            return -1;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(500);
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void pump(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil(clock, [] { return false; }, ms);
+}
+
+// The test picture is in the window: most pixels carry a strong colour.
+bool frameDrawn(QWidget& widget)
+{
+    const QImage image = widget.screen()->grabWindow(widget.winId()).toImage();
+    int colourful = 0;
+    int total = 0;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8, ++total) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturation() > 120 && c.value() > 120)
+                ++colourful;
+        }
+    return total > 0 && colourful > total * 3 / 10;
+}
+
+double median(std::vector<double> values)
+{
+    values.erase(std::remove(values.begin(), values.end(), -1.0), values.end());
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// One player under measurement: ours through ApiVideoPlay, or the bare one.
+struct Subject {
+    std::function<void(const QString&)> play;
+    std::function<void()> stop;
+    std::function<void(float)> seek;
+    std::function<qint64()> time;
+    std::function<bool()> playing;
+};
+
+struct Startup {
+    std::vector<double> playing;
+    std::vector<double> frame;
+};
+
+void measureStart(Subject& s, QWidget& window, const QString& url, int timeoutMs, Startup& out)
+{
+    QElapsedTimer clear;
+    clear.start();
+    waitUntil(clear, [&] { return !frameDrawn(window); }, 3000);  // the last run's picture is gone
+    QElapsedTimer clock;
+    clock.start();
+    s.play(url);
+    out.playing.push_back(waitUntil(clock, s.playing, timeoutMs));
+    out.frame.push_back(waitUntil(clock, [&] { return frameDrawn(window); }, timeoutMs));
+    s.stop();
+    pump(200);
+}
+
+double measureCpuPerSecond(Subject& s, const QString& url)
+{
+    QElapsedTimer clock;
+    clock.start();
+    s.play(url);
+    waitUntil(clock, s.playing, 20000);
+    pump(1000);
+    const double before = cpuMs();
+    QElapsedTimer wall;
+    wall.start();
+    pump(5000);
+    const double perSecond = (cpuMs() - before) / (wall.elapsed() / 1e3);
+    s.stop();
+    pump(200);
+    return perSecond;
+}
+
+std::vector<double> measureSeeks(Subject& s, const QString& url, int runs, qint64 lengthMs)
+{
+    std::vector<double> seeks;
+    QElapsedTimer start;
+    start.start();
+    s.play(url);
+    waitUntil(start, s.playing, 10000);
+    pump(500);
+    for (int i = 0; i < runs; ++i) {
+        const float position = (i % 2 == 0) ? 0.7f : 0.2f;
+        const qint64 target = qint64(position * lengthMs);
+        QElapsedTimer clock;
+        clock.start();
+        s.seek(position);
+        // libvlc reports the asked-for time at once; the seek is done when playback
+        // has gone on from there (100 ms past the target).
+        seeks.push_back(waitUntil(clock, [&] {
+            const qint64 t = s.time();
+            return t >= target + 100 && t < target + 2000;
+        }, 5000));
+        pump(300);
+    }
+    s.stop();
+    pump(200);
+    return seeks;
+}
+
+void row(const char* what, double ours, double bare, const char* unit)
+{
+    const double ratio = bare > 0 ? ours / bare : 0;
+    std::printf("%-38s %10.1f %10.1f %8.2f  %s\n", what, ours, bare, ratio, unit);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    XInitThreads();
+    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
+        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
+
+    school::SchoolStandin standin;
+    if (!standin.start() || !standin.startMedia()) {
+        std::fprintf(stderr, "bench_stream_player: the school stand-in's media did not start\n");
+        return 1;
+    }
+    const QString live = standin.media().liveBaseUrl() + QStringLiteral("/live/1002");
+    const QString recorded = standin.baseUrl() + standin.web().demoData().findLesson("1031")->recordedVideoPath;
+
+    QWidget window;
+    window.setAttribute(Qt::WA_NativeWindow);
+    window.setStyleSheet(QStringLiteral("background: black"));
+    window.resize(320, 240);
+    window.show();
+    pump(500);
+    const auto windowId = std::uint32_t(window.winId());
+
+    Owner owner;
+    ApiVideoPlay* player = ApiVideoPlay::Instance();
+    player->SetOwner(&owner);
+    Subject ours{
+        [&](const QString& url) { owner.playing = false; player->Play(windowId, url); },
+        [&] { player->Stop(); },
+        [&](float p) { player->Seek(p); },
+        [&] { return qint64(player->GetTime()); },
+        [&] { return owner.playing; },
+    };
+    BareVlcPlayer bareVlc;
+    Subject bare{
+        [&](const QString& url) { bareVlc.play(windowId, url); },
+        [&] { bareVlc.stop(); },
+        [&](float p) { bareVlc.seek(p); },
+        [&] { return qint64(bareVlc.time()); },
+        [&] { return bareVlc.playing.load(); },
+    };
+
+    Startup oursRecorded, bareRecorded, oursLive, bareLive;
+    // Interleaved, and in turn which one goes first, so load changes and what the
+    // previous run leaves behind hit both alike.
+    for (int i = 0; i < runs; ++i) {
+        Subject& first = i % 2 == 0 ? ours : bare;
+        Subject& second = i % 2 == 0 ? bare : ours;
+        Startup& firstRecorded = i % 2 == 0 ? oursRecorded : bareRecorded;
+        Startup& secondRecorded = i % 2 == 0 ? bareRecorded : oursRecorded;
+        Startup& firstLive = i % 2 == 0 ? oursLive : bareLive;
+        Startup& secondLive = i % 2 == 0 ? bareLive : oursLive;
+        measureStart(first, window, recorded, 10000, firstRecorded);
+        measureStart(second, window, recorded, 10000, secondRecorded);
+        measureStart(first, window, live, 20000, firstLive);
+        measureStart(second, window, live, 20000, secondLive);
+    }
+    const double oursCpuRecorded = measureCpuPerSecond(ours, recorded);
+    const double bareCpuRecorded = measureCpuPerSecond(bare, recorded);
+    const double oursCpuLive = measureCpuPerSecond(ours, live);
+    const double bareCpuLive = measureCpuPerSecond(bare, live);
+    const std::vector<double> oursSeek = measureSeeks(ours, recorded, runs, 20000);
+    const std::vector<double> bareSeek = measureSeeks(bare, recorded, runs, 20000);
+
+    std::printf("bench_stream_player: medians of %d runs (-1: timed out)\n", runs);
+    std::printf("%-38s %10s %10s %8s\n", "", "ApiVideoPlay", "bare", "ratio");
+    row("recorded: Play to Playing", median(oursRecorded.playing), median(bareRecorded.playing), "ms");
+    row("recorded: Play to first frame", median(oursRecorded.frame), median(bareRecorded.frame), "ms");
+    row("live: Play to Playing", median(oursLive.playing), median(bareLive.playing), "ms");
+    row("live: Play to first frame", median(oursLive.frame), median(bareLive.frame), "ms");
+    row("recorded: CPU per second of playback", oursCpuRecorded, bareCpuRecorded, "ms/s");
+    row("live: CPU per second of playback", oursCpuLive, bareCpuLive, "ms/s");
+    row("recorded: seek (to 100 ms played past it)", median(oursSeek), median(bareSeek), "ms");
+    player->ReleaseWindow(windowId);
+    return 0;
+}
+
+#include "bench_stream_player.moc"

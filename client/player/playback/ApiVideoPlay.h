@@ -1,0 +1,82 @@
+#pragma once
+
+#include "PlayStatus.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+
+struct libvlc_instance_t;
+struct libvlc_media_player_t;
+
+// The one stream player of the process: one libvlc instance and one media player,
+// reused for every media. It plays a network location (rtmp/rtmps live streams,
+// http/https recordings) into a native X11 window that the caller names by id.
+//
+// Every operation is called on the GUI thread (the thread of the first Instance()).
+// Playback changes reach the owner's slot "PlayStatus(mv::info::Play)" on that
+// thread; a status for an owner that no longer exists is dropped. The X connection
+// must have been made thread-safe (XInitThreads) before any X connection exists.
+class ApiVideoPlay : public QObject {
+    Q_OBJECT
+public:
+    using WindowHandle = std::uint32_t;  // an X11 window id
+
+    // The process-wide player, created on first use (thread-safe) and torn down at
+    // process exit (playback stopped, libvlc released).
+    static ApiVideoPlay* Instance();
+
+    // The object whose "PlayStatus" slot receives the statuses; guarded.
+    void SetOwner(QObject* owner);
+
+    // Plays the location into the window, replacing the current media. A location
+    // whose scheme is not rtmp, rtmps, http or https, and a play call that fails at
+    // once, are reported as mv::info::Play::Error to the owner.
+    void Play(WindowHandle window, const QString& location);
+    // Restarts the current media into the kept window; when it was playing or paused
+    // the position is restored, else it starts from the beginning.
+    void Reload();
+    // Restarts a media that has ended from the beginning, else unpauses.
+    void Resume();
+    void Pause();
+    void Stop();
+    // Position 0.0 to 1.0; a player that is not playing is restarted first.
+    void Seek(float& position);
+    // Volume 0 to 100. Applied again from Playing on until libvlc reports it,
+    // because libvlc drops a volume set while the media is still opening.
+    void SetVolume(int& volume);
+    // libvlc's volume, 0 to 100; -1 while no audio output is open.
+    int GetVolume();
+    // Milliseconds; -1 when there is no media.
+    std::int64_t GetTime();
+    // Milliseconds; 0 while unknown (a live stream, a media still opening).
+    std::int64_t GetLength();
+
+    // Stops playback when it draws into this window and forgets the window, so the
+    // caller may destroy it: call it before destroying a window given to Play.
+    // Reload, Resume and Seek do nothing until the next Play.
+    void ReleaseWindow(WindowHandle window);
+
+public slots:
+    // Hands the status on to the owner (direct call on the GUI thread).
+    void PlayStatus(mv::info::Play play_status);
+
+private:
+    ApiVideoPlay();
+    ~ApiVideoPlay() override;
+
+    // Stop, draw into the kept window again and play; false without a kept window.
+    bool Restart();
+    void ReportToOwner(mv::info::Play status);
+    void ApplyPendingVolume();
+
+    libvlc_instance_t* vlc_ = nullptr;
+    libvlc_media_player_t* player_ = nullptr;
+    QPointer<QObject> owner_;
+    WindowHandle window_ = 0;
+    QString location_;
+    int requestedVolume_ = -1;  // -1: none asked for
+    bool volumePending_ = false;  // libvlc has not confirmed the requested volume yet
+};

@@ -1,0 +1,42 @@
+#include "media/LivePublisher.h"
+
+#include "media/MediaLog.h"
+#include "media/TestPicture.h"
+
+namespace school::media {
+
+LivePublisher::LivePublisher(MediaTools tools, QString title)
+    : tools_(std::move(tools)), title_(std::move(title)),
+      folder_(QDir::tempPath() + QStringLiteral("/classvue-publisher-XXXXXX"))
+{
+}
+
+LivePublisher::~LivePublisher()
+{
+    stop();
+}
+
+bool LivePublisher::start(const QString& url)
+{
+    if (!tools_.hasFfmpeg() || !folder_.isValid()) {
+        return false;
+    }
+    const QString caption = folder_.filePath(QStringLiteral("caption.txt"));
+    if (!TestPicture::writeCaption(caption, title_, QStringLiteral("%{localtime}"))) {
+        return false;
+    }
+    QStringList arguments = TestPicture::arguments(tools_, caption, 0);
+    arguments << QStringLiteral("-f") << QStringLiteral("flv") << url;
+    if (!process_.start(tools_.ffmpeg, arguments, folder_.filePath(QStringLiteral("ffmpeg.log")))) {
+        qCWarning(lcMedia) << "cannot start the publisher of" << url;
+        return false;
+    }
+    return true;
+}
+
+void LivePublisher::stop()
+{
+    process_.stop();
+}
+
+}  // namespace school::media

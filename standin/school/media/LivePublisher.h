@@ -1,0 +1,35 @@
+#pragma once
+
+#include "media/ChildProcess.h"
+#include "media/MediaTools.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace school::media {
+
+// One live lesson's stream: ffmpeg publishing the test picture with the lesson's
+// title and a running clock, and a tone, to the live server over RTMP. It ends by
+// itself when the live server goes away. Not thread-safe: LessonMedia serialises.
+class LivePublisher {
+public:
+    LivePublisher(MediaTools tools, QString title);
+    ~LivePublisher();
+    LivePublisher(const LivePublisher&) = delete;
+    LivePublisher& operator=(const LivePublisher&) = delete;
+
+    // Publishes to the RTMP URL ("rtmp://127.0.0.1:<port>/live/<name>"); false when
+    // ffmpeg cannot be started. The stream exists for players a moment later.
+    bool start(const QString& url);
+    void stop();
+    bool isRunning() { return process_.isRunning(); }
+    pid_t pid() { return process_.pid(); }
+
+private:
+    MediaTools tools_;
+    QString title_;
+    QTemporaryDir folder_;
+    ChildProcess process_;
+};
+
+}  // namespace school::media

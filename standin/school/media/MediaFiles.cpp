@@ -1,0 +1,127 @@
+#include "media/MediaFiles.h"
+
+#include "media/ChildProcess.h"
+#include "media/MediaLog.h"
+#include "media/TestPicture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
+
+namespace school::media {
+
+namespace {
+
+// Files made at once; each ffmpeg run uses up to two encoding threads.
+constexpr int kParallelRuns = 3;
+constexpr int kRunTimeoutMs = 60000;
+
+struct Job {
+    QString path;
+    QString file;
+    QString partial;
+    std::unique_ptr<ChildProcess> process;
+};
+
+}  // namespace
+
+MediaFiles::MediaFiles(MediaTools tools) : tools_(std::move(tools)) {}
+
+QString MediaFiles::cacheFolder()
+{
+    const QString configured = qEnvironmentVariable("CLASSVUE_MEDIA_CACHE");
+    if (!configured.isEmpty()) {
+        return configured;
+    }
+    return QDir::tempPath() + QStringLiteral("/classvue-media-cache-%1").arg(::getuid());
+}
+
+QHash<QString, QByteArray> MediaFiles::make(const QVector<Wanted>& wanted) const
+{
+    QHash<QString, QByteArray> made;
+    if (!tools_.hasFfmpeg() || wanted.isEmpty()) {
+        return made;
+    }
+    const QString folder = cacheFolder();
+    if (!QDir().mkpath(folder)) {
+        qCWarning(lcMedia) << "cannot create the media cache folder" << folder;
+        return made;
+    }
+
+    std::vector<Job> pending;
+    for (const Wanted& w : wanted) {
+        const QStringList arguments = TestPicture::arguments(tools_, QStringLiteral("CAPTION"), w.durationSeconds);
+        // The name covers everything the file is made of, so a change makes a new one.
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(arguments.join(QLatin1Char('\n')).toUtf8());
+        hash.addData(w.title.toUtf8());
+        Job job;
+        job.path = w.path;
+        job.file = folder + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex().left(20)) +
+                   QStringLiteral(".mp4");
+        pending.push_back(std::move(job));
+    }
+
+    const auto finish = [&made](Job& job) {
+        if (!job.partial.isEmpty()) {
+            int code = -1;
+            if (!job.process->waitForExit(kRunTimeoutMs, &code)) {
+                job.process->stop();
+            }
+            const bool ok = code == 0 && QFileInfo(job.partial).size() > 0;
+            // Parallel stand-ins may make the same file: each writes its own partial
+            // file and renames it into place, which is atomic.
+            if (!ok || ::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.file).constData()) != 0) {
+                qCWarning(lcMedia) << "could not make the video for" << job.path << "(ffmpeg exit" << code << ")";
+                QFile::remove(job.partial);
+            }
+            QFile::remove(job.partial + QStringLiteral(".txt"));
+        }
+        QFile file(job.file);
+        if (file.open(QIODevice::ReadOnly)) {
+            made.insert(job.path, file.readAll());
+        }
+    };
+
+    std::deque<Job*> running;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        Job& job = pending[i];
+        if (QFileInfo(job.file).size() > 0) {
+            finish(job);
+            continue;
+        }
+        const Wanted& w = wanted.at(int(i));
+        job.partial = job.file + QStringLiteral(".part-%1-%2").arg(::getpid()).arg(i);
+        const QString caption = job.partial + QStringLiteral(".txt");
+        if (!TestPicture::writeCaption(caption, w.title, QStringLiteral("%{pts:hms}"))) {
+            job.partial.clear();
+            continue;
+        }
+        QStringList arguments = TestPicture::arguments(tools_, caption, w.durationSeconds);
+        arguments << QStringLiteral("-shortest") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+                  << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << job.partial;
+        job.process = std::make_unique<ChildProcess>();
+        if (!job.process->start(tools_.ffmpeg, arguments, folder + QStringLiteral("/ffmpeg.log"))) {
+            job.partial.clear();
+            continue;
+        }
+        running.push_back(&job);
+        if (running.size() >= kParallelRuns) {
+            finish(*running.front());
+            running.pop_front();
+        }
+    }
+    for (Job* job : running) {
+        finish(*job);
+    }
+    return made;
+}
+
+}  // namespace school::media

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "media/MediaTools.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVector>
+
+namespace school::media {
+
+// The recorded lessons' videos and the replay segments: small MP4 files (H.264 and
+// AAC, index at the front) of the test picture with the lesson's title and the
+// playing time drawn in, made with ffmpeg. They are cached in a folder under the
+// temporary folder, keyed by everything that goes into them, so only the first
+// start of a machine makes them; never part of the sources.
+class MediaFiles {
+public:
+    struct Wanted {
+        QString path;          // where the web port serves it, "/media/..."
+        QString title;         // drawn into the picture
+        int durationSeconds = 0;
+    };
+
+    explicit MediaFiles(MediaTools tools);
+
+    // Makes (or finds in the cache) every wanted file, several ffmpeg runs at once,
+    // and reads them; path -> bytes. Files that could not be made are left out (and
+    // logged).
+    QHash<QString, QByteArray> make(const QVector<Wanted>& wanted) const;
+
+    // The cache folder; CLASSVUE_MEDIA_CACHE overrides it.
+    static QString cacheFolder();
+
+private:
+    MediaTools tools_;
+};
+
+}  // namespace school::media

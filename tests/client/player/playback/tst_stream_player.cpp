@@ -1,0 +1,395 @@
+// The stream player against the school stand-in's real media: nginx with RTMP fed
+// by ffmpeg for live lessons, MP4 files over HTTP for recordings, libvlc drawing
+// into an X11 window under Xvfb.
+#include "ApiVideoPlay.h"
+#include "SchoolStandin.h"
+#include "StatusRecorder.h"
+#include "StreamLocation.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+
+#include <memory>
+
+using mv::info::Play;
+
+namespace {
+
+// Generous waits: a loaded machine or a sanitizer build is several times slower.
+constexpr int kRecordedStartMs = 20000;
+constexpr int kSettleMs = 15000;  // for time, volume and state changes once playing
+constexpr qint64 kRecordedLengthMs = 20000;
+
+// A video surface as the player window has one: a native X11 window.
+std::unique_ptr<QWidget> makeVideoWidget()
+{
+    auto widget = std::make_unique<QWidget>();
+    widget->setAttribute(Qt::WA_NativeWindow);
+    widget->resize(320, 240);
+    widget->show();
+    return widget;
+}
+
+ApiVideoPlay::WindowHandle windowOf(QWidget& widget)
+{
+    return ApiVideoPlay::WindowHandle(widget.winId());
+}
+
+// The share of pixels with a strong colour: the test picture's bars, never black.
+double colourfulShare(const QImage& image)
+{
+    if (image.isNull())
+        return 0;
+    int colourful = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.hsvSaturation() > 120 && c.value() > 120)
+                ++colourful;
+        }
+    return colourful / (double((image.height() + 1) / 2) * ((image.width() + 1) / 2));
+}
+
+}  // namespace
+
+class TestStreamPlayer : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void liveStreamPlaysIntoTheWindow();
+    void recordedLengthAndReloadAfterPause();
+    void reloadAfterStopStartsFromTheBeginning();
+    void seekOnAStoppedPlayerRestartsThenSeeks();
+    void endOfMediaRaisesOneStoppedAndResumeStartsOver();
+    void refusedLocations_data();
+    void refusedLocations();
+    void unplayableVideo_data();
+    void unplayableVideo();
+    void publisherStoppedMidPlay();
+    void ownerDestroyedWhileStatusesAreQueued();
+    void volumeIsAppliedAlsoOnAReusedPlayer_data();
+    void volumeIsAppliedAlsoOnAReusedPlayer();
+    void windowReleasedBeforeItIsDestroyed();
+
+private:
+    // Plays a live stream until it reaches Playing: a publisher that has just
+    // started needs a moment to reach the server, and until then a play ends in an
+    // error (the player window's live poll retries likewise). False after 30 s.
+    bool playLive(QWidget& window, const QString& scheduleId);
+
+    QString liveUrl(const QString& scheduleId) const
+    {
+        return standin_->media().liveBaseUrl() + QStringLiteral("/live/") + scheduleId;
+    }
+    QString recordedUrl() const
+    {
+        return standin_->baseUrl() + standin_->web().demoData().findLesson("1031")->recordedVideoPath;
+    }
+
+    std::unique_ptr<school::SchoolStandin> standin_;
+    std::unique_ptr<StatusRecorder> owner_;
+    std::unique_ptr<QWidget> video_;
+    ApiVideoPlay* player_ = nullptr;
+};
+
+void TestStreamPlayer::initTestCase()
+{
+    standin_ = std::make_unique<school::SchoolStandin>();
+    QVERIFY(standin_->start());
+    QVERIFY2(standin_->startMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
+    player_ = ApiVideoPlay::Instance();
+    QCOMPARE(ApiVideoPlay::Instance(), player_);
+}
+
+void TestStreamPlayer::init()
+{
+    owner_ = std::make_unique<StatusRecorder>();
+    player_->SetOwner(owner_.get());
+    video_ = makeVideoWidget();
+    QVERIFY(QTest::qWaitForWindowExposed(video_.get()));
+}
+
+void TestStreamPlayer::cleanup()
+{
+    if (video_)
+        player_->ReleaseWindow(windowOf(*video_));
+    player_->Stop();
+    QTest::qWait(50);  // let the stop's statuses arrive while the owner exists
+    video_.reset();
+    owner_.reset();
+}
+
+bool TestStreamPlayer::playLive(QWidget& window, const QString& scheduleId)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 30000) {
+        owner_->clear();
+        player_->Play(windowOf(window), liveUrl(scheduleId));
+        while (owner_->count(Play::Playing) == 0 && owner_->count(Play::Stopped) == 0 && clock.elapsed() < 30000)
+            QTest::qWait(20);
+        if (owner_->count(Play::Playing) == 1)
+            return true;
+        QTest::qWait(500);
+    }
+    return false;
+}
+
+void TestStreamPlayer::cleanupTestCase()
+{
+    standin_.reset();
+}
+
+void TestStreamPlayer::liveStreamPlaysIntoTheWindow()
+{
+    QVERIFY(playLive(*video_, "1002"));
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, kSettleMs);
+    const qint64 first = player_->GetTime();
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > first + 500, kSettleMs);
+
+    // libvlc draws into an X child window: read it back from the X server.
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        colourfulShare(shot = video_->screen()->grabWindow(video_->winId()).toImage()) > 0.3, kSettleMs);
+    const QString file = QDir::current().filePath(QStringLiteral("stream_player_live.png"));
+    shot.save(file);
+    qInfo("screenshot of the live stream: %s", qPrintable(file));
+
+    owner_->clear();
+    player_->Pause();
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Paused) == 1, kSettleMs);
+}
+
+void TestStreamPlayer::recordedLengthAndReloadAfterPause()
+{
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, kSettleMs);
+    float position = 0.4f;
+    player_->Seek(position);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 8000, kSettleMs);
+
+    player_->Pause();
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Paused) == 1, kSettleMs);
+    const qint64 pausedAt = player_->GetTime();
+    owner_->clear();
+    player_->Reload();
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, kSettleMs);
+    QVERIFY2(qAbs(player_->GetTime() - pausedAt) < 2000,
+             qPrintable(QStringLiteral("paused at %1 ms, reloaded at %2 ms").arg(pausedAt).arg(player_->GetTime())));
+}
+
+void TestStreamPlayer::reloadAfterStopStartsFromTheBeginning()
+{
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    float position = 0.5f;
+    player_->Seek(position);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
+    player_->Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
+
+    owner_->clear();
+    player_->Reload();
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, kSettleMs);
+    QVERIFY2(player_->GetTime() < 4000, qPrintable(QString::number(player_->GetTime())));
+}
+
+void TestStreamPlayer::seekOnAStoppedPlayerRestartsThenSeeks()
+{
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    player_->Stop();
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
+
+    owner_->clear();
+    float position = 0.5f;
+    player_->Seek(position);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
+    QVERIFY(player_->GetTime() < 16000);
+}
+
+void TestStreamPlayer::endOfMediaRaisesOneStoppedAndResumeStartsOver()
+{
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    float position = 0.93f;
+    player_->Seek(position);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
+    QTest::qWait(1000);
+    QCOMPARE(owner_->count(Play::Stopped), 1);
+    QCOMPARE(owner_->count(Play::Error), 0);
+
+    owner_->clear();
+    player_->Resume();
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 0, kSettleMs);
+    QVERIFY2(player_->GetTime() < 4000, qPrintable(QString::number(player_->GetTime())));
+}
+
+void TestStreamPlayer::refusedLocations_data()
+{
+    QTest::addColumn<QString>("location");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("local file") << QStringLiteral("file:///etc/passwd");
+    QTest::newRow("ftp") << QStringLiteral("ftp://127.0.0.1/lesson.mp4?token=secret");
+    QTest::newRow("relative") << QStringLiteral("media/recorded/1031.mp4");
+    QTest::newRow("no host") << QStringLiteral("http:///media/recorded/1031.mp4");
+    QTest::newRow("rtsp") << QStringLiteral("rtsp://127.0.0.1:1/live");
+    QTest::newRow("control characters") << QStringLiteral("gopher://127.0.0.1/a\nforged line\x1b[2J?token=secret");
+}
+
+void TestStreamPlayer::refusedLocations()
+{
+    QFETCH(QString, location);
+    player_->Play(windowOf(*video_), location);
+    // Refused before libvlc sees it: reported at once, like a failed play call.
+    QCOMPARE(owner_->statuses, QVector<Play>{Play::Error});
+    QTest::qWait(300);
+    QCOMPARE(owner_->statuses, QVector<Play>{Play::Error});
+    // What the log gets of it carries no query (tokens live there) and no control
+    // character that could forge or garble a log line.
+    const QString logged = QString::fromStdString(playback::LogSafeLocation(location));
+    QVERIFY(!logged.contains(QLatin1String("secret")));
+    for (const QChar c : logged)
+        QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f, qPrintable(logged.toUtf8().toPercentEncoding()));
+}
+
+void TestStreamPlayer::unplayableVideo_data()
+{
+    QTest::addColumn<bool>("broken");
+    QTest::newRow("missing file") << false;
+    QTest::newRow("not a video") << true;
+}
+
+void TestStreamPlayer::unplayableVideo()
+{
+    QFETCH(bool, broken);
+    const QString path = standin_->web().demoData().findLesson("1031")->recordedVideoPath;
+    if (broken)
+        standin_->media().serveBrokenFile(path);
+    else
+        standin_->media().serveMissingFile(path);
+    player_->Play(windowOf(*video_), recordedUrl());
+    // A refused request is an error; bytes that are no video open and end at
+    // once. Either way nothing plays, and the player ends in Stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kRecordedStartMs);
+    QCOMPARE(owner_->count(Play::Error), broken ? 0 : 1);
+    QCOMPARE(owner_->count(Play::Playing), broken ? 1 : 0);
+    QCOMPARE(owner_->count(Play::TimeChanged), 0);
+
+    // The same player plays the next video.
+    standin_->media().serveFileNormally(path);
+    owner_->clear();
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+}
+
+void TestStreamPlayer::publisherStoppedMidPlay()
+{
+    const QString stream = QStringLiteral("/live/1021");
+    QVERIFY(playLive(*video_, "1021"));
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 500, kSettleMs);
+
+    standin_->media().stopPublisher(stream);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
+
+    QVERIFY(standin_->media().startPublisher(stream, QStringLiteral("Unit 1 Greetings")));
+    QVERIFY(playLive(*video_, "1021"));
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, kSettleMs);
+}
+
+void TestStreamPlayer::ownerDestroyedWhileStatusesAreQueued()
+{
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    // While the GUI thread is busy, libvlc's time and position changes queue up;
+    // the owner goes away before they are delivered.
+    QThread::msleep(600);
+    QPointer<StatusRecorder> gone = owner_.get();
+    owner_.reset();
+    QVERIFY(gone.isNull());
+    QTest::qWait(300);
+
+    owner_ = std::make_unique<StatusRecorder>();
+    player_->SetOwner(owner_.get());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, kSettleMs);
+}
+
+void TestStreamPlayer::volumeIsAppliedAlsoOnAReusedPlayer_data()
+{
+    QTest::addColumn<int>("volume");
+    QTest::newRow("silent") << 0;
+    QTest::newRow("middle") << 37;
+    QTest::newRow("full") << 100;
+}
+
+void TestStreamPlayer::volumeIsAppliedAlsoOnAReusedPlayer()
+{
+    QFETCH(int, volume);
+    // Twice: the second Play reuses the media player of the first.
+    for (int round = 0; round < 2; ++round) {
+        owner_->clear();
+        player_->Play(windowOf(*video_), recordedUrl());
+        int requested = volume;
+        player_->SetVolume(requested);
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+        QTRY_COMPARE_WITH_TIMEOUT(player_->GetVolume(), volume, kSettleMs);
+    }
+}
+
+void TestStreamPlayer::windowReleasedBeforeItIsDestroyed()
+{
+    auto first = makeVideoWidget();
+    QVERIFY(QTest::qWaitForWindowExposed(first.get()));
+    QVERIFY(playLive(*first, "1101"));
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(first->screen()->grabWindow(first->winId()).toImage()) > 0.3, kSettleMs);
+
+    // Releasing stops the drawing at once, so destroying the window is safe.
+    player_->ReleaseWindow(windowOf(*first));
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
+    first.reset();
+    QTest::qWait(500);  // an X error on a drawing into the dead window would end the process here
+
+    // Without a window, the restarts do not open one of libvlc's own.
+    owner_->clear();
+    player_->Reload();
+    float position = 0.5f;
+    player_->Seek(position);
+    player_->Resume();
+    QTest::qWait(1000);
+    QCOMPARE(owner_->count(Play::Playing), 0);
+
+    QVERIFY(playLive(*video_, "1101"));
+}
+
+int main(int argc, char** argv)
+{
+    // libvlc draws from its own threads: Xlib must be thread-safe before the first
+    // X connection, Qt's included.
+    XInitThreads();
+    // Xvfb has no converter for libvlc's default video output, and there is no
+    // sound card: ALSA's null device gives libvlc an audio output with a volume.
+    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
+        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
+    QApplication app(argc, argv);
+    TestStreamPlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_stream_player.moc"
