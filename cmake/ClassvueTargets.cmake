@@ -7,7 +7,7 @@ find_package(Threads REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
-set(CLASSVUE_WARNINGS -Wall -Wextra)
+set(CLASSVUE_WARNINGS -Wall -Wextra -Werror)
 
 if(CLASSVUE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

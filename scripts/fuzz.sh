@@ -3,14 +3,18 @@
 # and runs each on a copy of its seed corpus for a bounded number of inputs.
 # Any crash, leak or sanitizer report fails the run; the input that caused it is
 # kept in build-fuzz/fuzz-findings/<target>/.
-#   scripts/fuzz.sh [--runs N]     inputs per target (default 20000)
+#   scripts/fuzz.sh [--runs N] [--seconds S]
+#     each target stops after N inputs (default 20000) or S seconds (default 8),
+#     whichever comes first, so the whole run stays near a minute
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs=20000
+seconds=8
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs="$2"; shift ;;
+    --seconds) seconds="$2"; shift ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
   shift
@@ -35,7 +39,7 @@ while read -r name corpus; do
   rm -rf "$work"; mkdir -p "$work" "$findings"
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
   log="$build_dir/fuzz-work/$name.log"
-  if "$build_dir/fuzz/$name" -runs="$runs" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+  if "$build_dir/fuzz/$name" -runs="$runs" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
        -artifact_prefix="$findings/" "$work" >"$log" 2>&1; then
     echo "fuzz: $name: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$log" | tail -1)"
   else

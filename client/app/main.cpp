@@ -5,10 +5,15 @@
 #include "SingleApplication.h"
 #include "StartUp.h"
 
+#include <X11/Xlib.h>
 #include <glog/logging.h>
 
 int main(int argc, char** argv)
 {
+    // Before any X connection: the stream player and the audio/video library draw
+    // into X windows from threads of their own.
+    XInitThreads();
+
     // Crash reports from the very start; the handler touches no shared file and
     // must be in place before the application object starts its threads.
     platform::InstallCrashHandler(kCrashDumpPrefix);

@@ -104,19 +104,19 @@ QByteArray NtpResponder::Impl::buildAnswer(const Exchange& exchange, qint64 rece
                                           qint64 transmitMicros) const
 {
     using Kind = NtpReplyScript::Kind;
-    QByteArray packet(kPacketSize, '\0');
-    auto* p = reinterpret_cast<unsigned char*>(packet.data());
-    if (exchange.reply.kind == Kind::Malformed) {
-        packet.fill('\xff');
-        return packet;
-    }
+    if (exchange.reply.kind == Kind::Malformed)
+        return QByteArray(kPacketSize, '\xff');
+    // Built in a plain buffer: GCC 12 mistakes writes through QByteArray::data()
+    // for writes past the array's header.
+    unsigned char p[kPacketSize] = {};
+    const auto packet = [&p](int length) { return QByteArray(reinterpret_cast<const char*>(p), length); };
     const unsigned char version =
         exchange.request.isEmpty() ? 3 : static_cast<unsigned char>((exchange.request.at(0) >> 3) & 0x07);
     if (exchange.reply.kind == Kind::KissOfDeath) {
         p[0] = static_cast<unsigned char>((3 << 6) | (version << 3) | 4);
         p[1] = 0;  // stratum 0: a kiss code in the reference id
         std::memcpy(p + 12, "RATE", 4);
-        return packet;
+        return packet(kPacketSize);
     }
     p[0] = static_cast<unsigned char>((0 << 6) | (version << 3) | 4);  // no leap warning, server mode
     p[1] = 2;                                                          // stratum
@@ -129,10 +129,9 @@ QByteArray NtpResponder::Impl::buildAnswer(const Exchange& exchange, qint64 rece
     }
     putTimestamp(p + 32, receiveMicros);
     putTimestamp(p + 40, transmitMicros);
-    if (exchange.reply.kind == Kind::Short) {
-        packet.truncate(std::clamp(exchange.reply.length, 0, kPacketSize));
-    }
-    return packet;
+    if (exchange.reply.kind == Kind::Short)
+        return packet(std::clamp(exchange.reply.length, 0, kPacketSize));
+    return packet(kPacketSize);
 }
 
 void NtpResponder::Impl::receiveOne()

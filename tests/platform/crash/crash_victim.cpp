@@ -15,6 +15,10 @@ int main(int argc, char** argv)
     // A real fault at an unmapped address (not null, which the sanitizer build
     // reports as undefined behaviour before any signal).
     volatile int* nowhere = reinterpret_cast<volatile int*>(std::uintptr_t{16});
+    // The compiler sees the store leave every object; that is the point here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
     *nowhere = 42;
+#pragma GCC diagnostic pop
     return 0;
 }

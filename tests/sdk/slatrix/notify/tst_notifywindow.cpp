@@ -1,5 +1,6 @@
 // Delivery of work to the process's main thread through the host's event loop.
 
+#include "NestedLoopDelivery.h"
 #include "SlatrixNotifyWindow.h"
 
 #include <QCoreApplication>
@@ -100,30 +101,7 @@ private slots:
         // board callback does) must not hold up the closures queued behind it.
         SlatrixNotifyWindow& window = SlatrixNotifyWindow::Instance();
         QVERIFY(window.Make());
-        std::vector<int> order;
-        bool laterRanInside = false;
-        std::thread worker([&] {
-            window.Post([&] {
-                order.push_back(1);
-                QEventLoop nested;
-                QTimer::singleShot(5000, &nested, &QEventLoop::quit);
-                QTimer poll;
-                QObject::connect(&poll, &QTimer::timeout, &nested, [&] {
-                    if (order.size() >= 3)
-                        nested.quit();
-                });
-                poll.start(5);
-                nested.exec();
-                laterRanInside = order.size() >= 3;
-                order.push_back(4);
-            });
-            window.Post([&] { order.push_back(2); });
-            window.Post([&] { order.push_back(3); });
-        });
-        worker.join();
-        QTRY_COMPARE(order.size(), size_t(4));
-        QVERIFY(laterRanInside);
-        QCOMPARE(order, (std::vector<int>{1, 2, 3, 4}));
+        VerifyNestedLoopKeepsDeliveringInOrder([&window](std::function<void()> closure) { window.Post(std::move(closure)); });
     }
 };
 
