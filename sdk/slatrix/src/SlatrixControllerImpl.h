@@ -9,6 +9,8 @@
 // reference and DestroySlatrixController drops it; while a browser exists the
 // engine's references keep the object alive until the browser has closed, and
 // every board event posted to the host's main thread holds one until it has run.
+// The IM sync channel (Init with imSyncEnable) is detached in the destructor and
+// destroyed on the host's main thread.
 //
 // Threads: the SlatrixController operations may be called from any thread but the
 // engine's UI thread; the engine calls the handler operations on its UI thread.

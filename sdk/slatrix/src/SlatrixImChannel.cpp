@@ -1,6 +1,7 @@
 #include "SlatrixImChannel.h"
 
 #include "SlatrixEngine.h"
+#include "SlatrixImMessages.h"
 
 #include <dlfcn.h>
 
@@ -10,15 +11,6 @@ constexpr int kGroupConversation = 2;
 constexpr int kCustomElement = 3;
 
 void IgnoreCompletion(int32_t, const char*, const char*, void*) {}
-
-// The text of key in dict, when it is there as a text.
-bool TextMember(const CefRefPtr<CefDictionaryValue>& dict, const char* key, std::string& text)
-{
-    if (!dict->HasKey(key) || dict->GetType(key) != engine::VTYPE_STRING)
-        return false;
-    text = dict->GetString(key).ToString();
-    return true;
-}
 
 }  // namespace
 
@@ -91,39 +83,8 @@ void SlatrixImChannel::Receive(const char* jsonMessageArray)
 {
     if (!jsonMessageArray || !ready_)
         return;
-    CefRefPtr<CefValue> parsed = CefParseJSON(CefString(jsonMessageArray), engine::JSON_PARSER_RFC);
-    if (!parsed || parsed->GetType() != engine::VTYPE_LIST)
-        return;
-    CefRefPtr<CefListValue> messages = parsed->GetList();
-    for (size_t i = 0; i < messages->GetSize(); ++i) {
-        if (messages->GetType(i) != engine::VTYPE_DICTIONARY)
-            continue;
-        CefRefPtr<CefDictionaryValue> message = messages->GetDictionary(i);
-        std::string convId;
-        std::string sender;
-        if (!TextMember(message, "message_conv_id", convId) || convId != groupId_)
-            continue;
-        if (!TextMember(message, "message_sender", sender) || sender == ownUserId_)
-            continue;
-        if (!message->HasKey("message_elem_array") || message->GetType("message_elem_array") != engine::VTYPE_LIST)
-            continue;
-        CefRefPtr<CefListValue> elements = message->GetList("message_elem_array");
-        for (size_t j = 0; j < elements->GetSize(); ++j) {
-            if (elements->GetType(j) != engine::VTYPE_DICTIONARY)
-                continue;
-            CefRefPtr<CefDictionaryValue> element = elements->GetDictionary(j);
-            if (!element->HasKey("elem_type") || element->GetType("elem_type") != engine::VTYPE_INT
-                || element->GetInt("elem_type") != kCustomElement)
-                continue;
-            std::string extension;
-            if (!TextMember(element, "custom_elem_ext", extension) || extension != kExtension)
-                continue;
-            std::string data;
-            if (element->HasKey("custom_elem_data") && !TextMember(element, "custom_elem_data", data))
-                continue;
-            Deliver(data);
-        }
-    }
+    for (const std::string& data : slatrix::BoardSyncData(jsonMessageArray, groupId_, ownUserId_))
+        Deliver(data);
 }
 
 void SlatrixImChannel::Deliver(const std::string& data)
