@@ -2,7 +2,6 @@
 // read down to the board elements of the channel's group, as its receive
 // function does.
 
-#include "LogSink.h"
 #include "SlatrixImMessages.h"
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    engine::internal::LogSink::SetMinLevel(engine::logging::LOG_DISABLE);
     const std::string text(reinterpret_cast<const char*>(data), size);
     size_t bytes = 0;
     for (const std::string& found : slatrix::BoardSyncData(text, "1301", "31001"))
