@@ -5,6 +5,7 @@
 #include "SlatrixColorText.h"
 #include "SlatrixFileInfoRecord.h"
 #include "SlatrixModule.h"
+#include "SlatrixNotifyWindow.h"
 #include "SlatrixScript.h"
 
 #include <algorithm>
@@ -26,6 +27,8 @@ constexpr int kWaitMs = 500;
 constexpr int kListWaitMs = 1000;
 constexpr int32_t kPageLoadFailed = 1;
 constexpr int32_t kLocalFileFailed = 2;
+constexpr int32_t kNuvixInvalid = 5;
+constexpr int32_t kSyncSendFailed = 2;
 
 std::string TextOf(const char* text)
 {
@@ -39,7 +42,87 @@ SlatrixControllerImpl::SlatrixControllerImpl(bool offscreen)
 {
 }
 
-SlatrixControllerImpl::~SlatrixControllerImpl() = default;
+SlatrixControllerImpl::~SlatrixControllerImpl()
+{
+    events_.SetSyncDataSender(nullptr);
+    ReleaseImChannel();
+}
+
+void SlatrixControllerImpl::SetImLibrary(const SlatrixImChannel::Library& library)
+{
+    std::lock_guard<std::mutex> lock(imMutex_);
+    imLibrary_ = library;
+}
+
+std::string SlatrixControllerImpl::ImGroupId() const
+{
+    std::lock_guard<std::mutex> lock(imMutex_);
+    return imChannel_ ? imChannel_->GroupId() : std::string();
+}
+
+void SlatrixControllerImpl::CreateImChannel(const std::string& ownUserId, uint32_t classId)
+{
+    std::unique_lock<std::mutex> lock(imMutex_);
+    if (imChannel_)
+        return;
+    SlatrixImChannel::Library library = imLibrary_;
+    if (library.folder.empty()) {
+        CefString folder;
+        if (CefGetPath(engine::PK_DIR_MODULE, folder))
+            library.folder = folder.ToString();
+    }
+    auto channel = std::make_unique<SlatrixImChannel>(library, ownUserId, classId,
+                                                      static_cast<SlatrixImChannel::Receiver*>(this));
+    if (!channel->IsReady()) {
+        channel.reset();
+        lock.unlock();
+        events_.onError(kNuvixInvalid, "NUVIX invalid");
+        return;
+    }
+    imChannel_ = std::move(channel);
+    events_.SetSyncDataSender([this](const std::string& data) { SendSyncData(data); });
+}
+
+void SlatrixControllerImpl::SendSyncData(const std::string& data)
+{
+    // The channel lives as long as the sender is set: the destructor clears the
+    // sender before it lets go of the channel.
+    SlatrixImChannel* channel = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(imMutex_);
+        channel = imChannel_.get();
+    }
+    if (channel && channel->Send(data))
+        return;
+    LOG(ERROR) << "Sync data via zol failed: " << EscapeControls(data);
+    events_.onWarning(kSyncSendFailed, "Sync data send failed");
+}
+
+void SlatrixControllerImpl::TakeSyncData(const std::string& data)
+{
+    AddSyncData(data.c_str());
+}
+
+void SlatrixControllerImpl::ReleaseImChannel()
+{
+    std::unique_ptr<SlatrixImChannel> channel;
+    {
+        std::lock_guard<std::mutex> lock(imMutex_);
+        channel = std::move(imChannel_);
+    }
+    if (!channel)
+        return;
+    channel->Detach();
+    SlatrixNotifyWindow& notify = SlatrixNotifyWindow::Instance();
+    if (notify.IsMainThread())
+        return;
+    // Off the main thread (the engine's UI thread dropping the last reference):
+    // unregistering there could wait on a receive call-out of the main thread,
+    // such as one showing a modal dialog. When nothing can be posted, the channel
+    // goes here.
+    std::shared_ptr<SlatrixImChannel> held(channel.release());
+    notify.Post([held]() mutable { held.reset(); });
+}
 
 std::vector<SlatrixCallback*> SlatrixControllerImpl::Callbacks() const
 {
@@ -271,6 +354,8 @@ void SlatrixControllerImpl::Init(const SlatrixAuthParam& auth, uint32_t classId,
         pageUrl_ = pageUrl;
         initJson_ = initJson;
     }
+    if (param.imSyncEnable)
+        CreateImChannel(TextOf(auth.userId), classId);
     CefBrowserHost::CreateBrowser(windowInfo, this, pageUrl, engine::CefBrowserSettings(), nullptr, nullptr);
 }
 

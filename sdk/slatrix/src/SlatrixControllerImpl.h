@@ -9,6 +9,8 @@
 // reference and DestroySlatrixController drops it; while a browser exists the
 // engine's references keep the object alive until the browser has closed, and
 // every board event posted to the host's main thread holds one until it has run.
+// The IM sync channel (Init with imSyncEnable) is detached in the destructor and
+// destroyed on the host's main thread.
 //
 // Threads: the SlatrixController operations may be called from any thread but the
 // engine's UI thread; the engine calls the handler operations on its UI thread.
@@ -17,10 +19,12 @@
 #include "SlatrixController.h"
 #include "SlatrixEngine.h"
 #include "SlatrixEventDispatcher.h"
+#include "SlatrixImChannel.h"
 #include "SlatrixMessageReader.h"
 #include "SlatrixPendingSlots.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,7 +36,8 @@ class SlatrixControllerImpl : public SlatrixController,
                               public engine::CefDisplayHandler,
                               public engine::CefLifeSpanHandler,
                               public engine::CefLoadHandler,
-                              public engine::CefRenderHandler {
+                              public engine::CefRenderHandler,
+                              private SlatrixImChannel::Receiver {
 public:
     // The command id of the developer-tools entry of the page's context menu.
     static constexpr int kDevToolsCommandId = 999;
@@ -47,6 +52,12 @@ public:
     // Detaches and closes every browser of the controller, popups included, without
     // forcing; a browser still being created is closed as soon as it arrives.
     void CloseBrowser();
+    // Where Init looks for the IM library when imSyncEnable is set; by default
+    // libnuvix.so among the loaded libraries, then beside the whiteboard library.
+    // Set before Init.
+    void SetImLibrary(const SlatrixImChannel::Library& library);
+    // The IM channel's group id text; "" while there is no channel.
+    std::string ImGroupId() const;
     // A copy of the callback list, in order.
     std::vector<SlatrixCallback*> Callbacks() const;
 
@@ -168,6 +179,15 @@ private:
     // getter.
     const char* AskText(PendingSlot<std::string>& slot, KeptTexts& kept, const std::string& script,
                         const char* jsName, const char* method);
+    // SlatrixImChannel::Receiver: data of another member of the class's group.
+    void TakeSyncData(const std::string& data) override;
+    // Creates the IM channel (Init with imSyncEnable); error 5 when it is not ready.
+    void CreateImChannel(const std::string& ownUserId, uint32_t classId);
+    // The sync-data sender while the channel is there (the engine's UI thread).
+    void SendSyncData(const std::string& data);
+    // Detaches the channel and has it destroyed on the host's main thread, since
+    // unregistering waits for a call-out in progress there.
+    void ReleaseImChannel();
     // AddFile (background false) and SetBackgroundImage on the engine's file thread.
     void SendLocalFile(bool background, const std::string& path, int32_t mode);
 
@@ -190,6 +210,11 @@ private:
     mutable std::mutex pageMutex_;
     std::string pageUrl_;
     std::string initJson_;
+
+    // The IM channel: written by Init and the destructor, both on host threads.
+    mutable std::mutex imMutex_;
+    SlatrixImChannel::Library imLibrary_;
+    std::unique_ptr<SlatrixImChannel> imChannel_;
 
     // Read by the engine for windowless browsers, written by SetBoardRenderViewPos.
     std::mutex viewMutex_;

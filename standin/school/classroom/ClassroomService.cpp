@@ -293,6 +293,28 @@ int ClassroomService::SendCustom(const std::string& fromId, int convType, const 
     return SendMessageJson(fromId, convType, convId, wire::WriteCompact(message));
 }
 
+int ClassroomService::DrawStroke(const std::string& fromId, const std::string& groupId,
+                                 const std::vector<double>& points, const std::string& colour, int width,
+                                 const std::string& boardId)
+{
+    if (points.size() < 2 || points.size() % 2 != 0)
+        return codes::kInvalidParameter;
+    Json::Value item(Json::objectValue);
+    item["id"] = fromId + "-stroke-" + std::to_string(++strokeCount_);
+    item["t"] = "pen";
+    item["c"] = colour;
+    item["w"] = width;
+    item["pts"] = Json::Value(Json::arrayValue);
+    for (double point : points)
+        item["pts"].append(point);
+    Json::Value op(Json::objectValue);
+    op["v"] = 1;
+    op["op"] = "item";
+    op["b"] = boardId;
+    op["item"] = item;
+    return SendCustom(fromId, 2, groupId, wire::WriteCompact(op), "QVWhiteBoardExt");
+}
+
 void ClassroomService::SendSystemMessage(const std::string& userId, const std::string& elementsJson)
 {
     Json::Value wrapper;

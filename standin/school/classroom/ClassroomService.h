@@ -3,6 +3,7 @@
 #include "ClassroomAvTypes.h"
 #include "ClassroomLimits.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -66,6 +67,15 @@ public:
                    const std::string& ext = std::string());
     int SendMessageJson(const std::string& fromId, int convType, const std::string& convId,
                         const std::string& messageJson);
+    // A pen stroke drawn by fromId on board boardId of every member's board page in
+    // the group, as a whiteboard sends it: the page's sync data {"v":1,"op":"item",
+    // "b":boardId,"item":{"id","t":"pen","c":colour,"w":width,"pts":points}} in one
+    // "QVWhiteBoardExt" custom element. points are x0, y0, x1, y1, ... in 0..1 board
+    // units (at least one point); the item id is "<fromId>-stroke-<n>", n counting
+    // from 1 per service. Returns the send's result code (6017 for bad points).
+    int DrawStroke(const std::string& fromId, const std::string& groupId, const std::vector<double>& points,
+                   const std::string& colour = "rgba(255, 0, 0, 1)", int width = 100,
+                   const std::string& boardId = "#DEFAULT");
     // A system message (conversation type 3) with the given element array JSON to userId.
     void SendSystemMessage(const std::string& userId, const std::string& elementsJson);
     // Messages received so far by a user driven from here, as JSON texts in order;
@@ -113,6 +123,7 @@ public:
 private:
     class Impl;
     std::unique_ptr<Impl> impl_;
+    std::atomic<unsigned> strokeCount_ {0};
 };
 
 }  // namespace classroom
