@@ -17,14 +17,18 @@
 #include <memory>
 #include <string>
 
+class AsyncHttpClient;
+class NetworkTimeClient;
+
 class KROManagerImpl : public KROManager, public IVYNCCloudCallback, public SlatrixCallback {
 public:
     static KROManagerImpl& Instance();
 
     KROManagerImpl();
     // Unregisters from both libraries (the exit paths that skip Uninit leave them
-    // running) and destroys the audio/video object; leaves the instant-messaging
-    // library and any board controller alone.
+    // running), ends the time query and the HTTP exchanges still running and
+    // destroys the audio/video object; leaves the instant-messaging library and any
+    // board controller alone.
     ~KROManagerImpl() override;
     KROManagerImpl(const KROManagerImpl&) = delete;
     KROManagerImpl& operator=(const KROManagerImpl&) = delete;
@@ -92,6 +96,10 @@ private:
     // Sends one message JSON; failText is reported when the library refuses the call.
     void SendNewMessage(const std::string& convId, int convType, const std::string& json, KROCallback callback,
                         const char* failText);
+    // The time query's completion (on its thread): sends the timing message to the
+    // group, or reports the failed query.
+    void OfflineRecordTimeDone(const KROCallback& report, const std::string& groupId, int32_t code,
+                               const std::string& text, int64_t networkMs);
 
     std::unique_ptr<KROResultRecord> pendingJoin_;
     std::uint64_t joinSerial_ = 0;  // the join whose group-join result still counts
@@ -113,4 +121,9 @@ private:
     SlatrixController* controller_ = nullptr;
     KROListenerHub listeners_;
     bool receiverRegistered_ = false;
+
+    // The offline record information's time queries and the record report's POSTs
+    // run on these clients' own threads; Uninit and the destructor end them.
+    std::unique_ptr<NetworkTimeClient> timeClient_;
+    std::unique_ptr<AsyncHttpClient> httpClient_;
 };
