@@ -7,6 +7,7 @@
 
 #include "ImStatusListener.h"
 #include "KROManager.h"
+#include "NetworkTimeClient.h"
 #include "RelayTarget.h"
 #include "SchoolStandin.h"
 #include "WhiteBoardListener.h"
@@ -229,6 +230,7 @@ private slots:
     void initAndUninit();
     void offlineRecordAndReport_data();
     void offlineRecordAndReport();
+    void uninitEndsTimeQuery();
 
 private:
     classroom::ClassroomService& service() { return standin_.classroom(); }
@@ -1125,6 +1127,39 @@ void TestKroManagerClassroom::offlineRecordAndReport()
     const QByteArray body = "{\"cmd\":\"open_record_svc\",\"group_id\":\"" + QByteArray::fromStdString(groupId_)
                             + "\",\"sub_cmd\":\"report_group\"}";
     QCOMPARE(report.body, body);
+}
+
+void TestKroManagerClassroom::uninitEndsTimeQuery()
+{
+    QCOMPARE(Join(Option()).code, 0);
+    school::NtpResponder& ntp = standin_.ntp();
+    ntp.clear();
+    NtpReplyScript lost;
+    lost.kind = NtpReplyScript::Kind::Lost;
+    ntp.queueReplies(QVector<NtpReplyScript>(8, lost));
+    const size_t resultsBefore = listener_.OfflineRecordResults().size();
+    manager()->SendOfflineRecordInfo();
+    QVERIFY(ntp.waitForRequests(1, 10000));
+
+    // Shutting the services down ends the query waiting for its answer: no second
+    // try, no result, no message, and the services start again afterwards.
+    ResultLog uninit;
+    manager()->Uninit(uninit.Callback());
+    QCOMPARE(uninit.Count(), 1);
+    QTest::qWait(kNtpReceiveTimeoutMs + 500);
+    QCOMPARE(ntp.requestCount(), 1);
+    QCOMPARE(listener_.OfflineRecordResults().size(), resultsBefore);
+    ntp.clear();
+
+    ResultLog again;
+    manager()->Init(kSdkAppId, again.Callback());
+    QCOMPARE(again.Last().code, 0);
+    Login();
+    const int reportsBefore = standin_.record().reports().size();
+    QCOMPARE(Join(Option()).code, 0);
+    QTRY_COMPARE(listener_.OfflineRecordResults().size(), resultsBefore + 1);
+    QCOMPARE(listener_.OfflineRecordResults().back().code, 0);
+    QTRY_COMPARE(standin_.record().reports().size(), reportsBefore + 1);
 }
 
 QTEST_MAIN(TestKroManagerClassroom)
