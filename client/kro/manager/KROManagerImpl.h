@@ -5,7 +5,9 @@
 //
 // Everything but the listener lists and the outstanding result records lives on
 // the GUI thread: the libraries deliver their completions, notifications and
-// callbacks there, and the board library delivers its events there.
+// callbacks there, and the board library delivers its events there. The offline
+// record information's time-query completion runs on the query's thread and uses
+// only those two and its own copy of the group id.
 
 #include "IVYNCCloudCallback.h"
 #include "KROListenerHub.h"
