@@ -54,6 +54,34 @@ std::string CustomMessage(const std::string& sender, const std::string& convId, 
     return MessageWith(element, sender, convId, convType);
 }
 
+std::string OfflineRecordData(uint32_t tickMs, int64_t localMs, int64_t networkMs)
+{
+    Json::Value data(Json::objectValue);  // the writer puts the keys in ascending order
+    data["avsdk_time"] = Json::Int64(tickMs);
+    data["board_time"] = Json::Int64(localMs);
+    data["time_line"] = Json::Int64(networkMs);
+    data["type"] = 1008;
+    return WriteCompact(data);
+}
+
+std::string OfflineRecordMessage(const std::string& groupId, const std::string& data)
+{
+    Json::Value element(Json::objectValue);
+    element[kElemType] = kElemCustom;
+    element[kCustomData] = data;
+    element[kCustomExt] = kOfflineRecordExt;
+    Json::Value elements(Json::arrayValue);
+    elements.append(element);
+    const Json::Int64 now = static_cast<Json::Int64>(std::time(nullptr));
+    Json::Value message(Json::objectValue);
+    message[kElemArray] = elements;
+    message[kClientTime] = now;
+    message[kServerTime] = now;
+    message[kConvId] = groupId;
+    message[kConvType] = kConvGroup;
+    return WriteCompact(message);
+}
+
 std::string GroupIdOf(int32_t classId)
 {
     return std::to_string(classId);

@@ -8,7 +8,8 @@
 // Remove...Listener has returned, the listener is not called again: a call in
 // progress on another thread is waited for (a call in progress on the removing
 // thread itself is not). Calls arrive on the GUI thread, except
-// onKROSendOfflineRecordInfo, which arrives on the time query's thread.
+// onKROSendOfflineRecordInfo for a failed time query or a refused send, which
+// arrives on the time query's thread.
 
 #include "VYNCTypes.h"
 

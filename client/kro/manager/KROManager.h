@@ -65,8 +65,9 @@ public:
     virtual void RemoveEventListener(KROEventListener* listener) = 0;
     virtual void AddIMStatusListener(KROIMStatusListener* listener) = 0;
     virtual void RemoveIMStatusListener(KROIMStatusListener* listener) = 0;
-    // Sends the class group the offline record timing message; the result reaches
-    // onKROSendOfflineRecordInfo of the event listeners.
+    // Asks the join option's time server for the network time (8 tries) and sends
+    // the class group the offline record timing message; returns at once. The
+    // result reaches onKROSendOfflineRecordInfo of the event listeners.
     virtual void SendOfflineRecordInfo() = 0;
 };
 

@@ -1,15 +1,19 @@
 #include "KROManagerImpl.h"
 
 #include "AppData.h"
+#include "AsyncHttpClient.h"
 #include "ClassroomMessageKeys.h"
 #include "ClassroomMessageReader.h"
 #include "ClassroomMessageWriter.h"
+#include "NetworkTimeClient.h"
 #include "NuvixApi.h"
+#include "RecordReport.h"
 #include "Slatrix.h"
 
 #include <glog/logging.h>
 #include <json/json.h>
 
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -26,6 +30,9 @@ constexpr int32_t kRoomEntryErrorLast = -3301;
 // What the join reports when the board library gives no controller.
 constexpr int32_t kNoBoardController = -1;
 constexpr char kNoBoardControllerText[] = "Slatrix controller create failed";
+// Tries of the offline record information's time query.
+constexpr int32_t kOfflineRecordNtpAttempts = 8;
+constexpr char kOfflineRecordSendFailedText[] = "ZOLMsgSendNewMsg() failed.";
 
 bool EndsPendingJoin(SlatrixErrorCode code)
 {
@@ -50,6 +57,19 @@ std::string WriteCompact(const Json::Value& value)
     return Json::writeString(builder, value);
 }
 
+// Milliseconds of the monotonic clock, wrapped to 32 bits like a system tick count.
+uint32_t TickCountMs()
+{
+    const auto since = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+}
+
+int64_t LocalClockMs()
+{
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+}
+
 }  // namespace
 
 KROManager* GetKROManager()
@@ -63,10 +83,17 @@ KROManagerImpl& KROManagerImpl::Instance()
     return instance;
 }
 
-KROManagerImpl::KROManagerImpl() = default;
+KROManagerImpl::KROManagerImpl()
+    : timeClient_(std::make_unique<NetworkTimeClient>()), httpClient_(std::make_unique<AsyncHttpClient>())
+{
+}
 
 KROManagerImpl::~KROManagerImpl()
 {
+    // Nothing of a time query or a report may complete into this object once it is gone.
+    timeClient_->CancelAll();
+    if (httpClient_)
+        httpClient_->Shutdown();
     // On the exit paths that skip Uninit both libraries still hold this object; no
     // receiver, notifier or audio/video callback may reach it once it is gone.
     if (receiverRegistered_) {
@@ -85,6 +112,8 @@ KROManagerImpl::~KROManagerImpl()
 void KROManagerImpl::Init(int32_t sdkAppId, KROCallback callback)
 {
     sdkAppId_ = sdkAppId;
+    if (!httpClient_)  // shut down by the last Uninit
+        httpClient_ = std::make_unique<AsyncHttpClient>();
     ZOLAddRecvNewMsgCallback(&KROManagerImpl::OnReceiveMessages, this);
     ZOLSetKickedOfflineCallback(&KROManagerImpl::OnKickedOffline, this);
     ZOLSetUserSigExpiredCallback(&KROManagerImpl::OnUserSigExpired, this);
@@ -120,6 +149,9 @@ void KROManagerImpl::Uninit(KROCallback callback)
     ZOLSetKickedOfflineCallback(nullptr, nullptr);
     ZOLSetUserSigExpiredCallback(nullptr, nullptr);
     receiverRegistered_ = false;
+    // No timing message may be sent past this point, and no report is left running.
+    timeClient_->CancelAll();
+    httpClient_.reset();
     const int32_t code = ZOLUninit();
     GetVYNCCloud()->removeCallback(this);
     // The library has dropped every completion still outstanding.
@@ -239,6 +271,8 @@ void KROManagerImpl::JoinGroupDone(std::unique_ptr<KROResultRecord> record, int3
     auth.userSig = userSig_.c_str();
     controller_->Init(auth, static_cast<uint32_t>(option_.classId), option_.boardInitParam);
     SendOfflineRecordInfo();
+    if (httpClient_)
+        RecordReport::Send(*httpClient_, false, static_cast<uint32_t>(sdkAppId_), userId_, userSig_, groupId_);
 }
 
 void KROManagerImpl::onSLXInit()
@@ -457,9 +491,34 @@ void KROManagerImpl::SendGroupMessage(const std::string& jsonMsg, KROCallback ca
 
 void KROManagerImpl::SendOfflineRecordInfo()
 {
-    // The timing message needs the network time (client/kro/net); until that client
-    // is linked here no message is sent and no result is reported.
-    LOG(INFO) << "SendOfflineRecordInfo: no network-time client; timing message not sent";
+    KROListenerHub* listeners = &listeners_;
+    KROCallback report = [listeners](KROModule, int32_t code, const std::string& desc) {
+        listeners->SendOfflineRecordInfoResult(code, desc);
+    };
+    const std::string groupId = groupId_;
+    timeClient_->QueryNtpTime(option_.ntpServer, kOfflineRecordNtpAttempts,
+                              [this, report, groupId](int32_t code, const std::string& text, int64_t networkMs) {
+                                  OfflineRecordTimeDone(report, groupId, code, text, networkMs);
+                              });
+}
+
+void KROManagerImpl::OfflineRecordTimeDone(const KROCallback& report, const std::string& groupId, int32_t code,
+                                           const std::string& text, int64_t networkMs)
+{
+    if (code != 0) {
+        LOG(WARNING) << "SendOfflineRecordInfo: time query failed with " << code;
+        report(KRO_MODULE_NTP, code, text);
+        return;
+    }
+    const std::string data = classroom_message_writer::OfflineRecordData(TickCountMs(), LocalClockMs(), networkMs);
+    const std::string message = classroom_message_writer::OfflineRecordMessage(groupId, data);
+    KROResultRecord* record = KROResultRecords::Process().Make(this, report);
+    const int32_t sent =
+        ZOLMsgSendNewMsg(groupId.c_str(), kZOLConv_Group, message.c_str(), &KROManagerImpl::OnCommonComplete, record);
+    if (sent != 0) {
+        KROResultRecords::Process().Take(record);
+        report(KRO_MODULE_IM, sent, kOfflineRecordSendFailedText);
+    }
 }
 
 // ---------------------------------------------------------------- listeners

@@ -5,7 +5,9 @@
 //
 // Everything but the listener lists and the outstanding result records lives on
 // the GUI thread: the libraries deliver their completions, notifications and
-// callbacks there, and the board library delivers its events there.
+// callbacks there, and the board library delivers its events there. The offline
+// record information's time-query completion runs on the query's thread and uses
+// only those two and its own copy of the group id.
 
 #include "IVYNCCloudCallback.h"
 #include "KROListenerHub.h"
@@ -17,14 +19,18 @@
 #include <memory>
 #include <string>
 
+class AsyncHttpClient;
+class NetworkTimeClient;
+
 class KROManagerImpl : public KROManager, public IVYNCCloudCallback, public SlatrixCallback {
 public:
     static KROManagerImpl& Instance();
 
     KROManagerImpl();
     // Unregisters from both libraries (the exit paths that skip Uninit leave them
-    // running) and destroys the audio/video object; leaves the instant-messaging
-    // library and any board controller alone.
+    // running), ends the time query and the HTTP exchanges still running and
+    // destroys the audio/video object; leaves the instant-messaging library and any
+    // board controller alone.
     ~KROManagerImpl() override;
     KROManagerImpl(const KROManagerImpl&) = delete;
     KROManagerImpl& operator=(const KROManagerImpl&) = delete;
@@ -92,6 +98,10 @@ private:
     // Sends one message JSON; failText is reported when the library refuses the call.
     void SendNewMessage(const std::string& convId, int convType, const std::string& json, KROCallback callback,
                         const char* failText);
+    // The time query's completion (on its thread): sends the timing message to the
+    // group, or reports the failed query.
+    void OfflineRecordTimeDone(const KROCallback& report, const std::string& groupId, int32_t code,
+                               const std::string& text, int64_t networkMs);
 
     std::unique_ptr<KROResultRecord> pendingJoin_;
     std::uint64_t joinSerial_ = 0;  // the join whose group-join result still counts
@@ -113,4 +123,9 @@ private:
     SlatrixController* controller_ = nullptr;
     KROListenerHub listeners_;
     bool receiverRegistered_ = false;
+
+    // The offline record information's time queries and the record report's POSTs
+    // run on these clients' own threads; Uninit and the destructor end them.
+    std::unique_ptr<NetworkTimeClient> timeClient_;
+    std::unique_ptr<AsyncHttpClient> httpClient_;
 };

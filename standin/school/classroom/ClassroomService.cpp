@@ -334,6 +334,12 @@ std::vector<std::string> ClassroomService::ReceivedMessages(const std::string& u
     return impl_->im.Inbox(userId);
 }
 
+std::vector<std::string> ClassroomService::SentMessages(const std::string& userId) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->im.Sent(userId);
+}
+
 void ClassroomService::KickUser(const std::string& userId)
 {
     Outbox out;

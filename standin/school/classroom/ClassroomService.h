@@ -81,6 +81,9 @@ public:
     // Messages received so far by a user driven from here, as JSON texts in order;
     // session ends show as {"event":"im_kicked"} / {"event":"im_sig_expired"}.
     std::vector<std::string> ReceivedMessages(const std::string& userId) const;
+    // Messages userId sent (from its client or from here), as the service received
+    // them, before it stamps the sender and the times; compact JSON texts in order.
+    std::vector<std::string> SentMessages(const std::string& userId) const;
 
     // --- Instant messaging, what the client must survive ---
     // Ends the user's session as if it signed in elsewhere (kicked-offline notifier).

@@ -312,6 +312,7 @@ bool ImRouter::Dismiss(const std::string& groupId, Outbox& out)
 ClassroomReply ImRouter::SendMessage(const std::string& user, const std::string& convId, int convType,
                                      const Json::Value& message, Outbox& out)
 {
+    sent_[user].push_back(wire::WriteCompact(message));
     const Json::Value& elements = wire::Member(message, "message_elem_array");
     if (!elements.isArray() || elements.empty())
         return Fail(codes::kInvalidParameter, "message has no elements");
@@ -414,6 +415,12 @@ std::vector<std::string> ImRouter::Inbox(const std::string& user) const
 {
     const auto inbox = inboxes_.find(user);
     return inbox == inboxes_.end() ? std::vector<std::string>() : inbox->second;
+}
+
+std::vector<std::string> ImRouter::Sent(const std::string& user) const
+{
+    const auto sent = sent_.find(user);
+    return sent == sent_.end() ? std::vector<std::string>() : sent->second;
 }
 
 }  // namespace classroom

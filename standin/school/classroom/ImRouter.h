@@ -54,6 +54,9 @@ public:
     void SignatureExpired(const std::string& user, Outbox& out);
     std::vector<std::string> Members(const std::string& groupId) const;
     std::vector<std::string> Inbox(const std::string& user) const;
+    // The messages a user asked to send, as they came in (before the service stamps
+    // sender and times), written compactly, in order.
+    std::vector<std::string> Sent(const std::string& user) const;
 
 private:
     struct Group {
@@ -76,6 +79,7 @@ private:
     std::map<std::uint64_t, std::string> connections_;  // connection -> user
     std::map<std::string, Group> groups_;
     std::map<std::string, std::vector<std::string>> inboxes_;
+    std::map<std::string, std::vector<std::string>> sent_;
 };
 
 }  // namespace classroom

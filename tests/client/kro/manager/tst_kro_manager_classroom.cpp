@@ -7,6 +7,7 @@
 
 #include "ImStatusListener.h"
 #include "KROManager.h"
+#include "NetworkTimeClient.h"
 #include "RelayTarget.h"
 #include "SchoolStandin.h"
 #include "WhiteBoardListener.h"
@@ -18,12 +19,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
+
+using school::NtpReplyScript;
 
 namespace {
 
@@ -126,8 +131,24 @@ public:
         boardAtNotification = GetKROManager()->GetBoardController() != nullptr;
     }
 
+    // Arrives on the time query's thread.
+    void onKROSendOfflineRecordInfo(int32_t code, const std::string& desc) override
+    {
+        std::lock_guard<std::mutex> lock(offlineMutex_);
+        offlineResults_.push_back(Result {-1, code, Text(desc)});
+    }
+    std::vector<Result> OfflineRecordResults() const
+    {
+        std::lock_guard<std::mutex> lock(offlineMutex_);
+        return offlineResults_;
+    }
+
     QStringList wholeMessages;
     bool boardAtNotification = true;
+
+private:
+    mutable std::mutex offlineMutex_;
+    std::vector<Result> offlineResults_;
 };
 
 // Another listener that appears from inside a call.
@@ -207,6 +228,9 @@ private slots:
     void sendersRefusedWhenSignedOut();
     void listenersMayChangeListsAndNestLoops();
     void initAndUninit();
+    void offlineRecordAndReport_data();
+    void offlineRecordAndReport();
+    void uninitEndsTimeQuery();
 
 private:
     classroom::ClassroomService& service() { return standin_.classroom(); }
@@ -219,6 +243,8 @@ private:
     bool RaiseBoard(const char* kind, int code, const char* text);
     bool InGroup(const std::string& user) const;
     bool InRoom(const std::string& user) const;
+    // The timing messages ("QVConferenceExt") a user driven by the service received.
+    std::vector<QJsonObject> TimingMessagesOf(const std::string& user);
     void Login();
 
     QTemporaryDir data_;
@@ -242,6 +268,9 @@ void TestKroManagerClassroom::initTestCase()
     QVERIFY(standin_.start());
     qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
     qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.baseUrl().toUtf8());
+    qputenv("CLASSVUE_RECORD_HOST", standin_.record().host().toUtf8());
+    qputenv("CLASSVUE_CA_FILE", standin_.record().caFile().toUtf8());
+    qputenv("CLASSVUE_NTP_SERVER", standin_.ntp().server().toUtf8());
     service().SetDevices({{"camera-0", "Camera A"}, {"camera-1", "Camera B"}},
                          {{"mic-0", "Microphone A"}, {"mic-1", "Microphone B"}}, {{"speaker-0", "Speaker"}});
     service().SignIn(kTeacher);
@@ -343,10 +372,15 @@ KROClassroomOption TestKroManagerClassroom::Option()
 
 Result TestKroManagerClassroom::Join(const KROClassroomOption& option)
 {
+    const size_t timingResults = listener_.OfflineRecordResults().size();
     ResultLog join;
     manager()->JoinClassroom(option, join.Callback());
     if (!join.Wait(kJoinTimeoutMs))
         return Result();
+    // A joined classroom has sent its timing message too; waiting for its result
+    // keeps it out of what the test sends and receives next.
+    if (join.Last().code == 0)
+        QTest::qWaitFor([&] { return listener_.OfflineRecordResults().size() > timingResults; }, 20000);
     return join.Last();
 }
 
@@ -386,6 +420,21 @@ bool TestKroManagerClassroom::InRoom(const std::string& user) const
     const std::vector<std::string> members =
         const_cast<TestKroManagerClassroom*>(this)->service().RoomMembers(static_cast<uint32_t>(classId_));
     return std::find(members.begin(), members.end(), user) != members.end();
+}
+
+std::vector<QJsonObject> TestKroManagerClassroom::TimingMessagesOf(const std::string& user)
+{
+    std::vector<QJsonObject> found;
+    for (const std::string& text : service().ReceivedMessages(user)) {
+        const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+        for (const QJsonValue& element : message.value("message_elem_array").toArray()) {
+            if (element.toObject().value("custom_elem_ext").toString() == QLatin1String("QVConferenceExt")) {
+                found.push_back(message);
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 // ---------------------------------------------------------------- join and quit
@@ -971,6 +1020,146 @@ void TestKroManagerClassroom::initAndUninit()
     QCOMPARE(Join(Option()).code, 0);
     service().SendText(kTeacher, 2, groupId_, "after restart");
     QTRY_VERIFY(listener_.calls.contains("groupText " + QString::fromStdString(kTeacher) + " after restart"));
+}
+
+// ---------------------------------------------------------------- offline record information and record report
+
+void TestKroManagerClassroom::offlineRecordAndReport_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("desc");
+    QTest::newRow("time answered, message sent") << "" << 0 << "";
+    QTest::newRow("every time reply unusable") << "kissOfDeath" << -1 << "Receive data from NTP server failed.";
+    QTest::newRow("message refused by the service") << "msgSend" << 80002 << "recording off";
+}
+
+void TestKroManagerClassroom::offlineRecordAndReport()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, code);
+    QFETCH(QString, desc);
+    constexpr qint64 kResponderAheadMs = 5000;
+    school::NtpResponder& ntp = standin_.ntp();
+    ntp.clear();
+    ntp.setClockOffset(kResponderAheadMs);
+    if (fault == QLatin1String("kissOfDeath")) {
+        NtpReplyScript bad;
+        bad.kind = NtpReplyScript::Kind::KissOfDeath;
+        ntp.queueReplies(QVector<NtpReplyScript>(8, bad));
+    } else if (fault == QLatin1String("msgSend")) {
+        service().FailNext("msg_send", code, desc.toStdString());
+    }
+    const int reportsBefore = standin_.record().reports().size();
+    const size_t sentBefore = service().SentMessages(kStudent).size();
+    const std::vector<QJsonObject> teacherBefore = TimingMessagesOf(kTeacher);
+    const size_t resultsBefore = listener_.OfflineRecordResults().size();
+    const qint64 localBefore = QDateTime::currentMSecsSinceEpoch();
+    const uint32_t tickBefore = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+
+    QCOMPARE(Join(Option()).code, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(listener_.OfflineRecordResults().size() > resultsBefore, 20000);
+    const qint64 localAfter = QDateTime::currentMSecsSinceEpoch();
+    const uint32_t tickAfter = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+    const std::vector<Result> results = listener_.OfflineRecordResults();
+    QCOMPARE(results.size(), resultsBefore + 1);
+    QCOMPARE(results.back().code, code);
+    if (code != 0)
+        QCOMPARE(results.back().desc, desc);
+
+    // The timing message as the client sent it: compact, keys ascending, no sender.
+    const std::vector<std::string> sent = service().SentMessages(kStudent);
+    if (fault == QLatin1String("kissOfDeath"))
+        QCOMPARE(ntp.requestCount(), 8);
+    if (!fault.isEmpty()) {
+        // No time, no message; a refused message reaches no one.
+        QCOMPARE(sent.size(), sentBefore);
+        QCOMPARE(TimingMessagesOf(kTeacher).size(), teacherBefore.size());
+    } else {
+        QCOMPARE(sent.size(), sentBefore + 1);
+        const QString q = QStringLiteral("\\\\\"");  // an escaped quote inside the data text
+        const QRegularExpression shape(
+            QStringLiteral("^\\{\"message_client_time\":(\\d+),\"message_conv_id\":\"%1\",\"message_conv_type\":2,"
+                           "\"message_elem_array\":\\[\\{\"custom_elem_data\":\"(\\{%2avsdk_time%2:(\\d+),"
+                           "%2board_time%2:(\\d+),%2time_line%2:(\\d+),%2type%2:1008\\})\","
+                           "\"custom_elem_ext\":\"QVConferenceExt\",\"elem_type\":3\\}\\],"
+                           "\"message_server_time\":(\\d+)\\}$")
+                .arg(QString::fromStdString(groupId_), q));
+        const QString text = QString::fromStdString(sent.back());
+        const QRegularExpressionMatch match = shape.match(text);
+        QVERIFY2(match.hasMatch(), qPrintable(text));
+        const qint64 clientTime = match.captured(1).toLongLong();
+        QCOMPARE(match.captured(6).toLongLong(), clientTime);
+        QVERIFY(clientTime >= localBefore / 1000 && clientTime <= localAfter / 1000 + 1);
+        const uint32_t tick = static_cast<uint32_t>(match.captured(3).toULongLong());
+        QVERIFY(uint32_t(tick - tickBefore) <= uint32_t(tickAfter - tickBefore));  // the counter may wrap
+        const qint64 boardTime = match.captured(4).toLongLong();
+        QVERIFY(boardTime >= localBefore && boardTime <= localAfter);
+        // Same machine: the network time is the local clock plus the responder's lead.
+        const qint64 timeLine = match.captured(5).toLongLong();
+        QVERIFY2(qAbs(timeLine - boardTime - kResponderAheadMs) < 1000, qPrintable(text));
+
+        // And as the teacher receives it, with the sender the service stamps.
+        const std::vector<QJsonObject> received = TimingMessagesOf(kTeacher);
+        QCOMPARE(received.size(), teacherBefore.size() + 1);
+        const QJsonObject& message = received.back();
+        QCOMPARE(message.value("message_sender").toString(), QString::fromStdString(kStudent));
+        QCOMPARE(message.value("message_conv_id").toString(), QString::fromStdString(groupId_));
+        const QJsonObject element = message.value("message_elem_array").toArray().first().toObject();
+        QCOMPARE(element.value("custom_elem_data").toString(), match.captured(2).replace("\\\"", "\""));
+    }
+    ntp.setClockOffset(0);
+
+    // The record report goes out for every joined group, whatever became of the timing message.
+    QTRY_COMPARE(standin_.record().reports().size(), reportsBefore + 1);
+    const school::HttpRequest report = standin_.record().reports().last();
+    QCOMPARE(report.method, QStringLiteral("POST"));
+    QCOMPARE(report.path, QStringLiteral("/v4/ruvex_edu/record"));
+    const QString encodedSig = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(userSig_)));
+    QCOMPARE(report.rawQuery, QStringLiteral("sdkappid=%1&identifier=%2&usersig=%3&contenttype=json")
+                                  .arg(kSdkAppId)
+                                  .arg(QString::fromStdString(kStudent), encodedSig));
+    QCOMPARE(report.queryValue(QStringLiteral("usersig")), QString::fromStdString(userSig_));
+    const QByteArray body = "{\"cmd\":\"open_record_svc\",\"group_id\":\"" + QByteArray::fromStdString(groupId_)
+                            + "\",\"sub_cmd\":\"report_group\"}";
+    QCOMPARE(report.body, body);
+}
+
+void TestKroManagerClassroom::uninitEndsTimeQuery()
+{
+    QCOMPARE(Join(Option()).code, 0);
+    school::NtpResponder& ntp = standin_.ntp();
+    ntp.clear();
+    NtpReplyScript lost;
+    lost.kind = NtpReplyScript::Kind::Lost;
+    ntp.queueReplies(QVector<NtpReplyScript>(8, lost));
+    const size_t resultsBefore = listener_.OfflineRecordResults().size();
+    manager()->SendOfflineRecordInfo();
+    QVERIFY(ntp.waitForRequests(1, 10000));
+
+    // Shutting the services down ends the query waiting for its answer: no second
+    // try, no result, no message, and the services start again afterwards.
+    ResultLog uninit;
+    manager()->Uninit(uninit.Callback());
+    QCOMPARE(uninit.Count(), 1);
+    QTest::qWait(kNtpReceiveTimeoutMs + 500);
+    QCOMPARE(ntp.requestCount(), 1);
+    QCOMPARE(listener_.OfflineRecordResults().size(), resultsBefore);
+    ntp.clear();
+
+    ResultLog again;
+    manager()->Init(kSdkAppId, again.Callback());
+    QCOMPARE(again.Last().code, 0);
+    Login();
+    const int reportsBefore = standin_.record().reports().size();
+    QCOMPARE(Join(Option()).code, 0);
+    QTRY_COMPARE(listener_.OfflineRecordResults().size(), resultsBefore + 1);
+    QCOMPARE(listener_.OfflineRecordResults().back().code, 0);
+    QTRY_COMPARE(standin_.record().reports().size(), reportsBefore + 1);
 }
 
 QTEST_MAIN(TestKroManagerClassroom)
