@@ -21,7 +21,12 @@ QString ClassroomLessonCredentials::userSignature(const QString& userId)
 
 QString ClassroomLessonCredentials::chatRoomToken(const QString& account)
 {
-    return tokens_.chatRoomToken(account);
+    const std::shared_ptr<classroom::ClassroomService> service = service_.lock();
+    if (!service || account.isEmpty()) {
+        return tokens_.chatRoomToken(account);
+    }
+    // The service's own token, so that the lesson entry logs in to its chat rooms.
+    return QString::fromStdString(service->MakeChatToken(account.toStdString()));
 }
 
 }  // namespace school

@@ -15,8 +15,8 @@ namespace school {
 
 // Lesson credentials whose user signatures are made by a classroom service, so the
 // signature a lesson entry hands out signs in to that service (and to the rooms and
-// groups behind it). Chat-room tokens are not the classroom service's business and
-// stay random ones. Thread-safe; holds the service weakly: once it is gone, user
+// groups behind it); chat-room tokens are the service's tokens of the chat account
+// (random ones once the service is gone). Thread-safe; holds the service weakly: once it is gone, user
 // signatures are empty texts.
 class ClassroomLessonCredentials final : public LessonCredentials {
 public:
