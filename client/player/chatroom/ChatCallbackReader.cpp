@@ -1,39 +1,52 @@
 #include "ChatCallbackReader.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <rapidjson/document.h>
 
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace chatroom {
 
 namespace {
 
-QJsonDocument Parse(const char* json)
+using rapidjson::Value;
+
+// The text as a document; iterative parsing, so deep nesting costs no stack. A text
+// that is not JSON gives a null document, which has no members and no items.
+rapidjson::Document Parse(const char* json)
 {
-    if (json == nullptr)
-        return QJsonDocument();
-    return QJsonDocument::fromJson(QByteArray(json));
+    rapidjson::Document document;
+    if (json != nullptr)
+        document.Parse<rapidjson::kParseIterativeFlag>(json, std::strlen(json));
+    if (document.HasParseError())
+        document.SetNull();
+    return document;
 }
 
-QJsonObject ParseObject(const char* json)
+const Value& Null()
 {
-    return Parse(json).object();  // empty unless the text is an object
+    static const Value null;
+    return null;
 }
 
-QJsonArray ParseArray(const char* json)
+// object[key] when object is an object that has it (the first of duplicates), else null.
+const Value& Member(const Value& object, const char* key)
 {
-    return Parse(json).array();  // empty unless the text is an array
+    if (!object.IsObject())
+        return Null();
+    const auto it = object.FindMember(key);
+    return it == object.MemberEnd() ? Null() : it->value;
 }
 
-std::int64_t Int64Of(const QJsonValue& value, std::int64_t fallback = 0)
+std::int64_t Int64Of(const Value& value, std::int64_t fallback = 0)
 {
-    if (!value.isDouble())
+    if (value.IsInt64())
+        return value.GetInt64();
+    if (!value.IsDouble())
         return fallback;
-    const double number = value.toDouble();
+    const double number = value.GetDouble();
     // Whole numbers within the range only (2^63 itself is outside it).
     if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0 ||
         number >= 9223372036854775808.0)
@@ -41,7 +54,7 @@ std::int64_t Int64Of(const QJsonValue& value, std::int64_t fallback = 0)
     return static_cast<std::int64_t>(number);
 }
 
-int IntOf(const QJsonValue& value, int fallback = 0)
+int IntOf(const Value& value, int fallback = 0)
 {
     const std::int64_t wide = Int64Of(value, fallback);
     if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
@@ -49,30 +62,31 @@ int IntOf(const QJsonValue& value, int fallback = 0)
     return static_cast<int>(wide);
 }
 
-std::string TextOf(const QJsonValue& value)
+std::string TextOf(const Value& value)
 {
-    return value.isString() ? value.toString().toStdString() : std::string();
+    return value.IsString() ? std::string(value.GetString(), value.GetStringLength()) : std::string();
 }
 
-nim_chatroom::ChatRoomMessage MessageOf(const QJsonObject& object)
+nim_chatroom::ChatRoomMessage MessageOf(const Value& object)
 {
     nim_chatroom::ChatRoomMessage message;
-    message.roomId = Int64Of(object.value(nim_keys::kRoomId));
-    message.fromAccount = TextOf(object.value(nim_keys::kFromId));
-    message.fromNick = TextOf(object.value(nim_keys::kFromNick));
-    message.timeTag = Int64Of(object.value(nim_keys::kTime));
-    message.type = IntOf(object.value(nim_keys::kMsgType));
-    message.attachment = TextOf(object.value(nim_keys::kMsgAttach));
-    message.clientMsgId = TextOf(object.value(nim_keys::kClientMsgId));
-    message.body = TextOf(object.value(nim_keys::kBody));
+    message.roomId = Int64Of(Member(object, nim_keys::kRoomId));
+    message.fromAccount = TextOf(Member(object, nim_keys::kFromId));
+    message.fromNick = TextOf(Member(object, nim_keys::kFromNick));
+    message.timeTag = Int64Of(Member(object, nim_keys::kTime));
+    message.type = IntOf(Member(object, nim_keys::kMsgType));
+    message.attachment = TextOf(Member(object, nim_keys::kMsgAttach));
+    message.clientMsgId = TextOf(Member(object, nim_keys::kClientMsgId));
+    message.body = TextOf(Member(object, nim_keys::kBody));
     return message;
 }
 
-std::list<std::string> TextsOf(const QJsonValue& value)
+std::list<std::string> TextsOf(const Value& value)
 {
     std::list<std::string> texts;
-    for (const QJsonValue& item : value.toArray())
-        texts.push_back(TextOf(item));
+    if (value.IsArray())
+        for (const Value& item : value.GetArray())
+            texts.push_back(TextOf(item));
     return texts;
 }
 
@@ -80,18 +94,21 @@ std::list<std::string> TextsOf(const QJsonValue& value)
 
 LoginResult ReadLoginResult(const char* json)
 {
-    const QJsonObject object = ParseObject(json);
-    return LoginResult {IntOf(object.value(nim_keys::kErrCode)), IntOf(object.value(nim_keys::kLoginStep))};
+    const rapidjson::Document document = Parse(json);
+    return LoginResult {IntOf(Member(document, nim_keys::kErrCode)), IntOf(Member(document, nim_keys::kLoginStep))};
 }
 
 MultiSpotNotice ReadMultiSpotNotice(const char* json)
 {
-    const QJsonObject object = ParseObject(json);
+    const rapidjson::Document document = Parse(json);
     MultiSpotNotice notice;
-    notice.type = IntOf(object.value(nim_keys::kMultiSpotNotifyType));
-    for (const QJsonValue& client : object.value(nim_keys::kOtherClientsPres).toArray()) {
-        if (IntOf(client.toObject().value(nim_keys::kClientType)) == nim::client_type::kPc)
-            notice.otherPcClient = true;
+    notice.type = IntOf(Member(document, nim_keys::kMultiSpotNotifyType));
+    const Value& clients = Member(document, nim_keys::kOtherClientsPres);
+    if (clients.IsArray()) {
+        for (const Value& client : clients.GetArray()) {
+            if (IntOf(Member(client, nim_keys::kClientType)) == nim::client_type::kPc)
+                notice.otherPcClient = true;
+        }
     }
     return notice;
 }
@@ -99,18 +116,20 @@ MultiSpotNotice ReadMultiSpotNotice(const char* json)
 QVector<nim_chatroom::ChatRoomMemberInfo> ReadMembers(const char* json)
 {
     QVector<nim_chatroom::ChatRoomMemberInfo> members;
-    for (const QJsonValue& item : ParseArray(json)) {
-        if (!item.isObject())
+    const rapidjson::Document document = Parse(json);
+    if (!document.IsArray())
+        return members;
+    for (const Value& item : document.GetArray()) {
+        if (!item.IsObject())
             continue;
-        const QJsonObject object = item.toObject();
         nim_chatroom::ChatRoomMemberInfo member;
-        member.roomId = Int64Of(object.value(nim_keys::kRoomId));
-        member.account = TextOf(object.value(nim_keys::kAccountId));
-        member.nick = TextOf(object.value(nim_keys::kNick));
-        member.avatar = TextOf(object.value(nim_keys::kAvatar));
-        member.onlineState = IntOf(object.value(nim_keys::kOnlineState));
-        member.guestFlag = IntOf(object.value(nim_keys::kGuestFlag));
-        member.muted = object.value(nim_keys::kIsMuted).toBool();
+        member.roomId = Int64Of(Member(item, nim_keys::kRoomId));
+        member.account = TextOf(Member(item, nim_keys::kAccountId));
+        member.nick = TextOf(Member(item, nim_keys::kNick));
+        member.avatar = TextOf(Member(item, nim_keys::kAvatar));
+        member.onlineState = IntOf(Member(item, nim_keys::kOnlineState));
+        member.guestFlag = IntOf(Member(item, nim_keys::kGuestFlag));
+        member.muted = Member(item, nim_keys::kIsMuted).IsTrue();
         members.push_back(member);
     }
     return members;
@@ -118,29 +137,32 @@ QVector<nim_chatroom::ChatRoomMemberInfo> ReadMembers(const char* json)
 
 nim_chatroom::ChatRoomMessage ReadMessage(const char* json)
 {
-    return MessageOf(ParseObject(json));
+    return MessageOf(Parse(json));
 }
 
 std::list<nim_chatroom::ChatRoomMessage> ReadMessages(const char* json)
 {
     std::list<nim_chatroom::ChatRoomMessage> messages;
-    for (const QJsonValue& item : ParseArray(json)) {
-        if (item.isObject())
-            messages.push_back(MessageOf(item.toObject()));
+    const rapidjson::Document document = Parse(json);
+    if (!document.IsArray())
+        return messages;
+    for (const Value& item : document.GetArray()) {
+        if (item.IsObject())
+            messages.push_back(MessageOf(item));
     }
     return messages;
 }
 
 nim_chatroom::ChatRoomNotification ReadNotification(const char* json)
 {
-    const QJsonObject object = ParseObject(json);
+    const rapidjson::Document document = Parse(json);
     nim_chatroom::ChatRoomNotification notification;
-    notification.id = IntOf(object.value(nim_keys::kNotificationId));
-    notification.ext = TextOf(object.value(nim_keys::kExt));
-    notification.operatorAccount = TextOf(object.value(nim_keys::kOperator));
-    notification.operatorNick = TextOf(object.value(nim_keys::kOperatorNick));
-    notification.targetAccounts = TextsOf(object.value(nim_keys::kTarget));
-    notification.targetNicks = TextsOf(object.value(nim_keys::kTargetNick));
+    notification.id = IntOf(Member(document, nim_keys::kNotificationId));
+    notification.ext = TextOf(Member(document, nim_keys::kExt));
+    notification.operatorAccount = TextOf(Member(document, nim_keys::kOperator));
+    notification.operatorNick = TextOf(Member(document, nim_keys::kOperatorNick));
+    notification.targetAccounts = TextsOf(Member(document, nim_keys::kTarget));
+    notification.targetNicks = TextsOf(Member(document, nim_keys::kTargetNick));
     return notification;
 }
 

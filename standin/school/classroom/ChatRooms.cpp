@@ -302,26 +302,24 @@ int ChatRooms::Post(std::int64_t roomId, const std::string& fromAccount, int typ
         room->history.pop_front();
     Json::Value frame = Event("chatroom_msg");
     frame["message"] = message;
-    // Every member but the sending connection.
-    std::uint64_t except = UINT64_MAX;
-    for (const auto& [connection, entry] : entries_)
-        if (entry.roomId == roomId && entry.account == fromAccount)
-            except = connection;
-    Broadcast(*room, roomId, frame, except, out);
+    // Every member but the sender.
+    Broadcast(*room, roomId, frame, UINT64_MAX, out, fromAccount);
     return kOk;
 }
 
 void ChatRooms::Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except,
-                          Outbox& out)
+                          Outbox& out, const std::string& exceptAccount)
 {
     const std::string text = wire::WriteCompact(frame);
     for (const auto& [account, member] : room.members) {
+        if (!exceptAccount.empty() && account == exceptAccount)
+            continue;
         for (std::uint64_t connection : member.presence) {
             if (connection == except)
                 continue;
             if (connection == 0) {
                 auto& inbox = inboxes_[{roomId, account}];
-                inbox.push_back(wire::WriteCompact(frame));
+                inbox.push_back(text);
                 if (inbox.size() > kHistoryKept * 4)
                     inbox.erase(inbox.begin());
             } else {
@@ -513,6 +511,12 @@ std::vector<std::uint64_t> ChatRooms::RoomConnections(std::int64_t roomId, const
         if (entry.roomId == roomId && entry.account == account)
             connections.push_back(connection);
     return connections;
+}
+
+std::size_t ChatRooms::InboxSize(std::int64_t roomId, const std::string& account) const
+{
+    const auto inbox = inboxes_.find({roomId, account});
+    return inbox == inboxes_.end() ? 0 : inbox->second.size();
 }
 
 std::vector<std::string> ChatRooms::Inbox(std::int64_t roomId, const std::string& account) const

@@ -55,6 +55,7 @@ public:
     // Connections of the account's client sessions / room entries (to drop them).
     std::vector<std::uint64_t> ClientConnections(const std::string& account) const;
     std::vector<std::uint64_t> RoomConnections(std::int64_t roomId, const std::string& account) const;
+    std::size_t InboxSize(std::int64_t roomId, const std::string& account) const;
     std::vector<std::string> Inbox(std::int64_t roomId, const std::string& account) const;
     std::vector<std::string> OnlineMembers(std::int64_t roomId) const;
 
@@ -93,7 +94,7 @@ private:
     ClassroomReply Send(std::uint64_t connection, const Json::Value& request, Outbox& out);
     void Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out);
     void Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except,
-                   Outbox& out);
+                   Outbox& out, const std::string& exceptAccount = std::string());
     void Notify(std::int64_t roomId, int id, const std::string& operatorAccount,
                 const std::vector<std::string>& targets, std::uint64_t except, Outbox& out);
     void EndEntries(std::int64_t roomId, const std::string& account, int reason, Outbox& out);

@@ -644,6 +644,12 @@ std::vector<std::string> ClassroomService::ChatRoomInbox(std::int64_t roomId, co
     return impl_->chat.Inbox(roomId, account);
 }
 
+std::size_t ClassroomService::ChatRoomInboxSize(std::int64_t roomId, const std::string& account) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->chat.InboxSize(roomId, account);
+}
+
 std::vector<std::string> ClassroomService::ChatRoomOnline(std::int64_t roomId) const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);

@@ -142,6 +142,7 @@ public:
     bool SendRawChatRoomFrame(std::int64_t roomId, const std::string& account, const std::string& payload);
     // What a member driven from here received in the room, as JSON frame texts in order.
     std::vector<std::string> ChatRoomInbox(std::int64_t roomId, const std::string& account) const;
+    std::size_t ChatRoomInboxSize(std::int64_t roomId, const std::string& account) const;
     std::vector<std::string> ChatRoomOnline(std::int64_t roomId) const;
     // Whether a chat client of the account is logged in.
     bool ChatClientOnline(const std::string& account) const;
