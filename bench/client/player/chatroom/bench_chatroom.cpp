@@ -33,6 +33,8 @@ public slots:
     void onNIMChatLoginSuccess() { ++entered; }
     void onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage) { ++received; }
     void onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMessage>) { ++histories; }
+    void onNIMChatRoomMemberInfoInit(QVector<nim_chatroom::ChatRoomMemberInfo>) {}
+    void onNIMChatRoomSendMsgRes(int) {}
 };
 
 bool SpinUntil(const std::function<bool()>& done)
@@ -102,8 +104,8 @@ int main(int argc, char** argv)
 
     // Round trips: the teacher answers every message it receives.
     std::atomic<bool> running {true};
+    std::size_t seen = service.ChatRoomInboxSize(kRoom, kTeacher);  // read before the first message goes out
     std::thread teacher([&] {
-        std::size_t seen = service.ChatRoomInboxSize(kRoom, kTeacher);
         while (running) {
             const std::size_t now = service.ChatRoomInboxSize(kRoom, kTeacher);
             if (now > seen) {
@@ -120,8 +122,11 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         api.SendTextMessage(QStringLiteral("ping"));
-        if (!SpinUntil([&] { return owner.received > before; }))
+        if (!SpinUntil([&] { return owner.received > before; })) {
+            std::fprintf(stderr, "bench_chatroom: no answer to message %d (teacher's inbox: %zu)\n", i,
+                         service.ChatRoomInboxSize(kRoom, kTeacher));
             break;
+        }
         roundTripMs.push_back(timer.nsecsElapsed() / 1e6);
     }
     running = false;
