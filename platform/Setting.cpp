@@ -24,5 +24,7 @@ QString NetworkTimeServer() { return Setting(d::kNtpServerVariable, QString::fro
 QString BoardPageHost() { return Setting(d::kBoardPageHostVariable, QString::fromLatin1(d::kBoardPageHost)); }
 QString CaFile() { return Setting(d::kCaFileVariable, QString()); }
 QString VlcArguments() { return Setting(d::kVlcArgsVariable, QString::fromLatin1(d::kVlcArgs)); }
+QString NimAppKey() { return Setting(d::kNimAppKeyVariable, QString()); }
+QString NimDatabaseKey() { return Setting(d::kNimDbKeyVariable, QString()); }
 
 }  // namespace platform

@@ -21,5 +21,8 @@ QString NetworkTimeServer();   // CLASSVUE_NTP_SERVER (host[:port])
 QString BoardPageHost();       // CLASSVUE_BOARD_PAGE_HOST
 QString CaFile();              // CLASSVUE_CA_FILE, empty when unset
 QString VlcArguments();        // CLASSVUE_VLC_ARGS: extra libvlc arguments, empty when unset
+// Secrets of the installation: no default, never logged.
+QString NimAppKey();           // CLASSVUE_NIM_APP_KEY: chat-room application key, empty when unset
+QString NimDatabaseKey();      // CLASSVUE_NIM_DB_KEY: chat-room local database key, empty when unset
 
 }  // namespace platform

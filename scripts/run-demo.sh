@@ -37,6 +37,10 @@ if [ -z "${DISPLAY:-}" ] && [ -x "$bin/Classvue" ]; then
   standin_args+=(--auto-sign-in 1)
 fi
 
+# The chat-room keys are secrets of an installation, never built in: the demo makes
+# a pair for this run (unless given) and hands them to the stand-in and the client.
+export CLASSVUE_NIM_APP_KEY="${CLASSVUE_NIM_APP_KEY:-$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')}"
+export CLASSVUE_NIM_DB_KEY="${CLASSVUE_NIM_DB_KEY:-$(od -An -N6 -tx1 /dev/urandom | tr -d ' \n')}"
 CLASSVUE_CLASSROOM_ADDRESS="$classroom_address" "$bin/school-standin" "${standin_args[@]}" &
 standin_pid=$!
 

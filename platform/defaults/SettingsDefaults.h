@@ -17,6 +17,9 @@ constexpr char kNtpServerVariable[] = "CLASSVUE_NTP_SERVER";
 constexpr char kBoardPageHostVariable[] = "CLASSVUE_BOARD_PAGE_HOST";
 constexpr char kCaFileVariable[] = "CLASSVUE_CA_FILE";
 constexpr char kVlcArgsVariable[] = "CLASSVUE_VLC_ARGS";
+// Secrets of the installation, never built in: no default, never logged.
+constexpr char kNimAppKeyVariable[] = "CLASSVUE_NIM_APP_KEY";  // chat-room application key
+constexpr char kNimDbKeyVariable[] = "CLASSVUE_NIM_DB_KEY";    // chat-room local database key
 
 constexpr char kLoopbackHost[] = "127.0.0.1";
 constexpr std::uint16_t kDemoWebPort = 18080;

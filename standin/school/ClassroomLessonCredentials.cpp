@@ -21,7 +21,15 @@ QString ClassroomLessonCredentials::userSignature(const QString& userId)
 
 QString ClassroomLessonCredentials::chatRoomToken(const QString& account)
 {
-    return tokens_.chatRoomToken(account);
+    std::lock_guard<std::mutex> lock(mutex_);
+    QString& token = chatTokens_[account];
+    if (token.isEmpty()) {
+        // The service's own token, so that the lesson entry logs in to its chat rooms.
+        const std::shared_ptr<classroom::ClassroomService> service = service_.lock();
+        token = service && !account.isEmpty() ? QString::fromStdString(service->MakeChatToken(account.toStdString()))
+                                              : tokens_.chatRoomToken(account);
+    }
+    return token;
 }
 
 }  // namespace school

@@ -5,7 +5,9 @@
 
 #include <QtGlobal>
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace classroom {
 class ClassroomService;
@@ -15,8 +17,8 @@ namespace school {
 
 // Lesson credentials whose user signatures are made by a classroom service, so the
 // signature a lesson entry hands out signs in to that service (and to the rooms and
-// groups behind it). Chat-room tokens are not the classroom service's business and
-// stay random ones. Thread-safe; holds the service weakly: once it is gone, user
+// groups behind it); chat-room tokens are the service's tokens of the chat account,
+// the same for an account on every call. Thread-safe; holds the service weakly: once it is gone, user
 // signatures are empty texts.
 class ClassroomLessonCredentials final : public LessonCredentials {
 public:
@@ -34,6 +36,8 @@ private:
     std::weak_ptr<classroom::ClassroomService> service_;
     qint64 validSeconds_;
     RandomLessonCredentials tokens_;
+    std::mutex mutex_;
+    std::map<QString, QString> chatTokens_;  // stable per account
 };
 
 }  // namespace school

@@ -1,6 +1,7 @@
 #include "SchoolStandin.h"
 
 #include "ClassroomLessonCredentials.h"
+#include "DemoChatRooms.h"
 #include "DemoClassGroups.h"
 #include "http/ResourceFolderHandler.h"
 #include "web/WebPaths.h"
@@ -40,9 +41,11 @@ SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std
     const std::weak_ptr<classroom::ClassroomService> service = parts_->classroom;
     parts_->web.setLessonCredentials(std::make_shared<ClassroomLessonCredentials>(service));
     DemoClassGroups::prepare(*parts_->classroom, parts_->web.demoData());
+    DemoChatRooms::prepare(*parts_->classroom, parts_->web.demoData());
     parts_->web.setDemoDataObserver([service](const DemoData& data) {
         if (const auto classroom = service.lock()) {
             DemoClassGroups::prepare(*classroom, data);
+            DemoChatRooms::prepare(*classroom, data);
         }
     });
 }

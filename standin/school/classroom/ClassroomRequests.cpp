@@ -1,6 +1,7 @@
 #include "ClassroomRequests.h"
 
 #include "AvRooms.h"
+#include "ChatRooms.h"
 #include "ImRouter.h"
 #include "wire/ClassroomCodes.h"
 #include "wire/Wire.h"
@@ -59,7 +60,8 @@ void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& requ
 
 bool ClassroomRequests::SignedIn(std::uint64_t connection) const
 {
-    return !im_.UserOf(connection).empty() || !av_.UserOf(connection).empty();
+    return !im_.UserOf(connection).empty() || !av_.UserOf(connection).empty() ||
+           (chat_ != nullptr && chat_->Known(connection));
 }
 
 void ClassroomRequests::FailNext(const std::string& kind, int code, const std::string& desc)
@@ -94,6 +96,8 @@ ClassroomReply ClassroomRequests::Dispatch(std::uint64_t connection, const std::
         return av_.StartDevice(op == "camera_start");
 
     ClassroomReply reply;
+    if (chat_ != nullptr && chat_->Handle(connection, op, request, reply, out))
+        return reply;
     const std::string user = im_.UserOf(connection);
     if (user.empty()) {
         reply.code = codes::kNotLoggedIn;

@@ -12,6 +12,7 @@
 namespace classroom {
 
 class AvRooms;
+class ChatRooms;
 class ImRouter;
 
 // The request side of the classroom service, without sockets: reads the frames a
@@ -29,6 +30,9 @@ public:
     // Answers a request read by Read. The answer to the caller comes first in out
     // (unless held back), followed by the frames for others.
     void Handle(std::uint64_t connection, const Json::Value& request, Outbox& out);
+
+    // Chat-room requests go to chat (not owned; none when unset).
+    void SetChatRooms(ChatRooms* chat) { chat_ = chat; }
 
     // Whether the connection has signed in to instant messaging or entered a room.
     bool SignedIn(std::uint64_t connection) const;
@@ -51,6 +55,7 @@ private:
 
     ImRouter& im_;
     AvRooms& av_;
+    ChatRooms* chat_ = nullptr;
     std::map<std::string, Fault> failNext_;
     std::multiset<std::string> holdNext_;
     Outbox held_;

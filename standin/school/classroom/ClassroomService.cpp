@@ -1,6 +1,7 @@
 #include "ClassroomService.h"
 
 #include "AvRooms.h"
+#include "ChatRooms.h"
 #include "ClassroomListener.h"
 #include "ClassroomOutbox.h"
 #include "ClassroomRequests.h"
@@ -34,7 +35,12 @@ std::int64_t DefaultSdkAppId()
 
 class ClassroomService::Impl {
 public:
-    Impl() : im(signer, DefaultSdkAppId()), av(signer, DefaultSdkAppId()), requests(im, av), sdkAppId(DefaultSdkAppId()) {}
+    Impl() : im(signer, DefaultSdkAppId()), av(signer, DefaultSdkAppId()), requests(im, av), sdkAppId(DefaultSdkAppId())
+    {
+        requests.SetChatRooms(&chat);
+        const char* appKey = std::getenv(settings_defaults::kNimAppKeyVariable);
+        chat.SetAppKey(appKey != nullptr ? appKey : "");
+    }
 
     void OnFrame(std::uint64_t connection, const std::string& payload);
     void OnClose(std::uint64_t connection);
@@ -45,6 +51,7 @@ public:
     mutable std::mutex mutex;  // guards everything below; never held while writing to sockets
     ImRouter im;
     AvRooms av;
+    ChatRooms chat;
     ClassroomRequests requests;
     std::int64_t sdkAppId;
     ClassroomLimits limits;
@@ -86,6 +93,7 @@ void ClassroomService::Impl::OnClose(std::uint64_t connection)
         std::lock_guard<std::mutex> lock(mutex);
         im.Disconnected(connection);
         av.Disconnected(connection, out);
+        chat.Disconnected(connection, out);
     }
     Flush(out);
 }
@@ -121,6 +129,7 @@ void ClassroomService::Stop()
     impl_->requests.TakeHeld();
     impl_->im.DropConnections();
     impl_->av.DropConnections();
+    impl_->chat.DropConnections();
 }
 
 void ClassroomService::SetLimits(const ClassroomLimits& limits)
@@ -520,6 +529,165 @@ std::vector<std::string> ClassroomService::RoomMembers(std::uint32_t roomId) con
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return impl_->av.RoomMembers(roomId);
+}
+
+// --- Chat rooms ---
+
+void ClassroomService::SetChatAppKey(const std::string& appKey)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->chat.SetAppKey(appKey);
+}
+
+std::string ClassroomService::MakeChatToken(const std::string& account)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->chat.MakeToken(account);
+}
+
+void ClassroomService::SetChatToken(const std::string& account, const std::string& token)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->chat.SetToken(account, token);
+}
+
+void ClassroomService::CreateChatRoom(std::int64_t roomId, const std::string& creator)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->chat.CreateRoom(roomId, creator);
+}
+
+void ClassroomService::AddChatRoomMember(std::int64_t roomId, const std::string& account, const std::string& nick,
+                                         bool fixed, bool guest)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->chat.AddMember(roomId, account, nick, fixed, guest);
+}
+
+void ClassroomService::EnterChatRoomAs(std::int64_t roomId, const std::string& account, const std::string& nick)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->chat.EnterLocal(roomId, account, nick, out);
+    }
+    impl_->Flush(out);
+}
+
+void ClassroomService::LeaveChatRoomAs(std::int64_t roomId, const std::string& account)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->chat.LeaveLocal(roomId, account, out);
+    }
+    impl_->Flush(out);
+}
+
+int ClassroomService::PostChatMessage(std::int64_t roomId, const std::string& fromAccount, int type,
+                                      const std::string& attachment)
+{
+    Outbox out;
+    int code = 0;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        code = impl_->chat.Post(roomId, fromAccount, type, attachment, out);
+    }
+    impl_->Flush(out);
+    return code;
+}
+
+void ClassroomService::MuteChatMember(std::int64_t roomId, const std::string& account, bool muted)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->chat.SetMuted(roomId, account, muted, out);
+    }
+    impl_->Flush(out);
+}
+
+bool ClassroomService::KickChatMember(std::int64_t roomId, const std::string& account)
+{
+    Outbox out;
+    bool kicked = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        kicked = impl_->chat.Kick(roomId, account, out);
+    }
+    impl_->Flush(out);
+    return kicked;
+}
+
+bool ClassroomService::CloseChatRoom(std::int64_t roomId)
+{
+    Outbox out;
+    bool closed = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        closed = impl_->chat.Close(roomId, out);
+    }
+    impl_->Flush(out);
+    return closed;
+}
+
+void ClassroomService::LoginChatElsewhere(const std::string& account, int clientType)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        impl_->chat.LoginElsewhere(account, clientType, out);
+    }
+    impl_->Flush(out);
+}
+
+std::size_t ClassroomService::DropChatClient(const std::string& account)
+{
+    std::vector<std::uint64_t> connections;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        connections = impl_->chat.ClientConnections(account);
+    }
+    for (std::uint64_t connection : connections)
+        impl_->listener.Close(connection);
+    return connections.size();
+}
+
+bool ClassroomService::SendRawChatRoomFrame(std::int64_t roomId, const std::string& account,
+                                            const std::string& payload)
+{
+    std::vector<std::uint64_t> connections;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mutex);
+        connections = impl_->chat.RoomConnections(roomId, account);
+    }
+    for (std::uint64_t connection : connections)
+        impl_->listener.Send(connection, payload);
+    return !connections.empty();
+}
+
+std::vector<std::string> ClassroomService::ChatRoomInbox(std::int64_t roomId, const std::string& account) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->chat.Inbox(roomId, account);
+}
+
+std::size_t ClassroomService::ChatRoomInboxSize(std::int64_t roomId, const std::string& account) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->chat.InboxSize(roomId, account);
+}
+
+std::vector<std::string> ClassroomService::ChatRoomOnline(std::int64_t roomId) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->chat.OnlineMembers(roomId);
+}
+
+bool ClassroomService::ChatClientOnline(const std::string& account) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return !impl_->chat.ClientConnections(account).empty();
 }
 
 }  // namespace classroom

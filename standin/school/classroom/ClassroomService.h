@@ -97,7 +97,8 @@ public:
 
     // --- Faults for the next request of a kind ---
     // Kinds: "im_login", "im_logout", "group_create", "group_delete", "group_join",
-    // "group_quit", "msg_send", "av_enter", "camera_start", "mic_start".
+    // "group_quit", "msg_send", "av_enter", "camera_start", "mic_start", and for chat
+    // rooms "nim_login", "nim_enter_token", "chatroom_enter", "chatroom_send".
     // The next request of the kind is answered with code and desc and has no effect.
     void FailNext(const std::string& kind, int code, const std::string& desc = "injected failure");
     // The answer to the next request of the kind is kept back until ReleaseHeld.
@@ -122,6 +123,42 @@ public:
                     const std::vector<AvDevice>& speakers);
     AvMemberState AvMember(const std::string& userId) const;
     std::vector<std::string> RoomMembers(std::uint32_t roomId) const;
+
+    // --- Chat rooms (the chat-room SDK stand-in's service) ---
+    // Application key that chat clients must log in with; default CLASSVUE_NIM_APP_KEY
+    // (none when unset: every chat login then fails).
+    void SetChatAppKey(const std::string& appKey);
+    // The account's chat token, made on first use; the web service stand-in hands
+    // these out with live-lesson entries.
+    std::string MakeChatToken(const std::string& account);
+    void SetChatToken(const std::string& account, const std::string& token);
+    void CreateChatRoom(std::int64_t roomId, const std::string& creator);
+    // Fixed members are listed by the fixed-member query whether online or not;
+    // others only while online, by the temporary-member query.
+    void AddChatRoomMember(std::int64_t roomId, const std::string& account, const std::string& nick, bool fixed,
+                           bool guest = false);
+    // The account enters or leaves as a member driven from here (teacher, other students).
+    void EnterChatRoomAs(std::int64_t roomId, const std::string& account, const std::string& nick = std::string());
+    void LeaveChatRoomAs(std::int64_t roomId, const std::string& account);
+    // A message (type 0 text, 100 custom) from the account to every member; the
+    // service's result code (200 success, 13004 muted).
+    int PostChatMessage(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment);
+    void MuteChatMember(std::int64_t roomId, const std::string& account, bool muted);
+    bool KickChatMember(std::int64_t roomId, const std::string& account);
+    bool CloseChatRoom(std::int64_t roomId);
+    // Another client of the account, of clientType, logs in: the multi-spot notice.
+    void LoginChatElsewhere(const std::string& account, int clientType);
+    // Ends the account's chat client connections (the client sees a disconnect and
+    // logs in again by itself); how many there were.
+    std::size_t DropChatClient(const std::string& account);
+    // Writes one frame with this payload (need not be JSON) to the account's room connections.
+    bool SendRawChatRoomFrame(std::int64_t roomId, const std::string& account, const std::string& payload);
+    // What a member driven from here received in the room, as JSON frame texts in order.
+    std::vector<std::string> ChatRoomInbox(std::int64_t roomId, const std::string& account) const;
+    std::size_t ChatRoomInboxSize(std::int64_t roomId, const std::string& account) const;
+    std::vector<std::string> ChatRoomOnline(std::int64_t roomId) const;
+    // Whether a chat client of the account is logged in.
+    bool ChatClientOnline(const std::string& account) const;
 
 private:
     class Impl;

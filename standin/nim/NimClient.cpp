@@ -1,0 +1,341 @@
+#include "NimClient.h"
+
+#include "NimAddress.h"
+#include "wire/Wire.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace nim_standin {
+
+namespace wire = classroom::wire;
+
+namespace {
+
+constexpr auto kReloginDelay = std::chrono::milliseconds(200);
+
+std::string LoginJson(int code, int step)
+{
+    Json::Value value(Json::objectValue);
+    value[nim_keys::kErrCode] = code;
+    value[nim_keys::kLoginStep] = step;
+    return wire::WriteCompact(value);
+}
+
+std::string CodeJson(int code)
+{
+    Json::Value value(Json::objectValue);
+    value[nim_keys::kErrCode] = code;
+    return wire::WriteCompact(value);
+}
+
+void MakeFolders(const std::string& path)
+{
+    for (std::size_t at = path.find('/', 1); ; at = path.find('/', at + 1)) {
+        const std::string part = path.substr(0, at);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return;
+        if (at == std::string::npos)
+            return;
+    }
+}
+
+}  // namespace
+
+NimClient& NimClient::Instance()
+{
+    // Never destroyed: nothing of the library runs during static destruction.
+    static NimClient* instance = new NimClient();
+    return *instance;
+}
+
+bool NimClient::Init(const char* dataDir, const char* configJson)
+{
+    Json::Value config;
+    if (configJson == nullptr || !wire::ParseObject(configJson, config)) {
+        std::fprintf(stderr, "[nim] init: the configuration is not a JSON object\n");
+        return false;
+    }
+    const std::string appKey = wire::StringMember(config, nim_keys::kAppKey);
+    if (appKey.empty()) {
+        std::fprintf(stderr, "[nim] init: no application key\n");
+        return false;
+    }
+    const Json::Value& global = wire::Member(config, nim_keys::kGlobalConfig);
+    if (dataDir != nullptr && *dataDir != '\0')
+        MakeFolders(dataDir);
+    std::lock_guard<std::mutex> lock(mutex_);
+    appKey_ = appKey;
+    retryMax_ = wire::Int32Member(global, nim_keys::kLoginRetryMaxTimes, 5);
+    initialised_ = true;
+    callbacks_.Start("nim-client-cb");
+    return true;
+}
+
+void NimClient::PostJson(NimJsonCallback cb, const void* userData, const std::string& json)
+{
+    if (cb == nullptr)
+        return;
+    callbacks_.Post([cb, userData, json] { cb(json.c_str(), userData); });
+}
+
+void NimClient::Retire(std::unique_ptr<wire::WireClient> link)
+{
+    if (!link)
+        return;
+    // A link is never destroyed on its own reader thread; the callback thread does it
+    // (or, once stopped, whoever drops the queued work).
+    auto shared = std::make_shared<std::unique_ptr<wire::WireClient>>(std::move(link));
+    (*shared)->Close();
+    callbacks_.Post([shared] { shared->reset(); });
+}
+
+void NimClient::Login(const char* appKey, const char* account, const char* token, NimJsonCallback cb,
+                      const void* userData)
+{
+    std::unique_ptr<wire::WireClient> old;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialised_) {
+            std::fprintf(stderr, "[nim] login before init; ignored\n");
+            return;
+        }
+        if (appKey != nullptr && *appKey != '\0')
+            appKey_ = appKey;
+        account_ = account != nullptr ? account : "";
+        token_ = token != nullptr ? token : "";
+        loggedIn_ = false;
+        old = std::move(link_);
+        ++linkId_;
+    }
+    Retire(std::move(old));
+    PostJson(cb, userData, LoginJson(nim::code::kSuccess, nim::login_step::kConnecting));
+    Connect(false, [this, cb, userData](int code, const Json::Value&) {
+        if (code == nim::code::kSuccess) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            loggedIn_ = true;
+        }
+        if (cb != nullptr)
+            cb(LoginJson(code, nim::login_step::kVerification).c_str(), userData);
+    });
+}
+
+void NimClient::Connect(bool relogin, ReplyHandler onLogin)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::uint64_t id = ++linkId_;
+    const std::int64_t seq = nextSeq_++;
+    Json::Value request(Json::objectValue);
+    request["op"] = "nim_login";
+    request["seq"] = Json::Int64(seq);
+    request["app_key"] = appKey_;
+    request["account"] = account_;
+    request["token"] = token_;
+    request["client_type"] = nim::client_type::kPc;
+    request["relogin"] = relogin;
+    pending_[seq] = std::move(onLogin);
+    link_ = std::make_unique<wire::WireClient>([this, id](const std::string& payload) { OnFrame(id, payload); },
+                                               [this, id](bool) { OnClosed(id); });
+    link_->Start(ClassroomAddress(), wire::WriteCompact(request), "nim-client-io");
+}
+
+bool NimClient::SendRequest(const char* op, Json::Value request, ReplyHandler handler)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!link_)
+        return false;
+    const std::int64_t seq = nextSeq_++;
+    request["op"] = op;
+    request["seq"] = Json::Int64(seq);
+    pending_[seq] = std::move(handler);
+    if (!link_->Send(wire::WriteCompact(request))) {
+        pending_.erase(seq);
+        return false;
+    }
+    return true;
+}
+
+void NimClient::OnFrame(std::uint64_t link, const std::string& payload)
+{
+    Json::Value frame;
+    if (!wire::ParseObject(payload, frame)) {
+        std::fprintf(stderr, "[nim] the service sent a frame that is not a JSON object; dropped\n");
+        return;
+    }
+    const std::string op = wire::StringMember(frame, "op");
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (link != linkId_)
+        return;
+    if (op == "reply") {
+        const auto pending = pending_.find(wire::IntMember(frame, "seq"));
+        if (pending == pending_.end())
+            return;
+        ReplyHandler handler = std::move(pending->second);
+        pending_.erase(pending);
+        const int code = wire::Int32Member(frame, "code", nim::code::kConnectionLost);
+        const Json::Value data = wire::Member(frame, "data");
+        callbacks_.Post([handler, code, data] { handler(code, data); });
+    } else if (op == "event" && wire::StringMember(frame, "event") == "nim_multispot") {
+        Json::Value notice(Json::objectValue);
+        notice[nim_keys::kMultiSpotNotifyType] = wire::Member(frame, nim_keys::kMultiSpotNotifyType);
+        notice[nim_keys::kOtherClientsPres] = wire::Member(frame, nim_keys::kOtherClientsPres);
+        const std::string json = wire::WriteCompact(notice);
+        callbacks_.Post([this, json] {
+            Registered target;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                target = multiSpot_;
+            }
+            if (target.cb != nullptr)
+                target.cb(json.c_str(), target.userData);
+        });
+    }
+}
+
+void NimClient::OnClosed(std::uint64_t link)
+{
+    std::unique_ptr<wire::WireClient> closed;
+    bool wasLoggedIn = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (link != linkId_)
+            return;
+        for (auto& [seq, handler] : pending_) {
+            ReplyHandler failed = std::move(handler);
+            callbacks_.Post([failed] { failed(nim::code::kConnectionLost, Json::Value()); });
+        }
+        pending_.clear();
+        wasLoggedIn = loggedIn_;
+        loggedIn_ = false;
+        closed = std::move(link_);
+        ++linkId_;
+    }
+    Retire(std::move(closed));
+    if (!wasLoggedIn)
+        return;
+    callbacks_.Post([this] {
+        Registered target;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            target = disconnect_;
+        }
+        if (target.cb != nullptr)
+            target.cb(CodeJson(nim::code::kConnectionLost).c_str(), target.userData);
+    });
+    ScheduleRelogin(1);
+}
+
+void NimClient::ScheduleRelogin(int attempt)
+{
+    callbacks_.Post(
+        [this, attempt] {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!initialised_ || link_)
+                    return;  // cleaned up, or a login of the caller's own came first
+            }
+            Connect(true, [this, attempt](int code, const Json::Value&) {
+                int retryMax = 0;
+                Registered target;
+                {
+                    std::lock_guard<std::mutex> lock(mutex_);
+                    if (code == nim::code::kSuccess)
+                        loggedIn_ = true;
+                    retryMax = retryMax_;
+                    target = relogin_;
+                }
+                if (code == nim::code::kConnectionLost && attempt < retryMax) {
+                    ScheduleRelogin(attempt + 1);
+                    return;
+                }
+                if (target.cb != nullptr)
+                    target.cb(LoginJson(code, nim::login_step::kVerification).c_str(), target.userData);
+            });
+        },
+        kReloginDelay);
+}
+
+void NimClient::Logout(NimJsonCallback cb, const void* userData)
+{
+    bool connected = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialised_)
+            return;
+        connected = link_ != nullptr;
+    }
+    const bool sent = connected && SendRequest("nim_logout", Json::Value(Json::objectValue), [this, cb, userData](int, const Json::Value&) {
+        std::unique_ptr<wire::WireClient> old;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            loggedIn_ = false;
+            old = std::move(link_);
+            ++linkId_;
+        }
+        Retire(std::move(old));
+        if (cb != nullptr)
+            cb(CodeJson(nim::code::kSuccess).c_str(), userData);
+    });
+    if (!sent)
+        PostJson(cb, userData, CodeJson(nim::code::kSuccess));
+}
+
+void NimClient::Cleanup()
+{
+    std::unique_ptr<wire::WireClient> link;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        initialised_ = false;
+        loggedIn_ = false;
+        disconnect_ = Registered();
+        multiSpot_ = Registered();
+        relogin_ = Registered();
+        pending_.clear();
+        link = std::move(link_);
+        ++linkId_;
+    }
+    callbacks_.Stop();
+    if (link)
+        link->Close();
+}
+
+void NimClient::RegDisconnect(NimJsonCallback cb, const void* userData)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    disconnect_ = Registered {cb, userData};
+}
+
+void NimClient::RegMultiSpot(NimJsonCallback cb, const void* userData)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    multiSpot_ = Registered {cb, userData};
+}
+
+void NimClient::RegAutoRelogin(NimJsonCallback cb, const void* userData)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    relogin_ = Registered {cb, userData};
+}
+
+void NimClient::RequestEnterToken(std::int64_t roomId, NimEnterTokenCallback cb, const void* userData)
+{
+    bool loggedIn = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialised_)
+            return;
+        loggedIn = loggedIn_;
+    }
+    Json::Value request(Json::objectValue);
+    request["room_id"] = Json::Int64(roomId);
+    const bool sent = loggedIn && SendRequest("nim_enter_token", request, [cb, userData](int code, const Json::Value& data) {
+        if (cb != nullptr)
+            cb(code, wire::StringMember(data, "token").c_str(), "", userData);
+    });
+    if (!sent && cb != nullptr)
+        callbacks_.Post([cb, userData] { cb(nim::code::kNotReady, "", "", userData); });
+}
+
+}  // namespace nim_standin

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "NimCallbackThread.h"
+#include "NimSdk.h"
+#include "wire/WireClient.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <json/value.h>
+
+namespace nim_standin {
+
+// The client part of the chat-room SDK stand-in (libnim.so): one login session
+// with the classroom service, its notices, the automatic relogin after a lost
+// connection and the chat-room enter tokens. One process-wide instance; every
+// callback runs on its callback thread.
+class NimClient {
+public:
+    static NimClient& Instance();
+
+    bool Init(const char* dataDir, const char* configJson);
+    void Login(const char* appKey, const char* account, const char* token, NimJsonCallback cb, const void* userData);
+    void Logout(NimJsonCallback cb, const void* userData);
+    void Cleanup();
+    void RegDisconnect(NimJsonCallback cb, const void* userData);
+    void RegMultiSpot(NimJsonCallback cb, const void* userData);
+    void RegAutoRelogin(NimJsonCallback cb, const void* userData);
+    void RequestEnterToken(std::int64_t roomId, NimEnterTokenCallback cb, const void* userData);
+
+private:
+    struct Registered {
+        NimJsonCallback cb = nullptr;
+        const void* userData = nullptr;
+    };
+    using ReplyHandler = std::function<void(int code, const Json::Value& data)>;
+
+    NimClient() = default;
+    void Connect(bool relogin, ReplyHandler onLogin);
+    void OnFrame(std::uint64_t link, const std::string& payload);
+    void OnClosed(std::uint64_t link);
+    void ScheduleRelogin(int attempt);
+    bool SendRequest(const char* op, Json::Value request, ReplyHandler handler);
+    void PostJson(NimJsonCallback cb, const void* userData, const std::string& json);
+    void Retire(std::unique_ptr<classroom::wire::WireClient> link);
+
+    std::mutex mutex_;  // guards everything below
+    bool initialised_ = false;
+    std::string appKey_;
+    int retryMax_ = 5;
+    std::string account_;
+    std::string token_;
+    bool loggedIn_ = false;
+    std::unique_ptr<classroom::wire::WireClient> link_;
+    std::uint64_t linkId_ = 0;  // which link is current; frames of older links are ignored
+    std::int64_t nextSeq_ = 1;
+    std::map<std::int64_t, ReplyHandler> pending_;
+    Registered disconnect_;
+    Registered multiSpot_;
+    Registered relogin_;
+    NimCallbackThread callbacks_;
+};
+
+}  // namespace nim_standin

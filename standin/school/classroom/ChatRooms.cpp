@@ -1,0 +1,564 @@
+#include "ChatRooms.h"
+
+#include "wire/Wire.h"
+
+#include <sodium.h>
+
+#include <chrono>
+
+namespace classroom {
+
+namespace {
+
+constexpr int kOk = 200;
+constexpr int kWrongToken = 302;
+constexpr int kWrongAppKey = 403;
+constexpr int kNotFound = 404;
+constexpr int kNotLoggedIn = 1000;
+constexpr int kRoomNotFound = 13002;
+constexpr int kRoomClosed = 13005;
+constexpr int kMemberMuted = 13004;
+constexpr int kInvalid = 414;
+constexpr std::size_t kHistoryKept = 1000;
+constexpr int kHistoryMax = 100;
+
+constexpr int kNotifyEntered = 301;
+constexpr int kNotifyLeft = 302;
+constexpr int kNotifyMuted = 304;
+constexpr int kNotifyUnmuted = 305;
+constexpr int kNotifyKicked = 306;
+constexpr int kNotifyClosed = 310;
+constexpr int kExitRoomClosed = 1;
+constexpr int kExitKicked = 2;
+
+std::string RandomHex(std::size_t bytes)
+{
+    std::string raw(bytes, '\0');
+    randombytes_buf(raw.data(), raw.size());
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : raw) {
+        hex.push_back(digits[c >> 4]);
+        hex.push_back(digits[c & 15]);
+    }
+    return hex;
+}
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+ClassroomReply Code(int code, const char* desc)
+{
+    ClassroomReply reply;
+    reply.code = code;
+    reply.desc = desc;
+    return reply;
+}
+
+Json::Value Event(const char* name)
+{
+    return EventFrame(name);
+}
+
+}  // namespace
+
+std::string ChatRooms::MakeToken(const std::string& account)
+{
+    std::string& token = tokens_[account];
+    if (token.empty())
+        token = RandomHex(16);
+    return token;
+}
+
+bool ChatRooms::Known(std::uint64_t connection) const
+{
+    return clients_.count(connection) != 0 || entries_.count(connection) != 0;
+}
+
+bool ChatRooms::Handle(std::uint64_t connection, const std::string& op, const Json::Value& request,
+                       ClassroomReply& reply, Outbox& out)
+{
+    if (op == "nim_login") {
+        reply = Login(connection, request, out);
+    } else if (op == "nim_logout") {
+        if (clients_.erase(connection) == 0)
+            reply = Code(kNotLoggedIn, "not logged in");
+        else
+            reply = Code(kOk, "");
+    } else if (op == "nim_enter_token") {
+        const auto client = clients_.find(connection);
+        std::int64_t roomId = wire::IntMember(request, "room_id");
+        const Room* room = FindRoom(roomId);
+        if (client == clients_.end()) {
+            reply = Code(kNotLoggedIn, "not logged in");
+        } else if (room == nullptr || room->closed) {
+            reply = Code(kRoomNotFound, "no such room");
+        } else {
+            const std::string token = RandomHex(16);
+            enterTokens_[token] = EnterToken {client->second.account, roomId};
+            reply = Code(kOk, "");
+            reply.data = Json::Value(Json::objectValue);
+            reply.data["token"] = token;
+        }
+    } else if (op == "chatroom_enter") {
+        reply = Enter(connection, request, out);
+    } else if (op == "chatroom_exit") {
+        const auto entry = entries_.find(connection);
+        if (entry == entries_.end()) {
+            reply = Code(kNotFound, "not in a room");
+        } else {
+            const Entry left = entry->second;
+            entries_.erase(entry);
+            Leave(left.roomId, left.account, connection, out);
+            reply = Code(kOk, "");
+        }
+    } else if (op == "chatroom_send") {
+        reply = Send(connection, request, out);
+    } else if (op == "chatroom_members") {
+        reply = Members(connection, request);
+    } else if (op == "chatroom_history") {
+        reply = History(connection, request);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+ClassroomReply ChatRooms::Login(std::uint64_t connection, const Json::Value& request, Outbox& out)
+{
+    const std::string account = wire::StringMember(request, "account");
+    const std::string token = wire::StringMember(request, "token");
+    if (appKey_.empty() || wire::StringMember(request, "app_key") != appKey_)
+        return Code(kWrongAppKey, "wrong application key");
+    const auto known = tokens_.find(account);
+    if (account.empty() || known == tokens_.end() || known->second != token)
+        return Code(kWrongToken, "wrong account or token");
+    const int clientType = wire::Int32Member(request, "client_type");
+    // The account's other clients learn of this one.
+    for (const auto& [other, client] : clients_) {
+        if (other == connection || client.account != account)
+            continue;
+        Json::Value notice = Event("nim_multispot");
+        notice["multi_spot_notiy_type"] = 2;
+        Json::Value present(Json::objectValue);
+        present["client_type"] = clientType;
+        notice["other_clients_pres"].append(present);
+        out.push_back(Outgoing {other, wire::WriteCompact(notice), false});
+    }
+    clients_[connection] = Client {account, clientType};
+    return Code(kOk, "");
+}
+
+ClassroomReply ChatRooms::Enter(std::uint64_t connection, const Json::Value& request, Outbox& out)
+{
+    const std::string token = wire::StringMember(request, "token");
+    const std::int64_t roomId = wire::IntMember(request, "room_id");
+    const auto found = enterTokens_.find(token);
+    if (token.empty() || found == enterTokens_.end() || found->second.roomId != roomId)
+        return Code(kWrongToken, "wrong enter token");
+    Room* room = FindRoom(roomId);
+    if (room == nullptr || room->closed)
+        return Code(kRoomClosed, "room closed");
+    const std::string account = found->second.account;
+    enterTokens_.erase(found);
+    Member& member = room->members[account];
+    const std::string nick = wire::StringMember(request, "nick");
+    if (member.nick.empty())
+        member.nick = nick.empty() ? account : nick;
+    const bool wasOnline = !member.presence.empty();
+    member.presence.insert(connection);
+    entries_[connection] = Entry {roomId, account};
+    if (!wasOnline)
+        Notify(roomId, kNotifyEntered, account, {account}, connection, out);
+    ClassroomReply reply = Code(kOk, "");
+    reply.data = Json::Value(Json::objectValue);
+    Json::Value info(Json::objectValue);
+    info["id"] = Json::Int64(roomId);
+    info["creator_id"] = room->creator;
+    info["online_count"] = Json::UInt64(OnlineMembers(roomId).size());
+    reply.data["room_info"] = info;
+    reply.data["my_info"] = MemberJson(roomId, account, member);
+    return reply;
+}
+
+ClassroomReply ChatRooms::Members(std::uint64_t connection, const Json::Value& request) const
+{
+    const auto entry = entries_.find(connection);
+    if (entry == entries_.end())
+        return Code(kNotFound, "not in a room");
+    const Room* room = FindRoom(entry->second.roomId);
+    if (room == nullptr)
+        return Code(kRoomNotFound, "no such room");
+    const int type = wire::Int32Member(request, "type");
+    const std::int64_t limit = wire::IntMember(request, "limit");
+    Json::Value list(Json::arrayValue);
+    for (const auto& [account, member] : room->members) {
+        const bool online = !member.presence.empty();
+        // Fixed: every fixed member, online or not. Temporary: others that are online.
+        const bool listed = type == 0 ? member.fixed : (!member.fixed && online);
+        if (!listed)
+            continue;
+        if (limit > 0 && list.size() >= static_cast<Json::ArrayIndex>(limit))
+            break;
+        list.append(MemberJson(entry->second.roomId, account, member));
+    }
+    ClassroomReply reply = Code(kOk, "");
+    reply.data = Json::Value(Json::objectValue);
+    reply.data["members"] = list;
+    return reply;
+}
+
+ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& request) const
+{
+    const auto entry = entries_.find(connection);
+    if (entry == entries_.end())
+        return Code(kNotFound, "not in a room");
+    const Room* room = FindRoom(entry->second.roomId);
+    if (room == nullptr)
+        return Code(kRoomNotFound, "no such room");
+    std::int64_t limit = wire::IntMember(request, "limit", kHistoryMax);
+    if (limit <= 0 || limit > kHistoryMax)
+        limit = kHistoryMax;
+    std::int64_t start = wire::IntMember(request, "start");
+    if (start <= 0)
+        start = INT64_MAX;
+    std::set<int> types;
+    const Json::Value& wanted = wire::Member(request, "msgtypes");
+    if (wanted.isArray()) {
+        for (const Json::Value& item : wanted) {
+            int type = 0;
+            if (wire::ToInt32(item, type))
+                types.insert(type);
+        }
+    }
+    Json::Value list(Json::arrayValue);
+    // Newest first, going back from start.
+    for (auto it = room->history.rbegin(); it != room->history.rend(); ++it) {
+        if (list.size() >= static_cast<Json::ArrayIndex>(limit))
+            break;
+        if (wire::IntMember(*it, "time") > start)
+            continue;
+        if (!types.empty() && types.count(wire::Int32Member(*it, "msg_type")) == 0)
+            continue;
+        list.append(*it);
+    }
+    ClassroomReply reply = Code(kOk, "");
+    reply.data = Json::Value(Json::objectValue);
+    reply.data["messages"] = list;
+    return reply;
+}
+
+ClassroomReply ChatRooms::Send(std::uint64_t connection, const Json::Value& request, Outbox& out)
+{
+    const auto entry = entries_.find(connection);
+    const Json::Value& message = wire::Member(request, "message");
+    ClassroomReply reply;
+    if (entry == entries_.end()) {
+        reply = Code(kNotFound, "not in a room");
+    } else if (!message.isObject()) {
+        reply = Code(kInvalid, "no message");
+    } else {
+        reply.code = Post(entry->second.roomId, entry->second.account, wire::Int32Member(message, "msg_type"),
+                          wire::StringMember(message, "msg_attach"), out);
+        // Post has put the stored message last in the room's history.
+        const Room* room = FindRoom(entry->second.roomId);
+        if (reply.code == kOk && room != nullptr && !room->history.empty()) {
+            Json::Value stored = room->history.back();
+            stored["client_msg_id"] = wire::StringMember(message, "client_msg_id");
+            reply.data = Json::Value(Json::objectValue);
+            reply.data["message"] = stored;
+            return reply;
+        }
+    }
+    reply.data = Json::Value(Json::objectValue);
+    reply.data["message"] = message.isObject() ? message : Json::Value(Json::objectValue);
+    return reply;
+}
+
+int ChatRooms::Post(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment,
+                    Outbox& out)
+{
+    Room* room = FindRoom(roomId);
+    if (room == nullptr)
+        return kRoomNotFound;
+    if (room->closed)
+        return kRoomClosed;
+    const auto sender = room->members.find(fromAccount);
+    if (sender != room->members.end() && sender->second.muted)
+        return kMemberMuted;
+    Json::Value message(Json::objectValue);
+    message["room_id"] = Json::Int64(roomId);
+    message["from_id"] = fromAccount;
+    message["from_nick"] = sender != room->members.end() ? sender->second.nick : fromAccount;
+    message["time"] = Json::Int64(NowMs());
+    message["msg_type"] = type;
+    message["msg_attach"] = attachment;
+    message["client_msg_id"] = RandomHex(16);
+    room->history.push_back(message);
+    while (room->history.size() > kHistoryKept)
+        room->history.pop_front();
+    Json::Value frame = Event("chatroom_msg");
+    frame["message"] = message;
+    // Every member but the sender.
+    Broadcast(*room, roomId, frame, UINT64_MAX, out, fromAccount);
+    return kOk;
+}
+
+void ChatRooms::Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except,
+                          Outbox& out, const std::string& exceptAccount)
+{
+    const std::string text = wire::WriteCompact(frame);
+    for (const auto& [account, member] : room.members) {
+        if (!exceptAccount.empty() && account == exceptAccount)
+            continue;
+        for (std::uint64_t connection : member.presence) {
+            if (connection == except)
+                continue;
+            if (connection == 0) {
+                auto& inbox = inboxes_[{roomId, account}];
+                inbox.push_back(text);
+                if (inbox.size() > kHistoryKept * 4)
+                    inbox.erase(inbox.begin());
+            } else {
+                out.push_back(Outgoing {connection, text, false});
+            }
+        }
+    }
+}
+
+void ChatRooms::Notify(std::int64_t roomId, int id, const std::string& operatorAccount,
+                       const std::vector<std::string>& targets, std::uint64_t except, Outbox& out)
+{
+    Room* room = FindRoom(roomId);
+    if (room == nullptr)
+        return;
+    Json::Value notification(Json::objectValue);
+    notification["id"] = id;
+    notification["ext"] = "";
+    notification["operator"] = operatorAccount;
+    const auto op = room->members.find(operatorAccount);
+    notification["operator_nick"] = op != room->members.end() ? op->second.nick : operatorAccount;
+    notification["target"] = Json::Value(Json::arrayValue);
+    notification["target_nick"] = Json::Value(Json::arrayValue);
+    for (const std::string& target : targets) {
+        const auto member = room->members.find(target);
+        notification["target"].append(target);
+        notification["target_nick"].append(member != room->members.end() ? member->second.nick : target);
+    }
+    Json::Value frame = Event("chatroom_notification");
+    frame["room_id"] = Json::Int64(roomId);
+    frame["notification"] = notification;
+    Broadcast(*room, roomId, frame, except, out);
+}
+
+void ChatRooms::Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out)
+{
+    Room* room = FindRoom(roomId);
+    if (room == nullptr)
+        return;
+    const auto member = room->members.find(account);
+    if (member == room->members.end())
+        return;
+    member->second.presence.erase(connection);
+    if (member->second.presence.empty() && !room->closed)
+        Notify(roomId, kNotifyLeft, account, {account}, connection, out);
+}
+
+void ChatRooms::EndEntries(std::int64_t roomId, const std::string& account, int reason, Outbox& out)
+{
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        if (it->second.roomId == roomId && (account.empty() || it->second.account == account)) {
+            Json::Value frame = Event("chatroom_exit");
+            frame["room_id"] = Json::Int64(roomId);
+            frame["reason"] = reason;
+            out.push_back(Outgoing {it->first, wire::WriteCompact(frame), false});
+            Room* room = FindRoom(roomId);
+            if (room != nullptr) {
+                auto member = room->members.find(it->second.account);
+                if (member != room->members.end())
+                    member->second.presence.erase(it->first);
+            }
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void ChatRooms::Disconnected(std::uint64_t connection, Outbox& out)
+{
+    clients_.erase(connection);
+    const auto entry = entries_.find(connection);
+    if (entry != entries_.end()) {
+        const Entry left = entry->second;
+        entries_.erase(entry);
+        Leave(left.roomId, left.account, connection, out);
+    }
+}
+
+void ChatRooms::DropConnections()
+{
+    clients_.clear();
+    entries_.clear();
+    for (auto& [id, room] : rooms_)
+        for (auto& [account, member] : room.members)
+            member.presence.erase(member.presence.upper_bound(0), member.presence.end());
+}
+
+void ChatRooms::CreateRoom(std::int64_t roomId, const std::string& creator)
+{
+    Room& room = rooms_[roomId];
+    room.creator = creator;
+    room.closed = false;
+}
+
+void ChatRooms::AddMember(std::int64_t roomId, const std::string& account, const std::string& nick, bool fixed,
+                          bool guest)
+{
+    Room* room = FindRoom(roomId);
+    if (room == nullptr)
+        return;
+    Member& member = room->members[account];
+    member.nick = nick.empty() ? account : nick;
+    member.fixed = fixed;
+    member.guest = guest;
+}
+
+void ChatRooms::EnterLocal(std::int64_t roomId, const std::string& account, const std::string& nick, Outbox& out)
+{
+    Room* room = FindRoom(roomId);
+    if (room == nullptr || room->closed)
+        return;
+    Member& member = room->members[account];
+    if (!nick.empty())
+        member.nick = nick;
+    if (member.nick.empty())
+        member.nick = account;
+    const bool wasOnline = !member.presence.empty();
+    member.presence.insert(0);
+    if (!wasOnline)
+        Notify(roomId, kNotifyEntered, account, {account}, 0, out);
+}
+
+void ChatRooms::LeaveLocal(std::int64_t roomId, const std::string& account, Outbox& out)
+{
+    Leave(roomId, account, 0, out);
+}
+
+void ChatRooms::SetMuted(std::int64_t roomId, const std::string& account, bool muted, Outbox& out)
+{
+    Room* room = FindRoom(roomId);
+    if (room == nullptr)
+        return;
+    room->members[account].muted = muted;
+    Notify(roomId, muted ? kNotifyMuted : kNotifyUnmuted, room->creator, {account}, UINT64_MAX, out);
+}
+
+bool ChatRooms::Kick(std::int64_t roomId, const std::string& account, Outbox& out)
+{
+    Room* room = FindRoom(roomId);
+    if (room == nullptr || room->members.count(account) == 0)
+        return false;
+    Notify(roomId, kNotifyKicked, room->creator, {account}, UINT64_MAX, out);
+    EndEntries(roomId, account, kExitKicked, out);
+    room->members[account].presence.erase(0);
+    return true;
+}
+
+bool ChatRooms::Close(std::int64_t roomId, Outbox& out)
+{
+    Room* room = FindRoom(roomId);
+    if (room == nullptr || room->closed)
+        return false;
+    Notify(roomId, kNotifyClosed, room->creator, {}, UINT64_MAX, out);
+    room->closed = true;
+    EndEntries(roomId, std::string(), kExitRoomClosed, out);
+    for (auto& [account, member] : room->members)
+        member.presence.clear();
+    return true;
+}
+
+void ChatRooms::LoginElsewhere(const std::string& account, int clientType, Outbox& out)
+{
+    for (const auto& [connection, client] : clients_) {
+        if (client.account != account)
+            continue;
+        Json::Value notice = Event("nim_multispot");
+        notice["multi_spot_notiy_type"] = 2;
+        Json::Value present(Json::objectValue);
+        present["client_type"] = clientType;
+        notice["other_clients_pres"].append(present);
+        out.push_back(Outgoing {connection, wire::WriteCompact(notice), false});
+    }
+}
+
+std::vector<std::uint64_t> ChatRooms::ClientConnections(const std::string& account) const
+{
+    std::vector<std::uint64_t> connections;
+    for (const auto& [connection, client] : clients_)
+        if (client.account == account)
+            connections.push_back(connection);
+    return connections;
+}
+
+std::vector<std::uint64_t> ChatRooms::RoomConnections(std::int64_t roomId, const std::string& account) const
+{
+    std::vector<std::uint64_t> connections;
+    for (const auto& [connection, entry] : entries_)
+        if (entry.roomId == roomId && entry.account == account)
+            connections.push_back(connection);
+    return connections;
+}
+
+std::size_t ChatRooms::InboxSize(std::int64_t roomId, const std::string& account) const
+{
+    const auto inbox = inboxes_.find({roomId, account});
+    return inbox == inboxes_.end() ? 0 : inbox->second.size();
+}
+
+std::vector<std::string> ChatRooms::Inbox(std::int64_t roomId, const std::string& account) const
+{
+    const auto inbox = inboxes_.find({roomId, account});
+    return inbox == inboxes_.end() ? std::vector<std::string>() : inbox->second;
+}
+
+std::vector<std::string> ChatRooms::OnlineMembers(std::int64_t roomId) const
+{
+    std::vector<std::string> online;
+    const Room* room = FindRoom(roomId);
+    if (room != nullptr)
+        for (const auto& [account, member] : room->members)
+            if (!member.presence.empty())
+                online.push_back(account);
+    return online;
+}
+
+Json::Value ChatRooms::MemberJson(std::int64_t roomId, const std::string& account, const Member& member) const
+{
+    Json::Value value(Json::objectValue);
+    value["room_id"] = Json::Int64(roomId);
+    value["account_id"] = account;
+    value["nick"] = member.nick;
+    value["avatar"] = member.avatar;
+    value["online_state"] = member.presence.empty() ? 0 : 1;
+    value["guest_flag"] = member.guest ? 1 : 0;
+    value["is_muted"] = member.muted;
+    return value;
+}
+
+ChatRooms::Room* ChatRooms::FindRoom(std::int64_t roomId)
+{
+    const auto room = rooms_.find(roomId);
+    return room == rooms_.end() ? nullptr : &room->second;
+}
+
+const ChatRooms::Room* ChatRooms::FindRoom(std::int64_t roomId) const
+{
+    const auto room = rooms_.find(roomId);
+    return room == rooms_.end() ? nullptr : &room->second;
+}
+
+}  // namespace classroom

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "ClassroomOutbox.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <json/value.h>
+
+namespace classroom {
+
+// Chat-room side of the classroom service, reached by the chat-room SDK stand-in:
+// chat accounts with their tokens, client sessions (several per account, one per
+// client type, with multi-spot notices), one-shot enter tokens, rooms with fixed
+// and temporary members, history, text and custom messages to every member,
+// mute, kick and closing. Not thread-safe; the service calls it under its lock.
+// Connection 0 stands for an account driven from the control interface: what it
+// receives is kept in an inbox.
+class ChatRooms {
+public:
+    // The application key clients must log in with.
+    void SetAppKey(const std::string& appKey) { appKey_ = appKey; }
+    // Registers (or re-keys) an account; returns the token.
+    std::string MakeToken(const std::string& account);
+    void SetToken(const std::string& account, const std::string& token) { tokens_[account] = token; }
+
+    // Requests of a connection (ops "nim_login", "nim_logout", "nim_enter_token",
+    // "chatroom_enter", "chatroom_exit", "chatroom_send", "chatroom_members",
+    // "chatroom_history"); false when the op is none of them.
+    bool Handle(std::uint64_t connection, const std::string& op, const Json::Value& request,
+                ClassroomReply& reply, Outbox& out);
+    void Disconnected(std::uint64_t connection, Outbox& out);
+    void DropConnections();
+    bool Known(std::uint64_t connection) const;
+
+    // Control interface.
+    void CreateRoom(std::int64_t roomId, const std::string& creator);
+    // A member known to the room: fixed members are listed by the fixed query
+    // whether online or not; guests carry guest_flag 1.
+    void AddMember(std::int64_t roomId, const std::string& account, const std::string& nick, bool fixed, bool guest);
+    // The account enters or leaves as a member driven from here.
+    void EnterLocal(std::int64_t roomId, const std::string& account, const std::string& nick, Outbox& out);
+    void LeaveLocal(std::int64_t roomId, const std::string& account, Outbox& out);
+    int Post(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment,
+             Outbox& out);
+    void SetMuted(std::int64_t roomId, const std::string& account, bool muted, Outbox& out);
+    bool Kick(std::int64_t roomId, const std::string& account, Outbox& out);
+    bool Close(std::int64_t roomId, Outbox& out);
+    // Another client of the account (of clientType) logs in: its other sessions get the notice.
+    void LoginElsewhere(const std::string& account, int clientType, Outbox& out);
+    // Connections of the account's client sessions / room entries (to drop them).
+    std::vector<std::uint64_t> ClientConnections(const std::string& account) const;
+    std::vector<std::uint64_t> RoomConnections(std::int64_t roomId, const std::string& account) const;
+    std::size_t InboxSize(std::int64_t roomId, const std::string& account) const;
+    std::vector<std::string> Inbox(std::int64_t roomId, const std::string& account) const;
+    std::vector<std::string> OnlineMembers(std::int64_t roomId) const;
+
+private:
+    struct Member {
+        std::string nick;
+        std::string avatar;
+        bool fixed = false;
+        bool guest = false;
+        bool muted = false;
+        std::set<std::uint64_t> presence;  // connections in the room (0: driven from here)
+    };
+    struct Room {
+        std::string creator;
+        std::map<std::string, Member> members;
+        std::deque<Json::Value> history;  // oldest first
+        bool closed = false;
+    };
+    struct Client {
+        std::string account;
+        int clientType = 0;
+    };
+    struct Entry {
+        std::int64_t roomId = 0;
+        std::string account;
+    };
+    struct EnterToken {
+        std::string account;
+        std::int64_t roomId = 0;
+    };
+
+    ClassroomReply Login(std::uint64_t connection, const Json::Value& request, Outbox& out);
+    ClassroomReply Enter(std::uint64_t connection, const Json::Value& request, Outbox& out);
+    ClassroomReply Members(std::uint64_t connection, const Json::Value& request) const;
+    ClassroomReply History(std::uint64_t connection, const Json::Value& request) const;
+    ClassroomReply Send(std::uint64_t connection, const Json::Value& request, Outbox& out);
+    void Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out);
+    void Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except,
+                   Outbox& out, const std::string& exceptAccount = std::string());
+    void Notify(std::int64_t roomId, int id, const std::string& operatorAccount,
+                const std::vector<std::string>& targets, std::uint64_t except, Outbox& out);
+    void EndEntries(std::int64_t roomId, const std::string& account, int reason, Outbox& out);
+    Json::Value MemberJson(std::int64_t roomId, const std::string& account, const Member& member) const;
+    Room* FindRoom(std::int64_t roomId);
+    const Room* FindRoom(std::int64_t roomId) const;
+
+    std::string appKey_;
+    std::map<std::string, std::string> tokens_;          // account -> token
+    std::map<std::uint64_t, Client> clients_;            // logged-in client connections
+    std::map<std::uint64_t, Entry> entries_;             // chat-room connections
+    std::map<std::string, EnterToken> enterTokens_;      // one-shot
+    std::map<std::int64_t, Room> rooms_;
+    std::map<std::pair<std::int64_t, std::string>, std::vector<std::string>> inboxes_;
+    std::uint64_t nextToken_ = 1;
+};
+
+}  // namespace classroom
