@@ -379,8 +379,9 @@ Result TestKroManagerClassroom::Join(const KROClassroomOption& option)
         return Result();
     // A joined classroom has sent its timing message too; waiting for its result
     // keeps it out of what the test sends and receives next.
-    if (join.Last().code == 0)
-        QTest::qWaitFor([&] { return listener_.OfflineRecordResults().size() > timingResults; }, 20000);
+    if (join.Last().code == 0
+        && !QTest::qWaitFor([&] { return listener_.OfflineRecordResults().size() > timingResults; }, 20000))
+        qWarning("the joined classroom's timing message brought no result within 20 s");
     return join.Last();
 }
 
