@@ -410,11 +410,11 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     delete hintDlg_;
     transparentChat_->Clear();
 
-    kind_ = kind;
+    // The kind member moves on with SetPlayKind, which compares it with the new one.
     if (kind == CourseTypeRecorded || kind == CourseTypeReplay)
         emit EmitReady();
     ResetControls();
-    ApplyKindLayout();
+    ApplyKindLayout(kind);
 
     if (kind == CourseTypeRecorded) {
         recorded_ = info.recorded;
@@ -430,10 +430,10 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     videoControl_->SetKind(kind);
 }
 
-void VideoPlayer::ApplyKindLayout()
+void VideoPlayer::ApplyKindLayout(int kind)
 {
-    const bool live = IsLive(kind_);
-    const bool raiseHand = kind_ == CourseTypeLiveInteract;
+    const bool live = IsLive(kind);
+    const bool raiseHand = kind == CourseTypeLiveInteract;
     timeWid_->setVisible(!live);
     videoProgressBar_->setVisible(!live);
     spacerItemWid_->setVisible(!raiseHand);
@@ -450,7 +450,7 @@ void VideoPlayer::ApplyKindLayout()
         audioBtn2_->hide();
         audioProgressBar_->setValue(0);
     }
-    if (kind_ == CourseTypeRecorded) {
+    if (kind == CourseTypeRecorded) {
         replyListWid_->hide();
         videoControl_->ShowReplyList(false);
     }

@@ -114,7 +114,7 @@ protected:
 private:
     void BuildForm();
     void MakeConnections();
-    void ApplyKindLayout();
+    void ApplyKindLayout(int kind);
     void ResetControls();
     void ShowPlayingLook();
     void CentrePlayPauseBtn();

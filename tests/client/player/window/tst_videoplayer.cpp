@@ -6,6 +6,8 @@
 #include "ReplyListWid.h"
 #include "ReplyWid.h"
 #include "SchoolStandin.h"
+#include "SettingsStore.h"
+#include "AudioControl.h"
 #include "VideoControl.h"
 #include "VideoPlayer.h"
 #include "VideoProgressBar.h"
@@ -88,6 +90,7 @@ private slots:
     void videoSurfaceClicksFullScreenAndEscape();
     void failedStreamShowsPausedLookAndHint();
     void closeButtonHidesAndKeepsTheWindow();
+    void speakerVolumeIsAppliedAndKept();
 
 private:
     const school::DemoData::Lesson& demoLesson(const char* id) const
@@ -132,6 +135,7 @@ void TestVideoPlayer::initTestCase()
     // The volumes file goes to a data folder of the test's own.
     QVERIFY(home_.isValid());
     qputenv("XDG_DATA_HOME", home_.path().toUtf8());
+    QVERIFY(MakeAppDataFolder());
     standin_ = std::make_unique<school::SchoolStandin>();
     QVERIFY(standin_->start());
     QVERIFY2(standin_->startMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
@@ -465,6 +469,35 @@ void TestVideoPlayer::closeButtonHidesAndKeepsTheWindow()
     open(recordedInfo("1031"), "1031", CourseTypeRecorded);
     player_->StartPlay();
     QTRY_COMPARE_WITH_TIMEOUT(text("totalTimeLab"), QStringLiteral("0:0:20"), kSettleMs);
+}
+
+void TestVideoPlayer::speakerVolumeIsAppliedAndKept()
+{
+    open(recordedInfo("1031"), "1031", CourseTypeRecorded);
+    player_->StartPlay();
+    QTRY_COMPARE_WITH_TIMEOUT(text("totalTimeLab"), QStringLiteral("0:0:20"), kSettleMs);
+
+    // The volume button opens the popup; its slider drives the stream's volume.
+    QTest::mouseClick(part<QPushButton>("volumeBtn"), Qt::LeftButton);
+    auto* popup = player_->findChild<AudioControl*>();
+    QVERIFY(popup && popup->isVisible());
+    QVERIFY(!player_->findChild<VideoControl*>()->IsAutoHide());
+    popup->SetValue(30);
+    QCOMPARE(player_->SpeakerVolume(), 30);
+    QTRY_COMPARE_WITH_TIMEOUT(ApiVideoPlay::Instance()->GetVolume(), 30, kSettleMs);
+    // A second opening replaces the popup.
+    QTest::mouseClick(part<QPushButton>("volumeBtn"), Qt::LeftButton);
+    QTRY_COMPARE(player_->findChildren<AudioControl*>().size(), 1);
+
+    // The next window starts with the volume the last one left.
+    delete player_;
+    QCOMPARE(LoadAudioVolume().audio_volume, 30);
+    player_ = new VideoPlayer(ScheduleInfo(), "uid-1", "学生甲", CourseTypeRecorded);
+    QCOMPARE(player_->SpeakerVolume(), 30);
+    open(recordedInfo("1031"), "1031", CourseTypeRecorded);
+    player_->StartPlay();
+    QTRY_COMPARE_WITH_TIMEOUT(ApiVideoPlay::Instance()->GetVolume(), 30, kSettleMs);
+    player_->AudioValueChange(50);
 }
 
 int main(int argc, char** argv)
