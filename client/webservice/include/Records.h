@@ -109,6 +109,14 @@ struct ReplyListInfo {
     std::vector<VideoItem> segments;
 };
 
+// What the player window is given for a lesson; only the part of the lesson's kind
+// is filled.
+struct VideoPlayInfo {
+    ReplyListInfo replyList;   // kind 4
+    VideoItem recorded;        // kind 2
+    ClassEntryInfo entry;      // kinds 1 and 3
+};
+
 // One handed-in homework picture.
 struct HomeWorkInfo {
     std::string file_id;

@@ -1,0 +1,59 @@
+#include "VideoWidget.h"
+
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+
+constexpr int kClickWaitMs = 500;
+
+const char kStyleSheet[] =
+    "#backwid{background-color:white;}"
+    "#VideoControl,#videoBottomWid{background-color:rgba(42,42,42,0.9);}"
+    "#currentTimeLab,#separatorLab,#totalTimeLab{color:white;font:12px \"Microsoft YaHei\";}";
+
+}  // namespace
+
+VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent)
+{
+    RegisterFullTypeMetaType();
+    setObjectName(QStringLiteral("backwid"));
+    setStyleSheet(QLatin1String(kStyleSheet));
+    // The stream player draws into this widget's own X window, kept for the
+    // widget's whole life.
+    setAttribute(Qt::WA_NativeWindow);
+    setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setMouseTracking(true);
+}
+
+void VideoWidget::SetFullRequest(bool is_full, mv::info::FullType type)
+{
+    fullRequest_ = is_full;
+    fullType_ = type;
+}
+
+void VideoWidget::mousePressEvent(QMouseEvent* event)
+{
+    ++clicks_;
+    if (clicks_ == 1) {
+        QTimer::singleShot(kClickWaitMs, this, &VideoWidget::EndClickWait);
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VideoWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt delivers the second press of a double click here, not as a press.
+    ++clicks_;
+    emit UpdateFullScreen(fullRequest_, fullType_);
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void VideoWidget::EndClickWait()
+{
+    const int clicks = clicks_;
+    clicks_ = 0;
+    if (clicks != 2)
+        emit PressClick();
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "FullType.h"
+
+#include <QWidget>
+
+class QMouseEvent;
+
+// The player window's video surface: a native X11 window that the stream player
+// draws into. One press toggles play and pause 500 ms later (PressClick); a double
+// click within that time asks for the stored full-screen state instead
+// (UpdateFullScreen). GUI thread only.
+class VideoWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit VideoWidget(QWidget* parent = nullptr);
+
+    // What the next double click asks for.
+    void SetFullRequest(bool is_full, mv::info::FullType type);
+
+signals:
+    void UpdateFullScreen(bool is_full, mv::info::FullType type);
+    void PressClick();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void EndClickWait();
+
+    int clicks_ = 0;
+    bool fullRequest_ = true;
+    mv::info::FullType fullType_ = mv::info::FullType::FullScreen;
+};
