@@ -7,7 +7,12 @@ find_package(Threads REQUIRED)
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
 
-set(CLASSVUE_WARNINGS -Wall -Wextra -Werror)
+set(CLASSVUE_WARNINGS -Wall -Wextra)
+# Warnings are errors in the GCC builds (normal and sanitizer); the clang fuzz build
+# shows its own extra warnings without failing on them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  list(APPEND CLASSVUE_WARNINGS -Werror)
+endif()
 
 if(CLASSVUE_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

@@ -109,7 +109,6 @@ private:
     std::map<std::string, EnterToken> enterTokens_;      // one-shot
     std::map<std::int64_t, Room> rooms_;
     std::map<std::pair<std::int64_t, std::string>, std::vector<std::string>> inboxes_;
-    std::uint64_t nextToken_ = 1;
 };
 
 }  // namespace classroom
