@@ -5,6 +5,7 @@
 #include "SchoolStandin.h"
 #include "StatusRecorder.h"
 #include "StreamLocation.h"
+#include "TestPicturePixels.h"
 
 #include <QApplication>
 #include <QColor>
@@ -41,21 +42,6 @@ std::unique_ptr<QWidget> makeVideoWidget()
 ApiVideoPlay::WindowHandle windowOf(QWidget& widget)
 {
     return ApiVideoPlay::WindowHandle(widget.winId());
-}
-
-// The share of pixels with a strong colour: the test picture's bars, never black.
-double colourfulShare(const QImage& image)
-{
-    if (image.isNull())
-        return 0;
-    int colourful = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.hsvSaturation() > 120 && c.value() > 120)
-                ++colourful;
-        }
-    return colourful / (double((image.height() + 1) / 2) * ((image.width() + 1) / 2));
 }
 
 }  // namespace

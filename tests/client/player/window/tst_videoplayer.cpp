@@ -1,13 +1,14 @@
 // The lesson player window in a real window under Xvfb, playing the school
 // stand-in's lesson media through libvlc.
 #include "ApiVideoPlay.h"
+#include "AudioControl.h"
 #include "FullScreenWid.h"
 #include "PlayPauseBtn.h"
 #include "ReplyListWid.h"
 #include "ReplyWid.h"
 #include "SchoolStandin.h"
 #include "SettingsStore.h"
-#include "AudioControl.h"
+#include "TestPicturePixels.h"
 #include "VideoControl.h"
 #include "VideoPlayer.h"
 #include "VideoProgressBar.h"
@@ -34,21 +35,6 @@ namespace {
 
 constexpr int kStartMs = 30000;   // a live stream takes seconds to reach a new player
 constexpr int kSettleMs = 15000;
-
-// The share of pixels with a strong colour: the test picture's bars, never black.
-double colourfulShare(const QImage& image)
-{
-    if (image.isNull())
-        return 0;
-    int colourful = 0;
-    for (int y = 0; y < image.height(); y += 2)
-        for (int x = 0; x < image.width(); x += 2) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.hsvSaturation() > 120 && c.value() > 120)
-                ++colourful;
-        }
-    return colourful / (double((image.height() + 1) / 2) * ((image.width() + 1) / 2));
-}
 
 // Seconds of an "h:m:s" time text; -1 when it is not one.
 int seconds(const QString& text)
