@@ -58,6 +58,11 @@ function(classvue_add_test name)
   if(NOT T_GUI)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
+  if(CLASSVUE_SANITIZE)
+    # The sanitizer runtime intercepts dlopen, so a library loaded by soname is
+    # looked up along the runtime's search path instead of the program's RUNPATH.
+    list(APPEND env "LD_LIBRARY_PATH=${CMAKE_BINARY_DIR}/bin")
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" LABELS "${T_LABELS}")
 endfunction()
 
