@@ -231,7 +231,10 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("in use");
     }
-    const QStringList firstWindows = VisibleWindows(first->processId());
+    // The sign-in dialog may be between its first mapping and its final one when the
+    // wait above returns: take the snapshot once it is listed.
+    QStringList firstWindows;
+    QTRY_VERIFY_WITH_TIMEOUT(!(firstWindows = VisibleWindows(first->processId())).isEmpty(), 10000);
 
     auto second = Start(m_school.baseUrl());
     QVERIFY(second);
