@@ -129,8 +129,8 @@ TeacherControlMessage TeacherControlReader::Read(const std::string& fromUserId, 
         return result;
 
     if (kind != Kind::EnabledCamera && (teacherId_.empty() || fromUserId != teacherId_)) {
-        LOG(WARNING) << "Teacher control \"" << LogText(QString::fromStdString(type)) << "\" from "
-                     << LogText(QString::fromStdString(fromUserId)) << ", who is not the teacher; ignored";
+        LOG(WARNING) << "Teacher control \"" << platform::EscapedForLog(type) << "\" from "
+                     << platform::EscapedForLog(fromUserId) << ", who is not the teacher; ignored";
         return result;
     }
     result.kind = kind;

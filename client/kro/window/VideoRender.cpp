@@ -159,7 +159,7 @@ void VideoRender::SetVideoActive(bool videoActive) {
 
 void VideoRender::SetPhotoUrl(const QString& url) {
     photoUrl_ = url;
-    LOG(INFO) << "VideoRender photo url: " << LogText(url);
+    LOG(INFO) << "VideoRender photo url: " << platform::EscapedForLog(url);
     DownLoadPhoto(url);
 }
 
@@ -195,7 +195,7 @@ void VideoRender::DownLoadPhoto(QString url) {
 
 void VideoRender::ReplyFinished(QNetworkReply* reply) {
     LOG(INFO) << "VideoRender ReplyFinished code: " << reply->error()
-              << " error_str: " << LogText(reply->errorString());
+              << " error_str: " << platform::EscapedForLog(reply->errorString());
     // Freed whatever the outcome; the tile's manager frees any still running.
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError)
