@@ -1,9 +1,11 @@
 // Board controllers whose sync data travels through the class's IM group: a
 // student's board signed in to the classroom service over the Nuvix stand-in,
-// the teacher driven from the service's control side. Strokes both ways, no
-// onSLXSyncData with the channel in place, the failure rows, and a controller
-// let go while a receive call-out of the host shows a modal dialog.
+// the teacher driven from the service's control side, and a second student's
+// board in a process of its own. Strokes both ways, no onSLXSyncData with the
+// channel in place, the failure rows, and a controller let go while a receive
+// call-out of the host shows a modal dialog.
 
+#include "BoardPeer.h"
 #include "RecordingCallback.h"
 
 #include "NuvixApi.h"
@@ -29,6 +31,7 @@ namespace {
 
 const std::string kTeacher = "32000";
 const std::string kStudent = "32001";
+const std::string kSecondStudent = "32002";
 const std::string kGroup = "1401";
 constexpr uint32_t kClassId = 1401;
 
@@ -66,6 +69,7 @@ private slots:
     void init();
     void cleanup();
 
+    void strokesTravelBetweenBoardsOfTwoProcesses();
     void strokesTravelBothWaysAndNeverReachTheHost();
     void withoutTheLibraryErrorFiveOnceAndAWorkingBoard();
     void aRefusedSendGivesTheErrorLineAndWarningTwo();
@@ -77,12 +81,15 @@ private:
     QJsonValue Experimental(SlatrixController* controller, const QString& expression);
     // The item ids of the current board of the page.
     QStringList ItemIds(SlatrixController* controller);
+    // The addSyncData calls the page has received.
+    int AddedSyncData(SlatrixController* controller);
     QByteArray LogSince(qint64 offset) const;
 
     QTemporaryDir data_;
     QString logPath_;
     school::SchoolStandin standin_;
     bool nuvixUp_ = false;
+    BoardPeer peer_;
 };
 
 void BoardImSyncTest::initTestCase()
@@ -117,6 +124,7 @@ void BoardImSyncTest::init()
 
 void BoardImSyncTest::cleanup()
 {
+    peer_.Stop();
     if (nuvixUp_)
         ZOLUninit();
     nuvixUp_ = false;
@@ -171,6 +179,13 @@ QStringList BoardImSyncTest::ItemIds(SlatrixController* controller)
     return {};
 }
 
+int BoardImSyncTest::AddedSyncData(SlatrixController* controller)
+{
+    return Experimental(controller,
+                        QStringLiteral("test.callLog().filter(function (e) { return e.name === 'addSyncData'; }).length"))
+        .toInt(-1);
+}
+
 QByteArray BoardImSyncTest::LogSince(qint64 offset) const
 {
     QFile log(logPath_);
@@ -178,6 +193,49 @@ QByteArray BoardImSyncTest::LogSince(qint64 offset) const
         return {};
     log.seek(offset);
     return log.readAll();
+}
+
+void BoardImSyncTest::strokesTravelBetweenBoardsOfTwoProcesses()
+{
+    RecordingCallback callback;
+    SlatrixController* board = StartBoard(callback);
+    QVERIFY(board);
+    classroom::ClassroomService& service = standin_.classroom();
+    QVERIFY2(peer_.Start(QStringLiteral(SLATRIX_BOARD_PEER_PATH), QString::fromStdString(kSecondStudent), kClassId,
+                         service.SdkAppId(), QByteArray::fromStdString(service.MakeUserSig(kSecondStudent))),
+             qPrintable(peer_.Problem()));
+
+    // Drawn here: it lands on the other board.
+    QVERIFY(Experimental(board, QStringLiteral("test.draw([[0.2, 0.2], [0.3, 0.4], [0.5, 0.4]], {tool: 1})")).toBool());
+    const QStringList mine = ItemIds(board);
+    QCOMPARE(mine.size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.ItemIds(), mine, 10000);
+
+    // Drawn there: it lands here, after the first.
+    QVERIFY(peer_.Draw({0.5, 0.5, 0.7, 0.6, 0.8, 0.9}));
+    QTRY_COMPARE_WITH_TIMEOUT(ItemIds(board).size(), 2, 10000);
+    const QStringList both = ItemIds(board);
+    QCOMPARE(both.first(), mine.first());
+    QVERIFY2(both.last().contains(QString::fromStdString("_" + kSecondStudent + "_")), qPrintable(both.join(',')));
+    QCOMPARE(peer_.ItemIds(), both);
+
+    // Neither stroke came back to the board that drew it: each page was fed the
+    // other's stroke only.
+    QTest::qWait(500);
+    QCOMPARE(AddedSyncData(board), 1);
+    QCOMPARE(peer_.AddedSyncData(), 1);
+    QCOMPARE(ItemIds(board), both);
+    QCOMPARE(peer_.ItemIds(), both);
+
+    // With the channel in place no sync data reached either host.
+    QVERIFY2(!callback.calls.join('\n').contains("syncData"), qPrintable(callback.calls.join('\n')));
+    QVERIFY2(!callback.calls.join('\n').contains("error"), qPrintable(callback.calls.join('\n')));
+    const QJsonObject peerHost = peer_.Host();
+    QCOMPARE(peerHost.value("syncData"), QJsonValue(0));
+    QCOMPARE(peerHost.value("problems").toArray(), QJsonArray());
+
+    peer_.Stop();
+    DestroySlatrixController(&board);
 }
 
 void BoardImSyncTest::strokesTravelBothWaysAndNeverReachTheHost()
