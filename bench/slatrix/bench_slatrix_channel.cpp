@@ -3,11 +3,17 @@
 //   getter round trip (host call to answer), 2000 calls: median and p99;
 //   board event round trip (a command that makes the page raise an event, to the
 //     callback on the host's main thread), 2000 events: median and p99;
-//   commands per second delivered in order, none lost (checked in the page).
+//   commands per second delivered in order, none lost (checked in the page);
+//   board data sync through the classroom service to a second board in a second
+//     process (BoardSyncBench): latency over 500 strokes, median and p99, and
+//     strokes per second delivered in order, none lost, offered at 1000 per second.
 // Bare engine: a script in Qt WebEngine in this process answering through its web
 // channel (round trip), and separate scripts per second.
 
 #include "BareEngine.h"
+#ifdef BENCH_BOARD_PEER_PATH
+#include "BoardSyncBench.h"
+#endif
 
 #include "SchoolStandin.h"
 #include "Slatrix.h"
@@ -287,5 +293,30 @@ int main(int argc, char** argv)
 
     controller->RemoveCallback(&callback);
     DestroySlatrixController(&controller);
+
+#ifdef BENCH_BOARD_PEER_PATH
+    const int syncStrokes = 500;
+    const int rateStrokes = 3000;
+    const int offeredRate = 1000;
+    BoardSyncBench sync(standin, QStringLiteral(BENCH_BOARD_PEER_PATH), bareStarted ? &bare : nullptr);
+    if (!sync.Run(syncStrokes, rateStrokes, offeredRate))
+        return 1;
+    const BoardSyncBench::Figures& f = sync.Result();
+    const Stats s = Summarise(f.latencyMicros);
+    const Stats sb = Summarise(f.bareMicros);
+    std::printf("\nBoard data sync through the classroom service, board A here, board B in a second process\n\n");
+    Print("bare engine script -> web channel answer", sb);
+    Print("stroke raised on A -> AddSyncData run on B", s);
+    std::printf("strokes timed %zu of %d (%d without an arrival within 2 s)\n", f.latencyMicros.size(), syncStrokes,
+                f.latencyLost);
+    if (sb.median > 0)
+        std::printf("ratio to the bare engine: median %.2fx (goal within 3x: %s), p99 %.2fx\n", s.median / sb.median,
+                    s.median <= 3 * sb.median ? "met" : "MISSED", s.p99 / sb.p99);
+    std::printf("\nthroughput: %d strokes offered at %d/s (went out at %.0f/s); received by B %d, %s; on B's page %d,"
+                " %s; delivered %.0f strokes/s\n",
+                rateStrokes, offeredRate, f.offeredPerSecond, f.received,
+                f.receivedInOrder ? "in order, none lost" : "OUT OF ORDER OR LOST", f.onPage,
+                f.pageInOrder ? "in order, none lost" : "OUT OF ORDER OR LOST", f.deliveredPerSecond);
+#endif
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QTimer>
 
+#include <algorithm>
+
 BoardPeer::~BoardPeer()
 {
     Stop();
@@ -88,13 +90,30 @@ QJsonArray BoardPeer::Stamps()
     return QJsonDocument::fromJson(Ask("stamps", "stamps", 60000)).array();
 }
 
+bool BoardPeer::TellArrivals(bool on)
+{
+    return Ask(on ? "tell on" : "tell off", "tell") == (on ? "on" : "off");
+}
+
+bool BoardPeer::WaitForArrival(int timeoutMs)
+{
+    QByteArray line;
+    return ReadLine(&line, timeoutMs) && line == "got";
+}
+
 QByteArray BoardPeer::Ask(const QByteArray& command, const QByteArray& replyWord, int timeoutMs)
 {
     if (process_.state() != QProcess::Running)
         return QByteArray();
     process_.write(command + '\n');
     QByteArray line;
-    if (!ReadLine(&line, timeoutMs) || !line.startsWith(replyWord + ' ')) {
+    QElapsedTimer timer;
+    timer.start();
+    bool read = false;
+    do {
+        read = ReadLine(&line, static_cast<int>(std::max<qint64>(1, timeoutMs - timer.elapsed())));
+    } while (read && line == "got");
+    if (!read || !line.startsWith(replyWord + ' ')) {
         problem_ = QStringLiteral("no reply to %1: %2").arg(QString::fromUtf8(command.left(40)), QString::fromUtf8(line));
         return QByteArray();
     }

@@ -45,11 +45,17 @@ public:
     // peer process received, stamped just after its board's AddSyncData ran.
     QJsonArray Stamps();
 
+    // While on, the peer reports every message array it receives; WaitForArrival
+    // takes the next report.
+    bool TellArrivals(bool on);
+    bool WaitForArrival(int timeoutMs);
+
     QString Problem() const { return problem_; }
 
 private:
     // Writes one command line and returns the reply's text after "<word> ", or a
-    // null array when no reply with that word came in time.
+    // null array when no reply with that word came in time. Arrival reports on the
+    // way are passed over.
     QByteArray Ask(const QByteArray& command, const QByteArray& replyWord, int timeoutMs = 20000);
     // The next line from the program, waited for with the event loop running.
     bool ReadLine(QByteArray* line, int timeoutMs);

@@ -19,6 +19,9 @@
 //                        text]>: every message array the library handed to this
 //                        process, stamped by a receive function registered after
 //                        the board's, so just after the board's AddSyncData ran
+//   tell on|off       -> tell on|off: while on, every message array received also
+//                        prints "got" at once, so the driver can send the next
+//                        stroke as soon as one has arrived
 //   quit, or the end of stdin -> the board is destroyed, "bye", exit 0
 // The program also ends when its parent does.
 
@@ -93,12 +96,15 @@ public:
 // Message arrays as they reached this process, with their arrival time.
 struct Arrivals {
     std::vector<std::pair<qint64, std::string>> stamped;
+    bool tell = false;
 
     static void Receive(const char* json, void* userData)
     {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
-        static_cast<Arrivals*>(userData)->stamped.emplace_back(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), json ? json : "");
+        auto* self = static_cast<Arrivals*>(userData);
+        self->stamped.emplace_back(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), json ? json : "");
+        if (self->tell)
+            Say("got");
     }
 };
 
@@ -139,6 +145,9 @@ public:
             for (const auto& arrival : arrivals_.stamped)
                 stamps.append(QJsonArray {QString::number(arrival.first), QString::fromStdString(arrival.second)});
             Say("stamps " + QJsonDocument(stamps).toJson(QJsonDocument::Compact));
+        } else if (command == "tell") {
+            arrivals_.tell = argument == "on";
+            Say(arrivals_.tell ? "tell on" : "tell off");
         } else if (command == "quit") {
             return false;
         } else {

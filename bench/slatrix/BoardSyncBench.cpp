@@ -1,0 +1,272 @@
+#include "BoardSyncBench.h"
+
+#include "BareEngine.h"
+#include "BoardPeer.h"
+#include "NuvixApi.h"
+#include "SchoolStandin.h"
+#include "Slatrix.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+
+namespace {
+
+const std::string kTeacher = "41000";
+const std::string kBoardA = "41001";
+const QString kBoardB = QStringLiteral("41002");
+const std::string kGroup = "1501";
+constexpr uint32_t kClassId = 1501;
+constexpr int kBlock = 100;
+
+qint64 SteadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Runs the event loop for ms milliseconds.
+void Pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void Completed(int32_t code, const char*, const char*, void* userData)
+{
+    *static_cast<int*>(userData) = code;
+}
+
+class SyncCallback : public SlatrixCallback {
+public:
+    bool initialised = false;
+    void onSLXError(SlatrixErrorCode code, const char* msg) override
+    {
+        std::fprintf(stderr, "board A error %d %s\n", code, msg);
+    }
+    void onSLXWarning(SlatrixWarningCode code, const char* msg) override
+    {
+        std::fprintf(stderr, "board A warning %d %s\n", code, msg);
+    }
+    void onSLXInit() override { initialised = true; }
+    void onSLXSyncData(const char*) override { std::fprintf(stderr, "board A: sync data reached the host\n"); }
+};
+
+// A pen stroke of 16 points as the board page writes its sync data.
+std::string StrokeData(const std::string& id, int n)
+{
+    std::string points;
+    for (int k = 0; k < 16; ++k) {
+        if (k)
+            points += ',';
+        points += std::to_string(0.05 + 0.05 * k) + ',' + std::to_string(0.1 + ((n + k) % 16) * 0.05);
+    }
+    return R"J({"v":1,"op":"item","b":"#DEFAULT","item":{"id":")J" + id
+           + R"J(","t":"pen","c":"rgba(255, 0, 0, 1)","w":100,"pts":[)J" + points + "]}}";
+}
+
+// The page raises SLX_SYNCDATA with the stroke from a hook, as after a drawn
+// stroke; an expression for CallExperimentalAPI.
+std::string RaiseExpression(const std::string& id, int n)
+{
+    return "test.raise('callback', 'SLX_SYNCDATA', '" + StrokeData(id, n) + "')";
+}
+
+// Raises strokes first .. end - 1 in one call; true when the page raised them all.
+bool RaiseStrokes(SlatrixController* board, const std::string& idPrefix, int first, int end)
+{
+    std::string expression;
+    for (int n = first; n < end; ++n) {
+        if (n > first)
+            expression += " && this.board.";
+        expression += RaiseExpression(idPrefix + std::to_string(n), n);
+    }
+    const char* answer = board->CallExperimentalAPI(expression.c_str());
+    return answer && std::string(answer) == "true";
+}
+
+// Item id -> first arrival in B's process, from the peer's stamps.
+std::map<QString, qint64> Arrivals(const QJsonArray& stamps, std::vector<QString>* order)
+{
+    std::map<QString, qint64> arrivals;
+    for (const QJsonValue& stamp : stamps) {
+        const qint64 at = stamp.toArray().at(0).toString().toLongLong();
+        const QJsonArray messages = QJsonDocument::fromJson(stamp.toArray().at(1).toString().toUtf8()).array();
+        for (const QJsonValue& message : messages) {
+            for (const QJsonValue& element : message.toObject().value("message_elem_array").toArray()) {
+                const QJsonObject data =
+                    QJsonDocument::fromJson(element.toObject().value("custom_elem_data").toString().toUtf8()).object();
+                const QString id = data.value("item").toObject().value("id").toString();
+                if (id.isEmpty())
+                    continue;
+                if (order)
+                    order->push_back(id);
+                arrivals.emplace(id, at);
+            }
+        }
+    }
+    return arrivals;
+}
+
+}  // namespace
+
+BoardSyncBench::BoardSyncBench(school::SchoolStandin& standin, QString peerProgram, BareEngine* bare)
+    : standin_(standin), peerProgram_(std::move(peerProgram)), bare_(bare)
+{
+}
+
+bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredPerSecond)
+{
+    figures_ = Figures();
+    classroom::ClassroomService& service = standin_.classroom();
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
+    service.SignIn(kTeacher);
+    service.CreateGroup(kTeacher, kGroup);
+
+    QTemporaryDir data;
+    const QByteArray config = QJsonDocument(QJsonObject {{"sdk_config_log_file_path", data.filePath("nuvix")},
+                                                         {"sdk_config_config_file_path", data.filePath("nuvix")}})
+                                  .toJson(QJsonDocument::Compact);
+    int login = -1;
+    if (ZOLInit(static_cast<uint64_t>(service.SdkAppId()), config.constData()) != 0
+        || ZOLLogin(kBoardA.c_str(), service.MakeUserSig(kBoardA).c_str(), &Completed, &login) != 0
+        || !WaitFor([&] { return login != -1; }, 10000) || login != 0) {
+        std::fprintf(stderr, "board A did not sign in (%d)\n", login);
+        ZOLUninit();
+        return false;
+    }
+    service.JoinGroup(kBoardA, kGroup);
+
+    SyncCallback callback;
+    SlatrixController* board = CreateSlatrixController(false);
+    board->AddCallback(&callback);
+    SlatrixAuthParam auth;
+    auth.sdkAppId = static_cast<int32_t>(service.SdkAppId());
+    auth.userId = kBoardA.c_str();
+    auth.userSig = "";
+    SlatrixInitParam param;
+    param.imSyncEnable = true;
+    board->Init(auth, kClassId, param);
+    BoardPeer peer;
+    const bool started = WaitFor([&] { return callback.initialised; }, 30000)
+                         && peer.Start(peerProgram_, kBoardB, kClassId, service.SdkAppId(),
+                                       QByteArray::fromStdString(service.MakeUserSig(kBoardB.toStdString())));
+    if (!started) {
+        std::fprintf(stderr, "the boards did not start: %s\n", qPrintable(peer.Problem()));
+    } else {
+        // Latency: one stroke in flight at a time, the next raised as soon as B
+        // has told of the last (as the bare engine's round trips follow one
+        // another); the bare engine's round trips in alternating blocks.
+        std::map<QString, qint64> sent;
+        peer.TellArrivals(true);
+        for (int done = 0; done < latencyStrokes; done += kBlock) {
+            for (int i = done; i < std::min(latencyStrokes, done + kBlock); ++i) {
+                const qint64 at = SteadyNs();
+                if (RaiseStrokes(board, "bench-latency-", i, i + 1) && peer.WaitForArrival(2000))
+                    sent.emplace(QStringLiteral("bench-latency-%1").arg(i), at);
+            }
+            if (bare_) {
+                const std::vector<double> trips = bare_->RoundTrips(kBlock);
+                figures_.bareMicros.insert(figures_.bareMicros.end(), trips.begin(), trips.end());
+            }
+        }
+        peer.TellArrivals(false);
+        const std::map<QString, qint64> arrived = Arrivals(peer.Stamps(), nullptr);
+        figures_.latencyLost = latencyStrokes;
+        for (const auto& stroke : sent) {
+            const auto arrival = arrived.find(stroke.first);
+            if (arrival == arrived.end())
+                continue;
+            --figures_.latencyLost;
+            figures_.latencyMicros.push_back((arrival->second - stroke.second) / 1000.0);
+        }
+
+        // Throughput: strokes offered on a fixed schedule, stroke n due at
+        // first + n intervals; the strokes due by the time a call returns go out
+        // together in the next call, each still raised as an event of its own.
+        const qint64 interval = 1000000000LL / offeredPerSecond;
+        const qint64 first = SteadyNs();
+        qint64 last = first;
+        int raised = 0;
+        while (raised < throughputStrokes) {
+            const int due = static_cast<int>(std::min<qint64>(throughputStrokes, (SteadyNs() - first) / interval + 1));
+            if (due <= raised) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents);
+                continue;
+            }
+            last = SteadyNs();
+            if (RaiseStrokes(board, "bench-rate-", raised, due))
+                figures_.offered += due - raised;
+            raised = due;
+        }
+        figures_.offeredPerSecond = throughputStrokes > 1 ? (throughputStrokes - 1) / ((last - first) / 1e9) : 0;
+        const int expectedOnPage = static_cast<int>(figures_.latencyMicros.size()) + figures_.offered;
+        for (int attempt = 0; attempt < 300 && peer.AddedSyncData() < expectedOnPage; ++attempt)
+            Pause(200);
+
+        std::vector<QString> order;
+        const std::map<QString, qint64> rateArrivals = Arrivals(peer.Stamps(), &order);
+        std::vector<QString> expected;
+        for (int i = 0; i < throughputStrokes; ++i)
+            expected.push_back(QStringLiteral("bench-rate-%1").arg(i));
+        std::vector<QString> received;
+        qint64 lastArrival = first;
+        for (const QString& id : order) {
+            if (!id.startsWith(QStringLiteral("bench-rate-")))
+                continue;
+            received.push_back(id);
+            lastArrival = std::max(lastArrival, rateArrivals.at(id));
+        }
+        figures_.received = static_cast<int>(received.size());
+        figures_.receivedInOrder = received == expected;
+        if (lastArrival > first)
+            figures_.deliveredPerSecond = figures_.received / ((lastArrival - first) / 1e9);
+        std::vector<QString> onPage;
+        for (const QString& id : peer.ItemIds()) {
+            if (id.startsWith(QStringLiteral("bench-rate-")))
+                onPage.push_back(id);
+        }
+        figures_.onPage = static_cast<int>(onPage.size());
+        figures_.pageInOrder = onPage == expected;
+        const QJsonObject peerHost = peer.Host();
+        if (peerHost.value("syncData").toInt() != 0 || !peerHost.value("problems").toArray().isEmpty())
+            std::fprintf(stderr, "board B's host: %s\n", QJsonDocument(peerHost).toJson(QJsonDocument::Compact).constData());
+    }
+
+    peer.Stop();
+    board->RemoveCallback(&callback);
+    DestroySlatrixController(&board);
+    // Time for the browser to close and the channel to go on this thread.
+    Pause(500);
+    int logout = -1;
+    if (ZOLLogout(&Completed, &logout) == 0)
+        WaitFor([&] { return logout != -1; }, 5000);
+    ZOLUninit();
+    return started;
+}

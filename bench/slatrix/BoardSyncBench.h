@@ -1,0 +1,52 @@
+#pragma once
+
+// Board data sync between two members of one class group through the classroom
+// service: board A in this process, board B in slatrix_board_peer, both with the
+// IM sync channel. Board A's page raises a stroke's sync data; the time ends when
+// board B's channel has run AddSyncData with it (stamped in B's process on the
+// same steady clock).
+//   latency: strokes one at a time, the next raised when B has told of the last,
+//     with the bare engine's round trips measured in alternating blocks;
+//   throughput: strokes offered at a fixed rate, checked in order and complete
+//     both where B's process receives them and on B's page.
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class BareEngine;
+
+namespace school {
+class SchoolStandin;
+}
+
+class BoardSyncBench {
+public:
+    struct Figures {
+        std::vector<double> latencyMicros;
+        std::vector<double> bareMicros;
+        int latencyLost = 0;              // strokes without an arrival within 2 s
+        int offered = 0;
+        double offeredPerSecond = 0;      // the rate the strokes actually went out at
+        double deliveredPerSecond = 0;    // offered strokes over first offer to last arrival
+        int received = 0;                 // strokes B's process received
+        bool receivedInOrder = false;
+        int onPage = 0;                   // strokes on B's page
+        bool pageInOrder = false;
+    };
+
+    // peerProgram: the slatrix_board_peer program. bare: started, or null.
+    BoardSyncBench(school::SchoolStandin& standin, QString peerProgram, BareEngine* bare);
+
+    // Signs in, starts both boards and measures; false (with the reason on stderr)
+    // when the boards did not come up.
+    bool Run(int latencyStrokes, int throughputStrokes, int offeredPerSecond);
+    const Figures& Result() const { return figures_; }
+
+private:
+    school::SchoolStandin& standin_;
+    QString peerProgram_;
+    BareEngine* bare_;
+    Figures figures_;
+};
