@@ -211,6 +211,7 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
         // first + n intervals; the strokes due by the time a call returns go out
         // together in the next call, each still raised as an event of its own.
         const qint64 interval = 1000000000LL / offeredPerSecond;
+        peer.TellArrivals(true);
         const qint64 first = SteadyNs();
         qint64 last = first;
         int raised = 0;
@@ -226,6 +227,12 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
             raised = due;
         }
         figures_.offeredPerSecond = throughputStrokes > 1 ? (throughputStrokes - 1) / ((last - first) / 1e9) : 0;
+        // The arrivals are waited for first: asking B's page while its page still
+        // works through the strokes would hold up B's main thread, and with it
+        // the arrivals behind.
+        for (int arrivals = 0; arrivals < figures_.offered && peer.WaitForArrival(10000); ++arrivals) {
+        }
+        peer.TellArrivals(false);
         const int expectedOnPage = static_cast<int>(figures_.latencyMicros.size()) + figures_.offered;
         for (int attempt = 0; attempt < 300 && peer.AddedSyncData() < expectedOnPage; ++attempt)
             Pause(200);

@@ -19,6 +19,10 @@ bool BoardPeer::Start(const QString& program, const QString& userId, uint32_t cl
     // The board's engine and render program write to stderr; shown with the
     // caller's own output, never left to fill a pipe.
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    data_ = std::make_unique<QTemporaryDir>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), data_->path());
+    process_.setProcessEnvironment(environment);
     process_.start(program, {userId, QString::number(classId), QString::number(sdkAppId)});
     if (!process_.waitForStarted(10000)) {
         problem_ = QStringLiteral("not started: ") + process_.errorString();

@@ -11,8 +11,10 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdint>
+#include <memory>
 
 class BoardPeer {
 public:
@@ -22,8 +24,9 @@ public:
     BoardPeer& operator=(const BoardPeer&) = delete;
 
     // Starts the program as userId, member of the group of classId, and waits until
-    // its board has started. The environment (classroom address, board page host,
-    // data folder) is this process's. False, with the reason in Problem(), when the
+    // its board has started. The environment (classroom address, board page host)
+    // is this process's, with a data folder of the peer's own, so that the two
+    // boards' engines never share a profile. False, with the reason in Problem(), when the
     // board did not come up.
     bool Start(const QString& program, const QString& userId, uint32_t classId, qint64 sdkAppId,
                const QByteArray& userSig, int timeoutMs = 90000);
@@ -61,5 +64,6 @@ private:
     bool ReadLine(QByteArray* line, int timeoutMs);
 
     QProcess process_;
+    std::unique_ptr<QTemporaryDir> data_;
     QString problem_;
 };

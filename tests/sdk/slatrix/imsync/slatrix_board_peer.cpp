@@ -201,8 +201,14 @@ int main(int argc, char** argv)
     }
     const std::string userId = argv[1];
     const std::string groupId = argv[2];
-    const uint32_t classId = static_cast<uint32_t>(std::stoul(groupId));
-    const uint64_t sdkAppId = std::stoull(argv[3]);
+    bool classOk = false;
+    bool appOk = false;
+    const uint32_t classId = QByteArray(argv[2]).toUInt(&classOk);
+    const uint64_t sdkAppId = QByteArray(argv[3]).toULongLong(&appOk);
+    if (!classOk || !appOk) {
+        Say("failed bad class id or sdk app id");
+        return 2;
+    }
 
     // Read byte by byte: what follows the line belongs to the command reader.
     std::string userSig;
