@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Runs the built demo: the school stand-in with demo data, then the client against
-# it. Without a display the client runs under Xvfb, the stand-in's sign-in page
-# answers by itself as the demo student with one institution (so the main window
-# opens without a click), and a screenshot of the screen is saved to
-# demo-screenshot.png after about fifteen seconds. Without a built client the
-# stand-in alone keeps running until Ctrl-C.
+# Runs the built demo: the school stand-in with demo data and its demo teacher,
+# then the client against it. Without a display the client runs under Xvfb with
+# the demo tour (classvue-demo-tour): the stand-in's sign-in page answers by itself
+# as the first demo student, the tour confirms the institution, saves the main
+# window to demo-screenshot.png, enters each kind of lesson in turn and saves
+# demo-<kind>.png for each (live, recorded, raisehand, replay, smallclass), then
+# the client closes. Without a built client the stand-in alone keeps running until
+# Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,10 +33,11 @@ if [ ! -x "$bin/school-standin" ]; then
   exit 1
 fi
 
-# Headless: nobody can click on the sign-in page, so it answers by itself.
+# Headless: nobody can click on the sign-in page, so it answers by itself, as the
+# student whose institution has every kind of lesson.
 standin_args=(--ca-file "$ca_file")
-if [ -z "${DISPLAY:-}" ] && [ -x "$bin/Classvue" ]; then
-  standin_args+=(--auto-sign-in 1)
+if [ -z "${DISPLAY:-}" ] && [ -x "$bin/classvue-demo-tour" ]; then
+  standin_args+=(--auto-sign-in 0)
 fi
 
 # The chat-room keys are secrets of an installation, never built in: the demo makes
@@ -63,7 +66,7 @@ export CLASSVUE_CLASSROOM_ADDRESS="$classroom_address"
 export CLASSVUE_CA_FILE="$ca_file"
 export QTWEBENGINE_DISABLE_SANDBOX=1
 
-if [ ! -x "$bin/Classvue" ]; then
+if [ ! -x "$bin/Classvue" ] || { [ -z "${DISPLAY:-}" ] && [ ! -x "$bin/classvue-demo-tour" ]; }; then
   echo "run-demo: the client ($bin/Classvue) is not built yet; the stand-in keeps running (Ctrl-C ends it)."
   wait "$standin_pid"
   exit 0
@@ -72,15 +75,21 @@ fi
 if [ -n "${DISPLAY:-}" ]; then
   "$bin/Classvue"
 else
-  echo "run-demo: no display; running the client under Xvfb, screenshot in demo-screenshot.png"
-  # libvlc's default video output finds no converter under Xvfb.
-  export CLASSVUE_VLC_ARGS="${CLASSVUE_VLC_ARGS:---vout=xcb_x11}"
+  echo "run-demo: no display; the client tours its lessons under Xvfb: demo-screenshot.png and demo-<kind>.png"
+  # libvlc's default video output finds no converter under Xvfb; there is no sound card.
+  export CLASSVUE_VLC_ARGS="${CLASSVUE_VLC_ARGS:---vout=xcb_x11 --aout=alsa --alsa-audio-device=null}"
   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
     "$1" &
     client=$!
-    sleep 15
-    import -window root demo-screenshot.png || echo "run-demo: screenshot failed" >&2
-    kill "$client" 2>/dev/null || true
+    # The tour takes about a minute; it closes the client at its end.
+    for _ in $(seq 1 180); do
+      kill -0 "$client" 2>/dev/null || break
+      sleep 1
+    done
+    if kill -0 "$client" 2>/dev/null; then
+      echo "run-demo: the tour did not finish in time; ending the client" >&2
+      kill "$client" 2>/dev/null || true
+    fi
     wait "$client" 2>/dev/null || true
-  ' run-demo "$bin/Classvue"
+  ' run-demo "$bin/classvue-demo-tour"
 fi

@@ -8,6 +8,7 @@
 #include "CoverLoader.h"
 #include "CustomShadowEffect.h"
 #include "JsonAnswer.h"
+#include "LessonWindows.h"
 #include "LogText.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
@@ -19,11 +20,13 @@
 #include "SwitchInstitutionBtn.h"
 #include "HttpGet.h"
 #include "WebServiceRequests.h"
+#include "WebServiceTexts.h"
 #include "WebServiceUrls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QDateTime>
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -493,6 +496,8 @@ void Classvue::RefreshCourseByKroWindowSlots()
 
 void Classvue::RefreshCourseByVideoPlayer()
 {
+    // The player has left its lesson (its close buttons), ready or not.
+    playerReady_ = true;
     RefreshCourseList();
     refreshTimer_->start(kRefreshIntervalMs);
 }
@@ -638,13 +643,178 @@ void Classvue::on_closeBtn_clicked()
 
 void Classvue::EnterClass(const ScheduleInfo& lesson, int kind)
 {
+    // A click that arrives while an earlier entry waits for its answer is dropped
+    // before anything else: otherwise the earlier lesson would overwrite this one
+    // when its answer comes, or a classroom and a live player would both end up on
+    // the one audio/video object.
+    if (fetchingEntry_) {
+        LOG(INFO) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id)
+                  << " ignored: another lesson entry is being fetched";
+        return;
+    }
     LOG(INFO) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id) << " kind " << kind;
-    emit EnterClassRequested(lesson, kind);
+
+    DeleteMessageDialog();
+    if (lesson.is_delete) {
+        ShowMessage(QStringLiteral("老师删除了课程"));
+        entering_ = false;
+        return;
+    }
+
+    if (kind != CourseTypeSmallClass) {
+        if (classroomWindow_)
+            classroomWindow_->close();
+        LessonWindows* windows = InstalledLessonWindows();
+        if (playerWindow_ && windows && windows->PlayerLesson(playerWindow_).schedule_id == lesson.schedule_id) {
+            QWidget* player = playerWindow_.data();
+            player->activateWindow();
+            player->setWindowState(player->windowState() & ~Qt::WindowMinimized);
+            player->show();
+            player->raise();
+            playerReady_ = true;
+            entering_ = false;
+            return;
+        }
+        if (!playerReady_) {
+            ShowMessage(QStringLiteral("正在登录，请稍后"));
+            entering_ = false;
+            return;
+        }
+    } else {
+        if (entering_)
+            return;
+        entering_ = true;
+        if (playerWindow_) {
+            if (LessonWindows* windows = InstalledLessonWindows())
+                windows->CloseLesson(playerWindow_);
+            // The player has left its lesson, whether or not it reported ready.
+            playerReady_ = true;
+        }
+        if (classroomWindow_) {
+            entering_ = false;
+            return;
+        }
+    }
+
+    refreshTimer_->stop();
+    fetchingEntry_ = true;
+    if (kind == CourseTypeSmallClass)
+        EnterSmallClass(lesson);
+    else
+        EnterPlayerLesson(lesson, kind);
+    fetchingEntry_ = false;
+}
+
+void Classvue::EnterSmallClass(const ScheduleInfo& lesson)
+{
+    const HttpResult result = GetSmallClassEntry(Text(user_.uid), Text(lesson.schedule_id), nullptr);
+    const ClassEntryInfo entry = result.ok ? JsonAnswer(result.body.toByteArray().toStdString()).ParseSmallClassEntry()
+                                           : ClassEntryInfo();
+    // An answer without the audio/video credentials cannot join: it fails here
+    // rather than in a classroom window that could only wait for its time-out.
+    if (!result.ok || entry.qvinInfo.userID.empty() || entry.qvinInfo.userSig.empty()) {
+        if (result.ok)
+            LOG(WARNING) << "small-class entry of schedule " << platform::EscapedForLog(lesson.schedule_id)
+                         << " has no audio/video user id or signature";
+        ShowMessage(SmallClassEntryFailedText());
+        entering_ = false;
+        return;
+    }
+
+    const auto localTime = [](const std::string& seconds) {
+        return QDateTime::fromSecsSinceEpoch(std::atoi(seconds.c_str())).toString(QStringLiteral("hh:mm"));
+    };
+    LessonWindows* windows = InstalledLessonWindows();
+    if (!windows) {
+        LOG(ERROR) << "no lesson windows installed: the small class cannot open";
+        entering_ = false;
+        return;
+    }
+    classroomWindow_ = windows->OpenClassroom(*this, user_.uid, lesson.course_name, entry, lesson.schedule_id,
+                                              localTime(lesson.starTime), localTime(lesson.endTime));
+    entering_ = false;
+}
+
+void Classvue::EnterPlayerLesson(const ScheduleInfo& lesson, int kind)
+{
+    const QString scheduleId = Text(lesson.schedule_id);
+    const QString uid = Text(user_.uid);
+    VideoPlayInfo info;
+    if (kind == CourseTypeLive || kind == CourseTypeLiveInteract) {
+        const HttpResult result = GetLiveEntry(scheduleId, uid);
+        if (result.ok)
+            info.entry = JsonAnswer(result.body.toByteArray().toStdString()).ParseLiveEntry();
+        // Without a stream address the player could only fail silently.
+        if (!result.ok || info.entry.videoInfo.rtmpPullUrl.empty()) {
+            if (result.ok)
+                LOG(WARNING) << "live entry of schedule " << platform::EscapedForLog(lesson.schedule_id)
+                             << " has no stream address";
+            ShowMessage(LiveEntryFailedText());
+            entering_ = false;
+            return;
+        }
+    } else if (kind == CourseTypeRecorded) {
+        const HttpResult result = GetRecordedVideo(scheduleId, uid);
+        if (!result.ok) {
+            ShowMessage(RecordedVideoFailedText());
+            entering_ = false;
+            return;
+        }
+        info.recorded = JsonAnswer(result.body.toByteArray().toStdString()).ParseRecordedVideo();
+    } else if (kind == CourseTypeReplay) {
+        const HttpResult result = GetReplayList(scheduleId, uid);
+        if (!result.ok) {
+            ShowMessage(ReplayListFailedText());
+            entering_ = false;
+            return;
+        }
+        info.replyList = JsonAnswer(result.body.toByteArray().toStdString()).ParseReplayList();
+        if (info.replyList.segments.empty()) {
+            ShowMessage(NoReplayDataText());
+            entering_ = false;
+            return;
+        }
+    }
+
+    LessonWindows* windows = InstalledLessonWindows();
+    if (!windows) {
+        LOG(ERROR) << "no lesson windows installed: the lesson cannot open";
+        entering_ = false;
+        return;
+    }
+    playerReady_ = false;
+    if (QWidget* player = playerWindow_.data()) {
+        windows->StopPlay(player);
+        windows->SetLessonInfo(player, info, lesson, kind, user_.uname);
+        windows->SetPlayKind(player, kind);
+        player->show();
+    } else {
+        player = windows->CreatePlayer(*this, lesson, user_.uid, user_.uname, kind);
+        SetPlayerWindow(player);
+        windows->SetLessonInfo(player, info, lesson, kind, user_.uname);
+        player->show();
+        windows->EnterChatRoom(player);
+    }
+    windows->StartPlay(playerWindow_);
+    entering_ = false;
+}
+
+void Classvue::OnPlayerReady()
+{
+    playerReady_ = true;
 }
 
 void Classvue::SetPlayerWindow(QWidget* player)
 {
+    if (playerWindow_ == player)
+        return;
+    if (playerWindow_)
+        disconnect(playerWindow_, &QObject::destroyed, this, nullptr);
     playerWindow_ = player;
+    // A player that goes before it reported ready must not leave every later
+    // lesson refused with "please wait".
+    if (player)
+        connect(player, &QObject::destroyed, this, &Classvue::OnPlayerReady);
 }
 
 void Classvue::SetClassroomWindow(QWidget* classroom)

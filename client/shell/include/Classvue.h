@@ -35,9 +35,13 @@ public:
     Classvue(int loginMode, const UserInfo& user, QWidget* parent = nullptr);
     ~Classvue() override;
 
-    // A lesson of the course lists asks to be entered with the kind of lesson
-    // window wanted. The lesson windows are not part of the client yet: the
-    // request is logged and announced by EnterClassRequested.
+    // Enters a lesson with the kind of lesson window wanted (a CourseType value):
+    // fetches its entry data and opens the classroom window (kind 5) or gives the
+    // lesson to the player window (kinds 1-4, one window reused), through the
+    // installed LessonWindows. The outcome is a window or a message of the main
+    // window; refused silently while another entry is being fetched and for a
+    // second small class. Stops the refresh timer; the lesson windows' reports
+    // start it again.
     void EnterClass(const ScheduleInfo& lesson, int kind);
     // Fetches the schedule list and rebuilds the lists; shows a message on failure.
     void RefreshCourseList();
@@ -62,16 +66,20 @@ public:
     // The player widget must implement PlayerWindow.
     void SetPlayerWindow(QWidget* player);
     void SetClassroomWindow(QWidget* classroom);
+    QWidget* OpenPlayerWindow() const { return playerWindow_.data(); }
+    QWidget* OpenClassroomWindow() const { return classroomWindow_.data(); }
+    // The player window has finished starting its lesson (or there is none).
+    bool IsPlayerReady() const { return playerReady_; }
+    // A small-class entry is being prepared.
+    bool IsEntering() const { return entering_; }
 
     // How the process ends at once (closing while a live lesson's player has not
     // entered its chat room). Replaceable so tests can observe it.
     static void SetImmediateExit(std::function<void(int)> exitProcess);
 
-signals:
-    // A lesson widget asked to enter a lesson (kind as passed).
-    void EnterClassRequested(const ScheduleInfo& lesson, int kind);
-
 public slots:
+    // The player window reports that it has started its lesson.
+    void OnPlayerReady();
     void RefreshCourseByKroWindowSlots();
     // Takes the finished head-picture download; an empty picture keeps the old one.
     void SetHeadIcon(const QPixmap& picture);
@@ -105,6 +113,8 @@ private:
     void OnRefreshTick();
     void DeleteMessageDialog();
     void ShowAbout();
+    void EnterSmallClass(const ScheduleInfo& lesson);
+    void EnterPlayerLesson(const ScheduleInfo& lesson, int kind);
     void RepaintLists();
 
     UserInfo user_;
@@ -121,6 +131,7 @@ private:
     bool autoRefresh_ = false;
     bool playerReady_ = true;
     bool entering_ = false;
+    bool fetchingEntry_ = false;  // a lesson entry waits for its answer
     WindowDrag drag_;
 
     // form

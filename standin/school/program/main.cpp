@@ -5,6 +5,7 @@
 //                      client gets past it without a click (headless demo).
 //   --ca-file PATH     writes the record service's test CA certificate to PATH, for
 //                      the client's CLASSVUE_CA_FILE.
+#include "DemoTeacher.h"
 #include "SchoolStandin.h"
 #include "SettingsDefaults.h"
 #include "web/WebPaths.h"
@@ -113,6 +114,12 @@ int main(int argc, char** argv)
     if (!standin.startMedia(settings_defaults::kDemoRtmpPort)) {
         out << "school-standin: the lesson media did not fully start (see the log above)" << Qt::endl;
     }
+    // Every demo lesson on now has its teacher: the small class, the live chat
+    // rooms and the raised hands live without anyone at the other end.
+    school::DemoTeacher teacher(standin.classroom(), standin.web().demoData());
+    teacher.start();
+    out << "school-standin: demo teacher in every lesson on now" << Qt::endl;
+
     out << "school-standin: web service on " << standin.baseUrl() << Qt::endl;
     out << "school-standin: live media server on " << standin.media().liveBaseUrl() << Qt::endl;
     out << "school-standin: classroom service on " << standin.classroomAddress() << Qt::endl;
@@ -139,6 +146,7 @@ int main(int argc, char** argv)
     out << "school-standin: running until Ctrl-C" << Qt::endl;
 
     const int rc = app.exec();
+    teacher.stop();
     standin.stop();
     out << "school-standin: stopped" << Qt::endl;
     return rc;

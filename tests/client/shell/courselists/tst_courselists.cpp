@@ -1,11 +1,15 @@
 // The course list widgets: which status controls a lesson row shows, which kind
-// of lesson window each element asks for, folding of terms and the live badge.
+// of lesson the main window enters for each element, folding of terms and the
+// live badge.
 #include "Classvue.h"
 #include "CourseWid.h"
 #include "IssueCourseWid.h"
+#include "LessonWindows.h"
 #include "LivingStatusWid.h"
 #include "PredictionCourseWid.h"
+#include "SchoolFixture.h"
 #include "ScheduleCourseWid.h"
+#include "web/WebPaths.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -16,9 +20,57 @@
 #include <cstdlib>
 #include <ctime>
 
-Q_DECLARE_METATYPE(ScheduleInfo)
-
 namespace {
+
+// The lesson windows the main window opened, as (kind, schedule id): the entry
+// fetched the lesson's data from the stand-in and handed it on. The player
+// reports ready at once and holds no lesson afterwards, so every click enters.
+class EnteredLessons : public LessonWindows {
+public:
+    QList<QPair<int, std::string>> entered;
+
+    QWidget* CreatePlayer(Classvue&, const ScheduleInfo&, const std::string&, const std::string&, int) override
+    {
+        return new QWidget;
+    }
+    void SetLessonInfo(QWidget*, const VideoPlayInfo&, const ScheduleInfo& lesson, int kind,
+                       const std::string&) override
+    {
+        entered.append({kind, lesson.schedule_id});
+        if (Classvue* main = MainWindowInstance())
+            main->OnPlayerReady();
+    }
+    void SetPlayKind(QWidget*, int) override {}
+    void EnterChatRoom(QWidget*) override {}
+    void StartPlay(QWidget* player) override { player->hide(); }
+    void StopPlay(QWidget*) override {}
+    void CloseLesson(QWidget*) override {}
+    ScheduleInfo PlayerLesson(const QWidget*) const override { return {}; }
+    QWidget* OpenClassroom(Classvue&, const std::string&, const std::string&, const ClassEntryInfo&,
+                           const std::string& scheduleId, const QString&, const QString&) override
+    {
+        entered.append({CourseTypeSmallClass, scheduleId});
+        return nullptr;
+    }
+};
+
+EnteredLessons* g_entered = nullptr;
+
+// Answers of the four entry requests that every lesson can enter with.
+void AnswerEveryEntry(school::HttpServer& http)
+{
+    namespace paths = school::paths;
+    http.replaceAnswer(QLatin1String(paths::kLiveEntry),
+                       school::HttpReply::json(R"({"data":{"imInfo":{},"qvinInfo":{},)"
+                                               R"("videoInfo":{"rtmpPullUrl":"rtmp://127.0.0.1:1/live/s1"}}})"));
+    http.replaceAnswer(QLatin1String(paths::kSmallClassEntry),
+                       school::HttpReply::json(R"({"data":{"imInfo":{},"qvinInfo":{"userSig":"s","userID":"u"}}})"));
+    http.replaceAnswer(QLatin1String(paths::kRecordedVideo),
+                       school::HttpReply::json(R"({"flag":1,"chapterInfo":{"video_url":"http://127.0.0.1:1/v.mp4"}})"));
+    http.replaceAnswer(QLatin1String(paths::kReplayList),
+                       school::HttpReply::json(R"({"flag":1,"data":{"videoInfo":[{"orig_video_play_url":)"
+                                               R"("http://127.0.0.1:1/r.mp4","duration":"20","video_long_time":"00:20"}]}})"));
+}
 
 ScheduleInfo Lesson(int courseType, int liveStatus, const std::string& id = "s1")
 {
@@ -38,6 +90,7 @@ std::unique_ptr<Classvue> MakeMainWindow()
 {
     UserInfo user;
     user.uname = "林小雨";
+    user.uid = "20001";
     CourseInfo course;
     course.course_id = "c1";
     course.issue_id = "1";
@@ -83,12 +136,17 @@ private slots:
     void livingBadgeCountsDots();
 
 private:
+    testsupport::SchoolFixture school_;
     std::unique_ptr<Classvue> main_;
 };
 
 void TestCourseLists::initTestCase()
 {
-    qRegisterMetaType<ScheduleInfo>();
+    QVERIFY(school_.Start());
+    AnswerEveryEntry(school_.School().http());
+    auto entered = std::make_unique<EnteredLessons>();
+    g_entered = entered.get();
+    SetLessonWindows(std::move(entered));
     main_ = MakeMainWindow();
 }
 
@@ -147,16 +205,16 @@ void TestCourseLists::controlsAskForTheirKind()
     QFETCH(QString, control);
     QFETCH(int, kind);
     ScheduleCourseWid row(Lesson(courseType, 0));
-    QSignalSpy entered(main_.get(), &Classvue::EnterClassRequested);
+    g_entered->entered.clear();
     QWidget* target = row.findChild<QWidget*>(control);
     QVERIFY(target);
     if (auto* button = qobject_cast<QPushButton*>(target))
         button->click();
     else
         Press(target);
-    QCOMPARE(entered.count(), 1);
-    QCOMPARE(entered.at(0).at(1).toInt(), kind);
-    QCOMPARE(entered.at(0).at(0).value<ScheduleInfo>().schedule_id, std::string("s1"));
+    QCOMPARE(g_entered->entered.size(), 1);
+    QCOMPARE(g_entered->entered.at(0).first, kind);
+    QCOMPARE(g_entered->entered.at(0).second, std::string("s1"));
 }
 
 void TestCourseLists::titlePress_data()
@@ -179,11 +237,11 @@ void TestCourseLists::titlePress()
     QFETCH(int, liveStatus);
     QFETCH(int, kind);
     ScheduleCourseWid row(Lesson(courseType, liveStatus));
-    QSignalSpy entered(main_.get(), &Classvue::EnterClassRequested);
+    g_entered->entered.clear();
     Press(row.findChild<QLabel*>("courseScheduleNameLab"));
-    QCOMPARE(entered.count(), kind ? 1 : 0);
+    QCOMPARE(g_entered->entered.size(), kind ? 1 : 0);
     if (kind)
-        QCOMPARE(entered.at(0).at(1).toInt(), kind);
+        QCOMPARE(g_entered->entered.at(0).first, kind);
 }
 
 void TestCourseLists::rowTexts()
@@ -273,13 +331,13 @@ void TestCourseLists::liveCard()
     if (page == 1)
         QCOMPARE(card.findChild<QLabel*>("predictDate")->text(), QStringLiteral("2025-12-15 20:00 开播"));
 
-    QSignalSpy entered(main_.get(), &Classvue::EnterClassRequested);
+    g_entered->entered.clear();
     Press(card.findChild<QLabel*>("course_imgLab"));
-    QCOMPARE(entered.count(), 1);
-    QCOMPARE(entered.at(0).at(1).toInt(), 1);
+    QCOMPARE(g_entered->entered.size(), 1);
+    QCOMPARE(g_entered->entered.at(0).first, 1);
     // The start time enters only for a small class.
     Press(card.findChild<QLabel*>("predictDate"));
-    QCOMPARE(entered.count(), 1);
+    QCOMPARE(g_entered->entered.size(), 1);
 }
 
 void TestCourseLists::smallClassCardTimesInChinaTime()
@@ -295,10 +353,10 @@ void TestCourseLists::smallClassCardTimesInChinaTime()
     QCOMPARE(card.findChild<QLabel*>("schedule_nameLab")->text(), QStringLiteral("已约 19:30 -  21:00"));
     QCOMPARE(card.findChild<QLabel*>("course_titleLab")->text(), QStringLiteral("作文提升小班课作文提升小班课作..."));
 
-    QSignalSpy entered(main_.get(), &Classvue::EnterClassRequested);
+    g_entered->entered.clear();
     Press(card.findChild<QLabel*>("predictDate"));
-    QCOMPARE(entered.count(), 1);
-    QCOMPARE(entered.at(0).at(1).toInt(), 5);
+    QCOMPARE(g_entered->entered.size(), 1);
+    QCOMPARE(g_entered->entered.at(0).first, 5);
     qputenv("TZ", oldTz);
     tzset();
 }

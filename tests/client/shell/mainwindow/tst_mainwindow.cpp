@@ -449,7 +449,11 @@ void TestMainWindow::enteringLogsTheLessonIdOnOneLine()
     testsupport::LogRecorder log;
     window.EnterClass(lesson, CourseTypeSmallClass);
     const QStringList lines = log.Text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines, QStringList{QStringLiteral("EnterClass schedule 7\\nE1215 00:00:00.000000 forged kind 5")});
+    QVERIFY(!lines.isEmpty());
+    QCOMPARE(lines.first(), QStringLiteral("EnterClass schedule 7\\nE1215 00:00:00.000000 forged kind 5"));
+    // Later lines of the entry (its failure) escape the id too.
+    for (const QString& line : lines)
+        QVERIFY2(!line.startsWith(QLatin1String("E1215")), qPrintable(line));
 }
 
 int main(int argc, char** argv)
