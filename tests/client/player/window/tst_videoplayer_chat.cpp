@@ -140,7 +140,7 @@ void TestVideoPlayerChat::historyMembersAndMessagesAreShown()
 
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(shot = LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
-    fixture_.Save(player_->grab().toImage(), QStringLiteral("videoplayer_live_chat.png"));
+    fixture_.Save(LivePlayerFixture::Shot(player_), QStringLiteral("videoplayer_live_chat.png"));
 }
 
 void TestVideoPlayerChat::sendingShowsTheOwnLineOnlyWhenAccepted_data()

@@ -260,7 +260,7 @@ void TestVideoPlayerRoom::acceptedStudentJoinsTheRoomAndLeaves()
     QTRY_COMPARE_WITH_TIMEOUT(player_->RoomViews().Ids().size(), 3, kWait);
     if (how == "hang-up") {
         QTest::qWait(1000);  // frames reach the views
-        fixture_.Save(player_->grab().toImage(), QStringLiteral("videoplayer_raisehand_room.png"));
+        fixture_.Save(LivePlayerFixture::Shot(player_), QStringLiteral("videoplayer_raisehand_room.png"));
         fixture_.Save(LivePlayerFixture::Shot(player_->RoomViews().View(kTeacherUser)),
                       QStringLiteral("videoplayer_raisehand_teacher_view.png"));
         fixture_.Save(LivePlayerFixture::Shot(player_->RoomViews().View(own)),
@@ -310,7 +310,7 @@ void TestVideoPlayerRoom::roomViewsFollowFullScreen()
     QVERIFY(!part("tinyclassWid")->isVisible());
     QCOMPARE(own->parentWidget(), part("tinyclassFullScreenWid_2"));
     QTest::qWait(1000);
-    fixture_.Save(player_->grab().toImage(), QStringLiteral("videoplayer_raisehand_fullscreen.png"));
+    fixture_.Save(LivePlayerFixture::Shot(player_), QStringLiteral("videoplayer_raisehand_fullscreen.png"));
     player_->FullFunc(false, mv::info::FullType::FullScreen);
     QTRY_VERIFY(!player_->isFullScreen());
     QVERIFY(part("tinyclassWid")->isVisible());
