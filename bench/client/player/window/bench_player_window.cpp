@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
@@ -83,6 +84,22 @@ double residentMb()
     return -1;
 }
 
+// Paints the screen black where the next window goes, so that a picture a closed
+// window or a stopped player left on the X server is not taken for a new frame.
+void blankScreen()
+{
+    QWidget blanker;
+    blanker.setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    blanker.setStyleSheet(QStringLiteral("background:black;"));
+    blanker.setAutoFillBackground(true);
+    blanker.setGeometry(QGuiApplication::primaryScreen()->geometry());
+    blanker.show();
+    QElapsedTimer clock;
+    clock.start();
+    waitUntil(clock, [&] { return !frameDrawn(blanker); }, 3000);
+    pump(50);
+}
+
 ScheduleInfo lesson(const char* id, int kind)
 {
     ScheduleInfo info;
@@ -123,11 +140,12 @@ struct Run {
 Run openNew(const char* id, int kind, bool keep, QPointer<VideoPlayer>& kept)
 {
     Run run;
+    blankScreen();
     QElapsedTimer clock;
     clock.start();
     auto* player = new VideoPlayer(ScheduleInfo(), kUid, kName, kind);
-    bool ready = false;
-    QObject::connect(player, &VideoPlayer::EmitReady, [&ready] { ready = true; });
+    double readyAt = -1;
+    QObject::connect(player, &VideoPlayer::EmitReady, [&] { readyAt = clock.nsecsElapsed() / 1e6; });
     const VideoPlayInfo info = kind == CourseTypeRecorded ? recordedInfo(id) : liveInfo(id);
     player->SetLessonInfo(info, lesson(id, kind), kind, kName);
     player->show();
@@ -136,8 +154,10 @@ Run openNew(const char* id, int kind, bool keep, QPointer<VideoPlayer>& kept)
     const bool live = kind != CourseTypeRecorded;
     QWidget* video = surface(player);
     run.frame = waitUntil(clock, [&] { return frameDrawn(*video); }, 30000);
-    if (live)
-        run.history = waitUntil(clock, [&] { return ready; }, 30000);
+    if (live) {
+        waitUntil(clock, [&] { return readyAt >= 0; }, 30000);
+        run.history = readyAt;
+    }
     if (keep) {
         kept = player;
     } else {
@@ -149,9 +169,10 @@ Run openNew(const char* id, int kind, bool keep, QPointer<VideoPlayer>& kept)
 
 double bareFirstFrame(BareVlcPlayer& bare, QWidget& window, const QString& url)
 {
-    QElapsedTimer clear;
-    clear.start();
-    waitUntil(clear, [&] { return !frameDrawn(window); }, 3000);
+    window.hide();
+    blankScreen();
+    window.show();
+    pump(100);
     QElapsedTimer clock;
     clock.start();
     bare.play(uint32_t(window.winId()), url);
@@ -189,11 +210,45 @@ int main(int argc, char** argv)
     for (int i = 0; i < 20; ++i)
         standin.classroom().PostChatMessage(81002, "tea_501", 0, "历史消息 " + std::to_string(i));
 
+    // What the process holds before the first window: Qt, the stand-in's servers.
+    const double baseline = residentMb();
     // The live publisher needs a moment to reach the server.
     QPointer<VideoPlayer> none;
     openNew("1002", CourseTypeLive, false, none);
 
     std::vector<double> liveFrame, liveHistory, recordedFrame, bareLive, bareRecorded, reuseFrame, reuseHistory;
+    // One window reused from lesson to lesson: live 1002 and live 1021 in turn.
+    QPointer<VideoPlayer> player;
+    openNew("1002", CourseTypeLive, true, player);
+    QElapsedTimer clock;
+    double readyAt = -1;
+    QObject::connect(player, &VideoPlayer::EmitReady, [&] { readyAt = clock.nsecsElapsed() / 1e6; });
+    double rss = 0;
+    for (int i = 0; i < runs; ++i) {
+        const char* id = i % 2 == 0 ? "1021" : "1002";
+        const int kind = i % 2 == 0 ? CourseTypeLiveInteract : CourseTypeLive;
+        QWidget* video = surface(player);
+        player->StopPlay();
+        player->hide();
+        blankScreen();
+        readyAt = -1;
+        clock.start();
+        const VideoPlayInfo info = liveInfo(id);
+        player->SetLessonInfo(info, lesson(id, kind), kind, kName);
+        player->SetPlayKind(kind);
+        player->show();
+        player->StartPlay();
+        reuseFrame.push_back(waitUntil(clock, [&] { return frameDrawn(*video); }, 30000));
+        waitUntil(clock, [&] { return readyAt >= 0; }, 30000);
+        reuseHistory.push_back(readyAt);
+        pump(500);
+        rss = std::max(rss, residentMb());
+    }
+    pump(3000);
+    rss = std::max(rss, residentMb());
+    delete player;
+    pump(300);
+
     QWidget bareWindow;
     bareWindow.resize(800, 450);
     bareWindow.setAttribute(Qt::WA_NativeWindow);
@@ -211,38 +266,6 @@ int main(int argc, char** argv)
     }
     bareWindow.hide();
 
-    // One window reused from lesson to lesson: live 1002 and live 1021 in turn.
-    QPointer<VideoPlayer> player;
-    openNew("1002", CourseTypeLive, true, player);
-    bool ready = false;
-    QObject::connect(player, &VideoPlayer::EmitReady, [&ready] { ready = true; });
-    double rss = residentMb();
-    for (int i = 0; i < runs; ++i) {
-        const char* id = i % 2 == 0 ? "1021" : "1002";
-        const int kind = i % 2 == 0 ? CourseTypeLiveInteract : CourseTypeLive;
-        QWidget* video = surface(player);
-        QElapsedTimer clear;
-        clear.start();
-        ready = false;
-        QElapsedTimer clock;
-        clock.start();
-        const VideoPlayInfo info = liveInfo(id);
-        player->StopPlay();
-        waitUntil(clear, [&] { return !frameDrawn(*video); }, 3000);
-        player->SetLessonInfo(info, lesson(id, kind), kind, kName);
-        player->SetPlayKind(kind);
-        player->show();
-        player->StartPlay();
-        reuseFrame.push_back(waitUntil(clock, [&] { return frameDrawn(*video); }, 30000));
-        reuseHistory.push_back(waitUntil(clock, [&] { return ready; }, 30000));
-        pump(500);
-        rss = std::max(rss, residentMb());
-    }
-    pump(3000);
-    rss = std::max(rss, residentMb());
-    delete player;
-    pump(300);
-
     std::printf("bench_player_window: medians of %d runs in ms (-1: timed out)\n", runs);
     std::printf("  live     entry record to first frame: %8.1f   bare libvlc play to first frame: %8.1f\n",
                 median(liveFrame), median(bareLive));
@@ -251,6 +274,8 @@ int main(int argc, char** argv)
     std::printf("  live     entry record to chat history shown: %8.1f\n", median(liveHistory));
     std::printf("  reused window, live to live: first frame %8.1f, chat history %8.1f\n", median(reuseFrame),
                 median(reuseHistory));
-    std::printf("  resident memory while playing with the chat room open: %.1f MB\n", rss);
+    std::printf("  resident memory while playing with the chat room open: %.1f MB (process), %.1f MB over the "
+                "%.1f MB before the first window\n",
+                rss, rss - baseline, baseline);
     return 0;
 }
