@@ -752,7 +752,19 @@ void VideoPlayer::FullFuncByVideoWidget(bool is_full, mv::info::FullType type)
 
 void VideoPlayer::CheckFullChatWidStatus(bool is_show)
 {
-    transparentChat_->setVisible(is_show && fullScreen_ && IsLive(kind_));
+    if (!IsLive(kind_))
+        return;
+    // A call still on its way when full screen ended shows nothing.
+    if (!is_show || !fullScreen_) {
+        transparentChat_->hide();
+        return;
+    }
+    // The overlay is a window of its own, placed above the full-screen bar.
+    const int y = ui_.videoTopWid->height() + ui_.videoContentWid->height() - transparentChat_->height() -
+                  videoControl_->height() - 30;
+    transparentChat_->move(mapToGlobal(QPoint(0, y)));
+    transparentChat_->show();
+    transparentChat_->raise();
 }
 
 void VideoPlayer::keyPressEvent(QKeyEvent* event)

@@ -5,6 +5,7 @@
 #include "LivePlayerFixture.h"
 #include "OnlineList.h"
 #include "TestPicturePixels.h"
+#include "TransparentChatWid.h"
 #include "VideoControl.h"
 #include "web/WebPaths.h"
 
@@ -43,6 +44,7 @@ private slots:
     void enterSendsOneMessageAtATime();
     void disconnectUnlocksAndReloginBringsTheHistoryBack();
     void chatScrollSurvivesALessonSwitch();
+    void fullScreenShowsTheChatOverlay();
     void liveStatusOffAndBackOn();
     void lateLiveStatusAnswerOfAnEarlierLessonIsDropped();
     void closeButtonLeavesTheChatRoomAndCloses();
@@ -276,6 +278,24 @@ void TestVideoPlayerChat::chatScrollSurvivesALessonSwitch()
     QTest::qWait(100);
     QVERIFY(list->verticalScrollBar()->maximum() > 0);
     QCOMPARE(list->verticalScrollBar()->value(), 0);
+}
+
+void TestVideoPlayerChat::fullScreenShowsTheChatOverlay()
+{
+    openLiveLesson();
+    auto* overlay = player_->findChild<TransparentChatWid*>();
+    QVERIFY(!overlay->isVisible());
+    player_->FullFunc(true, mv::info::FullType::FullScreen);
+    QTRY_VERIFY(player_->isFullScreen());
+    QTRY_VERIFY(overlay->isVisible());
+    QVERIFY(overlay->geometry().bottom() < player_->findChild<VideoControl*>()->mapToGlobal(QPoint(0, 0)).y());
+    QCOMPARE(fixture_.Classroom().PostChatMessage(kRoom1002, kTeacher1002, 0, "全屏也能看到"), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).contains(QStringLiteral("全屏也能看到")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
+    fixture_.Save(LivePlayerFixture::Shot(player_), QStringLiteral("videoplayer_live_fullscreen_chat.png"));
+    QTest::keyClick(player_, Qt::Key_Escape);
+    QTRY_VERIFY(!player_->isFullScreen());
+    QTRY_VERIFY(!overlay->isVisible());
 }
 
 void TestVideoPlayerChat::liveStatusOffAndBackOn()
