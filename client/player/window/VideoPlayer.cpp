@@ -186,6 +186,10 @@ VideoPlayer::~VideoPlayer()
     delete playPauseBtn_;
     delete tinyclassHint_;
     delete onlineList_;
+    // Its destruction sends it events of its own, which must not reach this
+    // window's filter half-destroyed.
+    if (replyList_)
+        replyList_->removeEventFilter(this);
     delete replyList_;
     delete liveStatusReply_;
     delete network_;
