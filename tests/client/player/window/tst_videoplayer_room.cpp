@@ -2,10 +2,12 @@
 // against the school stand-in: the teacher answers through the chat room and sits
 // in the audio/video room, both driven from the test.
 #include "ApiVideoPlay.h"
+#include "AudioControl.h"
 #include "LivePlayerFixture.h"
 #include "ModalWaits.h"
 #include "RaiseHandProtocol.h"
 #include "RoomViewStrip.h"
+#include "SettingsStore.h"
 #include "TestPicturePixels.h"
 #include "TinyclassHintDlg.h"
 
@@ -13,6 +15,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QProgressBar>
+#include <QSlider>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -52,6 +56,7 @@ private slots:
     void acceptedStudentJoinsTheRoomAndLeaves_data();
     void acceptedStudentJoinsTheRoomAndLeaves();
     void roomViewsFollowFullScreen();
+    void microphonePopupSetsTheCaptureVolume();
     void closingInTheRoomSaysSoLeavesAndCloses();
     void roomErrorsShowTheirBox_data();
     void roomErrorsShowTheirBox();
@@ -315,6 +320,29 @@ void TestVideoPlayerRoom::roomViewsFollowFullScreen()
     QTRY_VERIFY(!player_->isFullScreen());
     QVERIFY(part("tinyclassWid")->isVisible());
     QCOMPARE(own->parentWidget(), part("tinyclassWid2"));
+}
+
+void TestVideoPlayerRoom::microphonePopupSetsTheCaptureVolume()
+{
+    joinRoom();
+    if (QTest::currentTestFailed())
+        return;
+    // With another participant the microphone button takes the volume button's place.
+    QTRY_VERIFY_WITH_TIMEOUT(part("audioBtn2")->isVisible(), kWait);
+    QTest::mouseClick(part<QPushButton>("audioBtn2"), Qt::LeftButton);
+    auto* popup = player_->findChild<AudioControl*>();
+    QVERIFY(popup && popup->isVisible());
+    QCOMPARE(popup->findChild<QSlider*>()->value(), player_->MicVolume());
+    QVERIFY(player_->MicVolume() != 30);
+    popup->SetValue(30);
+    QCOMPARE(player_->MicVolume(), 30);
+    QCOMPARE(part("videoWid")->findChild<QProgressBar*>(QStringLiteral("audioProgressBar"))->value(), 30);
+    // One popup at a time.
+    QTest::mouseClick(part<QPushButton>("audioBtn2"), Qt::LeftButton);
+    QTRY_COMPARE(player_->findChildren<AudioControl*>().size(), 1);
+    // Kept for the next window.
+    delete player_;
+    QCOMPARE(LoadAudioVolume().mic_volume, 30);
 }
 
 void TestVideoPlayerRoom::closingInTheRoomSaysSoLeavesAndCloses()
