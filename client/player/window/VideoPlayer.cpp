@@ -1263,11 +1263,12 @@ void VideoPlayer::SetHandState(int state)
     videoControl_->SetTinyclassState(state);
 }
 
-void VideoPlayer::SendHandMessage(const char* action)
+std::string VideoPlayer::SendHandMessage(const char* action)
 {
     const std::string text = raisehand::WriteStudentMessage(action, entry_.qvinInfo.userID);
     if (ChatAPI* chat = Chat())
         chat->SendCustomMessage(text);
+    return text;
 }
 
 void VideoPlayer::on_tinyclassBtn_clicked()
@@ -1312,8 +1313,8 @@ void VideoPlayer::CancelHandRequest()
     if (HandState() != raisehand::Requesting)
         return;
     SetHandState(raisehand::Idle);
-    SendHandMessage("cancel");
-    qDebug() << "raise-hand request cancelled";
+    const std::string sent = SendHandMessage("cancel");
+    qDebug().noquote() << "raise-hand request cancelled:" << platform::EscapedForLog(sent).c_str();
     handTimer_->stop();
 }
 

@@ -207,7 +207,8 @@ private:
     // The stream's volume: muted while the audio/video room's media are on.
     int BroadcastVolume() const;
     void SetHandState(int state);
-    void SendHandMessage(const char* action);
+    // The text sent (also without a chat client, when nothing goes out).
+    std::string SendHandMessage(const char* action);
     void CancelHandRequest();
     void OnHandTimeout();
     void HandleTeacherMessage(const std::string& attachment);
