@@ -4,112 +4,74 @@
 #include "AskDlg.h"
 #include "AudioControl.h"
 #include "AudioProgressBar.h"
+#include "ChatAPI.h"
+#include "ChatReturnBottomBtn.h"
 #include "Classvue.h"
 #include "CustomWheelListWidget.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
+#include "ImMessage.h"
+#include "JsonAnswer.h"
+#include "KROManager.h"
+#include "LogText.h"
 #include "OnlineList.h"
 #include "PlayPauseBtn.h"
+#include "RaiseHandProtocol.h"
 #include "ReplyListBtn.h"
 #include "ReplyListWid.h"
+#include "RoomViewStrip.h"
+#include "Setting.h"
 #include "SettingsStore.h"
+#include "TaskQueue.h"
+#include "TinyclassAudioHint.h"
 #include "TinyclassBtn.h"
+#include "TinyclassHintDlg.h"
 #include "TransparentChatWid.h"
 #include "VideoControl.h"
 #include "VideoProgressBar.h"
 #include "VideoSubTop.h"
 #include "VideoWidget.h"
+#include "WebServiceUrls.h"
 
 #include <QCursor>
+#include <QDateTime>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <X11/Xlib.h>
+// Xlib names an event type as Qt names its key events.
+#undef KeyPress
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
+
 constexpr int kDriverWindowMs = 800;
-
-const char kStyleSheet[] =
-    "#VideoPlayerClass{background-color:white;}"
-    "#videoTopWid{background-color:#2A2A2A;}"
-    "#videoContentWid{background-color:black;}"
-    "#videoBottomWid{background-color:rgba(42,42,42,1);}"
-    "#videoTopWid QPushButton,#videoBottomWid QPushButton,#videoBottomWid QToolButton"
-    "{border:none;background:transparent;color:white;font:12px \"Microsoft YaHei\";}"
-    "#courseTitleLab{color:white;font:13px \"Microsoft YaHei\";}"
-    "#currentTimeLab,#separatorLab,#totalTimeLab{color:white;font:12px \"Microsoft YaHei\";}"
-    "#chatWid{background-color:#F5F5F5;}"
-    "#chatTopWid,#chatOnlineWid{background-color:white;}"
-    "#chatLogoLab{font:14px \"Microsoft YaHei\";}"
-    "#chatTopWid QPushButton,#showOnlineBtn,#emojiBtn{border:none;background:transparent;}"
-    "#sendMsgBtn{background-color:rgba(29,169,162,1);color:white;border:none;font:13px \"Microsoft YaHei\";}"
-    "#inputEdit{border:none;background-color:white;}";
-
-QString SlicePath(const char* file)
-{
-    return QStringLiteral(":/Classvue/Resources/slices/") + QLatin1String(file);
-}
-
-QWidget* Holder(QWidget* parent, const char* name)
-{
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(QLatin1String(name));
-    widget->setAttribute(Qt::WA_StyledBackground);
-    return widget;
-}
-
-QHBoxLayout* Row(QWidget* holder, int spacing = 6, QMargins margins = QMargins())
-{
-    auto* row = new QHBoxLayout(holder);
-    row->setSpacing(spacing);
-    row->setContentsMargins(margins);
-    return row;
-}
-
-QVBoxLayout* Column(QWidget* holder, int spacing = 0)
-{
-    auto* column = new QVBoxLayout(holder);
-    column->setSpacing(spacing);
-    column->setContentsMargins(0, 0, 0, 0);
-    return column;
-}
-
-QWidget* SpacerWidget(QWidget* parent, const char* name, QSizePolicy::Policy policy)
-{
-    QWidget* holder = Holder(parent, name);
-    Row(holder, 0)->addItem(new QSpacerItem(20, 20, policy, QSizePolicy::Minimum));
-    if (policy == QSizePolicy::Expanding)
-        holder->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    return holder;
-}
-
-template <class Button>
-Button* Named(QWidget* parent, const char* name, const QString& text = QString())
-{
-    auto* button = new Button(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    return button;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+constexpr int kLiveStatusMs = 20000;
+constexpr int kHandTimeoutMs = 15000;
+constexpr int kTaskRunsWhileStopping = 1;
+// The room-entry refusals of the audio/video object.
+constexpr int kFirstEntryRefusal = -3320;
+constexpr int kLastEntryRefusal = -3301;
 
 // "h:m:s" of a number of seconds, each part without leading zeros.
 QString TimeText(qint64 seconds)
@@ -128,9 +90,20 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
                          QWidget* parent)
     : QWidget(parent), kind_(kind), lesson_(lesson), userId_(userId), userName_(userName)
 {
+    network_ = new QNetworkAccessManager(this);
     driverWindowTimer_ = new QTimer(this);
+    liveStatusTimer_ = new QTimer(this);
+    liveStatusTimer_->setObjectName(QStringLiteral("liveStatusTimer"));
+    handTimer_ = new QTimer(this);
+    handTimer_->setObjectName(QStringLiteral("handTimeoutTimer"));
+    taskQueue_ = std::make_unique<TaskQueue>();
 
-    BuildForm();
+    ui_.SetupUi(this);
+    roomViews_ = std::make_unique<RoomViewStrip>(ui_.tinyclassWid2, ui_.tinyclassWid, ui_.tinyclassFullScreenWid2,
+                                                 ui_.tinyclassFullScreenWid);
+    // Only the form's own buttons: the bars and hints made below have buttons of
+    // the same names that call this window by name themselves.
+    QMetaObject::connectSlotsByName(this);
     setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
 
@@ -141,30 +114,36 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
 
     setWindowTitle(QStringLiteral("学生观看助手"));
 
-    audioBtn_->SetIcons(SlicePath("micro_on.png"), SlicePath("micro_off.png"), QSize(16, 16));
-    refreshVideoBtn_->SetIcons(SlicePath("video_refresh_on.png"), SlicePath("video_refresh_off.png"), QSize(32, 32));
-    checkDeviceBtn_->SetIcons(SlicePath("check_device.png"), SlicePath("check_device.png"), QSize(32, 32));
+    ui_.audioBtn->SetIcons(PlayerSlicePath("micro_on.png"), PlayerSlicePath("micro_off.png"), QSize(16, 16));
+    ui_.refreshVideoBtn->SetIcons(PlayerSlicePath("video_refresh_on.png"), PlayerSlicePath("video_refresh_off.png"),
+                                  QSize(32, 32));
+    ui_.checkDeviceBtn->SetIcons(PlayerSlicePath("check_device.png"), PlayerSlicePath("check_device.png"),
+                                 QSize(32, 32));
 
     videoControl_ = new VideoControl(this, this);
     videoControl_->hide();
     videoSubTop_ = new VideoSubTop(this, this);
     videoSubTop_->hide();
-    playPauseBtn_ = new PlayPauseBtn(videoContentWid_);
+    playPauseBtn_ = new PlayPauseBtn(ui_.videoContentWid);
     playPauseBtn_->hide();
     connect(playPauseBtn_, &QPushButton::clicked, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
 
-    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(videoWidget_), videoContentWid_,
-                            videoWid_, backWid_, static_cast<QWidget*>(chatListWid_), chatWid_})
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(ui_.videoWidget), ui_.videoContentWid,
+                            ui_.videoWid, ui_.backWid, static_cast<QWidget*>(ui_.chatListWid), ui_.chatWid})
         widget->setMouseTracking(true);
 
-    onlineList_ = new OnlineList(chatWid_);
+    onlineList_ = new OnlineList(ui_.chatWid);
     onlineList_->hide();
-    replyList_ = new ReplyListWid(this, videoWid_);
+    replyList_ = new ReplyListWid(this, ui_.videoWid);
     replyList_->hide();
-    transparentChat_ = new TransparentChatWid(videoContentWid_);
+    transparentChat_ = new TransparentChatWid(ui_.videoContentWid);
     transparentChat_->hide();
+    returnBottomBtn_ = new ChatReturnBottomBtn(ui_.chatViewWid);
+    returnBottomBtn_->hide();
 
-    replyListBtn_->installEventFilter(this);
+    ui_.inputEdit->installEventFilter(this);
+    ui_.chatListWid->installEventFilter(this);
+    ui_.replyListBtn->installEventFilter(this);
     replyList_->installEventFilter(this);
 
     const AudioVolumeInfo volumes = LoadAudioVolume();
@@ -174,240 +153,118 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
 
     MakeConnections();
     ApiVideoPlay::Instance()->SetOwner(this);
-    tinyclassBtn_->setEnabled(false);
-    QMetaObject::connectSlotsByName(this);
+    ui_.tinyclassBtn->setEnabled(false);
+
+    tinyclassHint_ = new TinyclassHintDlg(ui_.videoContentWid);
+    tinyclassHint_->hide();
+    audioHint_ = new TinyclassAudioHint(ui_.videoWid);
+    audioHint_->hide();
+    AvCloud()->addCallback(this);
 }
 
 VideoPlayer::~VideoPlayer()
 {
+    // The chat-room task reads this window: no task may outlive it.
+    taskQueue_->Stop();
+    taskQueue_->Join();
+
+    AvCloud()->removeCallback(this);
+    // Camera and microphone do not stay on without the window.
+    if (AvRoomStarted())
+        StopRoomMedia();
+    roomViews_->Clear();
+
     // The video surface's X window goes with this widget: the stream player must
     // stop drawing into it first.
     ApiVideoPlay::Instance()->ReleaseWindow(VideoWindow());
     SaveAudioVolume(speakerVolume_, micVolume_);
     delete audioControl_;
+    delete absenceDlg_;
     delete hintDlg_;
+    delete chatHintDlg_;
     delete videoControl_;
     delete playPauseBtn_;
+    delete tinyclassHint_;
     delete onlineList_;
+    // Its destruction sends it events of its own, which must not reach this
+    // window's filter half-destroyed.
+    if (replyList_)
+        replyList_->removeEventFilter(this);
     delete replyList_;
+    delete liveStatusReply_;
+    delete network_;
+    delete returnBottomBtn_;
     delete videoSubTop_;
-}
 
-void VideoPlayer::BuildForm()
-{
-    setObjectName(QStringLiteral("VideoPlayerClass"));
-    resize(1049, 584);
-    setWindowIcon(QIcon(QStringLiteral(":/Classvue/icon/icon.ico")));
-    setStyleSheet(QLatin1String(kStyleSheet));
-
-    Column(this)->addWidget(backWid_ = Holder(this, "backWid"));
-    QHBoxLayout* backRow = Row(backWid_, 0);
-    videoWid_ = Holder(backWid_, "videoWid");
-    videoWid_->setMinimumWidth(800);
-    chatWid_ = Holder(backWid_, "chatWid");
-    chatWid_->setMinimumWidth(249);
-    chatWid_->setMaximumWidth(249);
-    backRow->addWidget(videoWid_, 1);
-    backRow->addWidget(chatWid_);
-
-    // The video column.
-    QVBoxLayout* videoColumn = Column(videoWid_);
-    videoTopWid_ = Holder(videoWid_, "videoTopWid");
-    videoTopWid_->setMaximumHeight(39);
-    videoTopWid_->setMinimumHeight(39);
-    QHBoxLayout* topRow = Row(videoTopWid_, 6, QMargins(10, 0, 10, 0));
-    auto* returnCourseBtn = Named<QPushButton>(videoTopWid_, "returnCourseBtn", QStringLiteral("返回我的课程"));
-    returnCourseBtn->setIcon(QIcon(SlicePath("return.png")));
-    returnCourseBtn->setIconSize(QSize(11, 11));
-    topRow->addWidget(returnCourseBtn);
-    courseTitleLab_ = Label(videoTopWid_, "courseTitleLab", QString());
-    topRow->addWidget(courseTitleLab_, 1, Qt::AlignCenter);
-    videoMinCloseWid_ = Holder(videoTopWid_, "videoMinCloseWid");
-    QHBoxLayout* minCloseRow = Row(videoMinCloseWid_);
-    auto* minBtn2 = Named<QPushButton>(videoMinCloseWid_, "minBtn_2");
-    minBtn2->setIcon(QIcon(SlicePath("min.png")));
-    auto* closeBtn2 = Named<QPushButton>(videoMinCloseWid_, "closeBtn_2");
-    closeBtn2->setIcon(QIcon(SlicePath("close.png")));
-    minCloseRow->addWidget(minBtn2);
-    minCloseRow->addWidget(closeBtn2);
-    topRow->addWidget(videoMinCloseWid_);
-    videoColumn->addWidget(videoTopWid_);
-
-    videoContentWid_ = Holder(videoWid_, "videoContentWid");
-    videoContentWid_->setMinimumSize(800, 450);
-    QHBoxLayout* contentRow = Row(videoContentWid_, 0);
-    videoWidget_ = new VideoWidget(videoContentWid_);
-    videoWidget_->setObjectName(QStringLiteral("videoWidget"));
-    contentRow->addWidget(videoWidget_, 1);
-    tinyclassFullScreenWid_ = Holder(videoContentWid_, "tinyclassFullScreenWid");
-    tinyclassFullScreenWid_->setFixedWidth(136);
-    auto* roomColumn = Column(tinyclassFullScreenWid_);
-    roomColumn->addWidget(Holder(tinyclassFullScreenWid_, "tinyclassFullScreenWid_2"));
-    contentRow->addWidget(tinyclassFullScreenWid_);
-    videoColumn->addWidget(videoContentWid_, 1);
-
-    tinyclassWid_ = Holder(videoWid_, "tinyclassWid");
-    Row(tinyclassWid_)->addWidget(Holder(tinyclassWid_, "tinyclassWid2"));
-    videoColumn->addWidget(tinyclassWid_);
-
-    videoBottomWid_ = Holder(videoWid_, "videoBottomWid");
-    videoBottomWid_->setMaximumHeight(75);
-    QVBoxLayout* bottomColumn = Column(videoBottomWid_);
-    videoProgressBar_ = new VideoProgressBar(videoBottomWid_);
-    videoProgressBar_->setObjectName(QStringLiteral("videoProgressBar"));
-    videoProgressBar_->setMaximumHeight(10);
-    bottomColumn->addWidget(videoProgressBar_);
-    QWidget* controlRowWid = Holder(videoBottomWid_, "videoBottomControlWid");
-    QHBoxLayout* controlRow = Row(controlRowWid, 20, QMargins(20, 5, 16, 5));
-    bottomColumn->addWidget(controlRowWid);
-
-    controlVideoPlayBtn_ = Named<QToolButton>(controlRowWid, "controlVideoPlayBtn");
-    controlVideoPlayBtn_->setMinimumWidth(75);
-    controlVideoPlayBtn_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    controlRow->addWidget(controlVideoPlayBtn_);
-    controlRow->addWidget(spacerItemWid_3_ = SpacerWidget(controlRowWid, "spacerItemWid_3", QSizePolicy::Expanding));
-
-    timeWid_ = Holder(controlRowWid, "timeWid");
-    QHBoxLayout* timeRow = Row(timeWid_, 2);
-    timeRow->addWidget(currentTimeLab_ = Label(timeWid_, "currentTimeLab", QStringLiteral("00:00:00")));
-    timeRow->addWidget(separatorLab_ = Label(timeWid_, "separatorLab", QStringLiteral("/")));
-    timeRow->addWidget(totalTimeLab_ = Label(timeWid_, "totalTimeLab", QStringLiteral("00:00:00")));
-    replyListWid_ = Holder(timeWid_, "replyListWid");
-    replyListBtn_ = new ReplyListBtn(replyListWid_);
-    replyListBtn_->setObjectName(QStringLiteral("replyListBtn"));
-    replyListBtn_->setMinimumSize(100, 26);
-    replyListBtn_->setCursor(Qt::PointingHandCursor);
-    Row(replyListWid_)->addWidget(replyListBtn_);
-    timeRow->addWidget(replyListWid_);
-    controlRow->addWidget(timeWid_);
-
-    liveWid_ = Holder(controlRowWid, "liveWid");
-    QHBoxLayout* liveRow = Row(liveWid_, 20);
-    liveRow->addWidget(audioBtn2_ = Named<QPushButton>(liveWid_, "audioBtn2"));
-    audioWid_ = Holder(liveWid_, "audioWid");
-    QHBoxLayout* audioRow = Row(audioWid_);
-    audioRow->addWidget(audioBtn_ = Named<HoverBtn>(audioWid_, "audioBtn"));
-    audioProgressBar_ = new AudioProgressBar(audioWid_);
-    audioProgressBar_->setObjectName(QStringLiteral("audioProgressBar"));
-    audioRow->addWidget(audioProgressBar_);
-    liveRow->addWidget(audioWid_);
-    liveRow->addWidget(cameraBtn_ = Named<QPushButton>(liveWid_, "cameraBtn"));
-    tinyclassBtn_ = new TinyclassBtn(liveWid_);
-    tinyclassBtn_->setObjectName(QStringLiteral("tinyclassBtn"));
-    tinyclassBtn_->setFixedSize(52, 52);
-    liveRow->addWidget(tinyclassBtn_);
-    controlRow->addWidget(liveWid_);
-
-    controlRow->addWidget(spacerItemWid_ = SpacerWidget(controlRowWid, "spacerItemWid", QSizePolicy::Expanding));
-    volumeBtn_ = Named<QPushButton>(controlRowWid, "volumeBtn");
-    volumeBtn_->setIconSize(QSize(35, 35));
-    controlRow->addWidget(volumeBtn_);
-    fullScreenWid_ = new FullScreenWid(controlRowWid);
-    fullScreenWid_->setObjectName(QStringLiteral("fullScreenWid"));
-    controlRow->addWidget(fullScreenWid_);
-    controlRow->addWidget(spacerItemWid_2_ = SpacerWidget(controlRowWid, "spacerItemWid_2", QSizePolicy::Expanding));
-    refreshVideoBtn_ = Named<HoverBtn>(controlRowWid, "refreshVideoBtn");
-    refreshVideoBtn_->setFixedSize(32, 32);
-    controlRow->addWidget(refreshVideoBtn_);
-    checkDeviceBtn_ = Named<HoverBtn>(controlRowWid, "checkDeviceBtn");
-    checkDeviceBtn_->setFixedSize(32, 32);
-    controlRow->addWidget(checkDeviceBtn_);
-    videoColumn->addWidget(videoBottomWid_);
-
-    // The chat column.
-    QVBoxLayout* chatColumn = Column(chatWid_, 5);
-    QWidget* chatTopWid = Holder(chatWid_, "chatTopWid");
-    QHBoxLayout* chatTopRow = Row(chatTopWid, 6, QMargins(10, 5, 10, 5));
-    chatTopRow->addWidget(Label(chatTopWid, "chatLogoLab", QStringLiteral("交流区")));
-    chatTopRow->addStretch(1);
-    chatTopRow->addWidget(Named<QPushButton>(chatTopWid, "settingBtn"));
-    auto* minBtn = Named<QPushButton>(chatTopWid, "minBtn");
-    minBtn->setIcon(QIcon(SlicePath("min.png")));
-    chatTopRow->addWidget(minBtn);
-    auto* closeBtn = Named<QPushButton>(chatTopWid, "closeBtn");
-    closeBtn->setIcon(QIcon(SlicePath("close.png")));
-    chatTopRow->addWidget(closeBtn);
-    chatColumn->addWidget(chatTopWid);
-
-    QWidget* chatOnlineWid = Holder(chatWid_, "chatOnlineWid");
-    QHBoxLayout* onlineRow = Row(chatOnlineWid, 2, QMargins(10, 2, 10, 2));
-    onlineRow->addWidget(Label(chatOnlineWid, "onlineLab_2", QStringLiteral("当前在线")));
-    onlineRow->addWidget(onlineLab_ = Label(chatOnlineWid, "onlineLab", QStringLiteral("正在获取")));
-    onlineRow->addWidget(Label(chatOnlineWid, "onlineLab_3", QStringLiteral("人")));
-    onlineRow->addStretch(1);
-    onlineRow->addWidget(Named<QPushButton>(chatOnlineWid, "showOnlineBtn"));
-    chatColumn->addWidget(chatOnlineWid);
-
-    QWidget* chatViewWid = Holder(chatWid_, "chatViewWid");
-    chatListWid_ = new CustomWheelListWidget(chatViewWid);
-    chatListWid_->setObjectName(QStringLiteral("chatListWid"));
-    chatListWid_->setFrameShape(QFrame::NoFrame);
-    chatListWid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Column(chatViewWid)->addWidget(chatListWid_);
-    chatViewWid->setMouseTracking(true);
-    chatColumn->addWidget(chatViewWid, 1);
-
-    QWidget* chatBottom = Holder(chatWid_, "chatBottom");
-    chatBottom->setMaximumHeight(67);
-    QVBoxLayout* chatBottomColumn = Column(chatBottom);
-    QWidget* chatInputWid = Holder(chatBottom, "chatInputWid");
-    inputEdit_ = new QPlainTextEdit(chatInputWid);
-    inputEdit_->setObjectName(QStringLiteral("inputEdit"));
-    inputEdit_->setFrameShape(QFrame::NoFrame);
-    inputEdit_->setContextMenuPolicy(Qt::NoContextMenu);
-    inputEdit_->setPlaceholderText(QStringLiteral("请在此输入内容......"));
-    Column(chatInputWid)->addWidget(inputEdit_);
-    chatBottomColumn->addWidget(chatInputWid);
-    QWidget* chatBottomWid = Holder(chatBottom, "chatBottomWid");
-    QHBoxLayout* sendRow = Row(chatBottomWid, 6, QMargins(5, 0, 5, 2));
-    auto* emojiBtn = Named<HoverBtn>(chatBottomWid, "emojiBtn");
-    emojiBtn->SetIcons(SlicePath("emoji_on.png"), SlicePath("emoji.png"), QSize(16, 16));
-    emojiBtn->hide();
-    sendRow->addWidget(emojiBtn);
-    sendRow->addStretch(1);
-    auto* sendMsgBtn = Named<QPushButton>(chatBottomWid, "sendMsgBtn", QStringLiteral("发送"));
-    sendMsgBtn->setFixedSize(60, 26);
-    sendRow->addWidget(sendMsgBtn);
-    chatBottomColumn->addWidget(chatBottomWid);
-    chatColumn->addWidget(chatBottom);
+    ChatAPI* chat = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(chatLock_);
+        std::swap(chat, chatApi_);
+    }
+    if (chat) {
+        chat->Cleanup();
+        delete chat;
+    }
 }
 
 void VideoPlayer::MakeConnections()
 {
     connect(driverWindowTimer_, &QTimer::timeout, this, &VideoPlayer::VlcTimerout);
-    connect(fullScreenWid_, &FullScreenWid::FullScreen, this, &VideoPlayer::FullFunc);
-    connect(videoWidget_, &VideoWidget::UpdateFullScreen, this, &VideoPlayer::FullFuncByVideoWidget);
-    connect(videoWidget_, &VideoWidget::PressClick, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
-    connect(videoProgressBar_, &VideoProgressBar::BarValueChange, this, &VideoPlayer::RecvBarValueChange);
+    connect(ui_.fullScreenWid, &FullScreenWid::FullScreen, this, &VideoPlayer::FullFunc);
+    connect(ui_.videoWidget, &VideoWidget::UpdateFullScreen, this, &VideoPlayer::FullFuncByVideoWidget);
+    connect(ui_.videoWidget, &VideoWidget::PressClick, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
+    connect(ui_.videoProgressBar, &VideoProgressBar::BarValueChange, this, &VideoPlayer::RecvBarValueChange);
     connect(replyList_, &ReplyListWid::HideSignal, this, [this] {
         if (videoControl_)
             videoControl_->SetAutoHide(true);
     });
+    connect(liveStatusTimer_, &QTimer::timeout, this, &VideoPlayer::RequestLiveStatus, Qt::DirectConnection);
+    connect(returnBottomBtn_, &QPushButton::clicked, this, [this] {
+        ScrollChatToBottom();
+        if (returnBottomBtn_)
+            returnBottomBtn_->hide();
+    });
+    connect(ui_.chatListWid, &CustomWheelListWidget::ValueChange, this, &VideoPlayer::RememberChatScroll,
+            Qt::DirectConnection);
+    connect(handTimer_, &QTimer::timeout, this, &VideoPlayer::OnHandTimeout, Qt::DirectConnection);
 }
 
 unsigned VideoPlayer::VideoWindow() const
 {
-    return unsigned(videoWidget_->winId());
+    return unsigned(ui_.videoWidget->winId());
 }
 
 void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& lesson, int kind,
                                 const std::string& userName)
 {
+    tinyclassHint_->hide();
     closing_ = false;
     if (fullScreen_) {
         FullFunc(false, mv::info::FullType::FullScreen);
-        fullScreenWid_->SetFullState(false, mv::info::FullType::FullScreen);
+        ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullScreen);
     }
+    liveStatusTimer_->stop();
+    closeMainWindowRequested_ = false;
     chatRoomEntered_ = false;
+    // An answer still on its way belongs to the lesson before.
+    if (liveStatusReply_) {
+        disconnect(liveStatusReply_, nullptr, this, nullptr);
+        liveStatusReply_->abort();
+        liveStatusReply_->deleteLater();
+    }
 
     lesson_ = lesson;
     const QString title = QStringLiteral("%1 %2 %3")
                               .arg(QString::fromStdString(lesson.title), QString::fromStdString(lesson.issue),
                                    QString::fromStdString(lesson.course_name));
-    courseTitleLab_->setText(title);
+    ui_.courseTitleLab->setText(title);
     videoSubTop_->SetTitle(title.toStdString());
     userName_ = userName;
+    delete absenceDlg_;
     delete hintDlg_;
+    delete chatHintDlg_;
+    CancelHandRequest();
+    ClearMsgList();
     transparentChat_->Clear();
 
     // The kind member moves on with SetPlayKind, which compares it with the new one.
@@ -421,37 +278,41 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     } else if (kind == CourseTypeReplay) {
         segments_ = info.replyList;
         const bool several = segments_.segments.size() != 1;
-        replyListWid_->setVisible(several);
+        ui_.replyListWid->setVisible(several);
         videoControl_->ShowReplyList(several);
         replyList_->SetSegments(segments_.segments);
     } else if (IsLive(kind)) {
         entry_ = info.entry;
     }
     videoControl_->SetKind(kind);
+    // For every kind; the request itself is made for the live kinds only.
+    liveStatusTimer_->start(kLiveStatusMs);
+    if (audioHint_)
+        audioHint_->hide();
 }
 
 void VideoPlayer::ApplyKindLayout(int kind)
 {
     const bool live = IsLive(kind);
     const bool raiseHand = kind == CourseTypeLiveInteract;
-    timeWid_->setVisible(!live);
-    videoProgressBar_->setVisible(!live);
-    spacerItemWid_->setVisible(!raiseHand);
-    spacerItemWid_2_->setVisible(raiseHand);
-    spacerItemWid_3_->setVisible(live);
-    chatWid_->setVisible(live);
-    videoMinCloseWid_->setVisible(!live);
-    liveWid_->setVisible(live);
+    ui_.timeWid->setVisible(!live);
+    ui_.videoProgressBar->setVisible(!live);
+    ui_.spacerItemWid->setVisible(!raiseHand);
+    ui_.spacerItemWid_2->setVisible(raiseHand);
+    ui_.spacerItemWid_3->setVisible(live);
+    ui_.chatWid->setVisible(live);
+    ui_.videoMinCloseWid->setVisible(!live);
+    ui_.liveWid->setVisible(live);
     if (live) {
-        tinyclassBtn_->setVisible(raiseHand);
-        cameraBtn_->hide();
+        ui_.tinyclassBtn->setVisible(raiseHand);
+        ui_.cameraBtn->hide();
     }
     if (raiseHand) {
-        audioBtn2_->hide();
-        audioProgressBar_->setValue(0);
+        ui_.audioBtn2->hide();
+        ui_.audioProgressBar->setValue(0);
     }
     if (kind == CourseTypeRecorded) {
-        replyListWid_->hide();
+        ui_.replyListWid->hide();
         videoControl_->ShowReplyList(false);
     }
 }
@@ -459,24 +320,24 @@ void VideoPlayer::ApplyKindLayout(int kind)
 void VideoPlayer::ResetControls()
 {
     ShowPlayingLook();
-    audioProgressBar_->setValue(speakerVolume_);
-    tinyclassWid_->hide();
-    checkDeviceBtn_->hide();
-    videoMinCloseWid_->hide();
-    tinyclassFullScreenWid_->hide();
+    ui_.audioProgressBar->setValue(speakerVolume_);
+    ui_.tinyclassWid->hide();
+    ui_.checkDeviceBtn->hide();
+    ui_.videoMinCloseWid->hide();
+    ui_.tinyclassFullScreenWid->hide();
     videoControl_->hide();
     videoControl_->SetKind(kind_);
     transparentChat_->hide();
-    audioWid_->hide();
-    audioBtn2_->hide();
+    ui_.audioWid->hide();
+    ui_.audioBtn2->hide();
     videoSubTop_->hide();
 }
 
 void VideoPlayer::ShowPlayingLook()
 {
     playing_ = true;
-    controlVideoPlayBtn_->setText(QString());
-    controlVideoPlayBtn_->setIcon(QIcon(SlicePath("video_stop.png")));
+    ui_.controlVideoPlayBtn->setText(QString());
+    ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("video_stop.png")));
     CentrePlayPauseBtn();
     playPauseBtn_->SetPlaying(true);
     playPauseBtn_->update();
@@ -487,8 +348,8 @@ void VideoPlayer::ShowPausedLook()
 {
     playing_ = false;
     videoControl_->SetPlaying(false);
-    controlVideoPlayBtn_->setText(QStringLiteral("已暂停"));
-    controlVideoPlayBtn_->setIcon(QIcon(SlicePath("stop_on.png")));
+    ui_.controlVideoPlayBtn->setText(QStringLiteral("已暂停"));
+    ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("stop_on.png")));
     CentrePlayPauseBtn();
     playPauseBtn_->SetPlaying(false);
     playPauseBtn_->update();
@@ -499,8 +360,8 @@ void VideoPlayer::CentrePlayPauseBtn()
 {
     if (!playPauseBtn_)
         return;
-    const int x = videoWidget_->width() / 2 + this->x() - playPauseBtn_->width() / 4;
-    const int y = videoWidget_->height() / 2 + videoTopWid_->height() + this->y();
+    const int x = ui_.videoWidget->width() / 2 + this->x() - playPauseBtn_->width() / 4;
+    const int y = ui_.videoWidget->height() / 2 + ui_.videoTopWid->height() + this->y();
     playPauseBtn_->move(x, y);
 }
 
@@ -508,15 +369,69 @@ void VideoPlayer::SetPlayKind(int kind)
 {
     const int old = kind_;
     kind_ = kind;
-    if (IsLive(old) == IsLive(kind))
-        return;
-    if (IsLive(kind))
+    // The audio/video room is left before the chat room.
+    if (AvRoomStarted())
+        LeaveRoom();
+    ChatAPI* chat = Chat();
+    if (IsLive(old) && IsLive(kind)) {
+        savedChatScroll_ = chatScroll_;
+        if (chat && chatLoginFailed_) {
+            // Never in the room: there is no exit whose logout would bring the relogin.
+            EnterChatRoom();
+        } else if (chat) {
+            chat->ExitRoomForRelogin();  // onNIMChatAccountReLogin enters anew
+        }
+    } else if (IsLive(old)) {
+        savedChatScroll_ = chatScroll_;
+        if (chat && chatLoggedInOnce_ && !chatLoginFailed_)
+            chat->ExitRoom();
+    } else if (IsLive(kind)) {
         EnterChatRoom();
+    }
+}
+
+ChatAPI* VideoPlayer::Chat() const
+{
+    std::lock_guard<std::mutex> lock(chatLock_);
+    return chatApi_;
 }
 
 void VideoPlayer::EnterChatRoom()
 {
-    // The lesson's chat room joins here once the chat-room client exists.
+    ClearMsgList();
+    transparentChat_->Clear();
+    ui_.onlineLab->setText(QStringLiteral("正在获取"));
+    onlineList_->Clear();
+    ui_.inputEdit->setEnabled(false);
+    sending_ = false;
+    if (!IsLive(kind_))
+        return;
+    // The task waits on the worker while the window may move on to another lesson:
+    // it takes the credentials of this one with it.
+    const QString account = QString::fromStdString(entry_.imInfo.account);
+    const QString token = QString::fromStdString(entry_.imInfo.token);
+    const QString roomId = QString::fromStdString(entry_.imInfo.chatroomId);
+    // The destructor stops and joins the worker before anything else goes, so the
+    // task may use the window.
+    taskQueue_->Push(kTaskRunsWhileStopping, [this, account, token, roomId] { ChatRoomTask(account, token, roomId); });
+}
+
+void VideoPlayer::ChatRoomTask(const QString& account, const QString& token, const QString& roomId)
+{
+    ChatAPI* chat = Chat();
+    if (!chat) {
+        auto created = std::make_unique<ChatAPI>();
+        if (!created->Init()) {
+            qCWarning(lcPlayer) << "the chat room cannot start; the lesson goes on without it";
+            return;
+        }
+        created->SetOwner(this);
+        created->moveToThread(thread());
+        chat = created.release();
+        std::lock_guard<std::mutex> lock(chatLock_);
+        chatApi_ = chat;
+    }
+    chat->Login(account, token, roomId);
 }
 
 void VideoPlayer::StartPlay()
@@ -557,8 +472,8 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
         driverWindowTimer_->start(kDriverWindowMs);
         playing_ = true;
         videoControl_->SetPlaying(true);
-        controlVideoPlayBtn_->setText(QString());
-        controlVideoPlayBtn_->setIcon(QIcon(SlicePath("video_stop.png")));
+        ui_.controlVideoPlayBtn->setText(QString());
+        ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("video_stop.png")));
         CentrePlayPauseBtn();
         playPauseBtn_->SetPlaying(true);
         playPauseBtn_->update();
@@ -585,12 +500,12 @@ void VideoPlayer::on_controlVideoPlayBtn_clicked()
 void VideoPlayer::TogglePlayback()
 {
     if (playing_) {
-        controlVideoPlayBtn_->setText(QString());
-        controlVideoPlayBtn_->setIcon(QIcon(SlicePath("video_stop.png")));
+        ui_.controlVideoPlayBtn->setText(QString());
+        ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("video_stop.png")));
         ApiVideoPlay::Instance()->Resume();
     } else {
-        controlVideoPlayBtn_->setText(QStringLiteral("已暂停"));
-        controlVideoPlayBtn_->setIcon(QIcon(SlicePath("stop_on.png")));
+        ui_.controlVideoPlayBtn->setText(QStringLiteral("已暂停"));
+        ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("stop_on.png")));
         ApiVideoPlay::Instance()->Pause();
     }
     CentrePlayPauseBtn();
@@ -601,11 +516,12 @@ void VideoPlayer::TogglePlayback()
 
 void VideoPlayer::on_refreshVideoBtn_clicked()
 {
-    refreshVideoBtn_->setEnabled(false);
+    ui_.refreshVideoBtn->setEnabled(false);
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->Reload();
-    player->SetVolume(speakerVolume_);
-    refreshVideoBtn_->setEnabled(true);
+    int volume = BroadcastVolume();
+    player->SetVolume(volume);
+    ui_.refreshVideoBtn->setEnabled(true);
 }
 
 void VideoPlayer::on_cameraBtn_clicked() {}
@@ -654,20 +570,20 @@ void VideoPlayer::AudioValueChange(int value)
 void VideoPlayer::SetSpeakerVolume(int volume)
 {
     speakerVolume_ = qBound(0, volume, 100);
-    volumeBtn_->setIcon(QIcon(SlicePath(speakerVolume_ != 0 ? "sourd_off.png" : "sound_mute.png")));
+    ui_.volumeBtn->setIcon(QIcon(PlayerSlicePath(speakerVolume_ != 0 ? "sourd_off.png" : "sound_mute.png")));
     if (videoControl_)
         videoControl_->UpdateVolumeIcon(speakerVolume_);
 }
 
 void VideoPlayer::SetVolumeEnabled(bool on)
 {
-    volumeBtn_->setEnabled(on);
+    ui_.volumeBtn->setEnabled(on);
     videoControl_->SetVolumeEnabled(on);
-    audioBtn2_->setVisible(!on);
+    ui_.audioBtn2->setVisible(!on);
     if (on)
         SetSpeakerVolume(speakerVolume_);
     else
-        volumeBtn_->setIcon(QIcon(SlicePath("sourd_off2.png")));
+        ui_.volumeBtn->setIcon(QIcon(PlayerSlicePath("sourd_off2.png")));
 }
 
 void VideoPlayer::ShowHint(const QString& text)
@@ -684,20 +600,20 @@ void VideoPlayer::ShowHint(const QString& text)
 void VideoPlayer::SetTotalTime(qint64 ms)
 {
     if (ms != 0) {
-        totalTimeLab_->setText(TimeText(ms / 1000));
+        ui_.totalTimeLab->setText(TimeText(ms / 1000));
         videoControl_->SetTotalTime(TimeText(ms / 1000));
     }
-    videoProgressBar_->Slider()->setMaximum(int(ms));
+    ui_.videoProgressBar->Slider()->setMaximum(int(ms));
     videoControl_->SetProgressRange(int(ms));
 }
 
 void VideoPlayer::SetCurrentTime(qint64 ms)
 {
     const qint64 value = ms + 1000;
-    videoProgressBar_->SetValue(int(value));
+    ui_.videoProgressBar->SetValue(int(value));
     videoControl_->SetProgress(int(value));
     if (value != 0) {
-        currentTimeLab_->setText(TimeText(value / 1000));
+        ui_.currentTimeLab->setText(TimeText(value / 1000));
         videoControl_->SetCurrentTime(TimeText(value / 1000));
     }
 }
@@ -705,7 +621,7 @@ void VideoPlayer::SetCurrentTime(qint64 ms)
 void VideoPlayer::RecvBarValueChange(int value)
 {
     std::lock_guard<std::mutex> lock(seekLock_);
-    const int maximum = videoProgressBar_->Slider()->maximum();
+    const int maximum = ui_.videoProgressBar->Slider()->maximum();
     // The length is not known yet: there is nothing to seek within.
     if (maximum <= 0)
         return;
@@ -728,8 +644,8 @@ void VideoPlayer::RecvReplyInfoByReplyWid(QString num, std::string url)
     if (!playing_) {
         playing_ = true;
         videoControl_->SetPlaying(true);
-        controlVideoPlayBtn_->setText(QString());
-        controlVideoPlayBtn_->setIcon(QIcon(SlicePath("video_stop.png")));
+        ui_.controlVideoPlayBtn->setText(QString());
+        ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("video_stop.png")));
         CentrePlayPauseBtn();
         playPauseBtn_->SetPlaying(true);
         playPauseBtn_->update();
@@ -742,18 +658,25 @@ void VideoPlayer::RecvReplyInfoByReplyWid(QString num, std::string url)
 void VideoPlayer::RecvReplyListSignal(QPoint pos)
 {
     replyList_->move(pos.x() + x() + 20,
-                     pos.y() + videoWid_->height() + y() - replyList_->height() / 2 - videoControl_->height() - 20);
+                     pos.y() + ui_.videoWid->height() + y() - replyList_->height() / 2 - videoControl_->height() - 20);
     replyList_->show();
 }
 
 bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == replyListBtn_ && event->type() == QEvent::Enter) {
+    if (watched == ui_.inputEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            on_sendMsgBtn_clicked();
+            return true;
+        }
+    }
+    if (watched == ui_.replyListBtn && event->type() == QEvent::Enter) {
         videoControl_->SetAutoHide(false);
-        const int px = separatorLab_->width() + totalTimeLab_->width() + currentTimeLab_->width() + timeWid_->x() +
+        const int px = ui_.separatorLab->width() + ui_.totalTimeLab->width() + ui_.currentTimeLab->width() + ui_.timeWid->x() +
                        x() + 20;
-        const int py = timeWid_->y() + videoWid_->height() + y() - replyList_->height() / 2 -
-                       videoBottomWid_->height() - 20;
+        const int py = ui_.timeWid->y() + ui_.videoWid->height() + y() - replyList_->height() / 2 -
+                       ui_.videoBottomWid->height() - 20;
         replyList_->move(px, py);
         replyList_->show();
     } else if (watched == replyList_ && event->type() == QEvent::Leave) {
@@ -769,37 +692,40 @@ void VideoPlayer::FullFunc(bool is_full, mv::info::FullType type)
     fullScreen_ = is_full;
     fullType_ = type;
     videoControl_->SetFullMode(is_full);
-    videoWidget_->SetFullRequest(!is_full, mv::info::FullType::FullScreen);
+    ui_.videoWidget->SetFullRequest(!is_full, mv::info::FullType::FullScreen);
     if (is_full && type == mv::info::FullType::FullWindow) {
-        chatWid_->hide();
-        videoTopWid_->show();
-        videoBottomWid_->show();
-        videoMinCloseWid_->show();
+        ui_.chatWid->hide();
+        ui_.videoTopWid->show();
+        ui_.videoBottomWid->show();
+        ui_.videoMinCloseWid->show();
         videoSubTop_->hide();
         videoControl_->hide();
         showMaximized();
     } else if (is_full) {
-        chatWid_->hide();
-        videoTopWid_->hide();
-        videoBottomWid_->hide();
+        ui_.chatWid->hide();
+        ui_.videoTopWid->hide();
+        ui_.videoBottomWid->hide();
         showNormal();
         showFullScreen();
         PlaceFullScreenBars();
         videoControl_->StartAutoHide();
     } else {
         const bool live = IsLive(kind_);
-        chatWid_->setVisible(live);
-        videoMinCloseWid_->setVisible(!live);
-        videoTopWid_->show();
-        videoBottomWid_->show();
+        ui_.chatWid->setVisible(live);
+        ui_.videoMinCloseWid->setVisible(!live);
+        ui_.videoTopWid->show();
+        ui_.videoBottomWid->show();
         videoControl_->hide();
         transparentChat_->hide();
         videoSubTop_->hide();
         showNormal();
-        chatListWid_->scrollToBottom();
+        ui_.chatListWid->scrollToBottom();
     }
     if (is_full)
         transparentChat_->FollowBottom();
+    roomViews_->Layout(fullScreen_, roomMediaActive_);
+    if (audioHint_ && audioHint_->isVisible())
+        PlaceAudioHint();
     update();
     CentrePlayPauseBtn();
 }
@@ -817,20 +743,32 @@ void VideoPlayer::PlaceFullScreenBars()
 void VideoPlayer::FullFuncByVideoControl(bool is_full, mv::info::FullType type)
 {
     FullFunc(is_full, type);
-    fullScreenWid_->SetFullState(fullScreen_, type);
+    ui_.fullScreenWid->SetFullState(fullScreen_, type);
 }
 
 void VideoPlayer::FullFuncByVideoWidget(bool is_full, mv::info::FullType type)
 {
     FullFunc(is_full, type);
-    fullScreenWid_->SetFullState(fullScreen_, type);
-    fullScreenWid_->SetFullState(false, mv::info::FullType::FullWindow);
-    videoWidget_->SetFullRequest(!is_full, type);
+    ui_.fullScreenWid->SetFullState(fullScreen_, type);
+    ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullWindow);
+    ui_.videoWidget->SetFullRequest(!is_full, type);
 }
 
 void VideoPlayer::CheckFullChatWidStatus(bool is_show)
 {
-    transparentChat_->setVisible(is_show && fullScreen_ && IsLive(kind_));
+    if (!IsLive(kind_))
+        return;
+    // A call still on its way when full screen ended shows nothing.
+    if (!is_show || !fullScreen_) {
+        transparentChat_->hide();
+        return;
+    }
+    // The overlay is a window of its own, placed above the full-screen bar.
+    const int y = ui_.videoTopWid->height() + ui_.videoContentWid->height() - transparentChat_->height() -
+                  videoControl_->height() - 30;
+    transparentChat_->move(mapToGlobal(QPoint(0, y)));
+    transparentChat_->show();
+    transparentChat_->raise();
 }
 
 void VideoPlayer::keyPressEvent(QKeyEvent* event)
@@ -838,8 +776,8 @@ void VideoPlayer::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape && fullScreen_) {
         fullScreen_ = false;
         FullFunc(false, fullType_);
-        fullScreenWid_->SetFullState(false, fullType_);
-        fullScreenWid_->SetFullState(false, mv::info::FullType::FullWindow);
+        ui_.fullScreenWid->SetFullState(false, fullType_);
+        ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullWindow);
     }
     QWidget::keyPressEvent(event);
 }
@@ -905,10 +843,19 @@ void VideoPlayer::CloseAndRefreshCourses()
 
 void VideoPlayer::CloseLesson()
 {
+    if (inAvRoom_)
+        SendHandMessage("exit room");
+    CancelHandRequest();
+    // Camera and microphone go off now: the chat room's logout that closes the
+    // window may be long in coming.
+    if (AvRoomStarted())
+        LeaveRoom();
+    ClearMsgList();
     transparentChat_->Clear();
-    onlineLab_->setText(QStringLiteral("正在获取"));
-    tinyclassBtn_->setEnabled(false);
-    inputEdit_->setEnabled(false);
+    ui_.onlineLab->setText(QStringLiteral("正在获取"));
+    ui_.tinyclassBtn->setEnabled(false);
+    ui_.inputEdit->setEnabled(false);
+    liveStatusTimer_->stop();
     ApiVideoPlay::Instance()->Stop();
     playPauseBtn_->hide();
     closing_ = true;
@@ -916,14 +863,675 @@ void VideoPlayer::CloseLesson()
     lesson_ = ScheduleInfo();
     // A window whose chat room was entered closes once the chat room is left;
     // otherwise it stays hidden for the next lesson.
+    if (chatRoomEntered_) {
+        if (ChatAPI* chat = Chat())
+            chat->LeaveAndCloseWindow();
+    }
 }
 
 void VideoPlayer::CloseWithMainWindow()
 {
+    CancelHandRequest();
+    // The main window deletes this window once the chat room is left; the end of
+    // the audio/video room must not close it first.
+    closeMainWindowRequested_ = true;
+    if (AvRoomStarted())
+        LeaveRoom();
     ApiVideoPlay::Instance()->Stop();
     closing_ = true;
     hide();
+    if (ChatAPI* chat = Chat())
+        chat->LeaveAndCloseMainWindow();
+    else
+        emit CloseMainWindow();  // no chat room to leave
     playPauseBtn_->hide();
-    // Without a chat room to leave, the main window may close at once.
+}
+
+// Live status.
+
+void VideoPlayer::RequestLiveStatus()
+{
+    if (!IsLive(kind_) || lesson_.schedule_id.empty())
+        return;
+    if (liveStatusReply_) {
+        disconnect(liveStatusReply_, nullptr, this, nullptr);
+        liveStatusReply_->abort();
+        liveStatusReply_->deleteLater();
+    }
+    if (!network_)
+        return;
+    const QString scheduleId = QString::fromStdString(lesson_.schedule_id);
+    liveStatusReply_ = network_->get(QNetworkRequest(QUrl(LiveStatusUrl(scheduleId))));
+    liveStatusReply_->setProperty("schedule_id", scheduleId);
+    connect(liveStatusReply_, &QNetworkReply::finished, this, &VideoPlayer::CheckLiveStream);
+}
+
+void VideoPlayer::CheckLiveStream()
+{
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply)
+        return;
+    reply->deleteLater();
+    if (!IsLive(kind_) || reply->property("schedule_id").toString() != QString::fromStdString(lesson_.schedule_id)) {
+        qCInfo(lcPlayer) << "a live-status answer for an earlier lesson is dropped";
+        return;
+    }
+    delete absenceDlg_;
+    if (reply->error() != QNetworkReply::NoError) {
+        liveStreamPlaying_ = false;
+        return;
+    }
+    const JsonAnswer answer(reply->readAll().toStdString());
+    if (answer.ParseLiveStatus()) {
+        if (!liveStreamPlaying_) {
+            // Back after an absence or a failed request: the stream starts anew.
+            ui_.refreshVideoBtn->setEnabled(false);
+            ApiVideoPlay* player = ApiVideoPlay::Instance();
+            player->Reload();
+            int volume = BroadcastVolume();
+    player->SetVolume(volume);
+            ui_.refreshVideoBtn->setEnabled(true);
+        }
+        liveStreamPlaying_ = true;
+    } else {
+        absenceDlg_ = new AskDlg(this);
+        absenceDlg_->setAttribute(Qt::WA_DeleteOnClose);
+        absenceDlg_->SetHintMsg(QStringLiteral("老师不在教室"));
+        absenceDlg_->show();
+        liveStreamPlaying_ = false;
+    }
+}
+
+// The chat room.
+
+void VideoPlayer::ShowChatHint(const QString& text)
+{
+    delete chatHintDlg_;
+    chatHintDlg_ = new AskDlg(this);
+    chatHintDlg_->setAttribute(Qt::WA_DeleteOnClose);
+    chatHintDlg_->SetHintMsg(text);
+    chatHintDlg_->show();
+}
+
+void VideoPlayer::onNIMChatLoginSuccess()
+{
+    chatRoomEntered_ = true;
+    chatLoggedInOnce_ = true;
+    chatLoginFailed_ = false;
+}
+
+void VideoPlayer::onNIMChatLoginFaild(nim::NIMResCode code)
+{
+    ShowChatHint(QStringLiteral("聊天区登录失败 错误码： %1").arg(code));
+    chatLoginFailed_ = true;
+}
+
+void VideoPlayer::onNIMChatRoomMemberInfoInit(QVector<nim_chatroom::ChatRoomMemberInfo> members)
+{
+    QVector<OnlineMember> online;
+    onlineCount_ = 0;
+    for (const nim_chatroom::ChatRoomMemberInfo& member : members) {
+        if (member.onlineState != 0)
+            ++onlineCount_;
+        online.push_back({member.account, member.nick, member.onlineState});
+    }
+    ui_.onlineLab->setText(QString::number(onlineCount_));
+    onlineList_->Clear();
+    onlineList_->SetMembers(online, entry_.imInfo.teacher_account);
+    if (ChatAPI* chat = Chat())
+        chat->QueryHistory(QString::fromStdString(entry_.imInfo.chatroomId));
+}
+
+void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMessage> messages)
+{
+    if (closing_) {
+        qCInfo(lcPlayer) << "chat history for a closed lesson is dropped";
+        return;
+    }
+    returnBottomBtn_->hide();
+    if (chatDisconnected_) {
+        ShowChatHint(QStringLiteral("交流区重连成功,3s后自动关闭窗口"));
+        chatHintDlg_->StartCountDown();
+    }
+    chatDisconnected_ = false;
+    ClearMsgList();
+    liveStatusTimer_->start(kLiveStatusMs);
+    emit EmitReady();
+    messages.reverse();
+    ui_.tinyclassBtn->setEnabled(true);
+    for (const nim_chatroom::ChatRoomMessage& message : messages) {
+        AddChatMessage(message.fromNick, int(message.timeTag / 1000), message.attachment,
+                       message.fromAccount == entry_.imInfo.teacher_account,
+                       message.fromAccount == entry_.imInfo.account);
+    }
+    const auto saved = savedChatScroll_.find(QString::fromStdString(entry_.imInfo.chatroomId));
+    if (saved != savedChatScroll_.end()) {
+        // The rows' geometry is laid out lazily; the range must be there first.
+        ui_.chatListWid->doItemsLayout();
+        ui_.chatListWid->verticalScrollBar()->setValue(saved->second);
+    }
+    ui_.inputEdit->setEnabled(true);
+    transparentChat_->HideReturnButton();
+}
+
+void VideoPlayer::onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message)
+{
+    if (message.type == nim_chatroom::kMessageText) {
+        AddChatMessage(message.fromNick, int(message.timeTag / 1000), message.attachment,
+                       message.fromAccount == entry_.imInfo.teacher_account,
+                       message.fromAccount == entry_.imInfo.account);
+    } else if (message.type == nim_chatroom::kMessageCustom) {
+        if (raisehand::IsTeacherMessage(message.type, message.fromAccount, entry_.imInfo.teacher_account))
+            HandleTeacherMessage(message.attachment);
+        else
+            qCInfo(lcPlayer) << "a custom chat-room message not from the teacher is ignored, sender"
+                             << platform::EscapedForLog(message.fromAccount).c_str();
+    }
+}
+
+void VideoPlayer::AddChatMessage(const std::string& name, int time, const std::string& text, bool teacher, bool own)
+{
+    // Shown once so that its size hint takes the text into account.
+    auto* line = new ImMessage(ui_.chatListWid);
+    line->show();
+    line->SetMessage(name, time, text, teacher, own);
+    line->hide();
+    auto* item = new QListWidgetItem(ui_.chatListWid);
+    item->setSizeHint(line->sizeHint());
+    ui_.chatListWid->setItemWidget(item, line);
+    if (!returnBottomBtn_->isVisible())
+        ui_.chatListWid->scrollToBottom();
+    transparentChat_->AddMessage(name, text, own);
+}
+
+void VideoPlayer::ClearMsgList()
+{
+    // Emptying the list moves its scroll bar: that is no choice of the student's.
+    const QSignalBlocker blocker(ui_.chatListWid);
+    while (ui_.chatListWid->count() > 0) {
+        QListWidgetItem* item = ui_.chatListWid->item(0);
+        delete ui_.chatListWid->itemWidget(item);
+        delete ui_.chatListWid->takeItem(0);
+    }
+}
+
+void VideoPlayer::RememberChatScroll(int value)
+{
+    chatScroll_[QString::fromStdString(entry_.imInfo.chatroomId)] = value;
+    if (value < ui_.chatListWid->verticalScrollBar()->maximum()) {
+        returnBottomBtn_->move(ui_.chatViewWid->width() - 78, ui_.chatViewWid->height() - 28);
+        returnBottomBtn_->show();
+        returnBottomBtn_->raise();
+    } else {
+        returnBottomBtn_->hide();
+    }
+}
+
+void VideoPlayer::ScrollChatToBottom()
+{
+    ui_.chatListWid->scrollToBottom();
+}
+
+void VideoPlayer::on_sendMsgBtn_clicked()
+{
+    const bool fromFullChat = messageFromFullChat_;
+    messageFromFullChat_ = false;
+    const QString text = fromFullChat ? fullChatText_ : ui_.inputEdit->toPlainText();
+    if (!fromFullChat && text.isEmpty())
+        return;
+    ChatAPI* chat = Chat();
+    if (sending_ || !chat)
+        return;  // one message at a time
+    sending_ = true;
+    ui_.inputEdit->setEnabled(false);
+    pendingSends_.push_back({text, fromFullChat});
+    chat->SendTextMessage(text);
+}
+
+void VideoPlayer::RecvFullChatMsg(QString message)
+{
+    messageFromFullChat_ = true;
+    fullChatText_ = message;
+    on_sendMsgBtn_clicked();
+}
+
+void VideoPlayer::onNIMChatRoomSendMsgRes(int rescode)
+{
+    ui_.inputEdit->setEnabled(true);
+    // Every send is answered once, in order: the answer belongs to the oldest send.
+    PendingSend sent;
+    if (!pendingSends_.empty()) {
+        sent = pendingSends_.front();
+        pendingSends_.pop_front();
+    }
+    if (rescode == nim::code::kSuccess) {
+        const bool newest = pendingSends_.empty();
+        if (sent.fromFullChat) {
+            if (newest)
+                videoControl_->ClearInput();
+        } else if (ui_.inputEdit->toPlainText() == sent.text) {
+            ui_.inputEdit->clear();
+        }
+        AddChatMessage(userName_, int(QDateTime::currentSecsSinceEpoch()), sent.text.toUtf8().toStdString(), false,
+                       true);
+        ui_.chatListWid->scrollToBottom();
+        transparentChat_->ScrollToBottom();
+    } else if (rescode == nim::code::kRoomMuted) {
+        ShowChatHint(QStringLiteral("聊天室已被禁言"));
+    } else if (rescode == nim::code::kMemberMuted) {
+        ShowChatHint(QStringLiteral("你已被禁言"));
+    } else {
+        ShowChatHint(QStringLiteral("聊天室发送消息失败, 错误码: %1").arg(rescode));
+    }
+    sending_ = false;
+}
+
+void VideoPlayer::onNIMChatRoomNotification(nim_chatroom::ChatRoomNotification notification)
+{
+    const bool entered = notification.id == nim_chatroom::notification::kMemberEntered;
+    if (!entered && notification.id != nim_chatroom::notification::kMemberLeft)
+        return;
+    if (notification.operatorAccount == entry_.imInfo.account)
+        return;
+    auto nick = notification.targetNicks.begin();
+    for (const std::string& account : notification.targetAccounts) {
+        if (entered) {
+            const std::string name = nick != notification.targetNicks.end() ? *nick : std::string();
+            onlineList_->AddMember(account, name, entry_.imInfo.teacher_account);
+            ++onlineCount_;
+        } else {
+            onlineList_->RemoveMember(account);
+            --onlineCount_;
+        }
+        if (nick != notification.targetNicks.end())
+            ++nick;
+    }
+    ui_.onlineLab->setText(QString::number(onlineCount_));
+}
+
+void VideoPlayer::onNIMChatDisconnect()
+{
+    ShowChatHint(QStringLiteral("交流区断开,正在重连..."));
+    chatDisconnected_ = true;
+    // A send cut off by the link must not keep the input locked.
+    if (sending_) {
+        sending_ = false;
+        ui_.inputEdit->setEnabled(true);
+    }
+}
+
+void VideoPlayer::onNIMChatReLoginRes(nim::NIMResCode /*code*/) {}
+
+void VideoPlayer::onNIMChatAccountReLogin()
+{
+    if (Chat())
+        chatRoomEntered_ = false;
+    EnterChatRoom();
+}
+
+void VideoPlayer::onNIMChatCloseWindow()
+{
+    if (inAvRoom_) {
+        // onExitRoom closes the window once the room has been left.
+        if (roomMediaActive_ || !roomViews_->IsEmpty())
+            LeaveRoom();
+        return;
+    }
+    close();
+}
+
+void VideoPlayer::onNIMChatAccountCloseMainWindow()
+{
+    if (Chat())
+        chatRoomEntered_ = false;
+    closeMainWindowRequested_ = true;
     emit CloseMainWindow();
+}
+
+void VideoPlayer::onNIMChatMultiSpotLogin()
+{
+    liveStatusTimer_->stop();
+    ApiVideoPlay::Instance()->Stop();
+    chatRoomEntered_ = false;
+    emit MultiSpotLogin();
+    if (AvRoomStarted()) {
+        // The window closes too once the room has been left.
+        closing_ = true;
+        LeaveRoom();
+    } else {
+        close();
+    }
+}
+
+void VideoPlayer::onNIMChatAccountLogout(nim::NIMResCode /*code*/)
+{
+    if (Chat())
+        chatRoomEntered_ = false;
+    transparentChat_->Clear();
+    ui_.onlineLab->setText(QStringLiteral("正在获取"));
+    onlineList_->Clear();
+}
+
+void VideoPlayer::onNIMChatAccountClose(nim::NIMResCode /*code*/)
+{
+    if (Chat())
+        chatRoomEntered_ = false;
+    if (kind_ == CourseTypeLiveInteract && roomMediaActive_)
+        LeaveRoom();
+    else
+        close();
+}
+
+void VideoPlayer::on_showOnlineBtn_clicked()
+{
+    if (onlineList_->isVisible()) {
+        onlineList_->hide();
+        return;
+    }
+    onlineList_->move(10, ui_.chatOnlineWid->height() + ui_.chatTopWid->height());
+    onlineList_->show();
+    onlineList_->raise();
+}
+
+// Raise-hand and the audio/video room.
+
+IVYNCCloud* VideoPlayer::AvCloud() const
+{
+    return GetKROManager()->GetVYNCCloud();
+}
+
+int VideoPlayer::BroadcastVolume() const
+{
+    return roomMediaActive_ ? 0 : speakerVolume_;
+}
+
+bool VideoPlayer::AvRoomStarted() const
+{
+    // The own view exists from the teacher's accept until the room is left.
+    return inAvRoom_ || !roomViews_->IsEmpty();
+}
+
+int VideoPlayer::HandState() const
+{
+    return ui_.tinyclassBtn->GetState();
+}
+
+void VideoPlayer::SetHandState(int state)
+{
+    ui_.tinyclassBtn->SetState(state);
+    ui_.tinyclassBtn->update();
+    videoControl_->SetTinyclassState(state);
+}
+
+std::string VideoPlayer::SendHandMessage(const char* action)
+{
+    const std::string text = raisehand::WriteStudentMessage(action, entry_.qvinInfo.userID);
+    if (ChatAPI* chat = Chat())
+        chat->SendCustomMessage(text);
+    return text;
+}
+
+void VideoPlayer::on_tinyclassBtn_clicked()
+{
+    IVYNCCloud* cloud = AvCloud();
+    IVYNCDeviceCollection* cameras = cloud->getCameraDevicesList();
+    IVYNCDeviceCollection* mics = cloud->getMicDevicesList();
+    const bool hasCamera = cameras && cameras->getCount() > 0;
+    const bool hasMic = mics && mics->getCount() > 0;
+    if (cameras)
+        cameras->release();
+    if (mics)
+        mics->release();
+
+    switch (HandState()) {
+    case raisehand::Idle:
+        if (!hasCamera) {
+            ShowHint(QStringLiteral("没有摄像头，无法开启多人视频"));
+        } else if (!hasMic) {
+            ShowHint(QStringLiteral("没有麦克风，无法开启多人视频"));
+        } else {
+            SetHandState(raisehand::Requesting);
+            SendHandMessage("request");
+            handTimer_->start(kHandTimeoutMs);
+        }
+        break;
+    case raisehand::Requesting:
+        SetHandState(raisehand::Idle);
+        SendHandMessage("cancel");
+        handTimer_->stop();
+        break;
+    case raisehand::InRoom:
+        LeaveRoom();
+        break;
+    default:
+        break;
+    }
+}
+
+void VideoPlayer::CancelHandRequest()
+{
+    if (HandState() != raisehand::Requesting)
+        return;
+    SetHandState(raisehand::Idle);
+    const std::string sent = SendHandMessage("cancel");
+    qDebug().noquote() << "raise-hand request cancelled:" << platform::EscapedForLog(sent).c_str();
+    handTimer_->stop();
+}
+
+void VideoPlayer::OnHandTimeout()
+{
+    CancelHandRequest();
+    ShowTinyclassHint(QStringLiteral("连麦超时, 请稍后重试"), 10);
+    handTimer_->stop();
+}
+
+void VideoPlayer::ShowTinyclassHint(const QString& text, int rightMargin)
+{
+    tinyclassHint_->SetHintMsg(text);
+    tinyclassHint_->show();
+    tinyclassHint_->move(ui_.videoContentWid->width() - tinyclassHint_->width() - rightMargin,
+                         ui_.videoContentWid->height() - tinyclassHint_->height());
+    tinyclassHint_->raise();
+}
+
+void VideoPlayer::HandleTeacherMessage(const std::string& attachment)
+{
+    const raisehand::TeacherMessage message = raisehand::ReadTeacherMessage(attachment);
+    const raisehand::TeacherStep step = raisehand::DecideTeacherStep(message, HandState(), entry_.qvinInfo.userID);
+    if (step == raisehand::TeacherStep::Ignore) {
+        qCInfo(lcPlayer) << "a raise-hand message for another student or unreadable is ignored";
+        return;
+    }
+    handTimer_->stop();
+    switch (step) {
+    case raisehand::TeacherStep::Accept:
+        EnterAvRoom();
+        break;
+    case raisehand::TeacherStep::Reject:
+        ShowTinyclassHint(QString::fromStdString(message.message), 10);
+        SetHandState(raisehand::Idle);
+        break;
+    case raisehand::TeacherStep::Kickout:
+        LeaveRoom();
+        break;
+    default:
+        break;
+    }
+}
+
+void VideoPlayer::EnterAvRoom()
+{
+    if (!roomViews_->IsEmpty())
+        return;  // the entry has begun already
+    IVYNCCloud* cloud = AvCloud();
+    const std::string userId = entry_.qvinInfo.userID;
+    const std::string userSig = entry_.qvinInfo.userSig;
+    VYNCParams params;
+    params.sdkAppId = platform::CloudAppId().toInt();
+    params.userId = userId.c_str();
+    params.userSig = userSig.c_str();
+    params.roomId = QString::fromStdString(entry_.qvinInfo.roomID).toUInt();  // not a number: 0
+    cloud->enterRoom(params, VYNCAppSceneVideoCall);
+
+    QWidget* own = roomViews_->Add(QString::fromStdString(userId_), fullScreen_, roomMediaActive_);
+    cloud->setCurrentMicDeviceVolume(micVolume_);
+    cloud->setCurrentSpeakerVolume(50);
+    cloud->startLocalPreview(VYNCView(own->winId()));
+}
+
+void VideoPlayer::onEnterRoom(int64_t /*result*/)
+{
+    if (roomViews_->IsEmpty()) {
+        // Left again while the entry was under way.
+        AvCloud()->exitRoom();
+        return;
+    }
+    inAvRoom_ = true;
+    ShowTinyclassHint(QStringLiteral("进入房间成功"), 0);
+    roomMediaActive_ = true;
+    int muted = BroadcastVolume();
+    ApiVideoPlay::Instance()->SetVolume(muted);
+    SetHandState(raisehand::InRoom);
+    roomViews_->Layout(fullScreen_, roomMediaActive_);
+}
+
+void VideoPlayer::onUserEnter(const char* userId)
+{
+    const QString id = QString::fromUtf8(userId ? userId : "");
+    if (roomViews_->IsEmpty())
+        return;  // in no room
+    QWidget* view = roomViews_->Add(id, fullScreen_, roomMediaActive_);
+    if (!view)
+        return;  // has its view already
+    SetVolumeEnabled(false);
+    AvCloud()->startRemoteView(id.toUtf8().constData(), VYNCView(view->winId()));
+}
+
+void VideoPlayer::onUserExit(const char* userId, int /*reason*/)
+{
+    const QString id = QString::fromUtf8(userId ? userId : "");
+    if (id == QString::fromStdString(entry_.qvinInfo.teacheUserID)) {
+        if (AvRoomStarted())
+            LeaveRoom();
+        return;
+    }
+    if (!roomViews_->View(id))
+        return;
+    AvCloud()->stopRemoteView(id.toUtf8().constData());
+    roomViews_->Remove(id);
+}
+
+void VideoPlayer::StopRoomMedia()
+{
+    // Nothing may draw into the views once they are gone: the audio/video object
+    // lets go of them before they are deleted.
+    IVYNCCloud* cloud = AvCloud();
+    cloud->stopLocalPreview();
+    for (const QString& id : roomViews_->Ids()) {
+        if (id != QString::fromStdString(userId_))
+            cloud->stopRemoteView(id.toUtf8().constData());
+    }
+    cloud->stopLocalAudio();
+    cloud->exitRoom();
+}
+
+void VideoPlayer::LeaveRoom()
+{
+    StopRoomMedia();
+    roomMediaActive_ = false;
+    SetVolumeEnabled(true);
+    ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
+    if (audioHint_)
+        audioHint_->hide();
+    roomViews_->Clear();
+    ui_.tinyclassFullScreenWid->hide();
+    ui_.tinyclassWid->hide();
+    // The layout settles without the strip.
+    const QSize size = this->size();
+    resize(size - QSize(1, 1));
+    resize(size);
+    SetHandState(raisehand::Idle);
+}
+
+void VideoPlayer::onExitRoom(int reason)
+{
+    qDebug() << "onExitRoom reason" << reason;
+    inAvRoom_ = false;
+    if (!roomViews_->IsEmpty())
+        LeaveRoom();  // left by the service, not by us
+    ShowTinyclassHint(QStringLiteral("退出房间成功"), 0);
+    roomMediaActive_ = false;
+    if (closing_ && !closeMainWindowRequested_)
+        close();
+}
+
+void VideoPlayer::onError(QVMevokeError errCode, const char* errMsg, void* /*extraInfo*/)
+{
+    const int code = errCode;
+    if (code == -3325) {
+        AvCloud()->exitRoom();
+        return;
+    }
+    if (code >= kFirstEntryRefusal && code <= kLastEntryRefusal && !inAvRoom_ && !roomViews_->IsEmpty())
+        LeaveRoom();  // a refused entry leaves nothing behind
+    QString text;
+    switch (code) {
+    case QVMEVOKE_ERR_ROOM_ENTER_FAIL: text = QStringLiteral("进入房间失败，请联系管理员"); break;
+    case QVMEVOKE_ERR_CAMERA_OCCUPY: text = QStringLiteral("摄像头被占用，打开失败"); break;
+    case QVMEVOKE_ERR_MIC_START_FAIL: text = QStringLiteral("麦克风打开失败，请检查麦克风设置"); break;
+    case QVMEVOKE_ERR_CAMERA_START_FAIL: text = QStringLiteral("摄像头打开失败，请检查摄像头驱动"); break;
+    default:
+        text = QStringLiteral("进入房间失败，请联系管理员 %1 %2").arg(code).arg(QString::fromUtf8(errMsg ? errMsg : ""));
+        break;
+    }
+    // The library's message is outside text: shown as it is.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
+        close();
+}
+
+void VideoPlayer::on_audioBtn_clicked()
+{
+    OpenMicVolumePopup();
+}
+
+void VideoPlayer::on_audioBtn2_clicked()
+{
+    OpenMicVolumePopup();
+}
+
+void VideoPlayer::OpenMicVolumePopup()
+{
+    delete audioControl_;
+    audioControl_ = new AudioControl(this);
+    audioControl_->SetValue(micVolume_);
+    connect(audioControl_, &AudioControl::ValueChange, this, [this](int value) {
+        micVolume_ = value;
+        ui_.audioProgressBar->setValue(value);
+        videoControl_->SetAudioLevel(value);
+        AvCloud()->setCurrentMicDeviceVolume(value);
+    }, Qt::DirectConnection);
+    videoControl_->SetAutoHide(false);
+    QPointer<VideoControl> control = videoControl_;
+    connect(audioControl_, &AudioControl::HideSignal, this, [control] {
+        if (control)
+            control->SetAutoHide(true);
+    });
+    audioControl_->show();
+    audioControl_->move(QCursor::pos());
+    if (audioHint_) {
+        audioHint_->show();
+        PlaceAudioHint();
+    }
+}
+
+void VideoPlayer::PlaceAudioHint()
+{
+    if (!audioHint_)
+        return;
+    const int bar = videoControl_->isVisible() ? videoControl_->height() : ui_.videoBottomWid->height();
+    audioHint_->move(ui_.videoWid->width() / 2 - audioHint_->width() / 2,
+                     ui_.videoWid->height() - 10 - audioHint_->height() - bar);
 }

@@ -1,33 +1,48 @@
 #pragma once
 
+#include "ChatRoomTypes.h"
 #include "FullType.h"
+#include "IVYNCCloudCallback.h"
 #include "PlayStatus.h"
 #include "PlayerWindow.h"
 #include "Records.h"
+#include "VideoPlayerForm.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 class AskDlg;
 class AudioControl;
 class AudioProgressBar;
+class ChatAPI;
+class ChatReturnBottomBtn;
 class CustomWheelListWidget;
 class FullScreenWid;
 class HoverBtn;
 class OnlineList;
 class PlayPauseBtn;
+class IVYNCCloud;
 class QLabel;
+class QNetworkAccessManager;
+class QNetworkReply;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 class QToolButton;
 class ReplyListBtn;
 class ReplyListWid;
+class RoomViewStrip;
+class TaskQueue;
+class TinyclassAudioHint;
 class TinyclassBtn;
+class TinyclassHintDlg;
 class TransparentChatWid;
 class VideoControl;
 class VideoProgressBar;
@@ -41,12 +56,19 @@ class VideoWidget;
 //
 // The main window drives it: construction, SetLessonInfo, show, EnterChatRoom,
 // StartPlay for a new window; StopPlay, SetLessonInfo, SetPlayKind, show,
-// StartPlay for a reused one. The chat room and the raise-hand room of the live
-// kinds are not joined yet: EnterChatRoom does nothing and the window is never
-// "in the chat room", so closing a live lesson only hides the window.
+// StartPlay for a reused one.
+//
+// The live kinds show the lesson's chat room beside the video (entered through
+// ChatAPI from the window's TaskQueue worker), ask the web service every 20 s
+// whether the teacher broadcasts, and kind 3 raises a hand with custom chat-room
+// messages and joins the teacher's audio/video room through the classroom
+// manager's audio/video object. A live window whose chat room was entered closes
+// for good once the room was left; any other close only hides it for reuse.
+//
 // Its slots are called by name (VideoControl, ReplyWid, VideoSubTop, the stream
-// player); their names are part of its interface. GUI thread only.
-class VideoPlayer : public QWidget, public PlayerWindow {
+// player, ChatAPI); their names are part of its interface. GUI thread only; the
+// audio/video callbacks are expected there too.
+class VideoPlayer : public QWidget, public PlayerWindow, public IVYNCCloudCallback {
     Q_OBJECT
 public:
     VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, const std::string& userName, int kind,
@@ -58,7 +80,8 @@ public:
     void StartPlay();
     void StopPlay();
     void EnterChatRoom();
-    // Stops, hides and forgets the lesson; the window stays for the next one.
+    // Stops, hides and forgets the lesson. A window in its chat room leaves it and
+    // then closes; otherwise it stays hidden for the next lesson.
     void CloseLesson();
 
     const ScheduleInfo& Lesson() const { return lesson_; }
@@ -67,14 +90,21 @@ public:
     bool IsPlaying() const { return playing_; }
     bool IsFullScreen() const { return fullScreen_; }
     int SpeakerVolume() const { return speakerVolume_; }
+    int MicVolume() const { return micVolume_; }
+    int HandState() const;
+    bool IsInAvRoom() const { return inAvRoom_; }
+    bool RoomMediaActive() const { return roomMediaActive_; }
+    // The views of the audio/video room by user id (the own one included).
+    const RoomViewStrip& RoomViews() const { return *roomViews_; }
 
     // PlayerWindow
     int PlayKind() const override { return kind_; }
     bool IsInChatRoom() const override { return chatRoomEntered_; }
     void CloseWithMainWindow() override;
 
-    // A modeless notice that replaces the previous one.
+    // Modeless notices, each replacing the previous one of its kind.
     void ShowHint(const QString& text);
+    void ShowChatHint(const QString& text);
     void SetSpeakerVolume(int volume);
     void SetVolumeEnabled(bool on);
 
@@ -94,13 +124,37 @@ public slots:
     void on_controlVideoPlayBtn_clicked();
     void on_returnCourseBtn_clicked();
     void on_refreshVideoBtn_clicked();
+    void on_sendMsgBtn_clicked();
+    void on_audioBtn_clicked();
+    void on_audioBtn2_clicked();
     void on_cameraBtn_clicked();
+    void on_tinyclassBtn_clicked();
+    void on_showOnlineBtn_clicked();
     void RecvReplyListSignal(QPoint pos);
     void AudioValueChange(int value);
     void FullFunc(bool is_full, mv::info::FullType type);
     void FullFuncByVideoControl(bool is_full, mv::info::FullType type);
     void FullFuncByVideoWidget(bool is_full, mv::info::FullType type);
+    void CheckLiveStream();
     void CheckFullChatWidStatus(bool is_show);
+    void LeaveRoom();
+    void onNIMChatAccountReLogin();
+    void onNIMChatAccountLogout(nim::NIMResCode code);
+    void onNIMChatAccountClose(nim::NIMResCode code);
+    void onNIMChatLoginSuccess();
+    void onNIMChatAccountCloseMainWindow();
+    void onNIMChatCloseWindow();
+    void onNIMChatMultiSpotLogin();
+    void onNIMChatRoomNotification(nim_chatroom::ChatRoomNotification notification);
+    void onNIMChatRoomSendMsgRes(int rescode);
+    void onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message);
+    void onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMessage> messages);
+    void onNIMChatRoomMemberInfoInit(QVector<nim_chatroom::ChatRoomMemberInfo> members);
+    void onNIMChatLoginFaild(nim::NIMResCode code);
+    void onNIMChatDisconnect();
+    void onNIMChatReLoginRes(nim::NIMResCode code);
+    void RecvFullChatMsg(QString message);
+    void ClearMsgList();
     void RecvBarValueChange(int value);
     void VlcTimerout();
 
@@ -111,8 +165,20 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
+    // IVYNCCloudCallback
+    void onError(QVMevokeError errCode, const char* errMsg, void* extraInfo) override;
+    void onEnterRoom(int64_t result) override;
+    void onExitRoom(int reason) override;
+    void onUserEnter(const char* userId) override;
+    void onUserExit(const char* userId, int reason) override;
+
 private:
-    void BuildForm();
+    // One text given to the chat room, shown once the room accepts it.
+    struct PendingSend {
+        QString text;
+        bool fromFullChat = false;
+    };
+
     void MakeConnections();
     void ApplyKindLayout(int kind);
     void ResetControls();
@@ -125,6 +191,33 @@ private:
     void PlaceFullScreenBars();
     void CloseAndRefreshCourses();
     unsigned VideoWindow() const;
+
+    // Chat room and live status.
+    ChatAPI* Chat() const;
+    void ChatRoomTask(const QString& account, const QString& token, const QString& roomId);
+    void RequestLiveStatus();
+    void AddChatMessage(const std::string& name, int time, const std::string& text, bool teacher, bool own);
+    void RememberChatScroll(int value);
+    void ScrollChatToBottom();
+
+    // Raise-hand and the audio/video room.
+    IVYNCCloud* AvCloud() const;
+    // Entering, in, or not yet out of the audio/video room.
+    bool AvRoomStarted() const;
+    // The stream's volume: muted while the audio/video room's media are on.
+    int BroadcastVolume() const;
+    void SetHandState(int state);
+    // The text sent (also without a chat client, when nothing goes out).
+    std::string SendHandMessage(const char* action);
+    void CancelHandRequest();
+    void OnHandTimeout();
+    void HandleTeacherMessage(const std::string& attachment);
+    void EnterAvRoom();
+    // Preview, remote views and microphone off, the room left.
+    void StopRoomMedia();
+    void PlaceAudioHint();
+    void ShowTinyclassHint(const QString& text, int rightMargin);
+    void OpenMicVolumePopup();
 
     int kind_ = 0;
     mv::info::FullType fullType_ = mv::info::FullType::FullScreen;
@@ -143,11 +236,39 @@ private:
     bool playing_ = false;
     bool fullScreen_ = false;
     bool chatRoomEntered_ = false;
+    bool chatLoggedInOnce_ = false;
+    bool chatLoginFailed_ = false;
+    bool closeMainWindowRequested_ = false;
+    bool sending_ = false;
+    bool liveStreamPlaying_ = true;
+    bool chatDisconnected_ = false;
+    bool inAvRoom_ = false;
     bool closing_ = false;
+    bool roomMediaActive_ = false;
+    int onlineCount_ = 0;
+    QString fullChatText_;
+    bool messageFromFullChat_ = false;
+    std::deque<PendingSend> pendingSends_;
 
     std::mutex seekLock_;
     QTimer* driverWindowTimer_ = nullptr;
+    QPointer<QTimer> liveStatusTimer_;
+    QPointer<QTimer> handTimer_;
+    QPointer<QNetworkAccessManager> network_;
+    QPointer<QNetworkReply> liveStatusReply_;
 
+    // Written by the task queue's worker when it creates the client, read on the
+    // GUI thread: under chatLock_.
+    mutable std::mutex chatLock_;
+    ChatAPI* chatApi_ = nullptr;
+    std::unique_ptr<TaskQueue> taskQueue_;
+
+    std::map<QString, int> chatScroll_;
+    std::map<QString, int> savedChatScroll_;
+    std::unique_ptr<RoomViewStrip> roomViews_;
+
+    QPointer<AskDlg> absenceDlg_;
+    QPointer<AskDlg> chatHintDlg_;
     QPointer<AskDlg> hintDlg_;
     QPointer<AudioControl> audioControl_;
     QPointer<VideoControl> videoControl_;
@@ -156,42 +277,9 @@ private:
     QPointer<OnlineList> onlineList_;
     QPointer<ReplyListWid> replyList_;
     QPointer<TransparentChatWid> transparentChat_;
+    QPointer<ChatReturnBottomBtn> returnBottomBtn_;
+    QPointer<TinyclassHintDlg> tinyclassHint_;
+    QPointer<TinyclassAudioHint> audioHint_;
 
-    // The form.
-    QWidget* backWid_ = nullptr;
-    QWidget* videoWid_ = nullptr;
-    QWidget* chatWid_ = nullptr;
-    QWidget* videoTopWid_ = nullptr;
-    QLabel* courseTitleLab_ = nullptr;
-    QWidget* videoMinCloseWid_ = nullptr;
-    QWidget* videoContentWid_ = nullptr;
-    VideoWidget* videoWidget_ = nullptr;
-    QWidget* tinyclassFullScreenWid_ = nullptr;
-    QWidget* tinyclassWid_ = nullptr;
-    QWidget* videoBottomWid_ = nullptr;
-    VideoProgressBar* videoProgressBar_ = nullptr;
-    QToolButton* controlVideoPlayBtn_ = nullptr;
-    QWidget* spacerItemWid_ = nullptr;
-    QWidget* spacerItemWid_2_ = nullptr;
-    QWidget* spacerItemWid_3_ = nullptr;
-    QWidget* timeWid_ = nullptr;
-    QLabel* currentTimeLab_ = nullptr;
-    QLabel* separatorLab_ = nullptr;
-    QLabel* totalTimeLab_ = nullptr;
-    QWidget* replyListWid_ = nullptr;
-    ReplyListBtn* replyListBtn_ = nullptr;
-    QWidget* liveWid_ = nullptr;
-    QPushButton* audioBtn2_ = nullptr;
-    QWidget* audioWid_ = nullptr;
-    HoverBtn* audioBtn_ = nullptr;
-    AudioProgressBar* audioProgressBar_ = nullptr;
-    QPushButton* cameraBtn_ = nullptr;
-    TinyclassBtn* tinyclassBtn_ = nullptr;
-    QPushButton* volumeBtn_ = nullptr;
-    FullScreenWid* fullScreenWid_ = nullptr;
-    HoverBtn* refreshVideoBtn_ = nullptr;
-    HoverBtn* checkDeviceBtn_ = nullptr;
-    QLabel* onlineLab_ = nullptr;
-    CustomWheelListWidget* chatListWid_ = nullptr;
-    QPlainTextEdit* inputEdit_ = nullptr;
+    VideoPlayerForm ui_;
 };

@@ -18,6 +18,7 @@ constexpr int kNotLoggedIn = 1000;
 constexpr int kRoomNotFound = 13002;
 constexpr int kRoomClosed = 13005;
 constexpr int kMemberMuted = 13004;
+constexpr int kRoomMuted = 13006;
 constexpr int kInvalid = 414;
 constexpr std::size_t kHistoryKept = 1000;
 constexpr int kHistoryMax = 100;
@@ -289,6 +290,8 @@ int ChatRooms::Post(std::int64_t roomId, const std::string& fromAccount, int typ
     const auto sender = room->members.find(fromAccount);
     if (sender != room->members.end() && sender->second.muted)
         return kMemberMuted;
+    if (room->muted && fromAccount != room->creator)
+        return kRoomMuted;
     Json::Value message(Json::objectValue);
     message["room_id"] = Json::Int64(roomId);
     message["from_id"] = fromAccount;
@@ -455,6 +458,12 @@ void ChatRooms::SetMuted(std::int64_t roomId, const std::string& account, bool m
         return;
     room->members[account].muted = muted;
     Notify(roomId, muted ? kNotifyMuted : kNotifyUnmuted, room->creator, {account}, UINT64_MAX, out);
+}
+
+void ChatRooms::SetRoomMuted(std::int64_t roomId, bool muted)
+{
+    if (Room* room = FindRoom(roomId))
+        room->muted = muted;
 }
 
 bool ChatRooms::Kick(std::int64_t roomId, const std::string& account, Outbox& out)

@@ -48,6 +48,7 @@ public:
     int Post(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment,
              Outbox& out);
     void SetMuted(std::int64_t roomId, const std::string& account, bool muted, Outbox& out);
+    void SetRoomMuted(std::int64_t roomId, bool muted);
     bool Kick(std::int64_t roomId, const std::string& account, Outbox& out);
     bool Close(std::int64_t roomId, Outbox& out);
     // Another client of the account (of clientType) logs in: its other sessions get the notice.
@@ -73,6 +74,7 @@ private:
         std::map<std::string, Member> members;
         std::deque<Json::Value> history;  // oldest first
         bool closed = false;
+        bool muted = false;  // only the creator may post
     };
     struct Client {
         std::string account;

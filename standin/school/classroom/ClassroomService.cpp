@@ -597,6 +597,12 @@ int ClassroomService::PostChatMessage(std::int64_t roomId, const std::string& fr
     return code;
 }
 
+void ClassroomService::MuteChatRoom(std::int64_t roomId, bool muted)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->chat.SetRoomMuted(roomId, muted);
+}
+
 void ClassroomService::MuteChatMember(std::int64_t roomId, const std::string& account, bool muted)
 {
     Outbox out;

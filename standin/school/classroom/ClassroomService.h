@@ -144,6 +144,9 @@ public:
     // service's result code (200 success, 13004 muted).
     int PostChatMessage(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment);
     void MuteChatMember(std::int64_t roomId, const std::string& account, bool muted);
+    // The whole room muted by the teacher: every post but the creator's is
+    // answered with 13006 (room muted).
+    void MuteChatRoom(std::int64_t roomId, bool muted);
     bool KickChatMember(std::int64_t roomId, const std::string& account);
     bool CloseChatRoom(std::int64_t roomId);
     // Another client of the account, of clientType, logs in: the multi-spot notice.

@@ -79,7 +79,8 @@ private slots:
     void speakerVolumeIsAppliedAndKept();
 
 private:
-    const school::DemoData::Lesson& demoLesson(const char* id) const
+    // A copy: the stand-in hands out a copy of its data, which the lesson lives in.
+    school::DemoData::Lesson demoLesson(const char* id) const
     {
         return *standin_->web().demoData().findLesson(QLatin1String(id));
     }
@@ -155,7 +156,7 @@ VideoPlayInfo TestVideoPlayer::replayInfo(const char* id, int segments) const
 {
     VideoPlayInfo info;
     info.replyList.flag = 1;
-    const auto& replay = demoLesson(id).replay;
+    const auto replay = demoLesson(id).replay;
     for (int i = 0; i < segments && i < replay.size(); ++i)
         info.replyList.segments.push_back({(standin_->baseUrl() + replay[i].videoPath).toStdString(),
                                            replay[i].durationSeconds, replay[i].lengthText.toStdString()});

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+
+class AudioProgressBar;
+class CustomWheelListWidget;
+class FullScreenWid;
+class HoverBtn;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+class ReplyListBtn;
+class TinyclassBtn;
+class VideoProgressBar;
+class VideoWidget;
+
+// A picture of the player under ":/Classvue/Resources/slices/".
+QString PlayerSlicePath(const char* file);
+
+// The player window's form "VideoPlayerClass": its widgets with their fixed
+// object names (slots are bound to buttons by name, the style sheet selects by
+// name). SetupUi builds it on the window once; the window owns every widget.
+struct VideoPlayerForm {
+    void SetupUi(QWidget* window);
+
+    QWidget* backWid = nullptr;
+    QWidget* videoWid = nullptr;
+    QWidget* chatWid = nullptr;
+    QWidget* videoTopWid = nullptr;
+    QLabel* courseTitleLab = nullptr;
+    QWidget* videoMinCloseWid = nullptr;
+    QWidget* videoContentWid = nullptr;
+    VideoWidget* videoWidget = nullptr;
+    QWidget* tinyclassFullScreenWid = nullptr;
+    QWidget* tinyclassWid = nullptr;
+    QWidget* tinyclassWid2 = nullptr;
+    QWidget* tinyclassFullScreenWid2 = nullptr;
+    QWidget* videoBottomWid = nullptr;
+    VideoProgressBar* videoProgressBar = nullptr;
+    QToolButton* controlVideoPlayBtn = nullptr;
+    QWidget* spacerItemWid = nullptr;
+    QWidget* spacerItemWid_2 = nullptr;
+    QWidget* spacerItemWid_3 = nullptr;
+    QWidget* timeWid = nullptr;
+    QLabel* currentTimeLab = nullptr;
+    QLabel* separatorLab = nullptr;
+    QLabel* totalTimeLab = nullptr;
+    QWidget* replyListWid = nullptr;
+    ReplyListBtn* replyListBtn = nullptr;
+    QWidget* liveWid = nullptr;
+    QPushButton* audioBtn2 = nullptr;
+    QWidget* audioWid = nullptr;
+    HoverBtn* audioBtn = nullptr;
+    AudioProgressBar* audioProgressBar = nullptr;
+    QPushButton* cameraBtn = nullptr;
+    TinyclassBtn* tinyclassBtn = nullptr;
+    QPushButton* volumeBtn = nullptr;
+    FullScreenWid* fullScreenWid = nullptr;
+    HoverBtn* refreshVideoBtn = nullptr;
+    HoverBtn* checkDeviceBtn = nullptr;
+    QLabel* onlineLab = nullptr;
+    QWidget* chatTopWid = nullptr;
+    QWidget* chatOnlineWid = nullptr;
+    QWidget* chatViewWid = nullptr;
+    CustomWheelListWidget* chatListWid = nullptr;
+    QPlainTextEdit* inputEdit = nullptr;
+};

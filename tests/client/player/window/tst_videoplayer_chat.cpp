@@ -1,0 +1,396 @@
+// The player window's chat room and live-status poll in a live lesson of the
+// school stand-in, with the lesson's teacher driven from the test.
+#include "ApiVideoPlay.h"
+#include "CustomWheelListWidget.h"
+#include "LivePlayerFixture.h"
+#include "OnlineList.h"
+#include "TestPicturePixels.h"
+#include "TransparentChatWid.h"
+#include "VideoControl.h"
+#include "web/WebPaths.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+#undef KeyPress
+
+namespace {
+
+constexpr int kWait = LivePlayerFixture::kWaitMs;
+constexpr std::int64_t kRoom1002 = 81002;
+constexpr std::int64_t kRoom1021 = 81021;
+constexpr char kTeacher1002[] = "tea_501";
+
+}  // namespace
+
+class TestVideoPlayerChat : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void historyMembersAndMessagesAreShown();
+    void sendingShowsTheOwnLineOnlyWhenAccepted_data();
+    void sendingShowsTheOwnLineOnlyWhenAccepted();
+    void enterSendsOneMessageAtATime();
+    void disconnectUnlocksAndReloginBringsTheHistoryBack();
+    void chatScrollSurvivesALessonSwitch();
+    void fullScreenShowsTheChatOverlay();
+    void liveStatusOffAndBackOn();
+    void lateLiveStatusAnswerOfAnEarlierLessonIsDropped();
+    void closeButtonLeavesTheChatRoomAndCloses();
+    void closingWithTheMainWindowLeavesFirst();
+    void loginElsewhereStopsAndCloses();
+
+private:
+    template <class T = QWidget>
+    T* part(const char* name) const
+    {
+        T* found = player_->findChild<T*>(QLatin1String(name));
+        Q_ASSERT(found);
+        return found;
+    }
+    // Opens lesson 1002 (live) as a new window and waits for its chat history.
+    void openLiveLesson();
+    void speedUpLiveStatus(int ms) { part<QTimer>("liveStatusTimer")->setInterval(ms); }
+
+    LivePlayerFixture fixture_;
+    QPointer<VideoPlayer> player_;
+};
+
+void TestVideoPlayerChat::initTestCase()
+{
+    QVERIFY2(fixture_.Start(), "the stand-in with its lesson media (nginx-light, libnginx-mod-rtmp, ffmpeg)");
+}
+
+void TestVideoPlayerChat::init()
+{
+    player_ = fixture_.NewWindow();
+}
+
+void TestVideoPlayerChat::cleanup()
+{
+    delete player_;
+    QTest::qWait(50);
+    const std::string student = LivePlayerFixture::ChatAccount();
+    fixture_.Classroom().MuteChatMember(kRoom1002, student, false);
+    fixture_.Classroom().MuteChatRoom(kRoom1002, false);
+    // The window's clean-up ends the student's chat client.
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture_.Classroom().ChatClientOnline(student), kWait);
+}
+
+void TestVideoPlayerChat::cleanupTestCase()
+{
+    fixture_.Stop();
+}
+
+void TestVideoPlayerChat::openLiveLesson()
+{
+    QSignalSpy ready(player_.data(), &VideoPlayer::EmitReady);
+    fixture_.OpenNew(player_, "1002", CourseTypeLive);
+    QVERIFY(QTest::qWaitForWindowExposed(player_));
+    QVERIFY(!part("inputEdit")->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
+    QVERIFY(player_->IsInChatRoom());
+    QVERIFY(part("inputEdit")->isEnabled());
+}
+
+void TestVideoPlayerChat::historyMembersAndMessagesAreShown()
+{
+    classroom::ClassroomService& service = fixture_.Classroom();
+    QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "<b>上课了</b>"), 200);
+    service.EnterChatRoomAs(kRoom1002, "stu_other", "同学乙");
+    QCOMPARE(service.PostChatMessage(kRoom1002, "stu_other", 0, "老师好"), 200);
+
+    openLiveLesson();
+    QStringList lines = LivePlayerFixture::ChatLines(player_);
+    QVERIFY(lines.size() >= 2);
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList {"<b>上课了</b>", "老师好"}));  // markup shown as it is
+    // The teacher, the other student and the student.
+    QCOMPARE(part<QLabel>("onlineLab")->text(), QStringLiteral("3"));
+    QVERIFY(part("tinyclassBtn")->isEnabled());
+    QTest::mouseClick(part<QPushButton>("showOnlineBtn"), Qt::LeftButton);
+    auto* online = player_->findChild<OnlineList*>();
+    QVERIFY(online->isVisible());
+    QCOMPARE(online->Rows().size(), 3);
+    QTest::mouseClick(part<QPushButton>("showOnlineBtn"), Qt::LeftButton);
+    QVERIFY(!online->isVisible());
+
+    // New messages; a custom one from a student changes nothing.
+    const int before = lines.size();
+    QCOMPARE(service.PostChatMessage(kRoom1002, "stu_other", 100, R"({"action":"accept"})"), 200);
+    QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "第二题 <i>x</i>"), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).size(), before + 1, kWait);
+    QCOMPARE(LivePlayerFixture::ChatLines(player_).last(), QStringLiteral("第二题 <i>x</i>"));
+
+    // Members coming and going move the count; the student's own entry does not.
+    service.EnterChatRoomAs(kRoom1002, "stu_third", "同学丙");
+    QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>("onlineLab")->text(), QStringLiteral("4"), kWait);
+    service.LeaveChatRoomAs(kRoom1002, "stu_third");
+    service.LeaveChatRoomAs(kRoom1002, "stu_other");
+    QTRY_COMPARE_WITH_TIMEOUT(part<QLabel>("onlineLab")->text(), QStringLiteral("2"), kWait);
+    QCOMPARE(online->Rows().size(), 2);
+
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(shot = LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
+    fixture_.Save(LivePlayerFixture::Shot(player_), QStringLiteral("videoplayer_live_chat.png"));
+}
+
+void TestVideoPlayerChat::sendingShowsTheOwnLineOnlyWhenAccepted_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("accepted") << QString() << QString();
+    QTest::newRow("student muted") << "member" << QStringLiteral("你已被禁言");
+    QTest::newRow("room muted") << "room" << QStringLiteral("聊天室已被禁言");
+    QTest::newRow("refused") << "refused" << QStringLiteral("聊天室发送消息失败, 错误码: 500");
+}
+
+void TestVideoPlayerChat::sendingShowsTheOwnLineOnlyWhenAccepted()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, notice);
+    openLiveLesson();
+    classroom::ClassroomService& service = fixture_.Classroom();
+    if (fault == "member")
+        service.MuteChatMember(kRoom1002, LivePlayerFixture::ChatAccount(), true);
+    else if (fault == "room")
+        service.MuteChatRoom(kRoom1002, true);
+    else if (fault == "refused")
+        service.FailNext("chatroom_send", 500);
+    const int before = LivePlayerFixture::ChatLines(player_).size();
+    const int received = fixture_.Received(kRoom1002, kTeacher1002, 0).size();
+
+    auto* input = part<QPlainTextEdit>("inputEdit");
+    input->setPlainText(QStringLiteral("我懂了 <b>!</b>"));
+    QTest::mouseClick(part<QPushButton>("sendMsgBtn"), Qt::LeftButton);
+    QVERIFY(!input->isEnabled());  // one message at a time
+    QTRY_VERIFY_WITH_TIMEOUT(input->isEnabled(), kWait);
+
+    if (notice.isEmpty()) {
+        QCOMPARE(LivePlayerFixture::ChatLines(player_).size(), before + 1);
+        QCOMPARE(LivePlayerFixture::ChatLines(player_).last(), QStringLiteral("我懂了 <b>!</b>"));
+        QCOMPARE(input->toPlainText(), QString());
+        QTRY_COMPARE_WITH_TIMEOUT(fixture_.Received(kRoom1002, kTeacher1002, 0).size(), received + 1, kWait);
+        QCOMPARE(fixture_.Received(kRoom1002, kTeacher1002, 0).last(), QStringLiteral("我懂了 <b>!</b>"));
+        QVERIFY(LivePlayerFixture::Notices(player_).isEmpty());
+    } else {
+        QCOMPARE(LivePlayerFixture::ChatLines(player_).size(), before);
+        QCOMPARE(input->toPlainText(), QStringLiteral("我懂了 <b>!</b>"));  // kept for another try
+        QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {notice});
+    }
+}
+
+void TestVideoPlayerChat::enterSendsOneMessageAtATime()
+{
+    openLiveLesson();
+    classroom::ClassroomService& service = fixture_.Classroom();
+    auto* input = part<QPlainTextEdit>("inputEdit");
+    const int before = LivePlayerFixture::ChatLines(player_).size();
+
+    // Enter on an empty input sends nothing.
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key_Return);
+    QTest::qWait(300);
+    QVERIFY(input->isEnabled());
+    QCOMPARE(input->toPlainText(), QString());
+
+    // Enter sends (and is not typed into the text); while the answer is held back a
+    // second send is dropped.
+    service.HoldNext("chatroom_send");
+    input->setPlainText(QStringLiteral("第一句"));
+    QTest::keyClick(input, Qt::Key_Enter);
+    QTRY_COMPARE_WITH_TIMEOUT(service.HeldCount(), std::size_t(1), kWait);
+    QVERIFY(!input->isEnabled());
+    QCOMPARE(input->toPlainText(), QStringLiteral("第一句"));
+    QMetaObject::invokeMethod(player_, "RecvFullChatMsg", Q_ARG(QString, QStringLiteral("全屏的一句")));
+    QTest::qWait(300);
+    QCOMPARE(service.HeldCount(), std::size_t(1));
+    service.ReleaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(input->isEnabled(), kWait);
+    QCOMPARE(LivePlayerFixture::ChatLines(player_).mid(before), QStringList {"第一句"});
+    QCOMPARE(input->toPlainText(), QString());
+
+    // A line from the full-screen chat goes out as it was typed there.
+    QMetaObject::invokeMethod(player_, "RecvFullChatMsg", Q_ARG(QString, QStringLiteral("全屏的一句")));
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).mid(before),
+                              (QStringList {"第一句", "全屏的一句"}), kWait);
+}
+
+void TestVideoPlayerChat::disconnectUnlocksAndReloginBringsTheHistoryBack()
+{
+    openLiveLesson();
+    classroom::ClassroomService& service = fixture_.Classroom();
+    auto* input = part<QPlainTextEdit>("inputEdit");
+
+    // A send whose answer never comes before the link drops does not lock the input.
+    service.HoldNext("chatroom_send");
+    input->setPlainText(QStringLiteral("断线前"));
+    QTest::mouseClick(part<QPushButton>("sendMsgBtn"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(service.HeldCount(), std::size_t(1), kWait);
+    QVERIFY(service.DropChatClient(LivePlayerFixture::ChatAccount()) >= 1);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList {"交流区断开,正在重连..."}, kWait);
+    QVERIFY(input->isEnabled());
+    service.ReleaseHeld();
+
+    // The next live lesson logs in anew; its history, after the disconnection,
+    // says so and the notice closes itself.
+    QSignalSpy ready(player_.data(), &VideoPlayer::EmitReady);
+    QCOMPARE(service.PostChatMessage(kRoom1021, "tea_502", 0, "Unit 1 开始"), 200);
+    fixture_.OpenReused(player_, fixture_.LiveInfo("1021"), "1021", CourseTypeLiveInteract);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
+    QCOMPARE(LivePlayerFixture::ChatLines(player_).last(), QStringLiteral("Unit 1 开始"));
+    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {"交流区重连成功,3s后自动关闭窗口"});
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::Notices(player_).isEmpty(), 6000);
+    const std::vector<std::string> online1021 = service.ChatRoomOnline(kRoom1021);
+    QVERIFY(std::count(online1021.begin(), online1021.end(), LivePlayerFixture::ChatAccount()) == 1);
+    const std::vector<std::string> online1002 = service.ChatRoomOnline(kRoom1002);
+    QVERIFY(std::count(online1002.begin(), online1002.end(), LivePlayerFixture::ChatAccount()) == 0);
+    QVERIFY(input->isEnabled());
+}
+
+void TestVideoPlayerChat::chatScrollSurvivesALessonSwitch()
+{
+    classroom::ClassroomService& service = fixture_.Classroom();
+    for (int i = 0; i < 30; ++i)
+        QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "第" + std::to_string(i) + "句"), 200);
+    openLiveLesson();
+    auto* list = part<CustomWheelListWidget>("chatListWid");
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0);
+    QTRY_COMPARE(list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum());
+    list->verticalScrollBar()->setValue(0);  // the student scrolls up
+
+    QSignalSpy ready(player_.data(), &VideoPlayer::EmitReady);
+    const VideoPlayInfo live1002 = fixture_.LiveInfo("1002");
+    fixture_.OpenReused(player_, fixture_.LiveInfo("1021"), "1021", CourseTypeLiveInteract);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
+    fixture_.OpenReused(player_, live1002, "1002", CourseTypeLive);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, kWait);
+    QTest::qWait(100);
+    QVERIFY(list->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(list->verticalScrollBar()->value(), 0);
+}
+
+void TestVideoPlayerChat::fullScreenShowsTheChatOverlay()
+{
+    openLiveLesson();
+    auto* overlay = player_->findChild<TransparentChatWid*>();
+    QVERIFY(!overlay->isVisible());
+    player_->FullFunc(true, mv::info::FullType::FullScreen);
+    QTRY_VERIFY(player_->isFullScreen());
+    QTRY_VERIFY(overlay->isVisible());
+    QVERIFY(overlay->geometry().bottom() < player_->findChild<VideoControl*>()->mapToGlobal(QPoint(0, 0)).y());
+    QCOMPARE(fixture_.Classroom().PostChatMessage(kRoom1002, kTeacher1002, 0, "全屏也能看到"), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).contains(QStringLiteral("全屏也能看到")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
+    fixture_.Save(LivePlayerFixture::Shot(player_), QStringLiteral("videoplayer_live_fullscreen_chat.png"));
+    QTest::keyClick(player_, Qt::Key_Escape);
+    QTRY_VERIFY(!player_->isFullScreen());
+    QTRY_VERIFY(!overlay->isVisible());
+}
+
+void TestVideoPlayerChat::liveStatusOffAndBackOn()
+{
+    openLiveLesson();
+    school::DemoData data = fixture_.Standin().web().demoData();
+    auto setLiveStatus = [&](int status) {
+        for (auto& student : data.students)
+            for (auto& institution : student.institutions)
+                for (auto& term : institution.terms)
+                    for (auto& lesson : term.lessons)
+                        if (lesson.scheduleId == QLatin1String("1002"))
+                            lesson.liveStatus = status;
+        fixture_.Standin().web().setDemoData(data);
+    };
+    const int requests = fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size();
+    speedUpLiveStatus(200);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
+    QVERIFY(LivePlayerFixture::Notices(player_).isEmpty());  // on air: nothing to say
+
+    setLiveStatus(school::DemoData::Ended);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList {"老师不在教室"}, kWait);
+    // Replaced at every answer, never piled up.
+    QTest::qWait(600);
+    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {"老师不在教室"});
+
+    setLiveStatus(school::DemoData::LiveNow);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::Notices(player_).isEmpty(), kWait);
+    // The stream was started again and plays.
+    QTRY_VERIFY_WITH_TIMEOUT(player_->IsPlaying(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
+}
+
+void TestVideoPlayerChat::lateLiveStatusAnswerOfAnEarlierLessonIsDropped()
+{
+    openLiveLesson();
+    school::RouteScript slowOff;
+    slowOff.delayMs = 1500;
+    slowOff.replacement = school::HttpReply::json(R"({"flag":1,"status":0})");
+    fixture_.Standin().http().setScript(QLatin1String(school::paths::kLiveStatus), slowOff);
+    const int requests = fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size();
+    speedUpLiveStatus(100);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
+    part<QTimer>("liveStatusTimer")->stop();
+
+    // Meanwhile the window moves on to a recorded lesson.
+    VideoPlayInfo recorded;
+    recorded.recorded.url = (fixture_.Standin().baseUrl() + QStringLiteral("/media/recorded/1031.mp4")).toStdString();
+    fixture_.OpenReused(player_, recorded, "1031", CourseTypeRecorded);
+    QTest::qWait(2500);
+    fixture_.Standin().http().clearScript(QLatin1String(school::paths::kLiveStatus));
+    QVERIFY(LivePlayerFixture::Notices(player_).isEmpty());
+    QVERIFY(!part("chatWid")->isVisible());
+}
+
+void TestVideoPlayerChat::closeButtonLeavesTheChatRoomAndCloses()
+{
+    openLiveLesson();
+    QTest::mouseClick(part("chatTopWid")->findChild<QPushButton*>(QStringLiteral("closeBtn")), Qt::LeftButton);
+    QVERIFY(!player_->isVisible());
+    // Closed for good once the chat room has been left.
+    QTRY_VERIFY_WITH_TIMEOUT(player_.isNull(), kWait);
+    const std::vector<std::string> online = fixture_.Classroom().ChatRoomOnline(kRoom1002);
+    QVERIFY(std::count(online.begin(), online.end(), LivePlayerFixture::ChatAccount()) == 0);
+}
+
+void TestVideoPlayerChat::closingWithTheMainWindowLeavesFirst()
+{
+    openLiveLesson();
+    QSignalSpy closeMain(player_.data(), &VideoPlayer::CloseMainWindow);
+    player_->CloseWithMainWindow();
+    QVERIFY(!player_->isVisible());
+    QCOMPARE(closeMain.count(), 0);  // not before the chat room is left
+    QTRY_COMPARE_WITH_TIMEOUT(closeMain.count(), 1, kWait);
+    QVERIFY(!player_->IsInChatRoom());
+    QVERIFY(!player_.isNull());  // the main window deletes it
+}
+
+void TestVideoPlayerChat::loginElsewhereStopsAndCloses()
+{
+    openLiveLesson();
+    QSignalSpy multiSpot(player_.data(), &VideoPlayer::MultiSpotLogin);
+    fixture_.Classroom().LoginChatElsewhere(LivePlayerFixture::ChatAccount(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(multiSpot.count(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(player_.isNull(), kWait);
+}
+
+int main(int argc, char** argv)
+{
+    XInitThreads();
+    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
+        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
+    QApplication app(argc, argv);
+    TestVideoPlayerChat test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_videoplayer_chat.moc"
