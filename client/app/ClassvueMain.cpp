@@ -3,6 +3,7 @@
 
 #include "AppLessonWindows.h"
 #include "CrashHandler.h"
+#include "HeapArenas.h"
 #include "KROManager.h"
 #include "LessonWindows.h"
 #include "Setting.h"
@@ -14,6 +15,8 @@
 
 int RunClassvue(int argc, char** argv, const std::function<void()>& onStarted)
 {
+    platform::LimitHeapArenas();
+
     // Before any X connection: the stream player and the audio/video library draw
     // into X windows from threads of their own.
     XInitThreads();

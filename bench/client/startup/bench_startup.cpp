@@ -11,6 +11,7 @@
 // Prints the figures; asserts nothing about them.
 #include "AppLessonWindows.h"
 #include "Classvue.h"
+#include "HeapArenas.h"
 #include "JsonAnswer.h"
 #include "LessonWindows.h"
 #include "ScheduleCourseWid.h"
@@ -190,6 +191,7 @@ qint64 Median(std::vector<qint64> values)
 
 int main(int argc, char** argv)
 {
+    platform::LimitHeapArenas();  // as the program does
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

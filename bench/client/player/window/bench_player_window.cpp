@@ -1,6 +1,7 @@
 // bench_player_window: the lesson player window on the school stand-in. Prints
 // medians; asserts nothing. Needs an X server (xvfb-run -a).
 #include "BareVlcPlayer.h"
+#include "HeapArenas.h"
 #include "JsonAnswer.h"
 #include "SchoolStandin.h"
 #include "SettingsStore.h"
@@ -186,6 +187,7 @@ double bareFirstFrame(BareVlcPlayer& bare, QWidget& window, const QString& url)
 
 int main(int argc, char** argv)
 {
+    platform::LimitHeapArenas();  // as the program does
     XInitThreads();
     if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
         qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
