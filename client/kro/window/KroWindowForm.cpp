@@ -181,12 +181,12 @@ void KroWindowForm::Setup(QWidget* window)
     bottomToolLay->addWidget(fullBtn);
     auto* volLay = new QHBoxLayout();
     volLay->setObjectName(QStringLiteral("volLay"));
-    volLay->setSpacing(6);
+    volLay->setSpacing(10);
     micLogo = PictureLabel(bottomWid, "micLogo", "mic.png", QSize(20, 18));
     pBarSliderPlus = new PBarSliderPlus(bottomWid);
     pBarSliderPlus->setObjectName(QStringLiteral("pBarSliderPlus"));
     pBarSliderPlus->setMinimumSize(118, 19);
-    pBarSliderPlus->setMaximumHeight(19);
+    pBarSliderPlus->setMaximumSize(118, 19);
     volLogo = PictureLabel(bottomWid, "volLogo", "active_vol.png", QSize(20, 18));
     volSlider = new QSlider(Qt::Horizontal, bottomWid);
     volSlider->setObjectName(QStringLiteral("volSlider"));

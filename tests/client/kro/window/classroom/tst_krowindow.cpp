@@ -958,6 +958,15 @@ void TestKroWindow::tilesPopOutAndQuit()
     QVERIFY(!Child("teacherContainer")->isVisible());
     QVERIFY(Child("RenderWid")->isVisible());
 
+    for (ExternalWindow* window : externalWindows())
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    window_->raise();
+    for (ExternalWindow* window : externalWindows()) {
+        if (window->VideoData().userId == Q(kTeacher))
+            window->move(420, 330);
+        window->raise();
+    }
+    QTest::qWait(1000);
     QVERIFY(windowtest::SaveScreenshot(QGuiApplication::primaryScreen()->grabWindow(0).toImage(),
                                        QStringLiteral("KroWindow_popout")));
 
