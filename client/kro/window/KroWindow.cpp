@@ -1,6 +1,7 @@
 #include "KroWindow.h"
 
 #include "ClassIdFromRoomId.h"
+#include "ClassroomVideoStrip.h"
 #include "ColorPaletteWid.h"
 #include "ExternalWindow.h"
 #include "HomeWorkListWid.h"
@@ -128,11 +129,6 @@ std::string Escaped(const char* text)
     return platform::EscapedForLog(std::string(text != nullptr ? text : ""));
 }
 
-VYNCView ViewOf(QWidget* widget)
-{
-    return widget != nullptr ? static_cast<VYNCView>(widget->winId()) : 0;
-}
-
 }  // namespace
 
 KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassEntryInfo& entry,
@@ -200,20 +196,7 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     ui_.chatSendMsgEdit->installEventFilter(this);
     ui_.whiteBoardWid->installEventFilter(this);
 
-    teacherContainer_ = new QWidget(ui_.RenderWid);
-    teacherContainer_->setObjectName(QStringLiteral("teacherContainer"));
-    teacherContainer_->setFixedSize(114, 90);
-    auto* teacherLay = new QVBoxLayout(teacherContainer_);
-    teacherLay->setSpacing(0);
-    teacherLay->setContentsMargins(0, 0, 0, 0);
-    teacherTile_ = new VideoRender(teacherContainer_);
-    teacherLay->addWidget(teacherTile_);
-    teacherTile_->SetIsTeacher(true);
-    teacherTile_->SetUserId(teacherId_);
-    teacherTile_->SetVideoActive(false);
-    connect(teacherTile_.data(), &VideoRender::EmitRotateSignal, this, &KroWindow::RotateVideo);
-    connect(teacherTile_.data(), &VideoRender::EmitExternalWindow, this, &KroWindow::DealExternalWindow);
-    ui_.teacherlay->addWidget(teacherContainer_);
+    strip_ = new ClassroomVideoStrip(ui_.RenderWid, ui_.teacherlay, ui_.videolay, teacherId_, userId_, this);
 
     connect(ui_.pBarSliderPlus, &PBarSliderPlus::HandleChange, this, &KroWindow::MicValueChange);
     connect(ui_.volSlider, &QSlider::valueChanged, this, &KroWindow::VoiceValueChange);
@@ -232,10 +215,6 @@ KroWindow::~KroWindow()
     }
     if (SlatrixController* board = Board())
         board->RemoveCallback(boardRelay_);
-    for (ExternalWindow* window : externalWindows_) {
-        window->SetNoRestore();
-        window->close();
-    }
     delete palette_.data();
     delete imStatusRelay_.data();
     delete eventRelay_.data();
@@ -545,31 +524,13 @@ void KroWindow::FinishClose()
     delete mask_.data();
     delete reminder_.data();
     delete palette_.data();
-    const QSet<ExternalWindow*> windows = externalWindows_;
-    externalWindows_.clear();
-    for (ExternalWindow* window : windows) {
-        window->SetNoRestore();
-        window->close();
-    }
 }
 
 void KroWindow::StopViews()
 {
-    IVYNCCloud* cloud = Cloud();
-    cloud->stopLocalPreview();
-    if (teacherTile_)
-        cloud->stopRemoteView(Utf8(teacherId_).c_str());
-    for (const Tile& tile : studentTiles_) {
-        if (tile.render->UserId() != userId_)
-            cloud->stopRemoteView(Utf8(tile.render->UserId()).c_str());
-    }
-    for (ExternalWindow* window : externalWindows_) {
-        const QString user = window->VideoData().userId;
-        if (user != userId_)
-            cloud->stopRemoteView(Utf8(user).c_str());
-    }
+    strip_->StopAndCloseAll();
     if (!screenShareOwner_.empty())
-        cloud->stopRemoteSubStreamView(screenShareOwner_.c_str());
+        Cloud()->stopRemoteSubStreamView(screenShareOwner_.c_str());
 }
 
 void KroWindow::onKROForceOffline()
@@ -753,12 +714,13 @@ void KroWindow::HandleUserList(const TeacherControlMessage& message)
         if (id == userId_)
             continue;
         if (id == teacherId_) {
-            if (!teacherTile_)
+            VideoRender* teacher = strip_->TeacherTile();
+            if (teacher == nullptr)
                 continue;
-            teacherTile_->SetVideoActive(member.videoActive);
-            teacherTile_->SetPhotoUrl(FromUtf8(member.photo));
+            teacher->SetVideoActive(member.videoActive);
+            teacher->SetPhotoUrl(FromUtf8(member.photo));
             if (member.videoActive)
-                StartRemoteView(teacherId_, teacherTile_->GetRenderWid());
+                ClassroomVideoStrip::StartRemoteView(teacherId_, teacher->GetRenderWid());
             continue;
         }
         if (knownStudents_.contains(id))
@@ -777,12 +739,12 @@ void KroWindow::HandleEnabledCamera(const TeacherControlMessage& message)
         CloseExternalWindowOf(sender);
         Cloud()->stopRemoteView(message.fromUserId.c_str());
     }
-    VideoRender* tile = TileOf(sender);
+    VideoRender* tile = strip_->TileOf(sender);
     if (tile == nullptr)
         return;
     tile->SetVideoActive(message.check);
     if (message.check)
-        StartRemoteView(sender, tile->GetRenderWid());
+        ClassroomVideoStrip::StartRemoteView(sender, tile->GetRenderWid());
 }
 
 void KroWindow::HandleGetOut()
@@ -813,13 +775,13 @@ void KroWindow::HandleCameraAnswer(bool allowed)
                QStringLiteral("确认"), false, this);
         return;
     }
-    VideoRender* own = StudentTileOf(userId_);
+    VideoRender* own = strip_->StudentTileOf(userId_);
     if (own == nullptr)
         return;
     own->SetVideoActive(true);
     IVYNCCloud* cloud = Cloud();
     cloud->setLocalViewFillMode(0);
-    cloud->startLocalPreview(ViewOf(own->GetRenderWid()));
+    cloud->startLocalPreview(ClassroomVideoStrip::ViewOf(own->GetRenderWid()));
     cloud->muteLocalVideo(false);
 }
 
@@ -953,7 +915,7 @@ void KroWindow::ShowScreenSharePage(const std::string& owner)
     permissions_.ShowScreenShare();
     ApplyToolLook(false);
     screenShareOwner_ = owner;
-    Cloud()->startRemoteSubStreamView(owner.c_str(), ViewOf(ui_.screenWid));
+    Cloud()->startRemoteSubStreamView(owner.c_str(), ClassroomVideoStrip::ViewOf(ui_.screenWid));
 }
 
 void KroWindow::onScreenCapturePaused(int reason)
@@ -1038,59 +1000,10 @@ void KroWindow::onSLXSwitchFile(const char* fileId)
 
 // ---------------------------------------------------------------- audio and video
 
-VideoRender* KroWindow::NewTile(QWidget** container)
-{
-    *container = new QWidget(ui_.RenderWid);
-    (*container)->setFixedSize(114, 90);
-    auto* layout = new QVBoxLayout(*container);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* tile = new VideoRender(*container);
-    layout->addWidget(tile);
-    return tile;
-}
-
 void KroWindow::AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn,
                              bool isSelf, bool isTeacher)
 {
-    QWidget* container = nullptr;
-    VideoRender* tile = NewTile(&container);
-    tile->SetIsTeacher(isTeacher);
-    tile->SetUserId(userId);
-    tile->SetVideoActive(videoOn);
-    tile->SetUserName(name);
-    tile->SetIsSelf(isSelf);
-    tile->SetPhotoUrl(photo);
-    studentTiles_.push_back(Tile {container, tile});
-    connect(tile, &VideoRender::EmitRotateSignal, this, &KroWindow::RotateVideo);
-    connect(tile, &VideoRender::EmitExternalWindow, this, &KroWindow::DealExternalWindow);
-    if (videoOn)
-        StartRemoteView(userId, tile->GetRenderWid());
-    ui_.videolay->addWidget(container);
-}
-
-VideoRender* KroWindow::StudentTileOf(const QString& userId) const
-{
-    for (const Tile& tile : studentTiles_) {
-        if (tile.render->UserId() == userId)
-            return tile.render;
-    }
-    return nullptr;
-}
-
-VideoRender* KroWindow::TileOf(const QString& userId) const
-{
-    if (userId == teacherId_)
-        return teacherTile_.data();
-    return StudentTileOf(userId);
-}
-
-void KroWindow::StartRemoteView(const QString& userId, QWidget* view)
-{
-    const std::string user = Utf8(userId);
-    IVYNCCloud* cloud = Cloud();
-    cloud->setRemoteViewFillMode(user.c_str(), 0);
-    cloud->startRemoteView(user.c_str(), ViewOf(view));
+    strip_->AddTile(userId, name, photo, videoOn, isSelf, isTeacher);
 }
 
 void KroWindow::SetMicIcon(const char* picture)
@@ -1108,7 +1021,7 @@ void KroWindow::on_cameraBtn_clicked()
         return;
     case ClassroomPermissions::CameraStep::Stop:
         StopOwnCamera();
-        if (VideoRender* own = StudentTileOf(userId_))
+        if (VideoRender* own = strip_->StudentTileOf(userId_))
             own->SetVideoActive(false);
         ui_.cameraBtn->setIcon(Icon("camera.png"));
         return;
@@ -1144,9 +1057,9 @@ void KroWindow::ApplyCameraControl(bool allowed)
     cloud->muteLocalVideo(true);
     cloud->stopLocalPreview();
     SendControl(teacher_control_writer::CameraState(false));
-    for (const Tile& tile : studentTiles_) {
-        if (tile.render->UserId() == userId_)
-            tile.render->SetVideoActive(false);
+    for (VideoRender* tile : strip_->StudentTiles()) {
+        if (tile->UserId() == userId_)
+            tile->SetVideoActive(false);
     }
     CloseExternalWindowOf(userId_);
 }
@@ -1215,7 +1128,7 @@ void KroWindow::onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolu
     for (uint32_t i = 0; i < userVolumesCount; ++i) {
         const QString id = FromUtf8(userVolumes[i].userId);
         const bool speaking = userVolumes[i].volume != 0;
-        VideoRender* tile = id.isEmpty() ? StudentTileOf(userId_) : TileOf(id);
+        VideoRender* tile = id.isEmpty() ? strip_->StudentTileOf(userId_) : strip_->TileOf(id);
         if (tile != nullptr)
             tile->SetVolumeHint(speaking);
     }
@@ -1229,12 +1142,12 @@ void KroWindow::onKROUserVideoAvailable(std::string userId, bool available)
         CloseExternalWindowOf(user);
         Cloud()->stopRemoteView(userId.c_str());
     }
-    VideoRender* tile = TileOf(user);
+    VideoRender* tile = strip_->TileOf(user);
     if (tile == nullptr)
         return;
     tile->SetVideoActive(available);
     if (available)
-        StartRemoteView(user, tile->GetRenderWid());
+        ClassroomVideoStrip::StartRemoteView(user, tile->GetRenderWid());
 }
 
 void KroWindow::onKROMemberQuit(std::vector<std::string> userIds)
@@ -1242,23 +1155,10 @@ void KroWindow::onKROMemberQuit(std::vector<std::string> userIds)
     for (const std::string& userId : userIds) {
         LOG(INFO) << "onKROMemberQuit userId: " << platform::EscapedForLog(userId);
         const QString id = FromUtf8(userId);
-        for (auto it = studentTiles_.begin(); it != studentTiles_.end(); ++it) {
-            if (it->render->UserId() == id) {
-                LOG(INFO) << "onKROMemberQuit delete widget";
-                delete it->container;
-                studentTiles_.erase(it);
-                break;
-            }
-        }
+        if (strip_->StudentTileOf(id) != nullptr)
+            LOG(INFO) << "onKROMemberQuit delete widget";
+        strip_->RemoveMember(id);
         knownStudents_.remove(id);
-        for (ExternalWindow* window : externalWindows_) {
-            if (window->VideoData().userId == id) {
-                externalWindows_.remove(window);
-                window->SetNoRestore();
-                window->close();
-                break;
-            }
-        }
     }
 }
 
@@ -1301,101 +1201,17 @@ void KroWindow::DealExternalWindow(TransportVideoData data)
         RunTip(QStringLiteral("未开启摄像头，开启后可放大、旋转画面"), QString(), QStringLiteral("知道了"));
         return;
     }
-    auto* window = new ExternalWindow();
-    connect(window, &ExternalWindow::EmitExternalRotateSignal, this, &KroWindow::RotateVideo);
-    connect(window, &ExternalWindow::EmitExternalRestoreSignal, this, &KroWindow::RestoreExternalWindow);
-    window->SetVideoData(data);
-    window->show();
-    externalWindows_.insert(window);
-
-    IVYNCCloud* cloud = Cloud();
-    const std::string user = Utf8(data.userId);
-    if (data.userId != teacherId_) {
-        for (auto it = studentTiles_.begin(); it != studentTiles_.end(); ++it) {
-            if (it->render->UserId() == data.userId) {
-                delete it->container;
-                studentTiles_.erase(it);
-                break;
-            }
-        }
-        if (data.userId != userId_) {
-            cloud->stopRemoteView(user.c_str());
-            StartRemoteView(data.userId, window->GetRenderWid());
-        } else {
-            cloud->stopLocalPreview();
-            cloud->setLocalViewFillMode(0);
-            cloud->startLocalPreview(ViewOf(window->GetRenderWid()));
-        }
-    } else {
-        if (teacherContainer_)
-            teacherContainer_->hide();
-        cloud->stopRemoteView(user.c_str());
-        StartRemoteView(teacherId_, window->GetRenderWid());
-    }
-    if (teacherContainer_ && teacherContainer_->isHidden() && studentTiles_.empty())
-        ui_.RenderWid->hide();
+    strip_->PopOut(data);
 }
 
 void KroWindow::RestoreExternalWindow(TransportVideoData data)
 {
-    ui_.RenderWid->show();
-    RestoreVideoTile(data);
-    auto* window = qobject_cast<ExternalWindow*>(sender());
-    if (window != nullptr && externalWindows_.contains(window)) {
-        externalWindows_.remove(window);
-        window->SetNoRestore();
-        window->close();
-    }
-}
-
-void KroWindow::RestoreVideoTile(const TransportVideoData& data)
-{
-    IVYNCCloud* cloud = Cloud();
-    const std::string user = Utf8(data.userId);
-    if (data.userId == teacherId_) {
-        if (!teacherTile_)
-            return;
-        teacherTile_->SetIsTeacher(true);
-        teacherTile_->SetVideoActive(data.videoActive);
-        teacherContainer_->show();
-        cloud->stopRemoteView(user.c_str());
-        if (data.videoActive)
-            StartRemoteView(teacherId_, teacherTile_->GetRenderWid());
-        return;
-    }
-    QWidget* container = nullptr;
-    VideoRender* tile = NewTile(&container);
-    tile->SetIsTeacher(false);
-    tile->SetUserId(data.userId);
-    tile->SetUserName(data.userName);
-    tile->SetVideoActive(data.videoActive);
-    tile->SetPhoto(data.photo);
-    if (data.userId != userId_) {
-        cloud->stopRemoteView(user.c_str());
-        if (data.videoActive)
-            StartRemoteView(data.userId, tile->GetRenderWid());
-    } else {
-        cloud->stopLocalPreview();
-        if (data.videoActive)
-            cloud->startLocalPreview(ViewOf(tile->GetRenderWid()));
-    }
-    ui_.videolay->addWidget(container);
-    studentTiles_.push_back(Tile {container, tile});
-    connect(tile, &VideoRender::EmitRotateSignal, this, &KroWindow::RotateVideo);
-    connect(tile, &VideoRender::EmitExternalWindow, this, &KroWindow::DealExternalWindow);
+    strip_->Restore(qobject_cast<ExternalWindow*>(sender()), data);
 }
 
 void KroWindow::CloseExternalWindowOf(const QString& userId)
 {
-    for (ExternalWindow* window : externalWindows_) {
-        if (window->VideoData().userId == userId) {
-            externalWindows_.remove(window);
-            // Its restore request comes back through RestoreExternalWindow before
-            // this returns.
-            window->CloseWithoutVideo();
-            return;
-        }
-    }
+    strip_->CloseExternalWindowOf(userId);
 }
 
 void KroWindow::onError(QVMevokeError errCode, const char* errMsg)
@@ -1403,7 +1219,7 @@ void KroWindow::onError(QVMevokeError errCode, const char* errMsg)
     LOG(ERROR) << "onError: " << errCode << " errMsg: " << Escaped(errMsg);
     QString text;
     if (errCode == QVMEVOKE_ERR_CAMERA_START_FAIL || errCode == -1316) {
-        if (VideoRender* own = StudentTileOf(userId_))
+        if (VideoRender* own = strip_->StudentTileOf(userId_))
             own->SetVideoActive(false);
         text = errCode == QVMEVOKE_ERR_CAMERA_START_FAIL
             ? QStringLiteral("摄像头打开失败，请检查摄像头是否安装成功，如再次点击没反应，可关闭窗口重试！")

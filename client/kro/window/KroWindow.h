@@ -50,6 +50,7 @@
 #include <string>
 #include <vector>
 
+class ClassroomVideoStrip;
 class ColorPaletteWid;
 class EventListener;
 class ExternalWindow;
@@ -151,11 +152,6 @@ private:
     // Where the window is on its way in and out of the class.
     enum class Road { Created, SigningIn, Joining, Joined, Quitting, Closing };
 
-    struct Tile {
-        QWidget* container = nullptr;
-        VideoRender* render = nullptr;
-    };
-
     // Join road and chrome.
     void ShowMask(int mode, bool visible);
     void StartLogin();
@@ -194,15 +190,10 @@ private:
     // Audio and video.
     void AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn, bool isSelf,
                       bool isTeacher);
-    void RestoreVideoTile(const TransportVideoData& data);
     void CloseExternalWindowOf(const QString& userId);
     void ApplyCameraControl(bool allowed);
     void ApplyMicControl(bool allowed);
     void StopOwnCamera();
-    VideoRender* NewTile(QWidget** container);
-    VideoRender* TileOf(const QString& userId) const;  // teacher tile or first student tile
-    VideoRender* StudentTileOf(const QString& userId) const;
-    void StartRemoteView(const QString& userId, QWidget* view);
     void SetMicIcon(const char* picture);
 
     // Chat.
@@ -218,10 +209,7 @@ private:
     QPointer<TipDlg> reminder_;
     QPointer<ColorPaletteWid> palette_;
     QPointer<HomeWorkListWid> homeWorkList_;
-    std::vector<Tile> studentTiles_;
-    QSet<ExternalWindow*> externalWindows_;
-    QPointer<QWidget> teacherContainer_;
-    QPointer<VideoRender> teacherTile_;
+    ClassroomVideoStrip* strip_ = nullptr;  // the tiles and pop-out windows
     QPointer<QTimer> joinTimer_;
     QPointer<QTimer> closeFallback_;
     QSet<QString> knownStudents_;
