@@ -127,6 +127,9 @@ private slots:
     void getOutCountsDown();
     void cameraRequestAndAnnouncements();
     void boardToolsAndBoardSync();
+    void boardEvents_data();
+    void boardEvents();
+    void chromeDragAndPanels();
     void microphoneAndSpeaker();
     void tilesPopOutAndQuit();
     void chatBothWays();
@@ -847,6 +850,105 @@ void TestKroWindow::boardToolsAndBoardSync()
     QVERIFY(!Child("paintWid")->isVisible());
     QTest::mouseClick(Child<QPushButton>("paintBtn"), Qt::LeftButton);
     QVERIFY(Child("paintWid")->isVisible());
+}
+
+void TestKroWindow::boardEvents_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("dialogText");  // empty: no dialog
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("image loading") << "SLX_IMAGE_STATUS_CHANGED" << 1 << "" << false;
+    QTest::newRow("image loaded") << "SLX_IMAGE_STATUS_CHANGED" << 2 << "" << false;
+    QTest::newRow("image failed") << "SLX_IMAGE_STATUS_CHANGED" << 3 << "加载失败,请重试!" << false;
+    QTest::newRow("image status 0") << "SLX_IMAGE_STATUS_CHANGED" << 0 << "加载失败,请重试!" << false;
+    QTest::newRow("board warning") << "SLX_WARNING" << 7 << "" << false;
+    QTest::newRow("board error") << "SLX_ERROR" << 4 << "白板错误 <i>bad</i> : 4" << true;
+}
+
+void TestKroWindow::boardEvents()
+{
+    QFETCH(QString, event);
+    QFETCH(int, code);
+    QFETCH(QString, dialogText);
+    QFETCH(bool, closes);
+    QVERIFY(Join());
+    QSignalSpy leaving(window_.data(), &KroWindow::RefreshStudentMainWidnowCourse);
+    auto* mask = window_->findChild<MaskBackWid*>();
+    QString text;
+    windowtest::ModalAnswer<TipDlg> answer([&](TipDlg* dialog) {
+        text = dialog->findChild<QLabel*>(QStringLiteral("tipTextLab"))->text();
+        dialog->done(1);
+    });
+    SlatrixController* board = GetKROManager()->GetBoardController();
+    const QString script = event.startsWith(QLatin1String("SLX_IMAGE"))
+        ? QStringLiteral("test.raise('callback', '%1', %2, '#DEFAULT', 'http://127.0.0.1/p.png')").arg(event).arg(code)
+        : QStringLiteral("test.raise('callback', '%1', %2, '<i>bad</i>')").arg(event).arg(code);
+    QCOMPARE(QByteArray(board->CallExperimentalAPI(script.toUtf8().constData())), QByteArray("true"));
+    if (!dialogText.isEmpty())
+        QTRY_COMPARE(text, dialogText);
+    if (closes) {
+        // Closed by the board error, without the refresh signal.
+        QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 20000);
+        QCOMPARE(leaving.count(), 0);
+        return;
+    }
+    if (code == 1 && event.startsWith(QLatin1String("SLX_IMAGE"))) {
+        QTRY_VERIFY(mask->isVisible());
+        QCOMPARE(mask->MaskType(), 5);
+    } else {
+        QTest::qWait(400);
+        QVERIFY(!mask->isVisible());
+    }
+    QVERIFY(window_);
+    if (dialogText.isEmpty())
+        QVERIFY(!answer.Seen());
+}
+
+void TestKroWindow::chromeDragAndPanels()
+{
+    // The window's own chrome needs no class.
+    QVERIFY(Open());
+    auto* top = Child("topWid");
+    const QPoint start = window_->pos();
+    const QPoint press = top->mapTo(window_, QPoint(200, 10));
+    auto send = [this](QEvent::Type type, const QPoint& at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, window_->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(window_, &event);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPoint(30, 40), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(window_->pos(), start + QPoint(30, 40));
+    send(QEvent::MouseButtonRelease, press + QPoint(30, 40), Qt::LeftButton, Qt::NoButton);
+    // After the release, moves no longer drag.
+    send(QEvent::MouseMove, QPoint(90, 90), Qt::NoButton, Qt::NoButton);
+    QCOMPARE(window_->pos(), start + QPoint(30, 40));
+    // A press on the board does not start a drag.
+    const QPoint onBoard = Child("stackedWidget")->mapTo(window_, QPoint(100, 100));
+    send(QEvent::MouseButtonPress, onBoard, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, onBoard + QPoint(50, 50), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, onBoard + QPoint(50, 50), Qt::LeftButton, Qt::NoButton);
+    QCOMPARE(window_->pos(), start + QPoint(30, 40));
+
+    // The homework list opens with the button and closes with any press on the window.
+    auto* list = window_->findChild<HomeWorkListWid*>();
+    QTest::mouseClick(Child<QPushButton>("homeWorkBtn"), Qt::LeftButton);
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->height(), window_->height() - 30);
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, press, Qt::LeftButton, Qt::NoButton);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(IconImage(Child<QPushButton>("homeWorkBtn")->icon()), PictureImage("homework.png"));
+
+    // Maximise and back restores the geometry.
+    // (The tiles have overlay buttons of the same name: the window's is in the chat panel.)
+    auto* maximise = Child("chatWid")->findChild<QPushButton*>(QStringLiteral("maxBtn"));
+    const QRect normal = window_->geometry();
+    QTest::mouseClick(maximise, Qt::LeftButton);
+    QCOMPARE(IconImage(maximise->icon()), PictureImage("reset_max.png"));
+    QTest::mouseClick(maximise, Qt::LeftButton);
+    QCOMPARE(IconImage(maximise->icon()), PictureImage("maxminum.png"));
+    QTRY_COMPARE(window_->geometry(), normal);
 }
 
 // ---------------------------------------------------------------- audio and video
