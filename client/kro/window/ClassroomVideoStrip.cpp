@@ -158,12 +158,14 @@ void ClassroomVideoStrip::PopOut(const TransportVideoData& data)
     IVYNCCloud* cloud = Cloud();
     const std::string user = Utf8(data.userId);
     if (data.userId != teacherId_) {
-        DeleteStudentTile(data.userId);
+        // The view stops before the tile it draws into goes.
         if (data.userId != ownId_) {
             cloud->stopRemoteView(user.c_str());
+            DeleteStudentTile(data.userId);
             StartRemoteView(data.userId, window->GetRenderWid());
         } else {
             cloud->stopLocalPreview();
+            DeleteStudentTile(data.userId);
             cloud->setLocalViewFillMode(0);
             cloud->startLocalPreview(ViewOf(window->GetRenderWid()));
         }
@@ -239,9 +241,9 @@ void ClassroomVideoStrip::CloseExternalWindowOf(const QString& userId)
 
 void ClassroomVideoStrip::RemoveMember(const QString& userId)
 {
-    if (StudentTileOf(userId) != nullptr) {
-        DeleteStudentTile(userId);
-    }
+    // The member's view stops before its tile or window goes.
+    Cloud()->stopRemoteView(Utf8(userId).c_str());
+    DeleteStudentTile(userId);
     for (ExternalWindow* window : externalWindows_) {
         if (window->VideoData().userId == userId) {
             externalWindows_.remove(window);
