@@ -629,6 +629,14 @@ void TestKroWindow::teacherControlReceived()
     } else if (effect == QLatin1String("screen")) {
         QTRY_COMPARE(Child<QStackedWidget>("stackedWidget")->currentIndex(), 1);
         QVERIFY(!pen->isEnabled());
+        // The teacher's sub-stream draws into the screen-share page (read from the
+        // X server: the frames are not Qt's).
+        QWidget* screenPage = Child("screenWid");
+        auto shared = [&] {
+            const QImage shot = QGuiApplication::primaryScreen()->grabWindow(screenPage->winId()).toImage();
+            return !shot.isNull() && shot.pixelColor(shot.width() / 2, shot.height() / 2) != QColor(Qt::white);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shared(), 5000);
         // Drawing allowed later enables the tools at once, the share staying in front.
         Teacher(QJsonObject {{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
         QTRY_VERIFY(pen->isEnabled());
