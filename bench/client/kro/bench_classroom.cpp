@@ -4,15 +4,26 @@
 //    first join of the process also starts the browser engine and is shown apart,
 //    then the median of the following joins (each quit again before the next);
 //  - resident memory (VmRSS) of this process plus every process below it (the
-//    render processes) while joined.
+//    render processes) while joined;
+//  - the classroom window: time from the window shown (and EnterClassroom) to the
+//    board visible in the board area with the controls enabled, median of the
+//    windows after the first, and the resident memory of the client with its
+//    render processes in a class with three tiles (teacher, own, another student,
+//    the other two with their cameras on).
 // Prints the figures; asserts nothing about them.
 #include "KROManager.h"
+#include "KroWindow.h"
 #include "SchoolStandin.h"
+#include "VideoRender.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -27,6 +38,7 @@ namespace {
 
 const std::string kStudent = "bench_student";
 const std::string kTeacher = "bench_teacher";
+const std::string kOther = "bench_other";
 
 long StatusKiB(int pid, const char* key)
 {
@@ -110,6 +122,99 @@ KROCallback Into(const std::shared_ptr<Outcome>& outcome)
     };
 }
 
+qint64 Median(std::vector<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    if (values.empty())
+        return 0;
+    return values.size() % 2 ? values[values.size() / 2]
+                             : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+}
+
+// The window has its board shown in the board area and its controls enabled.
+bool WindowReady(KroWindow* window)
+{
+    SlatrixController* board = GetKROManager()->GetBoardController();
+    QWidget* mic = window->findChild<QWidget*>(QStringLiteral("pBarSliderPlus"));
+    QWidget* area = window->findChild<QWidget*>(QStringLiteral("whiteBoardWid"));
+    return board != nullptr && board->GetBoardRenderView() != 0 && mic != nullptr && mic->isEnabled()
+        && area != nullptr && area->isVisible();
+}
+
+ClassEntryInfo Entry(school::SchoolStandin& standin, int32_t classId)
+{
+    ClassEntryInfo entry;
+    entry.qvinInfo.userSig = standin.classroom().MakeUserSig(kStudent);
+    entry.qvinInfo.userID = kStudent;
+    entry.qvinInfo.userName = "bench";
+    entry.qvinInfo.roomID = std::to_string(classId);
+    entry.qvinInfo.teacheUserID = kTeacher;
+    return entry;
+}
+
+// Windows shown one after the other; prints the figures, false on a failure.
+bool BenchWindows(school::SchoolStandin& standin, int windows)
+{
+    std::vector<qint64> times;
+    for (int i = 0; i <= windows; ++i) {
+        const int32_t classId = 8501 + i;
+        const std::string group = std::to_string(classId);
+        standin.classroom().CreateGroup(kTeacher, group);
+        QPointer<KroWindow> window = new KroWindow(QStringLiteral("uid"), QStringLiteral("bench"),
+                                                   Entry(standin, classId), QStringLiteral("1"),
+                                                   QStringLiteral("18:00"), QStringLiteral("19:00"));
+        QElapsedTimer timer;
+        timer.start();
+        window->show();
+        window->EnterClassroom();
+        if (!WaitFor([&] { return window && WindowReady(window); }, 60000)) {
+            std::fprintf(stderr, "window %d did not join\n", i);
+            return false;
+        }
+        const qint64 ms = timer.elapsed();
+        if (i > 0)
+            times.push_back(ms);
+        if (i == windows) {
+            // A class with three tiles: the teacher's, the own and another student's.
+            standin.classroom().SignIn(kOther);
+            standin.classroom().JoinGroup(kOther, group);
+            standin.classroom().EnterRoom(kTeacher, static_cast<uint32_t>(classId));
+            standin.classroom().EnterRoom(kOther, static_cast<uint32_t>(classId));
+            const QJsonObject names {{"type", "username"}, {"to_user_id", "all"},
+                                     {"user_list", QJsonArray {QJsonObject {{"user_id", QString::fromStdString(kTeacher)},
+                                                                            {"is_video_active", true}},
+                                                               QJsonObject {{"user_id", QString::fromStdString(kOther)},
+                                                                            {"user_name", "other"},
+                                                                            {"is_video_active", true}}}}};
+            standin.classroom().SendCustom(kTeacher, 2, group,
+                                           QJsonDocument(names).toJson(QJsonDocument::Compact).toStdString());
+            standin.classroom().PublishCamera(kTeacher, true);
+            standin.classroom().PublishCamera(kOther, true);
+            WaitFor([&] { return window && window->findChildren<VideoRender*>().size() == 3; }, 10000);
+            WaitFor([] { return false; }, 2000);
+            const auto [residentKiB, processes] = TreeResidentKiB();
+            std::printf("classroom window, class with %d tiles: resident memory %ld KiB (%.1f MB) in this process "
+                        "and %d processes below it\n",
+                        window ? static_cast<int>(window->findChildren<VideoRender*>().size()) : 0, residentKiB,
+                        residentKiB / 1024.0, processes);
+            standin.classroom().ExitRoom(kTeacher);
+            standin.classroom().ExitRoom(kOther);
+        }
+        window->close();
+        if (!WaitFor([&] { return window.isNull(); }, 20000)) {
+            std::fprintf(stderr, "window %d did not close\n", i);
+            return false;
+        }
+        WaitFor([] { return GetKROManager()->GetBoardController() == nullptr; }, 5000);
+    }
+    const std::vector<qint64> sorted = [&] { auto copy = times; std::sort(copy.begin(), copy.end()); return copy; }();
+    std::printf("classroom window shown to board visible and controls enabled, median of %d windows: %lld ms "
+                "(min %lld, max %lld)\n",
+                windows, static_cast<long long>(Median(times)), static_cast<long long>(sorted.front()),
+                static_cast<long long>(sorted.back()));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -180,7 +285,8 @@ int main(int argc, char** argv)
     auto logout = std::make_shared<Outcome>();
     manager->Logout(Into(logout));
     WaitFor([&] { return logout->done; }, 5000);
+    const bool windows = BenchWindows(standin, joins);
     manager->Uninit(KROCallback());
     standin.stop();
-    return 0;
+    return windows ? 0 : 1;
 }

@@ -1,13 +1,13 @@
 #include "TipDlg.h"
 
-#include "CustomShadowEffect.h"
 
+#include <QColor>
 #include <QGridLayout>
+#include <QLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -29,19 +29,14 @@ const char kStyleSheet[] =
 
 }  // namespace
 
-TipDlg::TipDlg(QWidget* parent) : QDialog(parent) {
+TipDlg::TipDlg(QWidget* parent) : FramelessDialog(parent) {
     BuildForm();
 
     countDownTimer_ = new QTimer(this);
     connect(countDownTimer_.data(), &QTimer::timeout, this, &TipDlg::OnCountDownTick);
 
-    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setAttribute(Qt::WA_TranslucentBackground);
-    auto* shadow = new CustomShadowEffect(this);
-    shadow->setDistance(0.0);
-    shadow->setBlurRadius(20.0);
-    shadow->setColor(QColor(0, 0, 0, 79));
-    setGraphicsEffect(shadow);
+    SetSoftShadow(20.0, 0.0, QColor(0, 0, 0, 79));
+    SetDrag(DragButtons::Left, DragButtons::Any);
 }
 
 TipDlg::~TipDlg() {
@@ -56,14 +51,9 @@ void TipDlg::BuildForm() {
     setWindowIcon(QIcon(QStringLiteral(":/education/Resources/education/student_ico.ico")));
     setStyleSheet(QString::fromUtf8(kStyleSheet));
 
-    auto* outer = new QGridLayout(this);
-    outer->setSpacing(0);
-    outer->setContentsMargins(5, 5, 5, 5);
-
-    auto* backWid = new QWidget(this);
-    backWid->setObjectName(QStringLiteral("backWid"));
+    QWidget* backWid = AddBackWidget(QMargins(5, 5, 5, 5));
+    layout()->setSpacing(0);
     backWid->setMinimumSize(438, 180);
-    backWid->setAttribute(Qt::WA_StyledBackground, true);
     auto* backGrid = new QGridLayout(backWid);
     backGrid->setSpacing(6);
     backGrid->setContentsMargins(20, 21, 20, 15);
@@ -104,8 +94,6 @@ void TipDlg::BuildForm() {
     cancelBtn_->setText(QStringLiteral("稍后尝试"));
     buttons->addWidget(cancelBtn_);
     backGrid->addLayout(buttons, 1, 0);
-
-    outer->addWidget(backWid, 0, 0);
 
     QMetaObject::connectSlotsByName(this);
 }
@@ -162,19 +150,4 @@ void TipDlg::EndWithGetout() {
 
 void TipDlg::on_cancelBtn_clicked() {
     done(-1);
-}
-
-void TipDlg::mousePressEvent(QMouseEvent* event) {
-    drag_.Press(*event, *this, event->button() == Qt::LeftButton);
-    QDialog::mousePressEvent(event);
-}
-
-void TipDlg::mouseMoveEvent(QMouseEvent* event) {
-    drag_.Move(*event, *this);
-    QDialog::mouseMoveEvent(event);
-}
-
-void TipDlg::mouseReleaseEvent(QMouseEvent* event) {
-    drag_.Release();
-    QDialog::mouseReleaseEvent(event);
 }

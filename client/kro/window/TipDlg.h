@@ -1,8 +1,7 @@
 #pragma once
 
-#include "WindowDrag.h"
+#include "FramelessDialog.h"
 
-#include <QDialog>
 #include <QPointer>
 
 class QLabel;
@@ -11,12 +10,13 @@ class QTimer;
 
 // The classroom's reminder dialog: a warning mark, a bold title, one line of text
 // and up to two buttons, with an optional count-down on the confirm button.
-// Frameless with a soft shadow; moves with the left mouse button. Used modally
+// Frameless with a soft shadow (the client's frameless-dialog base); moves with
+// the left mouse button. Used modally
 // (exec() on a local object) or on the heap with WA_DeleteOnClose and show().
 // exec() gives 1 after the confirm button or the end of the count-down, -1 after
 // the cancel button and 0 when rejected otherwise (Escape). Texts are shown as
 // plain text. GUI thread only.
-class TipDlg : public QDialog {
+class TipDlg : public FramelessDialog {
     Q_OBJECT
 public:
     explicit TipDlg(QWidget* parent = nullptr);
@@ -38,11 +38,6 @@ signals:
     // The confirm button was pressed or the count-down ended.
     void EmitGetout();
 
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
 private slots:
     void on_confirmBtn_clicked();
     void on_cancelBtn_clicked();
@@ -59,5 +54,4 @@ private:
     QPushButton* cancelBtn_ = nullptr;
     QPointer<QTimer> countDownTimer_;
     int count_ = 0;
-    WindowDrag drag_;
 };

@@ -1,0 +1,86 @@
+#pragma once
+
+// The classroom window's video strip: the teacher's tile, one tile per student
+// (the student's own included) and the tiles popped out into windows of their
+// own, with the audio/video views that draw into them. The window decides when a
+// tile comes or goes; the strip creates, moves and deletes the widgets and starts
+// and stops the views. Tiles and pop-out windows send their rotate, pop-out and
+// restore requests to the window's slots RotateVideo, DealExternalWindow and
+// RestoreExternalWindow. GUI thread only.
+
+#include "TransportVideoData.h"
+
+#include "IVYNCCloud.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+class ExternalWindow;
+class QHBoxLayout;
+class QWidget;
+class VideoRender;
+
+class ClassroomVideoStrip : public QObject {
+    Q_OBJECT
+
+public:
+    // strip: the strip widget (RenderWid) with its teacher and student layouts;
+    // window: the classroom window whose slots receive the tiles' requests.
+    ClassroomVideoStrip(QWidget* strip, QHBoxLayout* teacherLay, QHBoxLayout* videoLay, const QString& teacherId,
+                        const QString& ownId, QObject* window);
+    // Closes the pop-out windows left, without restoring them.
+    ~ClassroomVideoStrip() override;
+
+    VideoRender* TeacherTile() const { return teacherTile_.data(); }
+    // The teacher tile for the teacher's id, else the first student tile of the id.
+    VideoRender* TileOf(const QString& userId) const;
+    VideoRender* StudentTileOf(const QString& userId) const;
+    std::vector<VideoRender*> StudentTiles() const;
+
+    // A student tile at the end of the strip; its remote view starts when videoOn.
+    void AddTile(const QString& userId, const QString& name, const QString& photo, bool videoOn, bool isSelf,
+                 bool isTeacher);
+    // Moves a tile with video into a window of its own; a student's tile leaves the
+    // strip, the teacher's is hidden. The strip hides when nothing is left in it.
+    void PopOut(const TransportVideoData& data);
+    // The pop-out window `from` asks to come back: the tile returns and the window
+    // closes (when it is one of the strip's).
+    void Restore(ExternalWindow* from, const TransportVideoData& data);
+    // Closes the user's pop-out window with its video off; its tile comes back
+    // before this returns.
+    void CloseExternalWindowOf(const QString& userId);
+    // A member left: its tile goes and its pop-out window closes without a tile.
+    void RemoveMember(const QString& userId);
+    // Stops every view of the strip and its pop-out windows, then closes those
+    // windows without restoring them.
+    void StopAndCloseAll();
+
+    // Starts userId's remote view in view (fill mode 0 first).
+    static void StartRemoteView(const QString& userId, QWidget* view);
+    static VYNCView ViewOf(QWidget* widget);
+
+private:
+    struct Tile {
+        QWidget* container = nullptr;
+        VideoRender* render = nullptr;
+    };
+
+    VideoRender* NewTile(QWidget** container);
+    void ConnectTile(VideoRender* tile);
+    void RestoreTile(const TransportVideoData& data);
+    void DeleteStudentTile(const QString& userId);
+
+    QWidget* strip_;
+    QHBoxLayout* videoLay_;
+    QString teacherId_;
+    QString ownId_;
+    QPointer<QObject> window_;
+    QPointer<QWidget> teacherContainer_;
+    QPointer<VideoRender> teacherTile_;
+    std::vector<Tile> studentTiles_;
+    QSet<ExternalWindow*> externalWindows_;
+};

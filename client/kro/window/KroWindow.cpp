@@ -1,0 +1,1386 @@
+#include "KroWindow.h"
+
+#include "ClassIdFromRoomId.h"
+#include "ClassroomVideoStrip.h"
+#include "ColorPaletteWid.h"
+#include "ExternalWindow.h"
+#include "HomeWorkListWid.h"
+#include "HomeWorkWid.h"
+#include "HttpGet.h"
+#include "KroImMessage.h"
+#include "LogText.h"
+#include "MaskBackWid.h"
+#include "NativeChildWindow.h"
+#include "PBarSliderPlus.h"
+#include "SliderAbsoluteSetStyle.h"
+#include "TeacherControlWriter.h"
+#include "TipDlg.h"
+#include "VideoRender.h"
+#include "WebServiceRequests.h"
+
+#include "EventListener.h"
+#include "ImStatusListener.h"
+#include "KROManager.h"
+#include "MessageListener.h"
+#include "VyncListener.h"
+#include "WhiteBoardListener.h"
+
+#include <glog/logging.h>
+#include <json/json.h>
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+constexpr int kJoinTimeoutMs = 120000;
+// A failed sign-in is tried again after this pause, through the event loop.
+constexpr int kLoginRetryMs = 1000;
+// The quit and sign-out results normally end the close road; without an answer
+// from the service the window closes after this.
+constexpr int kCloseFallbackMs = 8000;
+constexpr int kDestroyedLeaveMs = 1500;
+constexpr int kTeacherAbsent1 = 10010;
+constexpr int kTeacherAbsent2 = 10015;
+constexpr int kMaskNone = 0;
+constexpr int kMaskLoading = 5;
+
+struct ToolLooks {
+    const char* active;
+    const char* normal;
+    const char* disabled;
+};
+
+// Group ids 0-4: the board tools with their tool numbers.
+constexpr std::array<SlatrixToolType, 5> kToolNumbers = {SLATRIX_TOOL_TYPE_PEN, SLATRIX_TOOL_TYPE_ERASER,
+                                                         SLATRIX_TOOL_TYPE_ELLIPSE, SLATRIX_TOOL_TYPE_RECTANGLE,
+                                                         SLATRIX_TOOL_TYPE_LINE};
+constexpr std::array<ToolLooks, 5> kToolLooks = {{
+    {"active_pen.png", "pen.png", "mute_pen.png"},
+    {"active_erase.png", "erase.png", "mute_erase.png"},
+    {"active_circular.png", "circular.png", "mute_circular.png"},
+    {"active_rect.png", "rect.png", "mute_rect.png"},
+    {"active_line.png", "line.png", "mute_line.png"},
+}};
+constexpr int kColorId = 5;
+constexpr int kUndoId = 6;
+constexpr int kRedoId = 7;
+
+const char kSliderEnabled[] =
+    "QSlider::groove:vertical{width:3px;border:1px solid #C0C0C0;background:#C0C0C0;border-radius:2px;"
+    "padding-left:-1px;padding-right:-1px;}"
+    "QSlider::handle:vertical{background:#ffffff;height:6px;width:18px;margin:0 -9px;}";
+const char kSliderDisabled[] =
+    "QSlider::groove:vertical{width:3px;border:1px solid #202020;background:#202020;border-radius:2px;"
+    "padding-left:-1px;padding-right:-1px;}"
+    "QSlider::handle:vertical{background:#202020;height:6px;width:18px;margin:0 -9px;}";
+
+QIcon Icon(const char* name)
+{
+    return QIcon(QStringLiteral(":/kro/Resources/kro/") + QLatin1String(name));
+}
+
+QPixmap Pixmap(const char* name)
+{
+    return QPixmap(QStringLiteral(":/kro/Resources/kro/") + QLatin1String(name));
+}
+
+std::string Utf8(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+QString FromUtf8(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
+}
+
+QString FromUtf8(const char* text)
+{
+    return text != nullptr ? QString::fromUtf8(text) : QString();
+}
+
+// A result callback that only logs: "<what>: module code desc: desc".
+KROCallback LogResult(const char* what)
+{
+    return [what](KROModule module, int32_t code, const std::string& desc) {
+        LOG(INFO) << what << ": " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
+    };
+}
+
+std::string Escaped(const char* text)
+{
+    return platform::EscapedForLog(std::string(text != nullptr ? text : ""));
+}
+
+}  // namespace
+
+KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassEntryInfo& entry,
+                     const QString& scheduleId, const QString& startTime, const QString& endTime, QWidget* parent)
+    : QWidget(parent),
+      reader_(entry.qvinInfo.userID, entry.qvinInfo.teacheUserID)
+{
+    RegisterVideoTileTypes();
+    imStatusRelay_ = new ImStatusListener(this, nullptr);
+    eventRelay_ = new EventListener(this, nullptr);
+    messageRelay_ = new MessageListener(this, nullptr);
+    boardRelay_ = new WhiteBoardListener(this, nullptr);
+    vyncRelay_ = new VyncListener(this, nullptr);
+
+    mask_ = new MaskBackWid(this);
+    joinTimer_ = new QTimer(this);
+
+    entry_ = entry;
+    const QvinInfo& qvin = entry.qvinInfo;
+    teacherId_ = FromUtf8(qvin.teacheUserID);
+    classId_ = ClassIdFromRoomId(FromUtf8(qvin.roomID));
+    userId_ = FromUtf8(qvin.userID);
+    userSig_ = qvin.userSig;
+    userName_ = FromUtf8(qvin.userName);
+    photo_ = FromUtf8(qvin.uphoto);
+    uid_ = uid;
+    scheduleId_ = scheduleId;
+
+    ui_.Setup(this);
+    mask_->hide();
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    ui_.classTimeLab->setText(QStringLiteral("%1-%2").arg(startTime, endTime));
+    ui_.courseTitleLab->setText(courseName);
+
+    for (QSlider* slider : {ui_.penWidthSlider, ui_.volSlider}) {
+        auto* style = new SliderAbsoluteSetStyle(slider->style());
+        style->setParent(slider);
+        slider->setStyle(style);
+    }
+
+    homeWorkList_ = new HomeWorkListWid(scheduleId_, uid_, this);
+    connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, this, &KroWindow::RefreshHomeWork);
+    connect(homeWorkList_.data(), &HomeWorkListWid::EmitHideSignal, this,
+            [this] { ui_.homeWorkBtn->setIcon(Icon("homework.png")); });
+    connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, this, [this] {
+        LOG(INFO) << "upload homework";
+        SendControl(teacher_control_writer::Homework(true, Utf8(teacherId_)));
+    });
+    connect(homeWorkList_.data(), &HomeWorkListWid::DeleteHomeWork, this, [this] {
+        LOG(INFO) << "delete homework";
+        SendControl(teacher_control_writer::Homework(false, Utf8(teacherId_)));
+    });
+    homeWorkList_->hide();
+    ui_.stackedWidget->setMouseTracking(true);
+
+    connect(joinTimer_.data(), &QTimer::timeout, this, &KroWindow::OnJoinTimeout);
+
+    InitToolButtons();
+    ApplyDrawEnable(false);
+
+    connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
+    ui_.chatListWidget->setSpacing(6);
+    ui_.chatSendMsgEdit->installEventFilter(this);
+    ui_.whiteBoardWid->installEventFilter(this);
+
+    strip_ = new ClassroomVideoStrip(ui_.RenderWid, ui_.teacherlay, ui_.videolay, teacherId_, userId_, this);
+
+    connect(ui_.pBarSliderPlus, &PBarSliderPlus::HandleChange, this, &KroWindow::MicValueChange);
+    connect(ui_.volSlider, &QSlider::valueChanged, this, &KroWindow::VoiceValueChange);
+}
+
+KroWindow::~KroWindow()
+{
+    // A window deleted without its close road still leaves nothing of itself
+    // behind in the manager, the audio/video object or the board.
+    if (listenersAdded_) {
+        KROManager* manager = GetKROManager();
+        manager->RemoveEventListener(eventRelay_);
+        manager->RemoveMessageListener(messageRelay_);
+        manager->RemoveIMStatusListener(imStatusRelay_);
+        Cloud()->removeCallback(vyncRelay_);
+    }
+    if (SlatrixController* board = Board())
+        board->RemoveCallback(boardRelay_);
+    delete palette_.data();
+    delete imStatusRelay_.data();
+    delete eventRelay_.data();
+    delete messageRelay_.data();
+    delete boardRelay_.data();
+    delete vyncRelay_.data();
+}
+
+SlatrixController* KroWindow::Board() const
+{
+    return GetKROManager()->GetBoardController();
+}
+
+IVYNCCloud* KroWindow::Cloud() const
+{
+    return GetKROManager()->GetVYNCCloud();
+}
+
+void KroWindow::SendControl(const std::string& payload)
+{
+    GetKROManager()->SendGroupCustomMessage(payload, KROCallback());
+}
+
+std::optional<int> KroWindow::RunTip(const QString& title, const QString& text, const QString& confirm,
+                                     bool bottomRight, QWidget* parent)
+{
+    QPointer<KroWindow> self(this);
+    QPointer<TipDlg> dialog = new TipDlg(parent);
+    dialog->SetTipText(title, text);
+    dialog->SetButtons(confirm, QString(), true, false);
+    if (bottomRight)
+        dialog->MoveToBottomRight();
+    const int result = dialog->exec();
+    delete dialog.data();
+    if (!self)
+        return std::nullopt;
+    return result;
+}
+
+// ---------------------------------------------------------------- join road
+
+void KroWindow::EnterClassroom()
+{
+    if (!classId_) {
+        LOG(WARNING) << "Lesson entry with room id \"" << platform::EscapedForLog(entry_.qvinInfo.roomID)
+                     << "\", which names no class; leaving";
+        Leave();
+        return;
+    }
+    listenersAdded_ = true;
+    if (mask_) {
+        ShowMask(kMaskLoading, true);
+        joinTimer_->start(kJoinTimeoutMs);
+    }
+    KROManager* manager = GetKROManager();
+    manager->AddIMStatusListener(imStatusRelay_);
+    manager->AddMessageListener(messageRelay_);
+    manager->AddEventListener(eventRelay_);
+    Cloud()->addCallback(vyncRelay_);
+    SetMicIcon("mute_mic.png");
+    ui_.pBarSliderPlus->setEnabled(false);
+    StartLogin();
+}
+
+void KroWindow::StartLogin()
+{
+    road_ = Road::SigningIn;
+    QPointer<KroWindow> self(this);
+    const std::shared_ptr<bool> cancelled = signInCancelled_;
+    GetKROManager()->Login(Utf8(userId_), userSig_, [self, cancelled](KROModule, int32_t code, const std::string& desc) {
+        LOG(INFO) << "Login res code: " << code << " desc: " << platform::EscapedForLog(desc);
+        if (*cancelled) {
+            // The window closed while signing in: a sign-in that succeeded late is
+            // undone at once.
+            if (code == 0)
+                GetKROManager()->Logout(LogResult("Logout"));
+            return;
+        }
+        if (!self || self->road_ != Road::SigningIn)
+            return;
+        if (code != 0) {
+            QTimer::singleShot(kLoginRetryMs, self.data(), [self] {
+                if (self && self->road_ == Road::SigningIn)
+                    self->StartLogin();
+            });
+            return;
+        }
+        self->road_ = Road::Joining;
+        QPointer<KroWindow> window = self;
+        GetKROManager()->JoinClassroom(self->JoinOption(), [window](KROModule module, int32_t code,
+                                                                    const std::string& desc) {
+            LOG(INFO) << "Join: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
+            if (window)
+                window->CallbackJoin(code, desc.c_str());
+        });
+    });
+}
+
+KROClassroomOption KroWindow::JoinOption() const
+{
+    KROClassroomOption option;
+    option.classId = classId_.value_or(0);
+    option.openCamera = false;
+    option.openMic = true;
+    option.boardCallback = boardRelay_;
+    option.boardInitParam.drawEnable = false;
+    option.boardInitParam.toolType = SLATRIX_TOOL_TYPE_PEN;
+    option.boardInitParam.brushColor = {61, 147, 255, 255};
+    option.boardInitParam.brushThin = 30;
+    return option;
+}
+
+void KroWindow::JoinWithOption()
+{
+    road_ = Road::Joining;
+    QPointer<KroWindow> self(this);
+    GetKROManager()->JoinClassroom(JoinOption(), [self](KROModule, int32_t code, const std::string& desc) {
+        if (self)
+            self->CallbackJoin(code, desc.c_str());
+    });
+}
+
+void KroWindow::CallbackJoin(int code, const char* desc)
+{
+    (void)desc;
+    if (road_ != Road::Joining)
+        return;
+    if (code == 0) {
+        if (mask_) {
+            ShowMask(kMaskNone, false);
+            joinTimer_->stop();
+        }
+        AddVideoTile(userId_, QString(), photo_, false, true, false);
+        road_ = Road::Joined;
+        EmbedBoard();
+        SendControl(teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)));
+        displayNames_.insert(teacherId_, QStringLiteral("老师"));
+        ApplyJoinedAudioVideo();
+        ui_.pBarSliderPlus->setEnabled(true);
+        return;
+    }
+    if (code == kTeacherAbsent1 || code == kTeacherAbsent2) {
+        if (mask_) {
+            ShowMask(kMaskNone, true);
+            joinTimer_->stop();
+        }
+        // The form's own texts: the teacher is not in the classroom yet.
+        QPointer<KroWindow> self(this);
+        QPointer<TipDlg> dialog = new TipDlg(this);
+        const int result = dialog->exec();
+        delete dialog.data();
+        if (!self || road_ != Road::Joining)
+            return;
+        if (result == 1) {
+            ShowMask(kMaskLoading, true);
+            JoinWithOption();
+            return;
+        }
+        Leave();
+        return;
+    }
+    Leave();
+}
+
+void KroWindow::EmbedBoard()
+{
+    SlatrixController* board = Board();
+    if (board == nullptr)
+        return;
+    const SlatrixWindowHandle view = board->GetBoardRenderView();
+    QWidget* area = ui_.whiteBoardWid;
+    native_child_window::Reparent(view, static_cast<std::uint32_t>(area->winId()));
+    board->SetBoardRenderViewPos(0, 0, area->width(), area->height());
+    native_child_window::Show(view);
+}
+
+void KroWindow::ApplyJoinedAudioVideo()
+{
+    IVYNCCloud* cloud = Cloud();
+    cloud->enableAudioVolumeEvaluation(300);
+    cloud->setPlaybackMode(1);
+    cloud->setStreamProfile(1, 9, 9, 9);
+    cloud->muteLocalAudio(false);
+    cloud->muteLocalVideo(false);
+}
+
+void KroWindow::OnJoinTimeout()
+{
+    if (!RunTip(QStringLiteral("提醒"), QStringLiteral("请求超时，请关闭重试"), QStringLiteral("稍后尝试"), false, this))
+        return;
+    Leave();
+}
+
+void KroWindow::ShowMask(int mode, bool visible)
+{
+    if (!mask_)
+        return;
+    mask_->SetMaskType(mode);
+    mask_->setGeometry(geometry());
+    mask_->setVisible(visible);
+    showNormal();
+}
+
+void KroWindow::Leave()
+{
+    emit RefreshStudentMainWidnowCourse();
+    if (permissions_.CameraOn())
+        Cloud()->stopLocalPreview();
+    close();
+}
+
+void KroWindow::on_closeBtn_clicked()
+{
+    Leave();
+}
+
+void KroWindow::on_leaveBtn_clicked()
+{
+    Leave();
+}
+
+void KroWindow::CloseByRecvMsg()
+{
+    Leave();
+}
+
+// ---------------------------------------------------------------- close road
+
+void KroWindow::closeEvent(QCloseEvent* event)
+{
+    if (listenersAdded_) {
+        listenersAdded_ = false;
+        KROManager* manager = GetKROManager();
+        manager->RemoveEventListener(eventRelay_);
+        manager->RemoveMessageListener(messageRelay_);
+        manager->RemoveIMStatusListener(imStatusRelay_);
+        Cloud()->removeCallback(vyncRelay_);
+    }
+    switch (road_) {
+    case Road::Joining:
+    case Road::Joined:
+        StartQuitRoad();
+        event->ignore();
+        return;
+    case Road::Quitting:
+        event->ignore();
+        return;
+    case Road::SigningIn:
+        // Not in the class yet: signing out is all there is to undo, now and once
+        // more should the pending sign-in still succeed.
+        *signInCancelled_ = true;
+        GetKROManager()->Logout(LogResult("Logout"));
+        break;
+    case Road::Created:
+    case Road::Closing:
+        break;
+    }
+    road_ = Road::Closing;
+    FinishClose();
+    event->accept();
+}
+
+void KroWindow::StartQuitRoad()
+{
+    road_ = Road::Quitting;
+    QPointer<KroWindow> self(this);
+    // close() from inside a result runs from the event loop, never inside the
+    // manager's call.
+    auto closeLater = [self] {
+        if (!self)
+            return;
+        QTimer::singleShot(0, self.data(), [self] {
+            if (self && self->road_ == Road::Quitting) {
+                self->road_ = Road::Closing;
+                self->close();
+            }
+        });
+    };
+    closeFallback_ = new QTimer(this);
+    closeFallback_->setSingleShot(true);
+    connect(closeFallback_.data(), &QTimer::timeout, this, [this] {
+        LOG(WARNING) << "No answer to the quit or the sign-out; closing the classroom window";
+        road_ = Road::Closing;
+        close();
+    });
+    closeFallback_->start(kCloseFallbackMs);
+    GetKROManager()->QuitClassroom(false, [self, closeLater](KROModule module, int32_t code, const std::string& desc) {
+        LOG(INFO) << "Quit: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
+        GetKROManager()->Logout([closeLater](KROModule module, int32_t code, const std::string& desc) {
+            LOG(INFO) << "Logout: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
+            closeLater();
+        });
+    });
+}
+
+void KroWindow::FinishClose()
+{
+    StopViews();
+    if (SlatrixController* board = Board()) {
+        // Still there (the service never answered the quit): the board's window is
+        // handed back to the root before this window's X window goes.
+        native_child_window::Reparent(board->GetBoardRenderView(), 0);
+        native_child_window::Sync();
+    }
+    delete joinTimer_.data();
+    delete closeFallback_.data();
+    delete mask_.data();
+    delete reminder_.data();
+    delete palette_.data();
+}
+
+void KroWindow::StopViews()
+{
+    strip_->StopAndCloseAll();
+    if (!screenShareOwner_.empty())
+        Cloud()->stopRemoteSubStreamView(screenShareOwner_.c_str());
+}
+
+void KroWindow::onKROForceOffline()
+{
+    delete reminder_.data();
+    reminder_ = new TipDlg(this);
+    reminder_->setAttribute(Qt::WA_DeleteOnClose);
+    reminder_->StartCountDown(10);
+    reminder_->SetButtons(QStringLiteral("10s后关闭"), QString(), true, false);
+    reminder_->SetTipText(QStringLiteral("你的账号在其他设备登录了！如不是本人操作，请确定后重启程序！"), QString());
+    QPointer<KroWindow> self(this);
+    reminder_->exec();
+    if (self)
+        emit MultiSpotLogin();
+}
+
+void KroWindow::onKROClassroomDestroy()
+{
+    QTimer::singleShot(kDestroyedLeaveMs, this, &KroWindow::Leave);
+}
+
+void KroWindow::onUserExit(const char* userId, int reason)
+{
+    LOG(INFO) << "onUserExit: " << Escaped(userId) << " reason: " << reason;
+}
+
+void KroWindow::onUserEnter(const char* userId)
+{
+    (void)userId;
+}
+
+// ---------------------------------------------------------------- chrome
+
+void KroWindow::showEvent(QShowEvent* event)
+{
+    setAttribute(Qt::WA_Mapped);
+    QWidget::showEvent(event);
+}
+
+void KroWindow::resizeEvent(QResizeEvent* event)
+{
+    if (SlatrixController* board = Board())
+        native_child_window::Resize(board->GetBoardRenderView(), ui_.whiteBoardWid->width(),
+                                    ui_.whiteBoardWid->height());
+    QWidget::resizeEvent(event);
+}
+
+void KroWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (homeWorkList_)
+            homeWorkList_->hide();
+        const QRect board(ui_.stackedWidget->mapTo(this, QPoint(0, 0)), ui_.stackedWidget->size());
+        if (!maximized_ && !fullScreen_ && !board.contains(event->pos())) {
+            dragging_ = true;
+            for (QObject* tile : ui_.RenderWid->findChildren<VideoRender*>()) {
+                for (const char* name : {"rotateBtn", "maxBtn"}) {
+                    if (auto* button = tile->findChild<QPushButton*>(QLatin1String(name)))
+                        button->hide();
+                }
+            }
+        }
+    }
+    dragX_ = event->globalPos().x() - pos().x();
+    dragY_ = event->globalPos().y() - pos().y();
+    QWidget::mousePressEvent(event);
+}
+
+void KroWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (dragging_)
+        move(event->globalPos() - QPoint(dragX_, dragY_));
+    QWidget::mouseMoveEvent(event);
+}
+
+void KroWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragging_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void KroWindow::on_minBtn_clicked()
+{
+    showMinimized();
+}
+
+void KroWindow::on_maxBtn_clicked()
+{
+    maximized_ = !maximized_;
+    if (maximized_) {
+        normalGeometry_ = geometry();
+        showMaximized();
+        ui_.maxBtn->setIcon(Icon("reset_max.png"));
+    } else {
+        showNormal();
+        setGeometry(normalGeometry_);
+        ui_.maxBtn->setIcon(Icon("maxminum.png"));
+    }
+}
+
+void KroWindow::on_fullBtn_clicked()
+{
+    fullScreen_ = !fullScreen_;
+    if (fullScreen_) {
+        maximized_ = false;
+        ui_.fullBtn->setIconSize(QSize(40, 44));
+        ui_.fullBtn->setIcon(Icon("active_full.png"));
+        showFullScreen();
+        ui_.topWid->hide();
+        ui_.chatWid->hide();
+    } else {
+        showNormal();
+        ui_.fullBtn->setIconSize(QSize(20, 44));
+        ui_.fullBtn->setIcon(Icon("full.png"));
+        ui_.topWid->show();
+        ui_.chatWid->show();
+    }
+}
+
+bool KroWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_.chatSendMsgEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            SendChatLine();
+            return true;
+        }
+    }
+    if (watched == ui_.whiteBoardWid && event->type() == QEvent::Resize) {
+        if (SlatrixController* board = Board())
+            board->SetBoardRenderViewPos(0, 0, ui_.whiteBoardWid->width(), ui_.whiteBoardWid->height());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- teacher control
+
+void KroWindow::onKRORecvGroupCustomMessage(std::string fromUserId, std::string data)
+{
+    const TeacherControlMessage message = reader_.Read(fromUserId, data);
+    using Kind = TeacherControlMessage::Kind;
+    switch (message.kind) {
+    case Kind::Ignored:
+        return;
+    case Kind::UserList:
+        HandleUserList(message);
+        return;
+    case Kind::SwitchWhiteboard:
+        ShowBoardPage();
+        Cloud()->stopRemoteSubStreamView(message.fromUserId.c_str());
+        return;
+    case Kind::SwitchScreenShare:
+        ShowScreenSharePage(message.fromUserId);
+        return;
+    case Kind::EnabledCamera:
+        HandleEnabledCamera(message);
+        return;
+    case Kind::WhiteboardControl:
+        ApplyDrawEnable(message.check);
+        return;
+    case Kind::CameraControl:
+        ApplyCameraControl(message.check);
+        return;
+    case Kind::MicControl:
+        ApplyMicControl(message.check);
+        return;
+    case Kind::GetOut:
+        HandleGetOut();
+        return;
+    case Kind::CameraAnswer:
+        HandleCameraAnswer(message.check);
+        return;
+    }
+}
+
+void KroWindow::HandleUserList(const TeacherControlMessage& message)
+{
+    for (const TeacherControlMember& member : message.members) {
+        const QString id = FromUtf8(member.userId);
+        if (id == userId_)
+            continue;
+        if (id == teacherId_) {
+            VideoRender* teacher = strip_->TeacherTile();
+            if (teacher == nullptr)
+                continue;
+            teacher->SetVideoActive(member.videoActive);
+            teacher->SetPhotoUrl(FromUtf8(member.photo));
+            if (member.videoActive)
+                ClassroomVideoStrip::StartRemoteView(teacherId_, teacher->GetRenderWid());
+            continue;
+        }
+        if (knownStudents_.contains(id))
+            continue;
+        knownStudents_.insert(id);
+        const QString name = FromUtf8(member.userName);
+        displayNames_.insert(id, name);
+        AddVideoTile(id, name, FromUtf8(member.photo), member.videoActive, false, false);
+    }
+}
+
+void KroWindow::HandleEnabledCamera(const TeacherControlMessage& message)
+{
+    const QString sender = FromUtf8(message.fromUserId);
+    if (!message.check) {
+        CloseExternalWindowOf(sender);
+        Cloud()->stopRemoteView(message.fromUserId.c_str());
+    }
+    VideoRender* tile = strip_->TileOf(sender);
+    if (tile == nullptr)
+        return;
+    tile->SetVideoActive(message.check);
+    if (message.check)
+        ClassroomVideoStrip::StartRemoteView(sender, tile->GetRenderWid());
+}
+
+void KroWindow::HandleGetOut()
+{
+    delete reminder_.data();
+    if (permissions_.MicOn()) {
+        Cloud()->stopLocalAudio();
+        permissions_.MicStopped();
+    }
+    reminder_ = new TipDlg(this);
+    reminder_->setAttribute(Qt::WA_DeleteOnClose);
+    reminder_->StartCountDown(3);
+    reminder_->SetButtons(QStringLiteral("3s后关闭"), QString(), true, false);
+    reminder_->SetTipText(QStringLiteral("已被老师移出教室"), QString());
+    connect(reminder_.data(), &TipDlg::EmitGetout, reminder_.data(), [this] {
+        emit RefreshStudentMainWidnowCourse();
+        if (permissions_.CameraOn())
+            Cloud()->stopLocalPreview();
+        close();
+    });
+    reminder_->show();
+}
+
+void KroWindow::HandleCameraAnswer(bool allowed)
+{
+    if (!allowed) {
+        RunTip(QStringLiteral("视频互动人数已达上限"), QStringLiteral("最多支持接入2人，请等待互动学员关闭摄像头后重试"),
+               QStringLiteral("确认"), false, this);
+        return;
+    }
+    VideoRender* own = strip_->StudentTileOf(userId_);
+    if (own == nullptr)
+        return;
+    own->SetVideoActive(true);
+    IVYNCCloud* cloud = Cloud();
+    cloud->setLocalViewFillMode(0);
+    cloud->startLocalPreview(ClassroomVideoStrip::ViewOf(own->GetRenderWid()));
+    cloud->muteLocalVideo(false);
+}
+
+// ---------------------------------------------------------------- board tools
+
+void KroWindow::InitToolButtons()
+{
+    const std::array<QPushButton*, 8> buttons = {ui_.penBtn,   ui_.eraseBtn, ui_.circularBtn, ui_.rectBtn,
+                                                 ui_.lineBtn,  ui_.colorBtn, ui_.undoBtn,     ui_.redoBtn};
+    for (int id = 0; id < static_cast<int>(buttons.size()); ++id)
+        toolGroup_.addButton(buttons[id], id);
+    connect(&toolGroup_, &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
+}
+
+void KroWindow::SetToolIcons(int activeId)
+{
+    for (int id = 0; id < static_cast<int>(kToolLooks.size()); ++id)
+        toolGroup_.button(id)->setIcon(Icon(id == activeId ? kToolLooks[id].active : kToolLooks[id].normal));
+}
+
+void KroWindow::PaintToolBtnClicked(int id)
+{
+    SlatrixController* board = Board();
+    if (!permissions_.DrawEnabled() || board == nullptr)
+        return;
+    if (id >= 0 && id < static_cast<int>(kToolNumbers.size())) {
+        board->SetToolType(kToolNumbers[id]);
+        SetToolIcons(id);
+    } else if (id == kColorId) {
+        if (!palette_)
+            palette_ = new ColorPaletteWid(this, nullptr);
+        // The button's position through the window's own mapping, then to the left
+        // of the tool column.
+        palette_->move(mapToParent(ui_.colorBtn->pos())
+                       + QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5,
+                                palette_->height() - 10));
+        palette_->show();
+    } else if (id == kUndoId) {
+        board->Undo();
+    } else if (id == kRedoId) {
+        board->Redo();
+    }
+}
+
+void KroWindow::PenWidthSlideChange(int value)
+{
+    if (SlatrixController* board = Board())
+        board->SetBrushThin(static_cast<uint32_t>(value * 30));
+}
+
+void KroWindow::ColorUpdate(int red, int green, int blue)
+{
+    SlatrixController* board = Board();
+    if (board == nullptr)
+        return;
+    board->SetBrushColor(SlatrixColor {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
+                                       static_cast<uint8_t>(blue), 255});
+    if (palette_)
+        palette_->hide();
+    ui_.colorBtn->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, 1)").arg(red).arg(green).arg(blue));
+    brushColor_ = QColor(red, green, blue);
+}
+
+void KroWindow::on_paintBtn_clicked()
+{
+    const bool show = !ui_.paintWid->isVisible();
+    ui_.paintWid->setVisible(show);
+    ui_.paintBtn->setIcon(Icon(show ? "active_paint.png" : "paint.png"));
+}
+
+void KroWindow::ApplyDrawEnable(bool allowed)
+{
+    permissions_.SetDrawEnabled(allowed);
+    ApplyToolLook(allowed);
+}
+
+void KroWindow::ApplyToolLook(bool usable)
+{
+    for (QAbstractButton* button : toolGroup_.buttons())
+        button->setEnabled(usable);
+    ui_.penWidthSlider->setEnabled(usable);
+    SlatrixController* board = Board();
+    if (usable) {
+        if (board != nullptr) {
+            board->SetDrawEnable(true);
+            const SlatrixToolType tool = board->GetToolType();
+            int active = -1;
+            for (int id = 0; id < static_cast<int>(kToolNumbers.size()); ++id) {
+                if (kToolNumbers[id] == tool)
+                    active = id;
+            }
+            SetToolIcons(active);
+        }
+        ui_.undoBtn->setIcon(Icon(canUndo_ ? "active_undo.png" : "undo.png"));
+        ui_.redoBtn->setIcon(Icon(canRedo_ ? "active_redo.png" : "redo.png"));
+        ui_.maxPointLab->setPixmap(Pixmap("max_circular.png"));
+        ui_.minPointLab->setPixmap(Pixmap("min_circular.png"));
+        ui_.penWidthSlider->setStyleSheet(QString::fromLatin1(kSliderEnabled));
+        ui_.colorBtn->setStyleSheet(QStringLiteral("background-color:rgba(%1, %2, %3, 1)")
+                                        .arg(brushColor_.red())
+                                        .arg(brushColor_.green())
+                                        .arg(brushColor_.blue()));
+        return;
+    }
+    if (board != nullptr)
+        board->SetDrawEnable(false);
+    for (int id = 0; id < static_cast<int>(kToolLooks.size()); ++id)
+        toolGroup_.button(id)->setIcon(Icon(kToolLooks[id].disabled));
+    ui_.undoBtn->setIcon(Icon("mute_undo.png"));
+    ui_.redoBtn->setIcon(Icon("mute_redo.png"));
+    ui_.maxPointLab->setPixmap(Pixmap("mute_max_circular.png"));
+    ui_.minPointLab->setPixmap(Pixmap("mute_min_circular.png"));
+    ui_.penWidthSlider->setStyleSheet(QString::fromLatin1(kSliderDisabled));
+    ui_.colorBtn->setStyleSheet(QStringLiteral("background-color:rgba(%1, %2, %3, 0.5);")
+                                    .arg(brushColor_.red())
+                                    .arg(brushColor_.green())
+                                    .arg(brushColor_.blue()));
+}
+
+void KroWindow::ShowBoardPage()
+{
+    ui_.stackedWidget->setCurrentIndex(0);
+    permissions_.ShowBoard();
+    ApplyToolLook(permissions_.DrawEnabled());
+}
+
+void KroWindow::ShowScreenSharePage(const std::string& owner)
+{
+    ui_.stackedWidget->setCurrentIndex(1);
+    // The tools look disabled while the teacher's permission stays as it was.
+    permissions_.ShowScreenShare();
+    ApplyToolLook(false);
+    screenShareOwner_ = owner;
+    Cloud()->startRemoteSubStreamView(owner.c_str(), ClassroomVideoStrip::ViewOf(ui_.screenWid));
+}
+
+void KroWindow::onScreenCapturePaused(int reason)
+{
+    (void)reason;
+    ShowBoardPage();
+}
+
+void KroWindow::onScreenCaptureResumed(int reason)
+{
+    (void)reason;
+    ui_.stackedWidget->setCurrentIndex(1);
+    permissions_.ShowScreenShare();
+    ApplyToolLook(false);
+}
+
+void KroWindow::onScreenCaptureStarted() {}
+
+void KroWindow::onScreenCaptureStoped(int reason)
+{
+    (void)reason;
+}
+
+void KroWindow::onSLXInit()
+{
+    LOG(INFO) << "onSLXInit";
+}
+
+void KroWindow::onSLXHistroyDataSyncCompleted()
+{
+    LOG(INFO) << "onSLXHistroyDataSyncCompleted";
+    ShowMask(kMaskNone, false);
+}
+
+void KroWindow::onSLXUndoStatusChanged(bool canUndo)
+{
+    canUndo_ = canUndo;
+    SlatrixController* board = Board();
+    if (board != nullptr && board->IsDrawEnable())
+        ui_.undoBtn->setIcon(Icon(canUndo ? "active_undo.png" : "undo.png"));
+}
+
+void KroWindow::onSLXRedoStatusChanged(bool canRedo)
+{
+    canRedo_ = canRedo;
+    SlatrixController* board = Board();
+    if (board != nullptr && board->IsDrawEnable())
+        ui_.redoBtn->setIcon(Icon(canRedo ? "active_redo.png" : "redo.png"));
+}
+
+void KroWindow::onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status)
+{
+    (void)boardId;
+    (void)url;
+    if (status == 1) {
+        ShowMask(kMaskLoading, true);
+    } else if (status == 2) {
+        ShowMask(kMaskNone, false);
+    } else {
+        RunTip(QStringLiteral("提醒"), QStringLiteral("加载失败,请重试!"), QStringLiteral("确定"), false, this);
+    }
+}
+
+void KroWindow::onSLXWarning(SlatrixWarningCode code, const char* msg)
+{
+    LOG(WARNING) << "onSLXWarning: " << code << " msg: " << Escaped(msg);
+}
+
+void KroWindow::onSLXError(SlatrixErrorCode code, const char* msg)
+{
+    LOG(WARNING) << "onSLXError: " << code << " msg: " << Escaped(msg);
+    if (!RunTip(QStringLiteral("错误"), QStringLiteral("白板错误 %1 : %2").arg(FromUtf8(msg)).arg(code),
+                QStringLiteral("确定"), false, this))
+        return;
+    close();
+}
+
+void KroWindow::onSLXSwitchFile(const char* fileId)
+{
+    (void)fileId;
+}
+
+// ---------------------------------------------------------------- audio and video
+
+void KroWindow::AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn,
+                             bool isSelf, bool isTeacher)
+{
+    strip_->AddTile(userId, name, photo, videoOn, isSelf, isTeacher);
+}
+
+void KroWindow::SetMicIcon(const char* picture)
+{
+    ui_.micLogo->setPixmap(Pixmap(picture));
+}
+
+void KroWindow::on_cameraBtn_clicked()
+{
+    switch (permissions_.CameraButton()) {
+    case ClassroomPermissions::CameraStep::Nothing:
+        return;
+    case ClassroomPermissions::CameraStep::Request:
+        SendControl(teacher_control_writer::CameraRequest(Utf8(teacherId_)));
+        return;
+    case ClassroomPermissions::CameraStep::Stop:
+        StopOwnCamera();
+        if (VideoRender* own = strip_->StudentTileOf(userId_))
+            own->SetVideoActive(false);
+        ui_.cameraBtn->setIcon(Icon("camera.png"));
+        return;
+    }
+}
+
+void KroWindow::StopOwnCamera()
+{
+    IVYNCCloud* cloud = Cloud();
+    cloud->muteLocalVideo(true);
+    cloud->stopLocalPreview();
+    SendControl(teacher_control_writer::CameraState(false));
+    permissions_.CameraStopped();
+    CloseExternalWindowOf(userId_);
+}
+
+void KroWindow::onCameraDidReady()
+{
+    permissions_.CameraReady();
+    ui_.cameraBtn->setIcon(Icon("active_camera.png"));
+    SendControl(teacher_control_writer::CameraState(true));
+}
+
+void KroWindow::ApplyCameraControl(bool allowed)
+{
+    const bool wasOn = permissions_.CameraOn();
+    permissions_.SetCameraAllowed(allowed);
+    ui_.cameraBtn->setEnabled(allowed);
+    ui_.cameraBtn->setIcon(Icon(allowed ? "camera.png" : "mute_camera.png"));
+    if (allowed || !wasOn)
+        return;
+    IVYNCCloud* cloud = Cloud();
+    cloud->muteLocalVideo(true);
+    cloud->stopLocalPreview();
+    SendControl(teacher_control_writer::CameraState(false));
+    for (VideoRender* tile : strip_->StudentTiles()) {
+        if (tile->UserId() == userId_)
+            tile->SetVideoActive(false);
+    }
+    CloseExternalWindowOf(userId_);
+}
+
+void KroWindow::onMicDidReady()
+{
+    permissions_.MicReady();
+    SetMicIcon("active_mic.png");
+    ui_.pBarSliderPlus->setEnabled(true);
+    ui_.pBarSliderPlus->SetValue(Cloud()->getCurrentMicDeviceVolume());
+}
+
+void KroWindow::MicValueChange(int value)
+{
+    IVYNCCloud* cloud = Cloud();
+    cloud->setCurrentMicDeviceVolume(value);
+    switch (permissions_.MicVolume(value)) {
+    case ClassroomPermissions::MicStep::Nothing:
+        return;
+    case ClassroomPermissions::MicStep::Unmute:
+        cloud->muteLocalAudio(false);
+        SetMicIcon("active_mic.png");
+        return;
+    case ClassroomPermissions::MicStep::Mute:
+        cloud->muteLocalAudio(true);
+        SetMicIcon("mic.png");
+        return;
+    }
+}
+
+void KroWindow::ApplyMicControl(bool allowed)
+{
+    permissions_.SetMicAllowed(allowed);
+    IVYNCCloud* cloud = Cloud();
+    if (allowed) {
+        cloud->startLocalAudio();
+        cloud->muteLocalAudio(false);
+        const int volume = cloud->getCurrentMicDeviceVolume();
+        SetMicIcon(volume != 0 ? "active_mic.png" : "mic.png");
+        ui_.pBarSliderPlus->SetValue(volume);
+        return;
+    }
+    cloud->muteLocalAudio(true);
+    cloud->stopLocalAudio();
+    SetMicIcon("mute_mic.png");
+}
+
+void KroWindow::VoiceValueChange(int value)
+{
+    Cloud()->setCurrentSpeakerVolume(value);
+    ui_.volLogo->setPixmap(Pixmap(value != 0 ? "active_vol.png" : "vol.png"));
+}
+
+void KroWindow::onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolumesCount, uint32_t totalVolume)
+{
+    (void)totalVolume;
+    if (userVolumes == nullptr)
+        return;
+    for (uint32_t i = 0; i < userVolumesCount; ++i) {
+        const char* id = userVolumes[i].userId != nullptr ? userVolumes[i].userId : "";
+        if (id[0] == '\0') {
+            ui_.pBarSliderPlus->SetLevel(static_cast<int>(userVolumes[i].volume));
+            break;
+        }
+    }
+    for (uint32_t i = 0; i < userVolumesCount; ++i) {
+        const QString id = FromUtf8(userVolumes[i].userId);
+        const bool speaking = userVolumes[i].volume != 0;
+        VideoRender* tile = id.isEmpty() ? strip_->StudentTileOf(userId_) : strip_->TileOf(id);
+        if (tile != nullptr)
+            tile->SetVolumeHint(speaking);
+    }
+}
+
+void KroWindow::onKROUserVideoAvailable(std::string userId, bool available)
+{
+    LOG(INFO) << "onKROUserVideoAvailable: " << platform::EscapedForLog(userId) << " available: " << available;
+    const QString user = FromUtf8(userId);
+    if (!available) {
+        CloseExternalWindowOf(user);
+        Cloud()->stopRemoteView(userId.c_str());
+    }
+    VideoRender* tile = strip_->TileOf(user);
+    if (tile == nullptr)
+        return;
+    tile->SetVideoActive(available);
+    if (available)
+        ClassroomVideoStrip::StartRemoteView(user, tile->GetRenderWid());
+}
+
+void KroWindow::onKROMemberQuit(std::vector<std::string> userIds)
+{
+    for (const std::string& userId : userIds) {
+        LOG(INFO) << "onKROMemberQuit userId: " << platform::EscapedForLog(userId);
+        const QString id = FromUtf8(userId);
+        if (strip_->StudentTileOf(id) != nullptr)
+            LOG(INFO) << "onKROMemberQuit delete widget";
+        strip_->RemoveMember(id);
+        knownStudents_.remove(id);
+    }
+}
+
+void KroWindow::onKROUserSubStreamAvailable(std::string userId, bool available)
+{
+    (void)userId;
+    (void)available;
+}
+
+void KroWindow::onKROUserAudioAvailable(std::string userId, bool available)
+{
+    (void)userId;
+    (void)available;
+}
+
+void KroWindow::onKROMemberJoin(std::vector<std::string> userIds)
+{
+    (void)userIds;
+}
+
+void KroWindow::onKRODevice(std::string deviceId, VYNCDeviceType type, VYNCDeviceState state)
+{
+    // The window chooses no device: the library keeps its own choice.
+    (void)deviceId;
+    (void)type;
+    (void)state;
+}
+
+void KroWindow::RotateVideo(std::string user_id, VideoRotate rotate)
+{
+    if (FromUtf8(user_id) == userId_)
+        Cloud()->setLocalViewRotation(static_cast<int>(rotate));
+    else
+        Cloud()->setRemoteViewRotation(user_id.c_str(), static_cast<int>(rotate));
+}
+
+void KroWindow::DealExternalWindow(TransportVideoData data)
+{
+    if (!data.videoActive) {
+        RunTip(QStringLiteral("未开启摄像头，开启后可放大、旋转画面"), QString(), QStringLiteral("知道了"));
+        return;
+    }
+    strip_->PopOut(data);
+}
+
+void KroWindow::RestoreExternalWindow(TransportVideoData data)
+{
+    strip_->Restore(qobject_cast<ExternalWindow*>(sender()), data);
+}
+
+void KroWindow::CloseExternalWindowOf(const QString& userId)
+{
+    strip_->CloseExternalWindowOf(userId);
+}
+
+void KroWindow::onError(QVMevokeError errCode, const char* errMsg)
+{
+    LOG(ERROR) << "onError: " << errCode << " errMsg: " << Escaped(errMsg);
+    QString text;
+    if (errCode == QVMEVOKE_ERR_CAMERA_START_FAIL || errCode == -1316) {
+        if (VideoRender* own = strip_->StudentTileOf(userId_))
+            own->SetVideoActive(false);
+        text = errCode == QVMEVOKE_ERR_CAMERA_START_FAIL
+            ? QStringLiteral("摄像头打开失败，请检查摄像头是否安装成功，如再次点击没反应，可关闭窗口重试！")
+            : QStringLiteral("摄像头被占用中");
+    } else {
+        text = QStringLiteral("错误码 %1").arg(static_cast<int>(errCode));
+    }
+    RunTip(QStringLiteral("温馨提醒"), text, QStringLiteral("确认"), true, this);
+}
+
+void KroWindow::onWarning(QVMevokeWarning warningCode, const char* warningMsg)
+{
+    LOG(WARNING) << "Warning: " << warningCode << " errMsg: " << Escaped(warningMsg);
+    RunTip(QStringLiteral("温馨提醒"), QStringLiteral("视频画面有异常(%1)").arg(static_cast<int>(warningCode)),
+           QStringLiteral("确认"), true, this);
+}
+
+// ---------------------------------------------------------------- chat and homework
+
+void KroWindow::on_sendMsgBtn_clicked()
+{
+    SendChatLine();
+}
+
+void KroWindow::SendChatLine()
+{
+    ui_.chatSendMsgEdit->setEnabled(false);
+    ui_.sendMsgBtn->setEnabled(false);
+    const QString text = ui_.chatSendMsgEdit->toPlainText();
+    if (text.isEmpty()) {
+        ui_.chatSendMsgEdit->setEnabled(true);
+        ui_.sendMsgBtn->setEnabled(true);
+        return;
+    }
+    QPointer<KroWindow> self(this);
+    GetKROManager()->SendGroupTextMessage(Utf8(text), [self](KROModule, int32_t code, const std::string& desc) {
+        if (!self)
+            return;
+        // The description is copied: the result may be delivered from the event loop.
+        QMetaObject::invokeMethod(
+            self.data(), [self, code, desc] {
+                if (self)
+                    self->SendMsgRes(code, desc.c_str());
+            },
+            Qt::AutoConnection);
+    });
+}
+
+void KroWindow::SendMsgRes(int code, const char* desc)
+{
+    (void)desc;
+    if (code != 0) {
+        if (!RunTip(QStringLiteral("发送信息失败"), QStringLiteral("错误原因: %1").arg(code), QStringLiteral("确定"),
+                    false, this))
+            return;
+    } else {
+        const QString text = ui_.chatSendMsgEdit->toPlainText();
+        ui_.chatSendMsgEdit->clear();
+        auto* bubble = new KroImMessage(this);
+        bubble->SetSendMessage(text);
+        AppendBubble(bubble);
+    }
+    ui_.chatSendMsgEdit->setEnabled(true);
+    ui_.sendMsgBtn->setEnabled(true);
+}
+
+void KroWindow::onKRORecvGroupTextMessage(std::string fromUserId, std::string text)
+{
+    const auto name = displayNames_.constFind(FromUtf8(fromUserId));
+    if (name == displayNames_.constEnd())
+        return;
+    auto* bubble = new KroImMessage(this);
+    bubble->SetRecvMessage(name.value(), FromUtf8(text));
+    AppendBubble(bubble);
+}
+
+void KroWindow::AppendBubble(QWidget* bubble)
+{
+    // Shown and hidden once so that the bubble has computed its size.
+    bubble->show();
+    bubble->hide();
+    auto* item = new QListWidgetItem();
+    item->setSizeHint(bubble->sizeHint());
+    ui_.chatListWidget->addItem(item);
+    ui_.chatListWidget->setItemWidget(item, bubble);
+    ui_.chatListWidget->scrollToBottom();
+}
+
+void KroWindow::onKRORecvTextMessage(std::string fromUserId, std::string text)
+{
+    (void)fromUserId;
+    (void)text;
+}
+
+void KroWindow::onKRORecvCustomMessage(std::string fromUserId, std::string data)
+{
+    (void)fromUserId;
+    (void)data;
+}
+
+void KroWindow::onKRORecvMessage(std::string jsonMsg)
+{
+    (void)jsonMsg;
+}
+
+void KroWindow::on_homeWorkBtn_clicked()
+{
+    if (!homeWorkList_)
+        return;
+    if (homeWorkList_->isVisible()) {
+        homeWorkList_->hide();
+        ui_.homeWorkBtn->setIcon(Icon("homework.png"));
+        return;
+    }
+    if (homeWorkList_->UploadMask() != nullptr) {
+        homeWorkList_->setFixedHeight(height() - 30);
+        homeWorkList_->move(ui_.mainWid->width() - homeWorkList_->width(), 30);
+        homeWorkList_->show();
+        ui_.homeWorkBtn->setIcon(Icon("active_homework.png"));
+        return;
+    }
+    RefreshHomeWork();
+    ui_.homeWorkBtn->setIcon(Icon("active_homework.png"));
+}
+
+void KroWindow::RefreshHomeWork()
+{
+    QPointer<KroWindow> self(this);
+    homeWorkList_->ClearHomeWorkWids();
+    const HttpResult answer = GetMyHomework(uid_, scheduleId_, nullptr);
+    if (!self || !homeWorkList_)
+        return;
+    if (answer.ok) {
+        QJsonParseError error {};
+        const QJsonDocument document = QJsonDocument::fromJson(answer.body.toByteArray(), &error);
+        if (error.error != QJsonParseError::NoError)
+            return;
+        const QJsonObject object = document.object();
+        if (object.value(QStringLiteral("flag")).toInt() == 1) {
+            std::vector<HomeWorkInfo> records;
+            for (const QJsonValue& value : object.value(QStringLiteral("data")).toArray()) {
+                const QJsonObject item = value.toObject();
+                records.push_back(HomeWorkInfo {Utf8(item.value(QStringLiteral("file_id")).toString()),
+                                                Utf8(item.value(QStringLiteral("file_url")).toString()),
+                                                std::string(), Utf8(item.value(QStringLiteral("uid")).toString()),
+                                                QByteArray()});
+            }
+            const QMap<QString, QVariant> pictures = HttpGetBatch(records, nullptr);
+            if (!self || !homeWorkList_)
+                return;
+            for (HomeWorkInfo& record : records) {
+                record.picture = pictures.value(FromUtf8(record.file_url)).toByteArray();
+                auto* picture = new HomeWorkWid(record, uid_);
+                connect(picture, &HomeWorkWid::EmitDeleteSignal, homeWorkList_.data(),
+                        &HomeWorkListWid::SlotsRecvDelete);
+                homeWorkList_->AddHomeWorkWid(picture);
+            }
+        }
+    }
+    homeWorkList_->setFixedHeight(height() - 30);
+    homeWorkList_->move(ui_.mainWid->width() - homeWorkList_->width(), 30);
+    homeWorkList_->show();
+    homeWorkList_->raise();
+}

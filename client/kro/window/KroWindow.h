@@ -1,0 +1,246 @@
+#pragma once
+
+// The window of an interactive small class (lesson kind 5): the board with its
+// tools, the video strip, the audio/video controls, the group chat and the
+// homework list, following the teacher's control messages.
+//
+// Use (GUI thread only): construct it from the lesson's entry record, show it and
+// call EnterClassroom() once. The window signs in to the classroom manager, joins
+// the class, embeds the board's window and enables its controls; a join that
+// cannot complete within 120000 ms ends with a reminder and the window leaving.
+// The window deletes itself on close. Closing a joined (or joining) window quits
+// the class and signs out of the manager first, so the close is ignored until the
+// sign-out result (or a fallback time-out when the service does not answer).
+//
+// Signals:
+//   RefreshStudentMainWidnowCourse()  the student is leaving the lesson (a leave
+//                                     button, a failed or timed-out join, removal
+//                                     by the teacher, the class ended).
+//   MultiSpotLogin()                  the account was signed in on another device;
+//                                     the caller closes its windows.
+//
+// The slots are called by name by the manager's relays, the tiles and the colour
+// palette; their names and arguments are fixed.
+
+#include "ClassroomPermissions.h"
+#include "KroWindowForm.h"
+#include "Records.h"
+#include "TeacherControlMessage.h"
+#include "TeacherControlReader.h"
+#include "TransportVideoData.h"
+#include "VideoRotate.h"
+
+#include "IVYNCCloud.h"
+#include "KROTypes.h"
+#include "SlatrixController.h"
+
+#include <QButtonGroup>
+#include <QColor>
+#include <QHash>
+#include <QMap>
+#include <QPointer>
+#include <QRect>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ClassroomVideoStrip;
+class ColorPaletteWid;
+class EventListener;
+class ExternalWindow;
+class HomeWorkListWid;
+class ImStatusListener;
+class MaskBackWid;
+class MessageListener;
+class QTimer;
+class TipDlg;
+class VideoRender;
+class VyncListener;
+class WhiteBoardListener;
+
+class KroWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    // uid: the school user id; courseName: the title shown; entry: the lesson entry
+    // record (its QvinInfo names the student, the teacher and the class); scheduleId:
+    // the lesson; startTime and endTime: "hh:mm" texts. A room id that is not a
+    // decimal number from 1 to 2147483647 names no class: EnterClassroom then
+    // leaves at once.
+    KroWindow(const QString& uid, const QString& courseName, const ClassEntryInfo& entry, const QString& scheduleId,
+              const QString& startTime, const QString& endTime, QWidget* parent = nullptr);
+    ~KroWindow() override;
+
+    // Starts the join road; once, after the window is shown.
+    void EnterClassroom();
+
+signals:
+    void RefreshStudentMainWidnowCourse();
+    void MultiSpotLogin();
+
+public slots:
+    void PaintToolBtnClicked(int id);
+    void PenWidthSlideChange(int value);
+    void on_closeBtn_clicked();
+    void on_minBtn_clicked();
+    void on_maxBtn_clicked();
+    void on_leaveBtn_clicked();
+    void on_cameraBtn_clicked();
+    void on_homeWorkBtn_clicked();
+    void on_paintBtn_clicked();
+    void on_fullBtn_clicked();
+    void on_sendMsgBtn_clicked();
+    void ColorUpdate(int red, int green, int blue);
+    void CloseByRecvMsg();
+    void RefreshHomeWork();
+    void SendMsgRes(int code, const char* desc);
+    void MicValueChange(int value);
+    void VoiceValueChange(int value);
+    void onError(QVMevokeError errCode, const char* errMsg);
+    void onWarning(QVMevokeWarning warningCode, const char* warningMsg);
+    void onKROUserVideoAvailable(std::string userId, bool available);
+    void onKROUserSubStreamAvailable(std::string userId, bool available);
+    void onKROUserAudioAvailable(std::string userId, bool available);
+    void onKROMemberJoin(std::vector<std::string> userIds);
+    void onKROMemberQuit(std::vector<std::string> userIds);
+    void onKROClassroomDestroy();
+    void onKRODevice(std::string deviceId, VYNCDeviceType type, VYNCDeviceState state);
+    void onCameraDidReady();
+    void onMicDidReady();
+    void onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolumesCount, uint32_t totalVolume);
+    void onScreenCaptureStarted();
+    void onScreenCaptureStoped(int reason);
+    void onScreenCapturePaused(int reason);
+    void onScreenCaptureResumed(int reason);
+    void CallbackJoin(int code, const char* desc);
+    void onUserEnter(const char* userId);
+    void onUserExit(const char* userId, int reason);
+    void RotateVideo(std::string user_id, VideoRotate rotate);
+    void DealExternalWindow(TransportVideoData data);
+    void RestoreExternalWindow(TransportVideoData data);
+    void onKRORecvTextMessage(std::string fromUserId, std::string text);
+    void onKRORecvCustomMessage(std::string fromUserId, std::string data);
+    void onKRORecvMessage(std::string jsonMsg);
+    void onKRORecvGroupTextMessage(std::string fromUserId, std::string text);
+    void onKRORecvGroupCustomMessage(std::string fromUserId, std::string data);
+    void onKROForceOffline();
+    void onSLXError(SlatrixErrorCode code, const char* msg);
+    void onSLXWarning(SlatrixWarningCode code, const char* msg);
+    void onSLXInit();
+    void onSLXHistroyDataSyncCompleted();
+    void onSLXUndoStatusChanged(bool canUndo);
+    void onSLXRedoStatusChanged(bool canRedo);
+    void onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status);
+    void onSLXSwitchFile(const char* fileId);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    // Where the window is on its way in and out of the class.
+    enum class Road { Created, SigningIn, Joining, Joined, Quitting, Closing };
+
+    // Join road and chrome.
+    void ShowMask(int mode, bool visible);
+    void StartLogin();
+    void JoinWithOption();
+    KROClassroomOption JoinOption() const;
+    void EmbedBoard();
+    void ApplyJoinedAudioVideo();
+    void OnJoinTimeout();
+    void Leave();
+    void StartQuitRoad();
+    void FinishClose();
+    void StopViews();
+    // Runs a modal reminder; nullopt when the window went away meanwhile.
+    std::optional<int> RunTip(const QString& title, const QString& text, const QString& confirm,
+                              bool bottomRight = false, QWidget* parent = nullptr);
+
+    // The manager's current board and audio/video object (never kept).
+    SlatrixController* Board() const;
+    IVYNCCloud* Cloud() const;
+    void SendControl(const std::string& payload);
+
+    // Teacher control.
+    void HandleUserList(const TeacherControlMessage& message);
+    void HandleEnabledCamera(const TeacherControlMessage& message);
+    void HandleGetOut();
+    void HandleCameraAnswer(bool allowed);
+
+    // Board tools.
+    void InitToolButtons();
+    void ApplyDrawEnable(bool allowed);
+    void ApplyToolLook(bool usable);
+    void SetToolIcons(int activeId);
+    void ShowBoardPage();
+    void ShowScreenSharePage(const std::string& owner);
+
+    // Audio and video.
+    void AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn, bool isSelf,
+                      bool isTeacher);
+    void CloseExternalWindowOf(const QString& userId);
+    void ApplyCameraControl(bool allowed);
+    void ApplyMicControl(bool allowed);
+    void StopOwnCamera();
+    void SetMicIcon(const char* picture);
+
+    // Chat.
+    void SendChatLine();
+    void AppendBubble(QWidget* bubble);
+
+    QPointer<ImStatusListener> imStatusRelay_;
+    QPointer<EventListener> eventRelay_;
+    QPointer<MessageListener> messageRelay_;
+    QPointer<WhiteBoardListener> boardRelay_;
+    QPointer<VyncListener> vyncRelay_;
+    QPointer<MaskBackWid> mask_;
+    QPointer<TipDlg> reminder_;
+    QPointer<ColorPaletteWid> palette_;
+    QPointer<HomeWorkListWid> homeWorkList_;
+    ClassroomVideoStrip* strip_ = nullptr;  // the tiles and pop-out windows
+    QPointer<QTimer> joinTimer_;
+    QPointer<QTimer> closeFallback_;
+    QSet<QString> knownStudents_;
+    QMap<QString, QString> displayNames_;
+    QButtonGroup toolGroup_;
+    KroWindowForm ui_;
+    QRect normalGeometry_;
+
+    Road road_ = Road::Created;
+    ClassroomPermissions permissions_;
+    bool canUndo_ = false;
+    bool canRedo_ = false;
+    bool maximized_ = false;
+    bool fullScreen_ = false;
+    bool dragging_ = false;
+    bool listenersAdded_ = false;
+    int dragX_ = 0;
+    int dragY_ = 0;
+    QColor brushColor_ {15, 142, 243};
+    QString teacherId_;
+    std::optional<int32_t> classId_;
+    QString uid_;
+    QString userId_;
+    std::string userSig_;
+    QString userName_;
+    QString scheduleId_;
+    QString photo_;
+    std::string screenShareOwner_;
+    ClassEntryInfo entry_;
+    TeacherControlReader reader_;
+    // Set when the window closes while the sign-in is pending; shared with that
+    // sign-in's result, which may come after the window has gone.
+    std::shared_ptr<bool> signInCancelled_ = std::make_shared<bool>(false);
+};
