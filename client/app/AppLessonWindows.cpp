@@ -1,7 +1,7 @@
 #include "AppLessonWindows.h"
 
 #include "Classvue.h"
-#include "OpenClassroomWindow.h"
+#include "KroWindow.h"
 #include "VideoPlayer.h"
 
 namespace {
@@ -65,5 +65,12 @@ QWidget* AppLessonWindows::OpenClassroom(Classvue& mainWindow, const std::string
                                          const ClassEntryInfo& entry, const std::string& scheduleId,
                                          const QString& startTime, const QString& endTime)
 {
-    return OpenClassroomWindow(mainWindow, uid, courseName, entry, scheduleId, startTime, endTime);
+    auto* classroom = new KroWindow(QString::fromStdString(uid), QString::fromStdString(courseName), entry,
+                                    QString::fromStdString(scheduleId), startTime, endTime);
+    classroom->show();
+    QObject::connect(classroom, &KroWindow::RefreshStudentMainWidnowCourse, &mainWindow,
+                     &Classvue::RefreshCourseByKroWindowSlots, Qt::QueuedConnection);
+    QObject::connect(classroom, &KroWindow::MultiSpotLogin, &mainWindow, &QWidget::close, Qt::QueuedConnection);
+    classroom->EnterClassroom();
+    return classroom;
 }

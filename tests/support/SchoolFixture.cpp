@@ -11,6 +11,11 @@ bool SchoolFixture::Start()
         return false;
     qputenv("CLASSVUE_WEB_BASE_URL", school_.baseUrl().toUtf8());
     qputenv("CLASSVUE_SITE_BASE_URL", school_.baseUrl().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", school_.classroomAddress().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", school_.baseUrl().toUtf8());
+    qputenv("CLASSVUE_RECORD_HOST", school_.record().host().toUtf8());
+    qputenv("CLASSVUE_CA_FILE", school_.record().caFile().toUtf8());
+    qputenv("CLASSVUE_NTP_SERVER", school_.ntp().server().toUtf8());
     return true;
 }
 

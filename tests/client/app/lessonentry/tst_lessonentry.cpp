@@ -7,6 +7,8 @@
 #include "CourseWid.h"
 #include "IssueCourseWid.h"
 #include "JsonAnswer.h"
+#include "KROManager.h"
+#include "KroWindow.h"
 #include "LessonWindows.h"
 #include "SchoolFixture.h"
 #include "ScheduleCourseWid.h"
@@ -17,8 +19,10 @@
 #include "web/WebPaths.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -37,11 +41,28 @@ namespace {
 
 constexpr const char* kUid = "20001";  // the demo student's uid in the institution with every kind
 constexpr int kPlayMs = 30000;         // a live stream takes seconds to reach a new player
+constexpr int kJoinMs = 60000;         // the first join starts the board's engine
+constexpr int32_t kSdkAppId = 1400000001;
+
+// Share of the picture's pixels in the red of the teacher's pen.
+double RedShare(const QImage& image)
+{
+    if (image.isNull())
+        return 0;
+    qint64 red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                ++red;
+        }
+    return double(red) / (double(image.width()) * image.height());
+}
 
 // The lesson windows of the program, with the classroom window replaced by a
-// plain top-level widget when a test asks for one: the classroom window itself
-// is not part of the program yet, and these tests only need a window that is
-// open, closes and deletes itself.
+// plain top-level widget when a test asks for one: the tests of the entry's own
+// steps only need a window that is open, closes and deletes itself, not a class
+// joined with its board.
 class TestLessonWindows : public AppLessonWindows {
 public:
     bool standInClassroom = false;
@@ -125,6 +146,7 @@ class TestLessonEntry : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -133,7 +155,7 @@ private slots:
     void fetchFailures_data();
     void fetchFailures();
     void smallClassUpToItsWindow();
-    void smallClassWithoutItsWindowEndsTheEntry();
+    void smallClassJoinsFromItsLessonWidget();
     void playerLeavingBeforeReadyAllowsTheNextLesson();
     void refreshTimerStopsAndRestarts();
     void eachKindFromItsLessonWidget_data();
@@ -167,6 +189,14 @@ void TestLessonEntry::initTestCase()
     auto windows = std::make_unique<TestLessonWindows>();
     windows_ = windows.get();
     SetLessonWindows(std::move(windows));
+    bool initialised = false;
+    GetKROManager()->Init(kSdkAppId, [&](KROModule, int32_t code, const std::string&) { initialised = code == 0; });
+    QVERIFY(initialised);
+}
+
+void TestLessonEntry::cleanupTestCase()
+{
+    GetKROManager()->Uninit(KROCallback());
 }
 
 void TestLessonEntry::init()
@@ -189,8 +219,12 @@ void TestLessonEntry::cleanup()
     fixture_.School().http().clearScripts();
     for (VideoPlayer* player : PlayerWindows())
         delete player;
-    if (QWidget* classroom = main_ ? main_->OpenClassroomWindow() : nullptr)
-        delete classroom;
+    // A classroom window leaves its class and signs out before it goes.
+    if (QPointer<QWidget> classroom = main_ ? main_->OpenClassroomWindow() : nullptr) {
+        classroom->close();
+        if (!QTest::qWaitFor([&] { return classroom.isNull(); }, 20000))
+            delete classroom;
+    }
     main_.reset();
     QTest::qWait(50);  // statuses of a stopped video arrive and are dropped
 }
@@ -389,26 +423,49 @@ void TestLessonEntry::smallClassUpToItsWindow()
     QVERIFY(player()->isVisible());
 }
 
-void TestLessonEntry::smallClassWithoutItsWindowEndsTheEntry()
+void TestLessonEntry::smallClassJoinsFromItsLessonWidget()
 {
-    // The program's own glue: the classroom window is not built, so the entry
-    // ends as if the class had closed: the lists refresh and the timer runs again.
+    // The program's own glue opens the classroom window: it joins the class, the
+    // board shows inside it and the teacher's stroke appears there.
     school::HttpServer& http = fixture_.School().http();
     ScheduleCourseWid* smallClass = row("1041");
     QVERIFY(smallClass);
     smallClass->findChild<QPushButton*>(QStringLiteral("InToClassBtn"))->click();
     QCOMPARE(http.requestCount(QLatin1String(paths::kSmallClassEntry)), 1);
-    QCOMPARE(http.requests(QLatin1String(paths::kSmallClassEntry)).at(0).queryValue(QStringLiteral("schedule_id")),
-             QStringLiteral("1041"));
-    QVERIFY(!main_->OpenClassroomWindow());
+    QPointer<KroWindow> classroom = qobject_cast<KroWindow*>(main_->OpenClassroomWindow());
+    QVERIFY(classroom);
     QVERIFY(!main_->IsEntering());
+    QVERIFY(!main_->RefreshTimer()->isActive());
+    QVERIFY(QTest::qWaitForWindowExposed(classroom));
+    QTRY_VERIFY_WITH_TIMEOUT(GetKROManager()->GetBoardController() != nullptr, kJoinMs);
+    auto* boardArea = classroom->findChild<QWidget*>(QStringLiteral("whiteBoardWid"));
+    QVERIFY(boardArea);
+
+    // The board page is the one drawing in the area: the teacher's red stroke,
+    // read back from the X server.
+    classroom::ClassroomService& service = fixture_.School().classroom();
+    QImage shot;
+    QElapsedTimer clock;
+    clock.start();
+    // Until the page has loaded a stroke finds no board: the teacher draws again.
+    for (int tries = 0; clock.elapsed() < kJoinMs; ++tries) {
+        if (tries % 4 == 0)
+            QCOMPARE(service.DrawStroke("teacher_504", "1041", {0.2, 0.3, 0.5, 0.6, 0.8, 0.3}), 0);
+        QTest::qWait(500);
+        shot = boardArea->screen()->grabWindow(boardArea->winId()).toImage();
+        if (RedShare(shot) > 0.002)
+            break;
+    }
+    saveShot(classroom->screen()->grabWindow(0).toImage(), QStringLiteral("lessonentry_kind5.png"));
+    QVERIFY2(RedShare(shot) > 0.002, "the teacher's stroke is not on the classroom's board");
+
+    // Leaving the class reports to the main window: the lists refresh and the
+    // timer runs again; the window goes once it has left and signed out.
+    QTest::mouseClick(classroom->findChild<QPushButton*>(QStringLiteral("leaveBtn")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!classroom, 20000);
     QTRY_COMPARE(http.requestCount(QLatin1String(paths::kScheduleList)), 1);
     QVERIFY(main_->RefreshTimer()->isActive());
-    QCOMPARE(MessageText(*main_), QString());
-
-    // And the next small class is not refused.
-    enter("1043", 5);
-    QCOMPARE(http.requestCount(QLatin1String(paths::kSmallClassEntry)), 2);
+    QVERIFY(!main_->OpenClassroomWindow());
 }
 
 void TestLessonEntry::playerLeavingBeforeReadyAllowsTheNextLesson()
@@ -501,6 +558,8 @@ void TestLessonEntry::eachKindFromItsLessonWidget()
 void TestLessonEntry::switchingLessonsKeepsOnePlayerWindow()
 {
     classroom::ClassroomService& service = fixture_.School().classroom();
+    // The board's engine, once started by a small class, serves the process to its end.
+    const int renderProcesses = RenderProcesses();
     const QStringList lessons{"1002:1", "1031:2", "1021:3", "1001:4"};
     for (int round = 0; round < 10; ++round) {
         const QStringList parts = lessons.at(round % lessons.size()).split(QLatin1Char(':'));
@@ -514,7 +573,7 @@ void TestLessonEntry::switchingLessonsKeepsOnePlayerWindow()
             QTest::mouseClick(player()->findChild<QPushButton*>(QStringLiteral("returnCourseBtn")), Qt::LeftButton);
     }
     QCOMPARE(PlayerWindows().size(), 1);
-    QCOMPARE(RenderProcesses(), 0);
+    QCOMPARE(RenderProcesses(), renderProcesses);
 
     // After the last (replay) lesson nothing of the live lessons is held.
     const QString chatAccount = school::DemoData::chatAccountOf(QString::fromLatin1(kUid));
