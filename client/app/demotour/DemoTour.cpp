@@ -28,7 +28,7 @@ const Stop kStops[] = {
     {"1031", "WatchRecordBtn", 4000, "recorded"},
     {"1021", "InToClassBtn", 14000, "raisehand"},
     {"1001", "WatchReplyBtn", 4000, "replay"},
-    {"1041", "InToClassBtn", 6000, "smallclass"},
+    {"1041", "InToClassBtn", 20000, "smallclass"},  // the first class starts the board engine
 };
 
 void Wait(int ms)
