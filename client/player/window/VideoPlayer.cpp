@@ -1371,6 +1371,7 @@ void VideoPlayer::EnterAvRoom()
     params.userId = userId.c_str();
     params.userSig = userSig.c_str();
     params.roomId = QString::fromStdString(entry_.qvinInfo.roomID).toUInt();  // not a number: 0
+    ownsAvRoom_ = true;
     cloud->enterRoom(params, VYNCAppSceneVideoCall);
 
     QWidget* own = roomViews_->Add(QString::fromStdString(userId_), fullScreen_, roomMediaActive_);
@@ -1381,6 +1382,8 @@ void VideoPlayer::EnterAvRoom()
 
 void VideoPlayer::onEnterRoom(int64_t /*result*/)
 {
+    if (!ownsAvRoom_)
+        return;
     if (roomViews_->IsEmpty()) {
         // Left again while the entry was under way.
         AvCloud()->exitRoom();
@@ -1397,6 +1400,8 @@ void VideoPlayer::onEnterRoom(int64_t /*result*/)
 
 void VideoPlayer::onUserEnter(const char* userId)
 {
+    if (!ownsAvRoom_)
+        return;
     const QString id = QString::fromUtf8(userId ? userId : "");
     if (roomViews_->IsEmpty())
         return;  // in no room
@@ -1409,6 +1414,8 @@ void VideoPlayer::onUserEnter(const char* userId)
 
 void VideoPlayer::onUserExit(const char* userId, int /*reason*/)
 {
+    if (!ownsAvRoom_)
+        return;
     const QString id = QString::fromUtf8(userId ? userId : "");
     if (id == QString::fromStdString(entry_.qvinInfo.teacheUserID)) {
         if (AvRoomStarted())
@@ -1456,6 +1463,9 @@ void VideoPlayer::LeaveRoom()
 void VideoPlayer::onExitRoom(int reason)
 {
     qDebug() << "onExitRoom reason" << reason;
+    if (!ownsAvRoom_)
+        return;
+    ownsAvRoom_ = false;
     inAvRoom_ = false;
     if (!roomViews_->IsEmpty())
         LeaveRoom();  // left by the service, not by us
@@ -1468,12 +1478,16 @@ void VideoPlayer::onExitRoom(int reason)
 void VideoPlayer::onError(QVMevokeError errCode, const char* errMsg, void* /*extraInfo*/)
 {
     const int code = errCode;
+    if (!ownsAvRoom_)
+        return;
     if (code == -3325) {
         AvCloud()->exitRoom();
         return;
     }
-    if (code >= kFirstEntryRefusal && code <= kLastEntryRefusal && !inAvRoom_ && !roomViews_->IsEmpty())
+    if (code >= kFirstEntryRefusal && code <= kLastEntryRefusal && !inAvRoom_ && !roomViews_->IsEmpty()) {
         LeaveRoom();  // a refused entry leaves nothing behind
+        ownsAvRoom_ = false;  // and no exit follows an entry that never was
+    }
     QString text;
     switch (code) {
     case QVMEVOKE_ERR_ROOM_ENTER_FAIL: text = QStringLiteral("进入房间失败，请联系管理员"); break;

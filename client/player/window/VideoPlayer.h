@@ -243,6 +243,11 @@ private:
     bool liveStreamPlaying_ = true;
     bool chatDisconnected_ = false;
     bool inAvRoom_ = false;
+    // From this window's own room entry until that room's exit is reported. The
+    // audio/video object is the process's one, so its room callbacks also tell of
+    // rooms other windows (the classroom) enter: those are not this window's to
+    // act on.
+    bool ownsAvRoom_ = false;
     bool closing_ = false;
     bool roomMediaActive_ = false;
     int onlineCount_ = 0;

@@ -3,10 +3,13 @@
 // in the audio/video room, both driven from the test.
 #include "ApiVideoPlay.h"
 #include "AudioControl.h"
+#include "IVYNCCloud.h"
+#include "KROManager.h"
 #include "LivePlayerFixture.h"
 #include "ModalWaits.h"
 #include "RaiseHandProtocol.h"
 #include "RoomViewStrip.h"
+#include "Setting.h"
 #include "SettingsStore.h"
 #include "TestPicturePixels.h"
 #include "TinyclassHintDlg.h"
@@ -62,6 +65,7 @@ private slots:
     void roomErrorsShowTheirBox();
     void closingDuringEachPhaseLeavesNothingBehind_data();
     void closingDuringEachPhaseLeavesNothingBehind();
+    void anotherWindowsRoomIsLeftAlone();
     // Last: the devices the audio/video object knows stay as this test leaves them.
     void withoutACameraNoRequestGoesOut();
 
@@ -428,6 +432,41 @@ void TestVideoPlayerRoom::closingDuringEachPhaseLeavesNothingBehind()
     QTRY_VERIFY_WITH_TIMEOUT(!service.ChatClientOnline(LivePlayerFixture::ChatAccount()), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!studentInRoom(), kWait);
     QTest::qWait(500);  // late callbacks would land here
+}
+
+void TestVideoPlayerRoom::anotherWindowsRoomIsLeftAlone()
+{
+    // The audio/video object is the process's one: a room another window enters
+    // with it (the classroom's) reaches this player's callbacks too. A player in no
+    // room of its own neither leaves that room nor reports on it.
+    openRaiseHandLesson();
+    IVYNCCloud* cloud = GetKROManager()->GetVYNCCloud();
+    const std::string userSig = fixture_.Classroom().MakeUserSig(LivePlayerFixture::kUid);
+    VYNCParams params;
+    params.sdkAppId = platform::CloudAppId().toInt();
+    params.userId = LivePlayerFixture::kUid;
+    params.userSig = userSig.c_str();
+    params.roomId = kAvRoom;
+    cloud->enterRoom(params, VYNCAppSceneVideoCall);
+    QTRY_VERIFY_WITH_TIMEOUT(studentInRoom(), kWait);
+    QTest::qWait(500);  // the room's callbacks have arrived
+    QVERIFY(studentInRoom());
+    QVERIFY(!player_->IsInAvRoom());
+    QCOMPARE(tinyclassHint(), QString());
+
+    QVERIFY(fixture_.Classroom().RaiseAvError(LivePlayerFixture::kUid, -1316, "busy"));
+    QTest::qWait(500);
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        QVERIFY2(!box || !box->isVisible(), qPrintable(box ? box->text() : QString()));
+    }
+
+    cloud->exitRoom();
+    QTRY_VERIFY_WITH_TIMEOUT(!studentInRoom(), kWait);
+    QTest::qWait(300);
+    QVERIFY(player_ && player_->isVisible());
+    QCOMPARE(tinyclassHint(), QString());
+    QCOMPARE(player_->HandState(), int(raisehand::Idle));
 }
 
 void TestVideoPlayerRoom::withoutACameraNoRequestGoesOut()
