@@ -11,6 +11,7 @@
 //    render processes in a class with three tiles (teacher, own, another student,
 //    the other two with their cameras on).
 // Prints the figures; asserts nothing about them.
+#include "HeapArenas.h"
 #include "KROManager.h"
 #include "KroWindow.h"
 #include "SchoolStandin.h"
@@ -219,6 +220,7 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
 
 int main(int argc, char** argv)
 {
+    platform::LimitHeapArenas();  // as the program does
     QApplication app(argc, argv);
     const int joins = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
 
