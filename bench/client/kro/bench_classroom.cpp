@@ -3,8 +3,8 @@
 //    joined, board page loaded and ready in the render process, room entered); the
 //    first join of the process also starts the browser engine and is shown apart,
 //    then the median of the following joins (each quit again before the next);
-//  - resident memory (VmRSS) of this process plus every process below it (the
-//    render processes) while joined;
+//  - resident memory (VmRSS, and Pss) of this process plus every process below it
+//    (the render processes) while joined;
 //  - the classroom window: time from the window shown (and EnterClassroom) to the
 //    board visible in the board area with the controls enabled, median of the
 //    windows after the first, and the resident memory of the client with its
@@ -41,9 +41,9 @@ const std::string kStudent = "bench_student";
 const std::string kTeacher = "bench_teacher";
 const std::string kOther = "bench_other";
 
-long StatusKiB(int pid, const char* key)
+long ProcKiB(int pid, const char* file, const char* key)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
@@ -73,26 +73,39 @@ std::map<int, int> Parents()
     return parents;
 }
 
-// VmRSS of this process and of all its descendants, and how many there are.
-std::pair<long, int> TreeResidentKiB()
+// Memory of this process and of all its descendants: VmRSS summed (pages shared
+// between the processes, the browser engine's libraries above all, count once per
+// process) and Pss summed (each shared page split between its sharers, so the sum
+// is what the tree really holds), and how many descendants there are.
+struct TreeMemory {
+    long residentKiB = 0;
+    long proportionalKiB = 0;
+    int processes = 0;
+};
+
+TreeMemory TreeMemoryKiB()
 {
     const std::map<int, int> parents = Parents();
     const int self = static_cast<int>(QCoreApplication::applicationPid());
-    long total = StatusKiB(self, "VmRSS:");
-    int children = 0;
+    TreeMemory memory;
+    auto add = [&memory](int pid) {
+        memory.residentKiB += ProcKiB(pid, "status", "VmRSS:");
+        memory.proportionalKiB += ProcKiB(pid, "smaps_rollup", "Pss:");
+    };
+    add(self);
     std::vector<int> frontier {self};
     while (!frontier.empty()) {
         const int parent = frontier.back();
         frontier.pop_back();
         for (const auto& [pid, ppid] : parents) {
             if (ppid == parent) {
-                total += StatusKiB(pid, "VmRSS:");
-                ++children;
+                add(pid);
+                ++memory.processes;
                 frontier.push_back(pid);
             }
         }
     }
-    return {total, children};
+    return memory;
 }
 
 bool WaitFor(const std::function<bool()>& done, int ms)
@@ -193,11 +206,12 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
             standin.classroom().PublishCamera(kOther, true);
             WaitFor([&] { return window && window->findChildren<VideoRender*>().size() == 3; }, 10000);
             WaitFor([] { return false; }, 2000);
-            const auto [residentKiB, processes] = TreeResidentKiB();
-            std::printf("classroom window, class with %d tiles: resident memory %ld KiB (%.1f MB) in this process "
-                        "and %d processes below it\n",
-                        window ? static_cast<int>(window->findChildren<VideoRender*>().size()) : 0, residentKiB,
-                        residentKiB / 1024.0, processes);
+            const TreeMemory memory = TreeMemoryKiB();
+            std::printf("classroom window, class with %d tiles: resident memory %ld KiB (%.1f MB; Pss %.1f MB) in "
+                        "this process and %d processes below it\n",
+                        window ? static_cast<int>(window->findChildren<VideoRender*>().size()) : 0,
+                        memory.residentKiB, memory.residentKiB / 1024.0, memory.proportionalKiB / 1024.0,
+                        memory.processes);
             standin.classroom().ExitRoom(kTeacher);
             standin.classroom().ExitRoom(kOther);
         }
@@ -245,8 +259,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<qint64> times;
-    long residentKiB = 0;
-    int renderProcesses = 0;
+    TreeMemory joinedMemory;
     for (int i = 0; i <= joins; ++i) {
         KROClassroomOption option;
         option.classId = 8001 + i;
@@ -268,7 +281,7 @@ int main(int argc, char** argv)
         if (i == joins) {
             // Let the page settle before reading the memory of the joined classroom.
             WaitFor([] { return false; }, 1000);
-            std::tie(residentKiB, renderProcesses) = TreeResidentKiB();
+            joinedMemory = TreeMemoryKiB();
         }
         auto quit = std::make_shared<Outcome>();
         manager->QuitClassroom(false, Into(quit));
@@ -281,8 +294,10 @@ int main(int argc, char** argv)
     std::printf("join to completion, median of %d joins: %lld ms (min %lld, max %lld)\n", joins,
                 static_cast<long long>(median), static_cast<long long>(sorted.front()),
                 static_cast<long long>(sorted.back()));
-    std::printf("resident memory while joined: %ld KiB (%.1f MB) in this process and %d processes below it\n",
-                residentKiB, residentKiB / 1024.0, renderProcesses);
+    std::printf("resident memory while joined: %ld KiB (%.1f MB; Pss %.1f MB) in this process and %d processes "
+                "below it\n",
+                joinedMemory.residentKiB, joinedMemory.residentKiB / 1024.0, joinedMemory.proportionalKiB / 1024.0,
+                joinedMemory.processes);
 
     auto logout = std::make_shared<Outcome>();
     manager->Logout(Into(logout));
