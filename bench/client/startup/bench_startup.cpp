@@ -7,12 +7,24 @@
 //  - from that main window, through the program's lesson-entry glue: a click on a
 //    live and on a recorded lesson's button to the first frame of its test picture
 //    on the player's video surface, the entry request alone, and the resident
-//    memory of the process with its child processes while the lesson plays.
+//    memory of the process with its child processes while the lesson plays;
+//    beside them bare libvlc with the same arguments playing the entry's address
+//    into a plain window, its first frame found the same way;
+//  - a click on a small class's button to the board shown in the classroom window
+//    with its controls enabled, and the memory of the process with its render
+//    processes in the class.
+// Memory is given as summed VmRSS and as summed Pss (shared pages split between
+// the processes that map them; the sum of VmRSS counts the browser engine's and
+// the media player's libraries once per process).
 // Prints the figures; asserts nothing about them.
 #include "AppLessonWindows.h"
+#include "BareVlcPlayer.h"
 #include "Classvue.h"
 #include "HeapArenas.h"
+#include "KROManager.h"
+#include "Setting.h"
 #include "JsonAnswer.h"
+#include "SlatrixController.h"
 #include "LessonWindows.h"
 #include "ScheduleCourseWid.h"
 #include "TestPicturePixels.h"
@@ -32,6 +44,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -72,18 +86,33 @@ void ProcessEventsFor(int ms)
     }
 }
 
-// VmRSS of this process and of every process below it (render processes, ...)
-// but the stand-in's own media programs.
-long ResidentWithChildrenKiB(const QVector<pid_t>& standinProcesses)
+// One line of a /proc file of a process, in KiB; 0 when absent.
+long ProcKiB(qint64 pid, const char* file, const char* key)
+{
+    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const int length = static_cast<int>(qstrlen(key));
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(length).trimmed().split(' ').front().toLong();
+    return 0;
+}
+
+struct TreeMemory {
+    long residentKiB = -1;
+    long proportionalKiB = -1;
+};
+
+// VmRSS and Pss of this process and of every process below it (render
+// processes, ...) but the stand-in's own media programs.
+TreeMemory MemoryWithChildrenKiB(const QVector<pid_t>& standinProcesses)
 {
     std::vector<qint64> family{QCoreApplication::applicationPid()};
-    long total = 0;
+    TreeMemory total{0, 0};
     for (std::size_t i = 0; i < family.size(); ++i) {
-        QFile status(QStringLiteral("/proc/%1/status").arg(family[i]));
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.startsWith("VmRSS:"))
-                    total += line.mid(6).trimmed().split(' ').front().toLong();
+        total.residentKiB += ProcKiB(family[i], "status", "VmRSS:");
+        total.proportionalKiB += ProcKiB(family[i], "smaps_rollup", "Pss:");
         for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
             QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
             if (!stat.open(QIODevice::ReadOnly))
@@ -100,8 +129,85 @@ long ResidentWithChildrenKiB(const QVector<pid_t>& standinProcesses)
 
 struct LessonFigures {
     qint64 frameMs = -1;
-    long residentKiB = -1;
+    TreeMemory memory;
 };
+
+bool PictureShown(QWidget* surface)
+{
+    return colourfulShare(surface->screen()->grabWindow(surface->winId()).toImage()) > 0.3;
+}
+
+// Bare libvlc playing the address into a plain window of the player surface's
+// size: play to the first frame of the test picture, found as for the player.
+qint64 BareFirstFrame(BareVlcPlayer& bare, QWidget& surface, const QString& url)
+{
+    surface.show();
+    ProcessEventsFor(300);
+    QElapsedTimer clock;
+    clock.start();
+    bare.play(static_cast<std::uint32_t>(surface.winId()), url);
+    qint64 frame = -1;
+    while (clock.elapsed() < 30000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (PictureShown(&surface)) {
+            frame = clock.elapsed();
+            break;
+        }
+    }
+    bare.stop();
+    surface.hide();
+    ProcessEventsFor(500);
+    return frame;
+}
+
+struct ClassFigures {
+    qint64 boardMs = -1;
+    TreeMemory memory;
+};
+
+// Clicks the small class's button and waits for the board in the classroom
+// window with its controls enabled; then leaves the class.
+ClassFigures MeasureSmallClass(Classvue& window, school::SchoolStandin& school, const char* scheduleId)
+{
+    ClassFigures figures;
+    QPushButton* button = nullptr;
+    for (ScheduleCourseWid* row : window.findChildren<ScheduleCourseWid*>())
+        if (row->Lesson().schedule_id == scheduleId)
+            button = row->findChild<QPushButton*>(QStringLiteral("InToClassBtn"));
+    if (!button)
+        return figures;
+    QElapsedTimer clock;
+    clock.start();
+    button->click();
+    QPointer<QWidget> classroom = window.OpenClassroomWindow();
+    auto joined = [&] {
+        if (!classroom)
+            return false;
+        SlatrixController* board = GetKROManager()->GetBoardController();
+        auto* area = classroom->findChild<QWidget*>(QStringLiteral("whiteBoardWid"));
+        auto* controls = classroom->findChild<QWidget*>(QStringLiteral("pBarSliderPlus"));
+        return board && area && area->isVisible() && board->GetBoardRenderView() != 0 && controls
+               && controls->isEnabled();
+    };
+    while (classroom && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (joined()) {
+            figures.boardMs = clock.elapsed();
+            break;
+        }
+    }
+    ProcessEventsFor(2000);
+    figures.memory = MemoryWithChildrenKiB(school.media().processIds());
+    if (classroom)
+        if (auto* leave = classroom->findChild<QPushButton*>(QStringLiteral("leaveBtn")))
+            leave->click();
+    QElapsedTimer gone;
+    gone.start();
+    while (classroom && gone.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ProcessEventsFor(1000);
+    return figures;
+}
 
 // Clicks the lesson's control in the main window and waits for the test picture
 // on the player's video surface.
@@ -122,13 +228,13 @@ LessonFigures MeasureLesson(Classvue& window, school::SchoolStandin& school, con
     QWidget* surface = player ? player->findChild<QWidget*>(QStringLiteral("videoWidget")) : nullptr;
     while (surface && clock.elapsed() < 30000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (colourfulShare(surface->screen()->grabWindow(surface->winId()).toImage()) > 0.3) {
+        if (PictureShown(surface)) {
             figures.frameMs = clock.elapsed();
             break;
         }
     }
     ProcessEventsFor(2000);
-    figures.residentKiB = ResidentWithChildrenKiB(school.media().processIds());
+    figures.memory = MemoryWithChildrenKiB(school.media().processIds());
     if (player)
         if (auto* back = player->findChild<QPushButton*>(QStringLiteral("returnCourseBtn")))
             back->click();
@@ -192,6 +298,7 @@ qint64 Median(std::vector<qint64> values)
 int main(int argc, char** argv)
 {
     platform::LimitHeapArenas();  // as the program does
+    XInitThreads();               // as the program does: libvlc draws from threads of its own
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
@@ -250,6 +357,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
         qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
     SetLessonWindows(std::make_unique<AppLessonWindows>());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", school.classroomAddress().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", school.baseUrl().toUtf8());
+    qputenv("CLASSVUE_RECORD_HOST", school.record().host().toUtf8());
+    qputenv("CLASSVUE_CA_FILE", school.record().caFile().toUtf8());
+    qputenv("CLASSVUE_NTP_SERVER", school.ntp().server().toUtf8());
+    GetKROManager()->Init(static_cast<int32_t>(platform::CloudAppId().toLongLong()), KROCallback());
     ProcessEventsFor(5000);
     {
         Classvue window(1, user);
@@ -260,35 +373,68 @@ int main(int argc, char** argv)
             const char* scheduleId;
             const char* control;
         };
+        BareVlcPlayer bare;
+        QWidget bareSurface;
+        bareSurface.setAttribute(Qt::WA_NativeWindow);
+        bareSurface.resize(694, 390);
         for (const Kind& kind : {Kind{"live", "1002", "InToClassBtn"}, Kind{"recorded", "1031", "WatchRecordBtn"}}) {
+            const bool live = QLatin1String(kind.name) == QLatin1String("live");
             std::vector<qint64> frames;
-            long resident = -1;
+            TreeMemory memory;
             for (int i = 0; i < runs; ++i) {
                 const LessonFigures figures = MeasureLesson(window, school, kind.scheduleId, kind.control);
                 frames.push_back(figures.frameMs);
-                resident = std::max(resident, figures.residentKiB);
-                std::printf("%s lesson run %d: click to first frame %lld ms, resident with children %ld KiB "
-                            "(this process alone %ld KiB)\n",
-                            kind.name, i + 1, static_cast<long long>(figures.frameMs), figures.residentKiB,
-                            ResidentKiB());
+                memory.residentKiB = std::max(memory.residentKiB, figures.memory.residentKiB);
+                memory.proportionalKiB = std::max(memory.proportionalKiB, figures.memory.proportionalKiB);
+                std::printf("%s lesson run %d: click to first frame %lld ms, with children VmRSS %ld KiB, Pss %ld "
+                            "KiB (this process alone VmRSS %ld KiB)\n",
+                            kind.name, i + 1, static_cast<long long>(figures.frameMs), figures.memory.residentKiB,
+                            figures.memory.proportionalKiB, ResidentKiB());
             }
             std::vector<qint64> fetches;
+            QString url;
             for (int i = 0; i < runs; ++i) {
                 QElapsedTimer clock;
                 clock.start();
-                const HttpResult entry = QLatin1String(kind.name) == QLatin1String("live")
-                                             ? GetLiveEntry(QString::fromLatin1(kind.scheduleId), institution.uid)
-                                             : GetRecordedVideo(QString::fromLatin1(kind.scheduleId), institution.uid);
+                const HttpResult entry = live ? GetLiveEntry(QString::fromLatin1(kind.scheduleId), institution.uid)
+                                              : GetRecordedVideo(QString::fromLatin1(kind.scheduleId), institution.uid);
                 fetches.push_back(entry.ok ? clock.elapsed() : -1);
+                const JsonAnswer parsed(entry.body.toByteArray().toStdString());
+                url = QString::fromStdString(live ? parsed.ParseLiveEntry().videoInfo.rtmpPullUrl
+                                                  : parsed.ParseRecordedVideo().url);
             }
-            std::printf("%s lesson, median of %d runs: click to first frame %lld ms (entry request alone %lld ms); "
-                        "largest resident memory with children %ld KiB\n",
+            std::vector<qint64> bareFrames;
+            for (int i = 0; i < runs && !url.isEmpty(); ++i)
+                bareFrames.push_back(BareFirstFrame(bare, bareSurface, url));
+            std::printf("%s lesson, median of %d runs: click to first frame %lld ms (entry request alone %lld ms; "
+                        "bare libvlc play to first frame %lld ms); largest memory with children: VmRSS %ld KiB "
+                        "(%.1f MB), Pss %ld KiB (%.1f MB)\n",
                         kind.name, runs, static_cast<long long>(Median(frames)),
-                        static_cast<long long>(Median(fetches)), resident);
+                        static_cast<long long>(Median(fetches)), static_cast<long long>(Median(bareFrames)),
+                        memory.residentKiB, memory.residentKiB / 1024.0, memory.proportionalKiB,
+                        memory.proportionalKiB / 1024.0);
         }
-        std::printf("small class: not measured (the classroom window is not part of the program yet)\n");
         delete window.OpenPlayerWindow();
+        ProcessEventsFor(1000);
+
+        std::vector<qint64> boards;
+        TreeMemory classMemory;
+        for (int i = 0; i < runs; ++i) {
+            const ClassFigures figures = MeasureSmallClass(window, school, "1041");
+            boards.push_back(figures.boardMs);
+            classMemory.residentKiB = std::max(classMemory.residentKiB, figures.memory.residentKiB);
+            classMemory.proportionalKiB = std::max(classMemory.proportionalKiB, figures.memory.proportionalKiB);
+            std::printf("small class run %d: click to board shown %lld ms, with children VmRSS %ld KiB, Pss %ld KiB\n",
+                        i + 1, static_cast<long long>(figures.boardMs), figures.memory.residentKiB,
+                        figures.memory.proportionalKiB);
+        }
+        std::printf("small class, median of %d runs: click to board shown %lld ms (the first also starts the board "
+                    "engine: %lld ms); largest memory with children: VmRSS %ld KiB (%.1f MB), Pss %ld KiB (%.1f MB)\n",
+                    runs, static_cast<long long>(Median(std::vector<qint64>(boards.begin() + (runs > 1), boards.end()))),
+                    static_cast<long long>(boards.front()), classMemory.residentKiB, classMemory.residentKiB / 1024.0,
+                    classMemory.proportionalKiB, classMemory.proportionalKiB / 1024.0);
     }
+    GetKROManager()->Uninit(KROCallback());
     school.stop();
     return 0;
 }
