@@ -1,11 +1,12 @@
 #include "RaiseHandProtocol.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonValue>
+#include <QString>
+
+#include <json/json.h>
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace raisehand {
 
@@ -45,10 +46,10 @@ std::string Quoted(const std::string& text)
     return out;
 }
 
-std::string Text(const QJsonObject& object, const char* key)
+std::string Text(const Json::Value& object, const char* key)
 {
-    const QJsonValue value = object.value(QLatin1String(key));
-    return value.isString() ? value.toString().toStdString() : std::string();
+    const Json::Value& value = object[key];
+    return value.isString() ? value.asString() : std::string();
 }
 
 }  // namespace
@@ -66,23 +67,26 @@ std::string WriteStudentMessage(const std::string& action, const std::string& st
 TeacherMessage ReadTeacherMessage(const std::string& attachment)
 {
     TeacherMessage message;
-    QJsonParseError error {};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray(attachment.data(), int(attachment.size())), &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    builder["failIfExtra"] = true;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    Json::Value object;
+    std::string errors;
+    if (!reader->parse(attachment.data(), attachment.data() + attachment.size(), &object, &errors)
+        || !object.isObject())
         return message;
-    const QJsonObject object = document.object();
     message.valid = true;
-    const QJsonValue uid = object.value(QLatin1String("zantrel_student_uid"));
+    const Json::Value& uid = object["zantrel_student_uid"];
     if (uid.isString()) {
-        message.studentUid = uid.toString().toStdString();
-    } else if (uid.isDouble()) {
-        const double number = uid.toDouble();
+        message.studentUid = uid.asString();
+    } else if (uid.isNumeric() && !uid.isBool()) {
+        const double number = uid.asDouble();
         if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15)
             message.studentUid = QString::number(qint64(number)).toStdString();
         else
             message.valid = false;  // no student id reads like this one
-    } else if (!uid.isUndefined() && !uid.isNull()) {
+    } else if (!uid.isNull()) {
         message.valid = false;  // an id of another kind addresses nobody we know
     }
     message.action = Text(object, "action");
