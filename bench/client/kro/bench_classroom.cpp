@@ -14,13 +14,12 @@
 #include "HeapArenas.h"
 #include "KROManager.h"
 #include "KroWindow.h"
+#include "ProcessMemory.h"
 #include "SchoolStandin.h"
 #include "VideoRender.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,73 +39,6 @@ namespace {
 const std::string kStudent = "bench_student";
 const std::string kTeacher = "bench_teacher";
 const std::string kOther = "bench_other";
-
-long ProcKiB(int pid, const char* file, const char* key)
-{
-    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(key))
-            return line.mid(static_cast<int>(qstrlen(key))).trimmed().split(' ').front().toLong();
-    }
-    return 0;
-}
-
-// Parent of every process, read from /proc.
-std::map<int, int> Parents()
-{
-    std::map<int, int> parents;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            parents[pid] = fields[1].toInt();
-    }
-    return parents;
-}
-
-// Memory of this process and of all its descendants: VmRSS summed (pages shared
-// between the processes, the browser engine's libraries above all, count once per
-// process) and Pss summed (each shared page split between its sharers, so the sum
-// is what the tree really holds), and how many descendants there are.
-struct TreeMemory {
-    long residentKiB = 0;
-    long proportionalKiB = 0;
-    int processes = 0;
-};
-
-TreeMemory TreeMemoryKiB()
-{
-    const std::map<int, int> parents = Parents();
-    const int self = static_cast<int>(QCoreApplication::applicationPid());
-    TreeMemory memory;
-    auto add = [&memory](int pid) {
-        memory.residentKiB += ProcKiB(pid, "status", "VmRSS:");
-        memory.proportionalKiB += ProcKiB(pid, "smaps_rollup", "Pss:");
-    };
-    add(self);
-    std::vector<int> frontier {self};
-    while (!frontier.empty()) {
-        const int parent = frontier.back();
-        frontier.pop_back();
-        for (const auto& [pid, ppid] : parents) {
-            if (ppid == parent) {
-                add(pid);
-                ++memory.processes;
-                frontier.push_back(pid);
-            }
-        }
-    }
-    return memory;
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms)
 {
@@ -206,7 +138,7 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
             standin.classroom().PublishCamera(kOther, true);
             WaitFor([&] { return window && window->findChildren<VideoRender*>().size() == 3; }, 10000);
             WaitFor([] { return false; }, 2000);
-            const TreeMemory memory = TreeMemoryKiB();
+            const bench::TreeMemory memory = bench::OwnTreeMemory();
             std::printf("classroom window, class with %d tiles: resident memory %ld KiB (%.1f MB; Pss %.1f MB) in "
                         "this process and %d processes below it\n",
                         window ? static_cast<int>(window->findChildren<VideoRender*>().size()) : 0,
@@ -259,7 +191,7 @@ int main(int argc, char** argv)
     }
 
     std::vector<qint64> times;
-    TreeMemory joinedMemory;
+    bench::TreeMemory joinedMemory;
     for (int i = 0; i <= joins; ++i) {
         KROClassroomOption option;
         option.classId = 8001 + i;
@@ -281,7 +213,7 @@ int main(int argc, char** argv)
         if (i == joins) {
             // Let the page settle before reading the memory of the joined classroom.
             WaitFor([] { return false; }, 1000);
-            joinedMemory = TreeMemoryKiB();
+            joinedMemory = bench::OwnTreeMemory();
         }
         auto quit = std::make_shared<Outcome>();
         manager->QuitClassroom(false, Into(quit));

@@ -21,12 +21,13 @@
 #include "BareVlcPlayer.h"
 #include "Classvue.h"
 #include "HeapArenas.h"
-#include "KROManager.h"
-#include "Setting.h"
 #include "JsonAnswer.h"
-#include "SlatrixController.h"
+#include "KROManager.h"
 #include "LessonWindows.h"
+#include "ProcessMemory.h"
 #include "ScheduleCourseWid.h"
+#include "Setting.h"
+#include "SlatrixController.h"
 #include "TestPicturePixels.h"
 #include "WebServiceRequests.h"
 
@@ -34,11 +35,9 @@
 #include "http/HttpServer.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
-#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,18 +53,6 @@
 namespace {
 
 const QString kAnswerPath = QStringLiteral("/wap/plLogin/answer");
-
-long ResidentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').front().toLong();
-    }
-    return -1;
-}
 
 bool HasVisibleWindow(qint64 pid)
 {
@@ -86,50 +73,9 @@ void ProcessEventsFor(int ms)
     }
 }
 
-// One line of a /proc file of a process, in KiB; 0 when absent.
-long ProcKiB(qint64 pid, const char* file, const char* key)
-{
-    QFile status(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    const int length = static_cast<int>(qstrlen(key));
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(length).trimmed().split(' ').front().toLong();
-    return 0;
-}
-
-struct TreeMemory {
-    long residentKiB = -1;
-    long proportionalKiB = -1;
-};
-
-// VmRSS and Pss of this process and of every process below it (render
-// processes, ...) but the stand-in's own media programs.
-TreeMemory MemoryWithChildrenKiB(const QVector<pid_t>& standinProcesses)
-{
-    std::vector<qint64> family{QCoreApplication::applicationPid()};
-    TreeMemory total{0, 0};
-    for (std::size_t i = 0; i < family.size(); ++i) {
-        total.residentKiB += ProcKiB(family[i], "status", "VmRSS:");
-        total.proportionalKiB += ProcKiB(family[i], "smaps_rollup", "Pss:");
-        for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (rest.size() > 1 && rest.at(1).toLongLong() == family[i]
-                && !standinProcesses.contains(static_cast<pid_t>(pid.toLongLong())))
-                family.push_back(pid.toLongLong());
-        }
-    }
-    return total;
-}
-
 struct LessonFigures {
     qint64 frameMs = -1;
-    TreeMemory memory;
+    bench::TreeMemory memory;
 };
 
 bool PictureShown(QWidget* surface)
@@ -162,7 +108,7 @@ qint64 BareFirstFrame(BareVlcPlayer& bare, QWidget& surface, const QString& url)
 
 struct ClassFigures {
     qint64 boardMs = -1;
-    TreeMemory memory;
+    bench::TreeMemory memory;
 };
 
 // Clicks the small class's button and waits for the board in the classroom
@@ -197,7 +143,7 @@ ClassFigures MeasureSmallClass(Classvue& window, school::SchoolStandin& school, 
         }
     }
     ProcessEventsFor(2000);
-    figures.memory = MemoryWithChildrenKiB(school.media().processIds());
+    figures.memory = bench::OwnTreeMemory(school.media().processIds());
     if (classroom)
         if (auto* leave = classroom->findChild<QPushButton*>(QStringLiteral("leaveBtn")))
             leave->click();
@@ -234,7 +180,7 @@ LessonFigures MeasureLesson(Classvue& window, school::SchoolStandin& school, con
         }
     }
     ProcessEventsFor(2000);
-    figures.memory = MemoryWithChildrenKiB(school.media().processIds());
+    figures.memory = bench::OwnTreeMemory(school.media().processIds());
     if (player)
         if (auto* back = player->findChild<QPushButton*>(QStringLiteral("returnCourseBtn")))
             back->click();
@@ -330,7 +276,7 @@ int main(int argc, char** argv)
     qputenv("CLASSVUE_SITE_BASE_URL", school.baseUrl().toUtf8());
     const school::DemoData data = school.web().demoData();
     const auto& institution = data.students.front().institutions.front();
-    const long before = ResidentKiB();
+    const long before = bench::OwnResidentKiB();
     const HttpResult answer = GetUserScheduleList(institution.uid, nullptr);
     UserInfo user = JsonAnswer(answer.body.toByteArray().toStdString()).ParseUserInfo();
     user.uid = institution.uid.toStdString();
@@ -341,7 +287,7 @@ int main(int argc, char** argv)
         Classvue window(1, user);
         window.show();
         ProcessEventsFor(3000);  // pictures and the live strip settle
-        shown = ResidentKiB();
+        shown = bench::OwnResidentKiB();
         std::printf("main window: %zu courses; resident memory before %ld KiB, with the window %ld KiB "
                     "(+%ld KiB)\n",
                     user.courseInfo.size(), before, shown, shown - before);
@@ -380,7 +326,7 @@ int main(int argc, char** argv)
         for (const Kind& kind : {Kind{"live", "1002", "InToClassBtn"}, Kind{"recorded", "1031", "WatchRecordBtn"}}) {
             const bool live = QLatin1String(kind.name) == QLatin1String("live");
             std::vector<qint64> frames;
-            TreeMemory memory;
+            bench::TreeMemory memory;
             for (int i = 0; i < runs; ++i) {
                 const LessonFigures figures = MeasureLesson(window, school, kind.scheduleId, kind.control);
                 frames.push_back(figures.frameMs);
@@ -389,7 +335,7 @@ int main(int argc, char** argv)
                 std::printf("%s lesson run %d: click to first frame %lld ms, with children VmRSS %ld KiB, Pss %ld "
                             "KiB (this process alone VmRSS %ld KiB)\n",
                             kind.name, i + 1, static_cast<long long>(figures.frameMs), figures.memory.residentKiB,
-                            figures.memory.proportionalKiB, ResidentKiB());
+                            figures.memory.proportionalKiB, bench::OwnResidentKiB());
             }
             std::vector<qint64> fetches;
             QString url;
@@ -418,7 +364,7 @@ int main(int argc, char** argv)
         ProcessEventsFor(1000);
 
         std::vector<qint64> boards;
-        TreeMemory classMemory;
+        bench::TreeMemory classMemory;
         for (int i = 0; i < runs; ++i) {
             const ClassFigures figures = MeasureSmallClass(window, school, "1041");
             boards.push_back(figures.boardMs);

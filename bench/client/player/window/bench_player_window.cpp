@@ -3,6 +3,7 @@
 #include "BareVlcPlayer.h"
 #include "HeapArenas.h"
 #include "JsonAnswer.h"
+#include "ProcessMemory.h"
 #include "SchoolStandin.h"
 #include "SettingsStore.h"
 #include "VideoPlayer.h"
@@ -75,14 +76,7 @@ double median(std::vector<double> values)
 
 double residentMb()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
+    return bench::OwnResidentKiB() / 1024.0;
 }
 
 // Paints the screen black where the next window goes, so that a picture a closed
