@@ -206,13 +206,7 @@ KroWindow::~KroWindow()
 {
     // A window deleted without its close road still leaves nothing of itself
     // behind in the manager, the audio/video object or the board.
-    if (listenersAdded_) {
-        KROManager* manager = GetKROManager();
-        manager->RemoveEventListener(eventRelay_);
-        manager->RemoveMessageListener(messageRelay_);
-        manager->RemoveIMStatusListener(imStatusRelay_);
-        Cloud()->removeCallback(vyncRelay_);
-    }
+    RemoveListeners();
     if (SlatrixController* board = Board())
         board->RemoveCallback(boardRelay_);
     delete palette_.data();
@@ -302,14 +296,7 @@ void KroWindow::StartLogin()
             });
             return;
         }
-        self->road_ = Road::Joining;
-        QPointer<KroWindow> window = self;
-        GetKROManager()->JoinClassroom(self->JoinOption(), [window](KROModule module, int32_t code,
-                                                                    const std::string& desc) {
-            LOG(INFO) << "Join: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-            if (window)
-                window->CallbackJoin(code, desc.c_str());
-        });
+        self->JoinWithOption();
     });
 }
 
@@ -331,7 +318,8 @@ void KroWindow::JoinWithOption()
 {
     road_ = Road::Joining;
     QPointer<KroWindow> self(this);
-    GetKROManager()->JoinClassroom(JoinOption(), [self](KROModule, int32_t code, const std::string& desc) {
+    GetKROManager()->JoinClassroom(JoinOption(), [self](KROModule module, int32_t code, const std::string& desc) {
+        LOG(INFO) << "Join: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
         if (self)
             self->CallbackJoin(code, desc.c_str());
     });
@@ -443,16 +431,21 @@ void KroWindow::CloseByRecvMsg()
 
 // ---------------------------------------------------------------- close road
 
+void KroWindow::RemoveListeners()
+{
+    if (!listenersAdded_)
+        return;
+    listenersAdded_ = false;
+    KROManager* manager = GetKROManager();
+    manager->RemoveEventListener(eventRelay_);
+    manager->RemoveMessageListener(messageRelay_);
+    manager->RemoveIMStatusListener(imStatusRelay_);
+    Cloud()->removeCallback(vyncRelay_);
+}
+
 void KroWindow::closeEvent(QCloseEvent* event)
 {
-    if (listenersAdded_) {
-        listenersAdded_ = false;
-        KROManager* manager = GetKROManager();
-        manager->RemoveEventListener(eventRelay_);
-        manager->RemoveMessageListener(messageRelay_);
-        manager->RemoveIMStatusListener(imStatusRelay_);
-        Cloud()->removeCallback(vyncRelay_);
-    }
+    RemoveListeners();
     switch (road_) {
     case Road::Joining:
     case Road::Joined:
@@ -734,17 +727,22 @@ void KroWindow::HandleUserList(const TeacherControlMessage& message)
 
 void KroWindow::HandleEnabledCamera(const TeacherControlMessage& message)
 {
-    const QString sender = FromUtf8(message.fromUserId);
-    if (!message.check) {
-        CloseExternalWindowOf(sender);
-        Cloud()->stopRemoteView(message.fromUserId.c_str());
+    ApplyRemoteVideo(message.fromUserId, message.check);
+}
+
+void KroWindow::ApplyRemoteVideo(const std::string& userId, bool on)
+{
+    const QString user = FromUtf8(userId);
+    if (!on) {
+        CloseExternalWindowOf(user);
+        Cloud()->stopRemoteView(userId.c_str());
     }
-    VideoRender* tile = strip_->TileOf(sender);
+    VideoRender* tile = strip_->TileOf(user);
     if (tile == nullptr)
         return;
-    tile->SetVideoActive(message.check);
-    if (message.check)
-        ClassroomVideoStrip::StartRemoteView(sender, tile->GetRenderWid());
+    tile->SetVideoActive(on);
+    if (on)
+        ClassroomVideoStrip::StartRemoteView(user, tile->GetRenderWid());
 }
 
 void KroWindow::HandleGetOut()
@@ -759,12 +757,7 @@ void KroWindow::HandleGetOut()
     reminder_->StartCountDown(3);
     reminder_->SetButtons(QStringLiteral("3s后关闭"), QString(), true, false);
     reminder_->SetTipText(QStringLiteral("已被老师移出教室"), QString());
-    connect(reminder_.data(), &TipDlg::EmitGetout, reminder_.data(), [this] {
-        emit RefreshStudentMainWidnowCourse();
-        if (permissions_.CameraOn())
-            Cloud()->stopLocalPreview();
-        close();
-    });
+    connect(reminder_.data(), &TipDlg::EmitGetout, this, &KroWindow::Leave);
     reminder_->show();
 }
 
@@ -1137,17 +1130,7 @@ void KroWindow::onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolu
 void KroWindow::onKROUserVideoAvailable(std::string userId, bool available)
 {
     LOG(INFO) << "onKROUserVideoAvailable: " << platform::EscapedForLog(userId) << " available: " << available;
-    const QString user = FromUtf8(userId);
-    if (!available) {
-        CloseExternalWindowOf(user);
-        Cloud()->stopRemoteView(userId.c_str());
-    }
-    VideoRender* tile = strip_->TileOf(user);
-    if (tile == nullptr)
-        return;
-    tile->SetVideoActive(available);
-    if (available)
-        ClassroomVideoStrip::StartRemoteView(user, tile->GetRenderWid());
+    ApplyRemoteVideo(userId, available);
 }
 
 void KroWindow::onKROMemberQuit(std::vector<std::string> userIds)

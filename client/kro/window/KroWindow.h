@@ -161,6 +161,8 @@ private:
     void ApplyJoinedAudioVideo();
     void OnJoinTimeout();
     void Leave();
+    // Takes the window's relays out of the manager and the audio/video object, once.
+    void RemoveListeners();
     void StartQuitRoad();
     void FinishClose();
     void StopViews();
@@ -176,6 +178,8 @@ private:
     // Teacher control.
     void HandleUserList(const TeacherControlMessage& message);
     void HandleEnabledCamera(const TeacherControlMessage& message);
+    // Starts or stops the view of a member's camera in the member's tile.
+    void ApplyRemoteVideo(const std::string& userId, bool on);
     void HandleGetOut();
     void HandleCameraAnswer(bool allowed);
 
