@@ -468,7 +468,8 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
     case mv::info::Play::Playing:
         if (timed)
             SetTotalTime(ApiVideoPlay::Instance()->GetLength());
-        delete hintDlg_;
+        // The stream is back: the teacher is there, whatever the last poll said.
+        delete absenceDlg_;
         driverWindowTimer_->start(kDriverWindowMs);
         playing_ = true;
         videoControl_->SetPlaying(true);

@@ -44,10 +44,12 @@ void VideoWidget::mousePressEvent(QMouseEvent* event)
 
 void VideoWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // Qt delivers the second press of a double click here, not as a press.
+    // Qt delivers the second press of a double click here, not as a press. The
+    // base handler would hand it on to mousePressEvent, which would count it a
+    // second time: it goes to the default press handling instead.
     ++clicks_;
     emit UpdateFullScreen(fullRequest_, fullType_);
-    QWidget::mouseDoubleClickEvent(event);
+    QWidget::mousePressEvent(event);
 }
 
 void VideoWidget::EndClickWait()

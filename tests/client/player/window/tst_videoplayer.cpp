@@ -25,6 +25,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 #include <X11/Xlib.h>
@@ -383,14 +384,25 @@ void TestVideoPlayer::videoSurfaceClicksFullScreenAndEscape()
     QTest::mouseClick(surface, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(player_->IsPlaying(), 2000);
 
-    // A double click enters full screen and does not toggle play. The pointer
-    // rests over the video, away from where the full-screen bars appear.
-    QTest::mouseMove(surface);
-    QTest::mouseDClick(surface, Qt::LeftButton);
+    // A double click enters full screen and does not toggle play. It goes through
+    // the window system as the X server delivers it (press, release, double click,
+    // release), not as a lone double-click event. The pointer rests over the video,
+    // away from where the full-screen bars appear.
+    QWindow* surfaceHandle = surface->windowHandle();
+    QVERIFY(surfaceHandle);
+    const QPoint middle = surface->rect().center();
+    QTest::mouseMove(surfaceHandle, middle);
+    QTest::mouseDClick(surfaceHandle, Qt::LeftButton, {}, middle);
     QTRY_VERIFY(player_->isFullScreen());
     QVERIFY(player_->IsFullScreen());
     QTest::qWait(700);
     QVERIFY(player_->IsPlaying());
+    // A single click after it still pauses, and another resumes.
+    QTest::mouseClick(surfaceHandle, Qt::LeftButton, {}, surface->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(!player_->IsPlaying(), 2000);
+    QTest::mouseClick(surfaceHandle, Qt::LeftButton, {}, surface->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(player_->IsPlaying(), 2000);
+    QVERIFY(player_->isFullScreen());
     QVERIFY(!part("videoBottomWid")->isVisible());
     QVERIFY(!part("videoTopWid")->isVisible());
     auto* control = player_->findChild<VideoControl*>();

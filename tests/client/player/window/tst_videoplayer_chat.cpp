@@ -46,6 +46,7 @@ private slots:
     void chatScrollSurvivesALessonSwitch();
     void fullScreenShowsTheChatOverlay();
     void liveStatusOffAndBackOn();
+    void teacherAbsentNoticeGoesWhenTheStreamPlaysAgain();
     void lateLiveStatusAnswerOfAnEarlierLessonIsDropped();
     void closeButtonLeavesTheChatRoomAndCloses();
     void closingWithTheMainWindowLeavesFirst();
@@ -327,6 +328,27 @@ void TestVideoPlayerChat::liveStatusOffAndBackOn()
     // The stream was started again and plays.
     QTRY_VERIFY_WITH_TIMEOUT(player_->IsPlaying(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
+}
+
+void TestVideoPlayerChat::teacherAbsentNoticeGoesWhenTheStreamPlaysAgain()
+{
+    openLiveLesson();
+    // The stream's first start is behind it.
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
+    school::RouteScript off;
+    off.replacement = school::HttpReply::json(R"({"flag":1,"status":0})");
+    fixture_.Standin().http().setScript(QLatin1String(school::paths::kLiveStatus), off);
+    speedUpLiveStatus(200);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList {"老师不在教室"}, kWait);
+    // No further poll answer: only the stream's own return may take the notice away.
+    part<QTimer>("liveStatusTimer")->stop();
+    fixture_.Standin().http().clearScript(QLatin1String(school::paths::kLiveStatus));
+    QTest::qWait(300);  // an answer already on its way has arrived
+    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {"老师不在教室"});
+
+    QTest::mouseClick(part("refreshVideoBtn"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::Notices(player_).isEmpty(), kWait);
+    QVERIFY(player_->IsPlaying());
 }
 
 void TestVideoPlayerChat::lateLiveStatusAnswerOfAnEarlierLessonIsDropped()
