@@ -742,17 +742,17 @@ void Classvue::EnterPlayerLesson(const ScheduleInfo& lesson, int kind)
     VideoPlayInfo info;
     if (kind == CourseTypeLive || kind == CourseTypeLiveInteract) {
         const HttpResult result = GetLiveEntry(scheduleId, uid);
-        if (result.ok)
-            info.entry = JsonAnswer(result.body.toByteArray().toStdString()).ParseLiveEntry();
-        // Without a stream address the player could only fail silently.
-        if (!result.ok || info.entry.videoInfo.rtmpPullUrl.empty()) {
-            if (result.ok)
-                LOG(WARNING) << "live entry of schedule " << platform::EscapedForLog(lesson.schedule_id)
-                             << " has no stream address";
+        if (!result.ok) {
             ShowMessage(LiveEntryFailedText());
             entering_ = false;
             return;
         }
+        info.entry = JsonAnswer(result.body.toByteArray().toStdString()).ParseLiveEntry();
+        // The player opens all the same, with its chat room, and reports the
+        // stream that cannot play.
+        if (info.entry.videoInfo.rtmpPullUrl.empty())
+            LOG(WARNING) << "live entry of schedule " << platform::EscapedForLog(lesson.schedule_id)
+                         << " has no stream address";
     } else if (kind == CourseTypeRecorded) {
         const HttpResult result = GetRecordedVideo(scheduleId, uid);
         if (!result.ok) {

@@ -134,6 +134,18 @@ bool Contains(const std::vector<std::string>& list, const std::string& value)
     return std::find(list.begin(), list.end(), value) != list.end();
 }
 
+// Texts of the notices the player window shows.
+QStringList PlayerNotices(VideoPlayer* player)
+{
+    QStringList texts;
+    for (AskDlg* notice : player->findChildren<AskDlg*>()) {
+        auto* hint = notice->findChild<QLabel*>(QStringLiteral("hintMsg"));
+        if (notice->isVisible() && hint)
+            texts << hint->text();
+    }
+    return texts;
+}
+
 QImage VideoShot(VideoPlayer* player)
 {
     QWidget* surface = player->findChild<QWidget*>(QStringLiteral("videoWidget"));
@@ -304,29 +316,32 @@ void TestLessonEntry::fetchFailures_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("answer");  // empty: the request fails with status 500
     QTest::addColumn<QString>("message");    // empty: the lesson opens
+    QTest::addColumn<QString>("playerNotice");  // the opened player's notice; empty: not checked
 
-    QTest::newRow("live entry") << "1002" << 1 << paths::kLiveEntry << QByteArray() << "网络情况不好，获取直播视频信息失败";
-    QTest::newRow("live entry without stream address")
+    QTest::newRow("live entry") << "1002" << 1 << paths::kLiveEntry << QByteArray() << "网络情况不好，获取直播视频信息失败"
+                                << "";
+    // The player opens with its chat room and says that the stream cannot play.
+    QTest::newRow("live entry without stream address opens")
         << "1021" << 3 << paths::kLiveEntry
         << QByteArray(R"({"data":{"imInfo":{"account":"stu","token":"t","teacher_account":"tea_502","chatroomId":"81021"},)"
                       R"("videoInfo":{"httpPullUrl":"","rtmpPullUrl":""}}})")
-        << "网络情况不好，获取直播视频信息失败";
+        << "" << "播放失败";
     QTest::newRow("small-class entry") << "1041" << 5 << paths::kSmallClassEntry << QByteArray()
-                                       << "网络情况不好，获取小班课视频信息失败";
+                                       << "网络情况不好，获取小班课视频信息失败" << "";
     QTest::newRow("small-class entry without user signature")
         << "1041" << 5 << paths::kSmallClassEntry
         << QByteArray(R"({"data":{"imInfo":{},"qvinInfo":{"userSig":"","userID":"stu_20001","roomID":"1041"}}})")
-        << "网络情况不好，获取小班课视频信息失败";
+        << "网络情况不好，获取小班课视频信息失败" << "";
     QTest::newRow("recorded video") << "1031" << 2 << paths::kRecordedVideo << QByteArray()
-                                    << "网络情况不好，获取录播视频信息失败";
+                                    << "网络情况不好，获取录播视频信息失败" << "";
     QTest::newRow("replay list") << "1001" << 4 << paths::kReplayList << QByteArray()
-                                 << "网络情况不好，获取回放视频信息失败";
+                                 << "网络情况不好，获取回放视频信息失败" << "";
     // Without a chat account the live lesson still plays, without its chat room.
     QTest::newRow("live entry without chat account opens")
         << "1002" << 1 << paths::kLiveEntry
         << (R"({"data":{"imInfo":{"account":"","token":""},"videoInfo":{"rtmpPullUrl":")"
             + (fixture_.School().media().liveBaseUrl() + QStringLiteral("/live/1002")).toUtf8() + R"("}}})")
-        << "";
+        << "" << "";
 }
 
 void TestLessonEntry::fetchFailures()
@@ -336,6 +351,7 @@ void TestLessonEntry::fetchFailures()
     QFETCH(QString, path);
     QFETCH(QByteArray, answer);
     QFETCH(QString, message);
+    QFETCH(QString, playerNotice);
 
     windows_->standInClassroom = true;
     if (answer.isEmpty())
@@ -349,6 +365,8 @@ void TestLessonEntry::fetchFailures()
     if (message.isEmpty()) {
         QVERIFY(player());
         QVERIFY(player()->isVisible());
+        if (!playerNotice.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(PlayerNotices(player()).contains(playerNotice), kPlayMs);
         return;
     }
     QVERIFY(!main_->OpenPlayerWindow());
