@@ -26,7 +26,7 @@ WhiteBoardListener::~WhiteBoardListener() = default;
 void WhiteBoardListener::onSLXError(SlatrixErrorCode code, const char* msg)
 {
     const std::string text = TextOf(msg);
-    qDebug().noquote() << "error: " << static_cast<int>(code) << " " << QString::fromUtf8(text.c_str());
+    qDebug().nospace().noquote() << "error: " << static_cast<int>(code) << " " << QString::fromUtf8(text.c_str());
     relay::OnTargetThread(target_, [code, text](QObject* target) {
         relay::CheckInvoked(QMetaObject::invokeMethod(target, "onSLXError", Qt::DirectConnection,
                                                       Q_ARG(SlatrixErrorCode, code), Q_ARG(const char*, text.c_str())),
@@ -37,7 +37,7 @@ void WhiteBoardListener::onSLXError(SlatrixErrorCode code, const char* msg)
 void WhiteBoardListener::onSLXWarning(SlatrixWarningCode code, const char* msg)
 {
     const std::string text = TextOf(msg);
-    qDebug().noquote() << "warning: " << static_cast<int>(code) << " " << QString::fromUtf8(text.c_str());
+    qDebug().nospace().noquote() << "warning: " << static_cast<int>(code) << " " << QString::fromUtf8(text.c_str());
     relay::OnTargetThread(target_, [code, text](QObject* target) {
         relay::CheckInvoked(QMetaObject::invokeMethod(target, "onSLXWarning", Qt::DirectConnection,
                                                       Q_ARG(SlatrixWarningCode, code),

@@ -91,14 +91,24 @@ const char kSliderDisabled[] =
     "padding-left:-1px;padding-right:-1px;}"
     "QSlider::handle:vertical{background:#202020;height:6px;width:18px;margin:0 -9px;}";
 
+QIcon Icon(const QString& name)
+{
+    return QIcon(QStringLiteral(":/kro/Resources/kro/") + name);
+}
+
 QIcon Icon(const char* name)
 {
-    return QIcon(QStringLiteral(":/kro/Resources/kro/") + QLatin1String(name));
+    return Icon(QLatin1String(name));
+}
+
+QPixmap Pixmap(const QString& name)
+{
+    return QPixmap(QStringLiteral(":/kro/Resources/kro/") + name);
 }
 
 QPixmap Pixmap(const char* name)
 {
-    return QPixmap(QStringLiteral(":/kro/Resources/kro/") + QLatin1String(name));
+    return Pixmap(QLatin1String(name));
 }
 
 std::string Utf8(const QString& text)
@@ -259,16 +269,16 @@ void KroWindow::EnterClassroom()
         return;
     }
     listenersAdded_ = true;
-    if (mask_) {
-        ShowMask(kMaskLoading, true);
-        joinTimer_->start(kJoinTimeoutMs);
-    }
+    // The overlay is a window of its own that the window manager may have closed;
+    // the time-out runs with the join all the same.
+    ShowMask(kMaskLoading, true);
+    joinTimer_->start(kJoinTimeoutMs);
     KROManager* manager = GetKROManager();
     manager->AddIMStatusListener(imStatusRelay_);
     manager->AddMessageListener(messageRelay_);
     manager->AddEventListener(eventRelay_);
     Cloud()->addCallback(vyncRelay_);
-    SetMicIcon("mute_mic.png");
+    ShowMicLook(0);
     ui_.pBarSliderPlus->setEnabled(false);
     StartLogin();
 }
@@ -331,10 +341,8 @@ void KroWindow::CallbackJoin(int code, const char* desc)
     if (road_ != Road::Joining)
         return;
     if (code == 0) {
-        if (mask_) {
-            ShowMask(kMaskNone, false);
-            joinTimer_->stop();
-        }
+        ShowMask(kMaskNone, false);
+        joinTimer_->stop();
         AddVideoTile(userId_, QString(), photo_, false, true, false);
         road_ = Road::Joined;
         EmbedBoard();
@@ -344,17 +352,18 @@ void KroWindow::CallbackJoin(int code, const char* desc)
         ui_.pBarSliderPlus->setEnabled(true);
         return;
     }
+    // The manager has undone what the failed join started: a close now has
+    // nothing to quit.
+    road_ = Road::JoinFailed;
     if (code == kTeacherAbsent1 || code == kTeacherAbsent2) {
-        if (mask_) {
-            ShowMask(kMaskNone, true);
-            joinTimer_->stop();
-        }
+        ShowMask(kMaskNone, true);
+        joinTimer_->stop();
         // The form's own texts: the teacher is not in the classroom yet.
         QPointer<KroWindow> self(this);
         QPointer<TipDlg> dialog = new TipDlg(this);
         const int result = dialog->exec();
         delete dialog.data();
-        if (!self || road_ != Road::Joining)
+        if (!self || road_ != Road::JoinFailed)
             return;
         if (result == 1) {
             ShowMask(kMaskLoading, true);
@@ -459,6 +468,11 @@ void KroWindow::closeEvent(QCloseEvent* event)
         // Not in the class yet: signing out is all there is to undo, now and once
         // more should the pending sign-in still succeed.
         *signInCancelled_ = true;
+        GetKROManager()->Logout(LogResult("Logout"));
+        break;
+    case Road::JoinFailed:
+        // Signed in but in no class: the window goes at once, the sign-out
+        // finishing on its own.
         GetKROManager()->Logout(LogResult("Logout"));
         break;
     case Road::Created:
@@ -848,11 +862,12 @@ void KroWindow::on_paintBtn_clicked()
 void KroWindow::ApplyDrawEnable(bool allowed)
 {
     permissions_.SetDrawEnabled(allowed);
-    ApplyToolLook(allowed);
+    ApplyToolLook();
 }
 
-void KroWindow::ApplyToolLook(bool usable)
+void KroWindow::ApplyToolLook()
 {
+    const bool usable = permissions_.ToolsEnabled();
     for (QAbstractButton* button : toolGroup_.buttons())
         button->setEnabled(usable);
     ui_.penWidthSlider->setEnabled(usable);
@@ -894,19 +909,23 @@ void KroWindow::ApplyToolLook(bool usable)
                                     .arg(brushColor_.blue()));
 }
 
+void KroWindow::ApplyPage()
+{
+    ui_.stackedWidget->setCurrentIndex(permissions_.ScreenShareShown() ? 1 : 0);
+    ApplyToolLook();
+}
+
 void KroWindow::ShowBoardPage()
 {
-    ui_.stackedWidget->setCurrentIndex(0);
     permissions_.ShowBoard();
-    ApplyToolLook(permissions_.DrawEnabled());
+    ApplyPage();
 }
 
 void KroWindow::ShowScreenSharePage(const std::string& owner)
 {
-    ui_.stackedWidget->setCurrentIndex(1);
     // The tools look disabled while the teacher's permission stays as it was.
     permissions_.ShowScreenShare();
-    ApplyToolLook(false);
+    ApplyPage();
     screenShareOwner_ = owner;
     Cloud()->startRemoteSubStreamView(owner.c_str(), ClassroomVideoStrip::ViewOf(ui_.screenWid));
 }
@@ -920,9 +939,8 @@ void KroWindow::onScreenCapturePaused(int reason)
 void KroWindow::onScreenCaptureResumed(int reason)
 {
     (void)reason;
-    ui_.stackedWidget->setCurrentIndex(1);
     permissions_.ShowScreenShare();
-    ApplyToolLook(false);
+    ApplyPage();
 }
 
 void KroWindow::onScreenCaptureStarted() {}
@@ -999,9 +1017,15 @@ void KroWindow::AddVideoTile(const QString& userId, const QString& name, const Q
     strip_->AddTile(userId, name, photo, videoOn, isSelf, isTeacher);
 }
 
-void KroWindow::SetMicIcon(const char* picture)
+void KroWindow::ShowMicLook(int volume)
 {
-    ui_.micLogo->setPixmap(Pixmap(picture));
+    ui_.micLogo->setPixmap(Pixmap(permissions_.MicIcon(volume)));
+}
+
+void KroWindow::ShowCameraLook()
+{
+    ui_.cameraBtn->setEnabled(permissions_.CameraAllowed());
+    ui_.cameraBtn->setIcon(Icon(permissions_.CameraIcon()));
 }
 
 void KroWindow::on_cameraBtn_clicked()
@@ -1016,7 +1040,7 @@ void KroWindow::on_cameraBtn_clicked()
         StopOwnCamera();
         if (VideoRender* own = strip_->StudentTileOf(userId_))
             own->SetVideoActive(false);
-        ui_.cameraBtn->setIcon(Icon("camera.png"));
+        ShowCameraLook();
         return;
     }
 }
@@ -1034,17 +1058,15 @@ void KroWindow::StopOwnCamera()
 void KroWindow::onCameraDidReady()
 {
     permissions_.CameraReady();
-    ui_.cameraBtn->setIcon(Icon("active_camera.png"));
+    ShowCameraLook();
     SendControl(teacher_control_writer::CameraState(true));
 }
 
 void KroWindow::ApplyCameraControl(bool allowed)
 {
-    const bool wasOn = permissions_.CameraOn();
-    permissions_.SetCameraAllowed(allowed);
-    ui_.cameraBtn->setEnabled(allowed);
-    ui_.cameraBtn->setIcon(Icon(allowed ? "camera.png" : "mute_camera.png"));
-    if (allowed || !wasOn)
+    const bool mustStop = permissions_.SetCameraAllowed(allowed);
+    ShowCameraLook();
+    if (!mustStop)
         return;
     IVYNCCloud* cloud = Cloud();
     cloud->muteLocalVideo(true);
@@ -1060,9 +1082,10 @@ void KroWindow::ApplyCameraControl(bool allowed)
 void KroWindow::onMicDidReady()
 {
     permissions_.MicReady();
-    SetMicIcon("active_mic.png");
+    const int volume = Cloud()->getCurrentMicDeviceVolume();
+    ShowMicLook(volume);
     ui_.pBarSliderPlus->setEnabled(true);
-    ui_.pBarSliderPlus->SetValue(Cloud()->getCurrentMicDeviceVolume());
+    ui_.pBarSliderPlus->SetValue(volume);
 }
 
 void KroWindow::MicValueChange(int value)
@@ -1074,11 +1097,11 @@ void KroWindow::MicValueChange(int value)
         return;
     case ClassroomPermissions::MicStep::Unmute:
         cloud->muteLocalAudio(false);
-        SetMicIcon("active_mic.png");
+        ShowMicLook(value);
         return;
     case ClassroomPermissions::MicStep::Mute:
         cloud->muteLocalAudio(true);
-        SetMicIcon("mic.png");
+        ShowMicLook(value);
         return;
     }
 }
@@ -1091,13 +1114,13 @@ void KroWindow::ApplyMicControl(bool allowed)
         cloud->startLocalAudio();
         cloud->muteLocalAudio(false);
         const int volume = cloud->getCurrentMicDeviceVolume();
-        SetMicIcon(volume != 0 ? "active_mic.png" : "mic.png");
+        ShowMicLook(volume);
         ui_.pBarSliderPlus->SetValue(volume);
         return;
     }
     cloud->muteLocalAudio(true);
     cloud->stopLocalAudio();
-    SetMicIcon("mute_mic.png");
+    ShowMicLook(0);
 }
 
 void KroWindow::VoiceValueChange(int value)

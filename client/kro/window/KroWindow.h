@@ -10,7 +10,8 @@
 // cannot complete within 120000 ms ends with a reminder and the window leaving.
 // The window deletes itself on close. Closing a joined (or joining) window quits
 // the class and signs out of the manager first, so the close is ignored until the
-// sign-out result (or a fallback time-out when the service does not answer).
+// sign-out result (or a fallback time-out when the service does not answer); after
+// a failed join it closes at once.
 //
 // Signals:
 //   RefreshStudentMainWidnowCourse()  the student is leaving the lesson (a leave
@@ -150,7 +151,7 @@ protected:
 
 private:
     // Where the window is on its way in and out of the class.
-    enum class Road { Created, SigningIn, Joining, Joined, Quitting, Closing };
+    enum class Road { Created, SigningIn, Joining, JoinFailed, Joined, Quitting, Closing };
 
     // Join road and chrome.
     void ShowMask(int mode, bool visible);
@@ -185,8 +186,11 @@ private:
 
     // Board tools.
     void InitToolButtons();
+    // The looks follow what permissions_ says, decided there alone.
     void ApplyDrawEnable(bool allowed);
-    void ApplyToolLook(bool usable);
+    void ApplyToolLook();
+    // The board or the screen-share page, with the tools' look.
+    void ApplyPage();
     void SetToolIcons(int activeId);
     void ShowBoardPage();
     void ShowScreenSharePage(const std::string& owner);
@@ -198,7 +202,8 @@ private:
     void ApplyCameraControl(bool allowed);
     void ApplyMicControl(bool allowed);
     void StopOwnCamera();
-    void SetMicIcon(const char* picture);
+    void ShowMicLook(int volume);
+    void ShowCameraLook();
 
     // Chat.
     void SendChatLine();

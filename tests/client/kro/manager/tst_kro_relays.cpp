@@ -71,6 +71,7 @@ struct RelayRow {
     const char* name;
     std::function<void(Relays&)> call;
     const char* expected;  // the target's line; empty: nothing reaches the target
+    const char* debugLine = nullptr;  // the relay's own line on Qt's debug output, exactly
 };
 
 const std::vector<RelayRow>& Rows()
@@ -118,10 +119,10 @@ const std::vector<RelayRow>& Rows()
         {"av: capture covered ignored", [](Relays& r) { r.vync.onScreenCaptureCovered(); }, ""},
         {"av: enter room ignored", [](Relays& r) { r.vync.onEnterRoom(12); }, ""},
         {"board: error", [](Relays& r) { LibraryText t("load failed"); r.board.onSLXError(SLATRIX_ERROR_PAGE_LOAD_FAILED, t.get()); },
-         "boardError 1 load failed"},
+         "boardError 1 load failed", "error: 1 load failed"},
         {"board: warning is no error",
          [](Relays& r) { LibraryText t("send failed"); r.board.onSLXWarning(SLATRIX_WARNING_SYNC_DATA_SEND_FAILED, t.get()); },
-         "boardWarning 2 send failed"},
+         "boardWarning 2 send failed", "warning: 2 send failed"},
         {"board: init", [](Relays& r) { r.board.onSLXInit(); }, "boardInit"},
         {"board: history", [](Relays& r) { r.board.onSLXHistroyDataSyncCompleted(); }, "historyCompleted"},
         {"board: undo", [](Relays& r) { r.board.onSLXUndoStatusChanged(true); }, "undo true"},
@@ -171,6 +172,9 @@ private slots:
         const RelayRow& r = Rows()[row];
         RelayTarget target;
         Relays relays(&target);
+        // Qt Test fails the test when the line does not come exactly so.
+        if (r.debugLine)
+            QTest::ignoreMessage(QtDebugMsg, r.debugLine);
         if (foreignThread) {
             std::thread library([&] { r.call(relays); });
             library.join();

@@ -34,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -115,6 +116,8 @@ private slots:
     void joinShowsBoardAndTeacherTile();
     void joinFailures_data();
     void joinFailures();
+    void joinTimeOutFollowsTheJoinWithoutTheOverlay_data();
+    void joinTimeOutFollowsTheJoinWithoutTheOverlay();
     void closeRoad_data();
     void closeRoad();
     void forcedSignOutAndSignatureExpiry_data();
@@ -401,6 +404,10 @@ void TestKroWindow::joinFailures()
         QTest::mouseClick(dialog->findChild<QPushButton*>(dialogAnswer == 1 ? "confirmBtn" : "cancelBtn"),
                           Qt::LeftButton);
     });
+    // A failed join has nothing to quit: the window goes without waiting for a
+    // sign-out, which the service here keeps unanswered.
+    if (roomId.isEmpty() && !joinsAfterAll)
+        service().HoldNext("im_logout");
     const size_t sentBefore = service().SentMessages(kStudent).size();
     QVERIFY(Open(roomId.toStdString()));
     QSignalSpy leaving(window_.data(), &KroWindow::RefreshStudentMainWidnowCourse);
@@ -411,7 +418,10 @@ void TestKroWindow::joinFailures()
         QCOMPARE(leaving.count(), 0);
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), kJoinWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(leaving.count(), 1, kJoinWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 2000);
+    QVERIFY(!log.Text().contains(QStringLiteral("Quit: ")));
+    service().ReleaseHeld();
     QCOMPARE(leaving.count(), 1);
     QCOMPARE(dialogs.size(), dialogAnswer != 0 ? 1 : 0);
     QVERIFY(!GetKROManager()->GetBoardController());
@@ -422,6 +432,48 @@ void TestKroWindow::joinFailures()
     }
     const std::vector<std::string> members = service().GroupMembers(groupId_);
     QVERIFY(std::find(members.begin(), members.end(), kStudent) == members.end());
+}
+
+void TestKroWindow::joinTimeOutFollowsTheJoinWithoutTheOverlay_data()
+{
+    QTest::addColumn<bool>("beforeEntering");  // the overlay goes before EnterClassroom, else during the join
+    QTest::newRow("overlay closed before entering") << true;
+    QTest::newRow("overlay closed while joining") << false;
+}
+
+// The loading overlay is a window of its own that the window manager may close;
+// the join time-out runs from the join's start to its result all the same.
+void TestKroWindow::joinTimeOutFollowsTheJoinWithoutTheOverlay()
+{
+    QFETCH(bool, beforeEntering);
+    QVERIFY(Open());
+    QPointer<MaskBackWid> mask = window_->findChild<MaskBackWid*>();
+    QVERIFY(mask);
+    auto joinTimer = [this]() -> QTimer* {
+        for (QTimer* timer : window_->findChildren<QTimer*>()) {
+            if (timer->interval() == 120000)
+                return timer;
+        }
+        return nullptr;
+    };
+    if (beforeEntering) {
+        mask->close();
+        QTRY_VERIFY(mask.isNull());
+    } else {
+        service().HoldNext("group_join");
+    }
+    window_->EnterClassroom();
+    QVERIFY(joinTimer());
+    QVERIFY(joinTimer()->isActive());
+    if (!beforeEntering) {
+        QTRY_VERIFY_WITH_TIMEOUT(service().HeldCount() == 1, kJoinWaitMs);
+        mask->close();
+        QTRY_VERIFY(mask.isNull());
+        service().ReleaseHeld();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Joined(), kJoinWaitMs);
+    QVERIFY(joinTimer());
+    QVERIFY(!joinTimer()->isActive());
 }
 
 void TestKroWindow::closeRoad_data()
@@ -746,6 +798,16 @@ void TestKroWindow::cameraRequestAndAnnouncements()
     QCOMPARE(SentControls()[from + 1],
              (QJsonObject {{"type", "enabledCamera"}, {"check", true}, {"to_user_id", "all"}}));
     QVERIFY(service().AvMember(kStudent).video);
+    QCOMPARE(IconImage(camera->icon()), PictureImage("active_camera.png"));
+
+    // Allowed once more while it runs: the camera stays on and looks on. (Messages
+    // act in order: once drawing is on, the camera message has been handled.)
+    Teacher(QJsonObject {{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject {{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    QTRY_VERIFY(Child("penBtn")->isEnabled());
+    QVERIFY(camera->isEnabled());
+    QCOMPARE(IconImage(camera->icon()), PictureImage("active_camera.png"));
+    QVERIFY(service().AvMember(kStudent).video);
 
     // Off again with the button.
     QTest::mouseClick(camera, Qt::LeftButton);
@@ -754,6 +816,7 @@ void TestKroWindow::cameraRequestAndAnnouncements()
              (QJsonObject {{"type", "enabledCamera"}, {"check", false}, {"to_user_id", "all"}}));
     QVERIFY(!TileOf(Q(kStudent))->VideoActive());
     QTRY_VERIFY(!service().AvMember(kStudent).video);
+    QCOMPARE(IconImage(camera->icon()), PictureImage("camera.png"));
 
     // On, then stopped by the teacher's "camera control" false.
     Teacher(QJsonObject {{"type", "Is Can Open Camera"}, {"to_user_id", Q(kStudent)}, {"check", true}});
@@ -764,6 +827,7 @@ void TestKroWindow::cameraRequestAndAnnouncements()
              (QJsonObject {{"type", "enabledCamera"}, {"check", false}, {"to_user_id", "all"}}));
     QVERIFY(!camera->isEnabled());
     QVERIFY(!TileOf(Q(kStudent))->VideoActive());
+    QCOMPARE(IconImage(camera->icon()), PictureImage("mute_camera.png"));
     // Not allowed: the button does nothing.
     window_->on_cameraBtn_clicked();
     QTest::qWait(300);

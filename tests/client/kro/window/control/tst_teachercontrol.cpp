@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "LogRecorder.h"
 #include "TeacherControlReader.h"
 #include "TeacherControlWriter.h"
 
@@ -135,8 +136,11 @@ void TestTeacherControl::ignoresWhatDoesNotAct()
 {
     QFETCH(QString, from);
     QFETCH(QString, data);
+    // Silently: anyone in the group can send these, as often as they like.
+    testsupport::LogRecorder log;
     const TeacherControlMessage message = ReadAs(from, data);
     QCOMPARE(message.kind, Kind::Ignored);
+    QCOMPARE(log.Text(), QString());
 }
 
 void TestTeacherControl::readsTheUserList()
