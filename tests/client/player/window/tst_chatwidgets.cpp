@@ -96,7 +96,7 @@ private slots:
     void bubble_widthFollowsTextUpTo250();
     void overlay_linesAreNameAndTextPlainAndOwnIsHighlighted();
     void overlay_followsNewestUntilScrolledUpAndButtonLeadsBack();
-    void overlay_clearEmptiesAndDestructionLeavesNoBubble();
+    void overlay_clearFreesItsBubblesAndCloseDeletesIt();
     void onlineList_membersRowsAndBadge_data();
     void onlineList_membersRowsAndBadge();
     void onlineList_removeTakesFirstRowOfAccountOnly();
@@ -286,7 +286,7 @@ void TestChatWidgets::overlay_followsNewestUntilScrolledUpAndButtonLeadsBack()
     QVERIFY(button->isHidden());
 }
 
-void TestChatWidgets::overlay_clearEmptiesAndDestructionLeavesNoBubble()
+void TestChatWidgets::overlay_clearFreesItsBubblesAndCloseDeletesIt()
 {
     QWidget holder;
     QPointer<TransparentChatWid> overlay = new TransparentChatWid(&holder);
@@ -301,14 +301,16 @@ void TestChatWidgets::overlay_clearEmptiesAndDestructionLeavesNoBubble()
     overlay->Clear();
     QCOMPARE(MsgList(*overlay)->count(), 0);
     QVERIFY(ReturnButton(*overlay)->isHidden());
+    // The cleared bubbles go with their rows: an overlay kept across lessons does
+    // not pile them up.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(overlay->findChildren<FullImMessage*>().isEmpty());
 
     overlay->AddMessage("学生", "消息", false);
-    QPointer<FullImMessage> bubble = overlay->findChild<FullImMessage*>();
-    QVERIFY(bubble);
+    QCOMPARE(overlay->findChildren<FullImMessage*>().size(), 1);
     overlay->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(overlay.isNull());
-    QVERIFY(bubble.isNull());
 }
 
 void TestChatWidgets::onlineList_membersRowsAndBadge_data()

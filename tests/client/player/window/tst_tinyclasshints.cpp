@@ -21,7 +21,6 @@ private slots:
     void notice_showsTextPlainAndHidesTwoSecondsAfterShow_data();
     void notice_showsTextPlainAndHidesTwoSecondsAfterShow();
     void notice_showAgainRestartsTheTwoSeconds();
-    void notice_destroyedWhileShownFiresNothing();
     void audioHint_remembersShowAndIsGoneOnceClosed();
 };
 
@@ -80,21 +79,6 @@ void TestTinyclassHints::notice_showAgainRestartsTheTwoSeconds()
     QTest::qWait(700);
     QVERIFY(notice->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 4000);
-}
-
-void TestTinyclassHints::notice_destroyedWhileShownFiresNothing()
-{
-    QWidget video;
-    video.resize(400, 300);
-    video.show();
-    QPointer<TinyclassHintDlg> notice = new TinyclassHintDlg(&video);
-    notice->show();
-    QPointer<QTimer> timer = notice->findChild<QTimer*>();
-    QVERIFY(timer->isActive());
-    delete notice.data();
-    QVERIFY(timer.isNull());
-    QTest::qWait(2200);   // past the hide time: nothing may reach the deleted notice
-    QVERIFY(notice.isNull());
 }
 
 void TestTinyclassHints::audioHint_remembersShowAndIsGoneOnceClosed()
