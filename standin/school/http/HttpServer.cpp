@@ -13,10 +13,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <limits>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -39,16 +39,14 @@ qint64 announcedLength(const httplib::Request& req)
     if (!req.has_header("Content-Length")) {
         return -1;
     }
-    bool ok = false;
-    const qint64 length = QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed().toLongLong(&ok);
-    if (ok && length >= 0) {
-        return length;
-    }
-    // A number too large for 64 bits is still a length over every limit.
     const QByteArray digits = QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed();
-    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })
-               ? std::numeric_limits<qint64>::max()
-               : -1;
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 length = digits.toLongLong(&ok);
+    // A number too large for 64 bits is still a length over every limit.
+    return ok ? length : std::numeric_limits<qint64>::max();
 }
 
 QByteArray payloadTooLarge()
