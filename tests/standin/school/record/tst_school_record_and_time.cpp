@@ -22,6 +22,7 @@ class TestSchoolRecordAndTime : public QObject {
 private slots:
     void recordServiceIsTrustedThroughItsCaFileOnly_data();
     void recordServiceIsTrustedThroughItsCaFileOnly();
+    void oversizedReportIsRefusedFromItsHeaders();
     void stopDoesNotWaitForAStalledHandshake();
     void lateReplyDoesNotHoldUpOthers();
     void onlyWholeClientRequestsAreAnswered_data();
@@ -73,6 +74,28 @@ void TestSchoolRecordAndTime::recordServiceIsTrustedThroughItsCaFileOnly()
     QCOMPARE(service.reports().size(), 1);
     QCOMPARE(service.reports().first().rawQuery, QStringLiteral("x=1"));
     QCOMPARE(service.reports().first().body, QByteArray("{}"));
+}
+
+void TestSchoolRecordAndTime::oversizedReportIsRefusedFromItsHeaders()
+{
+    RecordService service;
+    QVERIFY(service.start());
+    QSslSocket socket;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates(QSslCertificate::fromPath(service.caFile()));
+    socket.setSslConfiguration(config);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
+    QVERIFY(socket.waitForEncrypted(5000));
+    socket.write("POST /v4/ruvex_edu/record HTTP/1.1\r\nHost: a\r\nContent-Length: 1000000000000\r\n\r\n" +
+                 QByteArray(256 * 1024, '{'));
+    QByteArray answer;
+    while (!answer.endsWith("Payload Too Large") && socket.waitForReadyRead(5000)) {
+        answer += socket.readAll();
+    }
+    QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.constData());
+    QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
+    QCOMPARE(service.reports().size(), 1);
+    QVERIFY(service.reports().first().body.isEmpty());
 }
 
 void TestSchoolRecordAndTime::stopDoesNotWaitForAStalledHandshake()
