@@ -6,11 +6,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <chrono>
 
 namespace school {
+
+Q_LOGGING_CATEGORY(lcDemoTeacher, "school.demoteacher", QtInfoMsg)
 
 namespace {
 
@@ -282,26 +285,34 @@ void DemoTeacher::tickLiveLesson(LiveLesson& lesson, int tick)
     if (!lesson.raiseHand)
         return;
 
-    // Raised hands reach the teacher's inbox as custom messages.
-    for (const std::string& frame : service_.ChatRoomInbox(lesson.chatRoom, lesson.teacherAccount)) {
+    // Raised hands reach the teacher's inbox as custom messages. Only what is new
+    // is copied out; it is read here, without the service's lock.
+    int foreign = 0;
+    for (const std::string& frame :
+         service_.ChatRoomInboxSince(lesson.chatRoom, lesson.teacherAccount, lesson.inboxSeen)) {
         const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(frame)).object()
                                         .value(QStringLiteral("message")).toObject();
         if (message.value(QStringLiteral("msg_type")).toInt() != kChatCustom)
             continue;
-        const std::string id = message.value(QStringLiteral("client_msg_id")).toString().toStdString();
-        if (id.empty() || !lesson.seen.insert(id).second)
-            continue;
         const QJsonObject hand =
             QJsonDocument::fromJson(message.value(QStringLiteral("msg_attach")).toString().toUtf8()).object();
-        const std::string student = hand.value(QStringLiteral("zantrel_student_id")).toString().toStdString();
+        const QString student = hand.value(QStringLiteral("zantrel_student_id")).toString();
         const QString action = hand.value(QStringLiteral("action")).toString();
-        if (student.empty() || hand.value(QStringLiteral("type")).toString() != QLatin1String("interact class"))
+        if (student.isEmpty() || hand.value(QStringLiteral("type")).toString() != QLatin1String("interact class"))
             continue;
+        // The hand is the sender's own: a classmate cannot raise or lower another's.
+        if (message.value(QStringLiteral("from_id")).toString() != DemoData::chatAccountOf(student)) {
+            ++foreign;
+            continue;
+        }
         if (action == QLatin1String("request"))
-            lesson.pendingAccepts[student] = timing_.acceptAfter;
+            lesson.pendingAccepts[student.toStdString()] = timing_.acceptAfter;
         else
-            lesson.pendingAccepts.erase(student);  // "cancel", "exit room"
+            lesson.pendingAccepts.erase(student.toStdString());  // "cancel", "exit room"
     }
+    if (foreign > 0)
+        qCInfo(lcDemoTeacher) << "chat room" << lesson.chatRoom << ": ignored" << foreign
+                              << "raise-hand message(s) for a student other than the sender";
     for (auto it = lesson.pendingAccepts.begin(); it != lesson.pendingAccepts.end();) {
         if (--it->second > 0) {
             ++it;

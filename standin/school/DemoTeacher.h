@@ -30,7 +30,8 @@ namespace school {
 //   teacher and the students write in turn;
 // - live lessons with raise-hand: the teacher is in the lesson's audio/video room
 //   with the camera on and accepts a raised hand ("request") a few ticks after it
-//   arrived in the chat room.
+//   arrived in the chat room, unless taken back first ("cancel", "exit room").
+//   A hand belongs to the message's sender: one naming another student is ignored.
 //
 // Recorded lessons and replays need no teacher. start() once; stop() (or the
 // destructor) ends the thread and takes the teacher and the students out of the
@@ -79,7 +80,7 @@ private:
         std::string teacherUserId;
         std::uint32_t room = 0;
         bool raiseHand = false;
-        std::set<std::string> seen;                  // raise-hand messages already read
+        std::uint64_t inboxSeen = 0;                // frames of the teacher's inbox already read
         std::map<std::string, int> pendingAccepts;  // student user id -> ticks until the answer
     };
 

@@ -4,7 +4,9 @@
 
 #include <sodium.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace classroom {
 
@@ -19,9 +21,10 @@ constexpr int kRoomNotFound = 13002;
 constexpr int kRoomClosed = 13005;
 constexpr int kMemberMuted = 13004;
 constexpr int kRoomMuted = 13006;
-constexpr int kInvalid = 414;
-constexpr std::size_t kHistoryKept = 1000;
+constexpr int kInvalid = 414;  // also a message above the size limit: the client shows the code
 constexpr int kHistoryMax = 100;
+// What a kept message costs beyond its texts (the JSON value's nodes and numbers).
+constexpr std::size_t kMessageOverheadBytes = 256;
 
 constexpr int kNotifyEntered = 301;
 constexpr int kNotifyLeft = 302;
@@ -62,6 +65,22 @@ ClassroomReply Code(int code, const char* desc)
 Json::Value Event(const char* name)
 {
     return EventFrame(name);
+}
+
+std::size_t StringBytes(const Json::Value& message, const char* key)
+{
+    const Json::Value* value = message.find(key, key + std::strlen(key));
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    return value != nullptr && value->isString() && value->getString(&begin, &end) ? std::size_t(end - begin) : 0;
+}
+
+// The bytes a stored message holds, reckoned from its texts alone so that storing
+// and dropping it count the same.
+std::size_t KeptBytes(const Json::Value& message)
+{
+    return kMessageOverheadBytes + StringBytes(message, "msg_attach") + StringBytes(message, "from_id")
+           + StringBytes(message, "from_nick") + StringBytes(message, "client_msg_id");
 }
 
 }  // namespace
@@ -261,6 +280,13 @@ ClassroomReply ChatRooms::Send(std::uint64_t connection, const Json::Value& requ
         reply = Code(kNotFound, "not in a room");
     } else if (!message.isObject()) {
         reply = Code(kInvalid, "no message");
+    } else if (StringBytes(message, "msg_attach") > kMaxAttachmentBytes) {
+        reply = Code(kInvalid, "message too large");
+        // The refused attachment is not sent back.
+        reply.data = Json::Value(Json::objectValue);
+        reply.data["message"] = message;
+        reply.data["message"].removeMember("msg_attach");
+        return reply;
     } else {
         reply.code = Post(entry->second.roomId, entry->second.account, wire::Int32Member(message, "msg_type"),
                           wire::StringMember(message, "msg_attach"), out);
@@ -292,6 +318,8 @@ int ChatRooms::Post(std::int64_t roomId, const std::string& fromAccount, int typ
         return kMemberMuted;
     if (room->muted && fromAccount != room->creator)
         return kRoomMuted;
+    if (attachment.size() > kMaxAttachmentBytes)
+        return kInvalid;
     Json::Value message(Json::objectValue);
     message["room_id"] = Json::Int64(roomId);
     message["from_id"] = fromAccount;
@@ -300,14 +328,34 @@ int ChatRooms::Post(std::int64_t roomId, const std::string& fromAccount, int typ
     message["msg_type"] = type;
     message["msg_attach"] = attachment;
     message["client_msg_id"] = RandomHex(16);
-    room->history.push_back(message);
-    while (room->history.size() > kHistoryKept)
-        room->history.pop_front();
     Json::Value frame = Event("chatroom_msg");
     frame["message"] = message;
+    Keep(*room, std::move(message));
     // Every member but the sender.
     Broadcast(*room, roomId, frame, UINT64_MAX, out, fromAccount);
     return kOk;
+}
+
+void ChatRooms::Keep(Room& room, Json::Value message)
+{
+    room.historyBytes += KeptBytes(message);
+    room.history.push_back(std::move(message));
+    while (room.history.size() > 1
+           && (room.history.size() > kHistoryKept || room.historyBytes > kHistoryBytesKept)) {
+        room.historyBytes -= KeptBytes(room.history.front());
+        room.history.pop_front();
+    }
+}
+
+void ChatRooms::Deliver(InboxFrames& inbox, const std::string& frame)
+{
+    inbox.frames.push_back(frame);
+    inbox.bytes += frame.size();
+    ++inbox.received;
+    while (inbox.frames.size() > 1 && (inbox.frames.size() > kInboxKept || inbox.bytes > kInboxBytesKept)) {
+        inbox.bytes -= inbox.frames.front().size();
+        inbox.frames.pop_front();
+    }
 }
 
 void ChatRooms::Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except,
@@ -321,10 +369,7 @@ void ChatRooms::Broadcast(const Room& room, std::int64_t roomId, const Json::Val
             if (connection == except)
                 continue;
             if (connection == 0) {
-                auto& inbox = inboxes_[{roomId, account}];
-                inbox.push_back(text);
-                if (inbox.size() > kHistoryKept * 4)
-                    inbox.erase(inbox.begin());
+                Deliver(inboxes_[{roomId, account}], text);
             } else {
                 out.push_back(Outgoing {connection, text, false});
             }
@@ -525,13 +570,31 @@ std::vector<std::uint64_t> ChatRooms::RoomConnections(std::int64_t roomId, const
 std::size_t ChatRooms::InboxSize(std::int64_t roomId, const std::string& account) const
 {
     const auto inbox = inboxes_.find({roomId, account});
-    return inbox == inboxes_.end() ? 0 : inbox->second.size();
+    return inbox == inboxes_.end() ? 0 : inbox->second.frames.size();
 }
 
 std::vector<std::string> ChatRooms::Inbox(std::int64_t roomId, const std::string& account) const
 {
     const auto inbox = inboxes_.find({roomId, account});
-    return inbox == inboxes_.end() ? std::vector<std::string>() : inbox->second;
+    if (inbox == inboxes_.end())
+        return {};
+    return std::vector<std::string>(inbox->second.frames.begin(), inbox->second.frames.end());
+}
+
+std::vector<std::string> ChatRooms::InboxSince(std::int64_t roomId, const std::string& account,
+                                               std::uint64_t& seen) const
+{
+    const auto found = inboxes_.find({roomId, account});
+    if (found == inboxes_.end()) {
+        seen = 0;
+        return {};
+    }
+    const InboxFrames& inbox = found->second;
+    const std::uint64_t oldestKept = inbox.received - inbox.frames.size();
+    const std::uint64_t from = std::max(std::min(seen, inbox.received), oldestKept);
+    seen = inbox.received;
+    return std::vector<std::string>(inbox.frames.begin() + static_cast<std::ptrdiff_t>(from - oldestKept),
+                                    inbox.frames.end());
 }
 
 std::vector<std::string> ChatRooms::OnlineMembers(std::int64_t roomId) const

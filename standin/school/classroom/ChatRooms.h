@@ -20,8 +20,19 @@ namespace classroom {
 // mute, kick and closing. Not thread-safe; the service calls it under its lock.
 // Connection 0 stands for an account driven from the control interface: what it
 // receives is kept in an inbox.
+//
+// What a room keeps is bounded: a message's attachment above kMaxAttachmentBytes
+// is refused (414, nothing stored or sent); the history keeps the newest
+// kHistoryKept messages within kHistoryBytesKept, and each inbox the newest
+// kInboxKept frames within kInboxBytesKept.
 class ChatRooms {
 public:
+    static constexpr std::size_t kMaxAttachmentBytes = 64 * 1024;
+    static constexpr std::size_t kHistoryKept = 1000;
+    static constexpr std::size_t kHistoryBytesKept = 4 * 1024 * 1024;
+    static constexpr std::size_t kInboxKept = 4000;
+    static constexpr std::size_t kInboxBytesKept = 4 * 1024 * 1024;
+
     // The application key clients must log in with.
     void SetAppKey(const std::string& appKey) { appKey_ = appKey; }
     // Registers (or re-keys) an account; returns the token.
@@ -58,6 +69,10 @@ public:
     std::vector<std::uint64_t> RoomConnections(std::int64_t roomId, const std::string& account) const;
     std::size_t InboxSize(std::int64_t roomId, const std::string& account) const;
     std::vector<std::string> Inbox(std::int64_t roomId, const std::string& account) const;
+    // The frames that arrived after the first `seen` the account ever received in
+    // the room (those pushed out unread are skipped); `seen` becomes the number
+    // received so far. Copies only the new frames.
+    std::vector<std::string> InboxSince(std::int64_t roomId, const std::string& account, std::uint64_t& seen) const;
     std::vector<std::string> OnlineMembers(std::int64_t roomId) const;
 
 private:
@@ -73,6 +88,7 @@ private:
         std::string creator;
         std::map<std::string, Member> members;
         std::deque<Json::Value> history;  // oldest first
+        std::size_t historyBytes = 0;     // KeptBytes of the history's messages
         bool closed = false;
         bool muted = false;  // only the creator may post
     };
@@ -88,6 +104,11 @@ private:
         std::string account;
         std::int64_t roomId = 0;
     };
+    struct InboxFrames {
+        std::deque<std::string> frames;  // oldest first
+        std::size_t bytes = 0;
+        std::uint64_t received = 0;      // frames ever received, those pushed out included
+    };
 
     ClassroomReply Login(std::uint64_t connection, const Json::Value& request, Outbox& out);
     ClassroomReply Enter(std::uint64_t connection, const Json::Value& request, Outbox& out);
@@ -95,6 +116,8 @@ private:
     ClassroomReply History(std::uint64_t connection, const Json::Value& request) const;
     ClassroomReply Send(std::uint64_t connection, const Json::Value& request, Outbox& out);
     void Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out);
+    void Keep(Room& room, Json::Value message);
+    static void Deliver(InboxFrames& inbox, const std::string& frame);
     void Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except,
                    Outbox& out, const std::string& exceptAccount = std::string());
     void Notify(std::int64_t roomId, int id, const std::string& operatorAccount,
@@ -110,7 +133,7 @@ private:
     std::map<std::uint64_t, Entry> entries_;             // chat-room connections
     std::map<std::string, EnterToken> enterTokens_;      // one-shot
     std::map<std::int64_t, Room> rooms_;
-    std::map<std::pair<std::int64_t, std::string>, std::vector<std::string>> inboxes_;
+    std::map<std::pair<std::int64_t, std::string>, InboxFrames> inboxes_;
 };
 
 }  // namespace classroom

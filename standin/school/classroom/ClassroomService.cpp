@@ -678,6 +678,13 @@ std::vector<std::string> ClassroomService::ChatRoomInbox(std::int64_t roomId, co
     return impl_->chat.Inbox(roomId, account);
 }
 
+std::vector<std::string> ClassroomService::ChatRoomInboxSince(std::int64_t roomId, const std::string& account,
+                                                              std::uint64_t& seen) const
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    return impl_->chat.InboxSince(roomId, account, seen);
+}
+
 std::size_t ClassroomService::ChatRoomInboxSize(std::int64_t roomId, const std::string& account) const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);

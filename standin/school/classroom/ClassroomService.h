@@ -141,7 +141,9 @@ public:
     void EnterChatRoomAs(std::int64_t roomId, const std::string& account, const std::string& nick = std::string());
     void LeaveChatRoomAs(std::int64_t roomId, const std::string& account);
     // A message (type 0 text, 100 custom) from the account to every member; the
-    // service's result code (200 success, 13004 muted).
+    // service's result code (200 success, 13004 muted, 414 for an attachment over
+    // 64 KiB, which members' sends get too). A room's history keeps the newest
+    // 1000 messages within 4 MiB.
     int PostChatMessage(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment);
     void MuteChatMember(std::int64_t roomId, const std::string& account, bool muted);
     // The whole room muted by the teacher: every post but the creator's is
@@ -156,9 +158,15 @@ public:
     std::size_t DropChatClient(const std::string& account);
     // Writes one frame with this payload (need not be JSON) to the account's room connections.
     bool SendRawChatRoomFrame(std::int64_t roomId, const std::string& account, const std::string& payload);
-    // What a member driven from here received in the room, as JSON frame texts in order.
+    // What a member driven from here received in the room, as JSON frame texts in
+    // order: the newest 4000 frames within 4 MiB.
     std::vector<std::string> ChatRoomInbox(std::int64_t roomId, const std::string& account) const;
     std::size_t ChatRoomInboxSize(std::int64_t roomId, const std::string& account) const;
+    // Only what arrived after the first `seen` frames the member ever received
+    // there (frames pushed out of the inbox unread are skipped); `seen` becomes the
+    // number received so far. Start with 0. The lock is held only to copy the new frames.
+    std::vector<std::string> ChatRoomInboxSince(std::int64_t roomId, const std::string& account,
+                                                std::uint64_t& seen) const;
     std::vector<std::string> ChatRoomOnline(std::int64_t roomId) const;
     // Whether a chat client of the account is logged in.
     bool ChatClientOnline(const std::string& account) const;

@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace school {
 
 namespace {
 
 constexpr size_t kReadChunk = 4096;
+// What refuse() reads and throws away at most before closing: enough for what a
+// client has in flight when the answer reaches it.
+constexpr size_t kDiscardedBytes = 4 * 1024 * 1024;
+constexpr int kDiscardMs = 1000;
 
 void addressOf(const sockaddr_storage& addr, std::string& ip, int& port)
 {
@@ -112,7 +117,10 @@ ssize_t ConnectionStream::read(char* ptr, size_t size)
     }
     const size_t n = std::min(size, buffer_.size() - bufferPos_);
     std::copy_n(buffer_.data() + bufferPos_, n, ptr);
-    captured_.append(buffer_.data() + bufferPos_, n);
+    if (captured_.size() < kCapturedBytes) {
+        captured_.append(buffer_.data() + bufferPos_, std::min(n, kCapturedBytes - captured_.size()));
+    }
+    consumed_ += n;
     bufferPos_ += n;
     return static_cast<ssize_t>(n);
 }
@@ -163,6 +171,43 @@ bool ConnectionStream::peerClosed() const
         n = ::poll(&p, 1, 0);
     } while (n < 0 && errno == EINTR);
     return n < 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
+}
+
+void ConnectionStream::refuse(const char* answer, size_t size)
+{
+    for (size_t written = 0; written < size;) {
+        const ssize_t n = write(answer + written, size - written);
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (ssl_ && !dropped_) {
+        SSL_shutdown(ssl_);
+    }
+    ::shutdown(fd_, SHUT_WR);
+    buffer_.clear();
+    bufferPos_ = 0;
+    char sink[kReadChunk];
+    size_t discarded = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDiscardMs);
+    while (discarded < kDiscardedBytes) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+        if (left <= 0 || !pollFor(POLLIN, static_cast<int>(left))) {
+            break;
+        }
+        // Under TLS too the raw bytes are thrown away: nothing more is decrypted.
+        const ssize_t n = ::recv(fd_, sink, sizeof sink, MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+            break;
+        }
+        if (n > 0) {
+            discarded += static_cast<size_t>(n);
+        }
+    }
+    dropped_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
 }
 
 void ConnectionStream::drop()

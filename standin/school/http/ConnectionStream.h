@@ -10,10 +10,10 @@ namespace school {
 
 // The byte stream of one accepted connection, handed to the HTTP library's request
 // parser. Internal to the server. Besides reading and writing it keeps a copy of
-// the bytes of the request being parsed, so the request line and headers can be
-// recorded exactly as sent, and it can be dropped: the socket is shut down and
-// nothing more is written, so a held request ends without any response. Over
-// TLS (startTls) it reads and writes the decrypted stream.
+// the first kCapturedBytes of the request being parsed, so the request line and
+// headers can be recorded exactly as sent, and it can be dropped: the socket is
+// shut down and nothing more is written, so a held request ends without any
+// response. Over TLS (startTls) it reads and writes the decrypted stream.
 class ConnectionStream final : public httplib::Stream {
 public:
     ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs);
@@ -36,14 +36,27 @@ public:
 
     // Waits until the next request's first bytes (or the peer's close) can be read.
     bool waitForRequest(int timeoutMs) const;
+    static constexpr size_t kCapturedBytes = 64 * 1024;
+
     // Starts a new copy of the request bytes.
-    void beginRequest() { captured_.clear(); }
-    // The bytes the parser has consumed since beginRequest.
+    void beginRequest()
+    {
+        captured_.clear();
+        consumed_ = 0;
+    }
+    // The first kCapturedBytes of what the parser has consumed since beginRequest.
     const std::string& captured() const { return captured_; }
+    // How many bytes the parser has consumed since beginRequest.
+    size_t consumed() const { return consumed_; }
     // True when the peer has closed or reset the connection (checked without waiting).
     bool peerClosed() const;
     // Shuts the socket down; later writes fail. Safe from the connection's own thread.
     void drop();
+    // Writes this whole answer, ends the stream towards the client and reads and
+    // discards what it still sends for a short while (so that closing does not
+    // reset the connection before the client read the answer); then as drop().
+    // From the connection's own thread.
+    void refuse(const char* answer, size_t size);
     bool dropped() const { return dropped_; }
 
 private:
@@ -58,6 +71,7 @@ private:
     std::string buffer_;
     size_t bufferPos_ = 0;
     std::string captured_;
+    size_t consumed_ = 0;
     std::atomic<bool> dropped_{false};
 };
 

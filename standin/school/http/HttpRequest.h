@@ -26,7 +26,11 @@ struct HttpRequest {
     QString rawQuery;       // the target after the first '?', as sent; empty when none
     bool hasQuery = false;  // the target held a '?'
     QList<QPair<QByteArray, QByteArray>> headers;  // in the order sent
-    QByteArray body;        // the body as received (for multipart, the whole encoded body)
+    // The body as received; for multipart, the start of the encoded body (the
+    // parts are whole in formParts). In the server's request log the body and each
+    // part's content keep only their first bytes (HttpServer::kLoggedBodyBytes).
+    QByteArray body;
+    int bodyBytes = 0;          // the body's whole length as received (0 for one refused unread)
     QList<FormPart> formParts;  // the parts of a multipart/form-data body, by part name
 
     // The value of the first header with that name (letter case ignored); empty when absent.

@@ -11,10 +11,12 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -22,9 +24,38 @@ namespace school {
 
 Q_LOGGING_CATEGORY(lcHttp, "school.http", QtInfoMsg)
 
+static_assert(HttpServer::kDefaultBodyLimit == RouteTable::kDefaultBodyLimit, "one default body limit");
+static_assert(HttpServer::kLoggedRequests == RequestLog::kKept, "one request log size");
+static_assert(HttpServer::kLoggedBodyBytes == RequestLog::kBodyBytes, "one logged body size");
+
 namespace {
 
 const char* const kLoopback = "127.0.0.1";
+
+// The length a request announces; -1 when it announces none (or none that reads
+// as a length: the library then answers 400 itself).
+qint64 announcedLength(const httplib::Request& req)
+{
+    if (!req.has_header("Content-Length")) {
+        return -1;
+    }
+    const QByteArray digits = QByteArray::fromStdString(req.get_header_value("Content-Length")).trimmed();
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return -1;
+    }
+    bool ok = false;
+    const qint64 length = digits.toLongLong(&ok);
+    // A number too large for 64 bits is still a length over every limit.
+    return ok ? length : std::numeric_limits<qint64>::max();
+}
+
+QByteArray payloadTooLarge()
+{
+    const QByteArray body = QByteArrayLiteral("Payload Too Large");
+    return QByteArrayLiteral("HTTP/1.1 413 Payload Too Large\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                             "Content-Length: ") +
+           QByteArray::number(body.size()) + QByteArrayLiteral("\r\nConnection: close\r\n\r\n") + body;
+}
 
 QByteArray cutShort(const QByteArray& body)
 {
@@ -77,6 +108,10 @@ SSL_CTX* makeTlsContext(const TlsIdentity& identity)
 
 class HttpServer::Impl {
 public:
+    // Before the body is read: refuses (and records) a request that announces a
+    // body over its path's limit; true when it did.
+    bool refuseAnnounced(const httplib::Request& req);
+    void refuse(ConnectionStream* connection, const HttpRequest& request, qint64 bytes, qint64 limit);
     void dispatch(const httplib::Request& req, httplib::Response& res);
     // Waits up to the time given (forever for a negative time); false when the
     // server began stopping or the client went away meanwhile.
@@ -119,10 +154,50 @@ bool HttpServer::Impl::waitUnlessStopping(int ms, const ConnectionStream* connec
     }
 }
 
+bool HttpServer::Impl::refuseAnnounced(const httplib::Request& req)
+{
+    ConnectionStream* connection = LoopbackHttpCore::currentConnection();
+    const qint64 announced = announcedLength(req);
+    if (!connection || announced < 0) {
+        return false;
+    }
+    // Only the request line and the headers have been read so far.
+    const HttpRequest request = CaptureRequest(connection->captured(), connection->consumed(), req);
+    const qint64 limit = routes.bodyLimitFor(request.path);
+    if (announced <= limit) {
+        return false;
+    }
+    refuse(connection, request, announced, limit);
+    return true;
+}
+
+void HttpServer::Impl::refuse(ConnectionStream* connection, const HttpRequest& request, qint64 bytes, qint64 limit)
+{
+    HttpRequest recorded = request;
+    recorded.body.clear();
+    recorded.formParts.clear();
+    log.append(recorded);
+    qCInfo(lcHttp) << request.method << request.path << "-> 413: a body of" << bytes << "bytes, over the limit of"
+                   << limit;
+    const QByteArray answer = payloadTooLarge();
+    connection->refuse(answer.constData(), static_cast<size_t>(answer.size()));
+}
+
 void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res)
 {
     ConnectionStream* connection = LoopbackHttpCore::currentConnection();
-    const HttpRequest request = CaptureRequest(connection ? connection->captured() : std::string(), req);
+    const HttpRequest request =
+        CaptureRequest(connection ? connection->captured() : std::string(), connection ? connection->consumed() : 0, req);
+    // A chunked body announces no length: it is measured once read.
+    qint64 received = request.body.size();
+    for (const auto& part : request.formParts) {
+        received += part.content.size();
+    }
+    const qint64 limit = routes.bodyLimitFor(request.path);
+    if (connection && std::max<qint64>(received, request.bodyBytes) > limit) {
+        refuse(connection, request, std::max<qint64>(received, request.bodyBytes), limit);
+        return;
+    }
     log.append(request);
 
     const std::optional<RouteScript> script = routes.scriptFor(request.path);
@@ -209,6 +284,13 @@ bool HttpServer::start(quint16 port)
     core->Patch(".*", handler);
     core->Delete(".*", handler);
     core->Options(".*", handler);
+    core->set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response&) {
+        return impl->refuseAnnounced(req) ? httplib::Server::HandlerResponse::Handled
+                                          : httplib::Server::HandlerResponse::Unhandled;
+    });
+    // What the library reads at most of a body whose length it learns only while
+    // reading it (chunked).
+    core->set_payload_max_length(static_cast<size_t>(impl->routes.largestBodyLimit()));
 
     int bound = -1;
     if (port == 0) {
@@ -303,6 +385,11 @@ void HttpServer::setPrefixHandler(const QString& prefix, HttpHandler handler)
 void HttpServer::removeRoute(const QString& pathOrPrefix)
 {
     impl_->routes.remove(pathOrPrefix);
+}
+
+void HttpServer::setBodyLimit(const QString& path, qint64 bytes)
+{
+    impl_->routes.setBodyLimit(path, bytes);
 }
 
 void HttpServer::setScript(const QString& path, const RouteScript& script)

@@ -15,8 +15,15 @@ namespace school {
 
 // A small HTTP/1.1 server on 127.0.0.1 that runs on its own threads: a blocked
 // caller (a GUI thread in a nested event loop, say) never blocks it. It serves the
-// routes it is given, records every request it receives, and can be scripted per
-// path to answer late, with another status, with a cut-short body, or never.
+// routes it is given, records the requests it receives (the newest, bodies cut),
+// and can be scripted per path to answer late, with another status, with a
+// cut-short body, or never.
+//
+// A request body larger than its path's limit (setBodyLimit; kDefaultBodyLimit
+// otherwise) is refused with 413 and the connection closed: from the headers,
+// before any of the body is read, when Content-Length announces more; once read
+// for a chunked body. No handler or script sees a refused request; it is recorded
+// without its body.
 //
 // Paths are compared exactly as the client sent them (letter case counts, no
 // percent-decoding, without the query). Every operation may be called from any
@@ -24,6 +31,13 @@ namespace school {
 // each other and stop must not be called from inside a handler.
 class HttpServer {
 public:
+    static constexpr qint64 kDefaultBodyLimit = 1024 * 1024;
+    // What requests() keeps: the newest kLoggedRequests requests, each body and
+    // each form part's content cut to its first kLoggedBodyBytes (the handlers get
+    // them whole).
+    static constexpr int kLoggedRequests = 1000;
+    static constexpr int kLoggedBodyBytes = 4096;
+
     HttpServer();
     ~HttpServer();  // stops the server
     HttpServer(const HttpServer&) = delete;
@@ -52,6 +66,9 @@ public:
     void setReply(const QString& path, const HttpReply& reply);
     void setPrefixHandler(const QString& prefix, HttpHandler handler);
     void removeRoute(const QString& pathOrPrefix);
+    // The largest request body the exact path takes. Set it before start: the
+    // server reads no body larger than the default and the limits set by then.
+    void setBodyLimit(const QString& path, qint64 bytes);
 
     // Scripts, per exact path, for every method; they hold until cleared.
     void setScript(const QString& path, const RouteScript& script);
@@ -66,12 +83,14 @@ public:
     void answerRaw(const QString& path, const QByteArray& bytes);
 
     // Recorded requests (copies), in arrival order; recorded when the request has
-    // been read, before any script acts on it.
+    // been read, before any script acts on it. Only the newest kLoggedRequests are
+    // kept, with bodies cut (HttpRequest::bodyBytes tells the whole length).
     QVector<HttpRequest> requests() const;
     QVector<HttpRequest> requests(const QString& path) const;
+    // Among the kept requests.
     int requestCount(const QString& path) const;
-    // Blocks the calling thread until `count` requests for the path have arrived or
-    // the time is up; true when they have. A client that needs the calling thread's
+    // Blocks the calling thread until `count` requests for the path are kept or
+    // the time is up; true when they are. A client that needs the calling thread's
     // event loop (a web page, a network reply) cannot send meanwhile: poll
     // requestCount with QTRY_* there instead.
     bool waitForRequests(const QString& path, int count, int timeoutMs) const;

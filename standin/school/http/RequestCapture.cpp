@@ -1,5 +1,8 @@
 #include "http/RequestCapture.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace school {
 
 namespace {
@@ -17,7 +20,7 @@ QByteArray trimmed(const std::string& s, size_t from, size_t to)
 
 }  // namespace
 
-HttpRequest CaptureRequest(const std::string& raw, const httplib::Request& parsed)
+HttpRequest CaptureRequest(const std::string& raw, size_t consumed, const httplib::Request& parsed)
 {
     HttpRequest request;
     request.method = QString::fromStdString(parsed.method);
@@ -56,9 +59,12 @@ HttpRequest CaptureRequest(const std::string& raw, const httplib::Request& parse
 
     if (!parsed.body.empty()) {
         request.body = QByteArray::fromStdString(parsed.body);
+        request.bodyBytes = request.body.size();
     } else if (headEnd != std::string::npos && headEnd + 4 < raw.size()) {
-        // The library keeps no body for multipart forms; the raw bytes are the body.
+        // The library keeps no body for multipart forms; the raw bytes are the body
+        // (as far as they were kept).
         request.body = QByteArray(raw.data() + headEnd + 4, static_cast<int>(raw.size() - headEnd - 4));
+        request.bodyBytes = static_cast<int>(std::min<size_t>(consumed - (headEnd + 4), INT_MAX));
     }
     for (const auto& file : parsed.files) {
         HttpRequest::FormPart part;

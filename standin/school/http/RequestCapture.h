@@ -8,9 +8,9 @@
 
 namespace school {
 
-// Builds the recorded form of a request from the bytes the connection read for it
-// (request line and headers exactly as sent) and the library's parse of the body.
-// Internal to HttpServer.
-HttpRequest CaptureRequest(const std::string& raw, const httplib::Request& parsed);
+// Builds the recorded form of a request from the first bytes the connection read
+// for it (request line and headers exactly as sent), how many it read in all and
+// the library's parse of the body. Internal to HttpServer.
+HttpRequest CaptureRequest(const std::string& raw, size_t consumed, const httplib::Request& parsed);
 
 }  // namespace school

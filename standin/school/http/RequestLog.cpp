@@ -4,12 +4,34 @@
 
 namespace school {
 
+namespace {
+
+void cut(QByteArray& bytes)
+{
+    if (bytes.size() > RequestLog::kBodyBytes) {
+        bytes.truncate(RequestLog::kBodyBytes);
+        bytes.squeeze();
+    }
+}
+
+}  // namespace
+
 void RequestLog::append(HttpRequest request)
 {
+    cut(request.body);
+    while (request.formParts.size() > kParts) {
+        request.formParts.removeLast();
+    }
+    for (HttpRequest::FormPart& part : request.formParts) {
+        cut(part.content);
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         request.sequence = nextSequence_++;
-        requests_.append(std::move(request));
+        requests_.push_back(std::move(request));
+        while (requests_.size() > static_cast<size_t>(kKept)) {
+            requests_.pop_front();
+        }
     }
     arrived_.notify_all();
 }
@@ -17,7 +39,7 @@ void RequestLog::append(HttpRequest request)
 QVector<HttpRequest> RequestLog::all() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
+    return QVector<HttpRequest>(requests_.begin(), requests_.end());
 }
 
 QVector<HttpRequest> RequestLog::forPath(const QString& path) const

@@ -5,15 +5,23 @@
 #include <QVector>
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 
 namespace school {
 
-// The requests a server received, in arrival order. Written by the server's
-// threads, read from any thread; every operation takes one short lock.
+// The newest requests a server received, in arrival order: at most kKept, each
+// with its body and part contents cut to their first kBodyBytes, so that no
+// client can make the log grow without bound. Written by the server's threads,
+// read from any thread; every operation takes one short lock.
 class RequestLog {
 public:
-    // Stores a copy, numbering it with the next sequence number, and wakes waiters.
+    static constexpr int kKept = 1000;
+    static constexpr int kBodyBytes = 4096;
+    static constexpr int kParts = 16;
+
+    // Stores a cut copy, numbering it with the next sequence number, and wakes
+    // waiters; the oldest goes when kKept are stored.
     void append(HttpRequest request);
     // A copy of every request, in arrival order.
     QVector<HttpRequest> all() const;
@@ -32,7 +40,7 @@ private:
 
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;
-    QVector<HttpRequest> requests_;
+    std::deque<HttpRequest> requests_;
     quint64 nextSequence_ = 1;
 };
 

@@ -1,5 +1,7 @@
 #include "http/RouteTable.h"
 
+#include <algorithm>
+
 namespace school {
 
 void RouteTable::setHandler(const QString& path, HttpHandler handler)
@@ -37,6 +39,28 @@ HttpHandler RouteTable::handlerFor(const QString& path) const
         }
     }
     return best;
+}
+
+void RouteTable::setBodyLimit(const QString& path, qint64 bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    bodyLimits_.insert(path, std::max<qint64>(bytes, 0));
+}
+
+qint64 RouteTable::bodyLimitFor(const QString& path) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bodyLimits_.value(path, kDefaultBodyLimit);
+}
+
+qint64 RouteTable::largestBodyLimit() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    qint64 largest = kDefaultBodyLimit;
+    for (const qint64 limit : bodyLimits_) {
+        largest = std::max(largest, limit);
+    }
+    return largest;
 }
 
 void RouteTable::setScript(const QString& path, const RouteScript& script)

@@ -3,6 +3,8 @@
 #include "http/HttpHandler.h"
 #include "http/RouteScript.h"
 
+#include <QtGlobal>
+
 #include <QHash>
 #include <QMap>
 #include <QString>
@@ -17,11 +19,19 @@ namespace school {
 // are copied out and called without it.
 class RouteTable {
 public:
+    static constexpr qint64 kDefaultBodyLimit = 1024 * 1024;
+
     void setHandler(const QString& path, HttpHandler handler);
     void setPrefixHandler(const QString& prefix, HttpHandler handler);
     void remove(const QString& pathOrPrefix);
     // The exact route, else the route of the longest matching prefix; empty when none.
     HttpHandler handlerFor(const QString& path) const;
+
+    // The largest request body a path takes: its own limit, else the default.
+    void setBodyLimit(const QString& path, qint64 bytes);
+    qint64 bodyLimitFor(const QString& path) const;
+    // The largest of the default and every path's limit.
+    qint64 largestBodyLimit() const;
 
     void setScript(const QString& path, const RouteScript& script);
     void clearScript(const QString& path);
@@ -33,6 +43,7 @@ private:
     QHash<QString, HttpHandler> exact_;
     QMap<QString, HttpHandler> prefixes_;
     QHash<QString, RouteScript> scripts_;
+    QHash<QString, qint64> bodyLimits_;
 };
 
 }  // namespace school

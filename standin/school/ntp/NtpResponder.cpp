@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -25,6 +26,10 @@ Q_LOGGING_CATEGORY(lcNtp, "school.ntp", QtInfoMsg)
 namespace {
 
 constexpr int kPacketSize = 48;
+constexpr int kClientMode = 3;
+// Exchanges kept for exchanges(); older ones are forgotten (requestCount goes on counting).
+constexpr std::size_t kExchangesKept = 1000;
+constexpr auto kIgnoredLogEvery = std::chrono::seconds(1);
 constexpr quint64 kSecondsFrom1900To1970 = 2208988800ull;
 
 using Clock = std::chrono::steady_clock;
@@ -67,13 +72,22 @@ int bindLoopbackUdp(quint16 port)
     return fd;
 }
 
+// What an SNTP server answers: a whole packet from a client (mode 3). Anything
+// else (a reply, a broadcast, a fragment) gets no answer, as it would from a
+// real server, so the responder cannot be used to reflect datagrams.
+bool isClientRequest(const unsigned char* datagram, ssize_t length)
+{
+    return length >= kPacketSize && (datagram[0] & 0x07) == kClientMode;
+}
+
 }  // namespace
 
 class NtpResponder::Impl {
 public:
     struct Pending {
         Clock::time_point due;
-        int exchange;  // index into exchanges
+        Exchange exchange;   // what was received and how to answer it
+        quint64 number;      // the exchange's number, to fill in its record if still kept
         quint64 generation;  // of exchanges: a clear() in between drops the reply
         sockaddr_in peer;
         qint64 receiveMicros;
@@ -82,6 +96,7 @@ public:
     void run();
     void receiveOne();
     void sendDue();
+    void noteIgnored();
     QByteArray buildAnswer(const Exchange& exchange, qint64 receiveMicros, qint64 transmitMicros) const;
 
     int socket = -1;
@@ -96,8 +111,12 @@ public:
     qint64 offsetMs = 0;
     NtpReplyScript defaultReply;
     std::deque<NtpReplyScript> queued;
-    QVector<Exchange> exchanges;
-    std::vector<Pending> pending;  // only touched by the thread
+    std::deque<Exchange> exchanges;  // the newest kExchangesKept
+    quint64 received = 0;            // requests since the last clear; the last is number received - 1
+    std::vector<Pending> pending;    // only touched by the thread
+    quint64 ignored = 0;             // only touched by the thread, like the two below
+    quint64 ignoredLogged = 0;
+    Clock::time_point ignoredLoggedAt;
 };
 
 QByteArray NtpResponder::Impl::buildAnswer(const Exchange& exchange, qint64 receiveMicros,
@@ -144,6 +163,10 @@ void NtpResponder::Impl::receiveOne()
     if (n < 0) {
         return;
     }
+    if (!isClientRequest(buffer, n)) {
+        noteIgnored();
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex);
     const qint64 receiveMicros = microsecondsSince1970() + offsetMs * 1000;
     Exchange exchange;
@@ -155,12 +178,30 @@ void NtpResponder::Impl::receiveOne()
         exchange.reply = defaultReply;
     }
     exchange.receiveTimeMs = receiveMicros / 1000;
-    exchanges.append(exchange);
+    const quint64 number = received++;
+    exchanges.push_back(exchange);
+    if (exchanges.size() > kExchangesKept) {
+        exchanges.pop_front();
+    }
     if (exchange.reply.kind != NtpReplyScript::Kind::Lost) {
         pending.push_back({Clock::now() + std::chrono::milliseconds(std::max(0, exchange.reply.delayMs)),
-                           exchanges.size() - 1, generation, peer, receiveMicros});
+                           exchange, number, generation, peer, receiveMicros});
     }
     arrived.notify_all();
+}
+
+void NtpResponder::Impl::noteIgnored()
+{
+    // Garbage can come fast: one line a second at most, with the count.
+    ++ignored;
+    const auto now = Clock::now();
+    if (ignoredLogged != 0 && now - ignoredLoggedAt < kIgnoredLogEvery) {
+        return;
+    }
+    qCInfo(lcNtp) << "ignored" << (ignored - ignoredLogged)
+                  << "datagram(s) that are no client request of at least 48 bytes";
+    ignoredLogged = ignored;
+    ignoredLoggedAt = now;
 }
 
 void NtpResponder::Impl::sendDue()
@@ -179,12 +220,16 @@ void NtpResponder::Impl::sendDue()
                 it = pending.erase(it);
                 continue;
             }
-            Exchange& exchange = exchanges[it->exchange];
             const qint64 transmitMicros = microsecondsSince1970() + offsetMs * 1000;
-            exchange.transmitTimeMs = transmitMicros / 1000;
-            answer = buildAnswer(exchange, it->receiveMicros, transmitMicros);
-            exchange.answer = answer;
-            fromOther = exchange.reply.kind == NtpReplyScript::Kind::FromOtherAddress;
+            answer = buildAnswer(it->exchange, it->receiveMicros, transmitMicros);
+            fromOther = it->exchange.reply.kind == NtpReplyScript::Kind::FromOtherAddress;
+            // The record may have been pushed out by newer requests meanwhile.
+            const quint64 oldest = received - exchanges.size();
+            if (it->number >= oldest) {
+                Exchange& kept = exchanges[static_cast<std::size_t>(it->number - oldest)];
+                kept.transmitTimeMs = transmitMicros / 1000;
+                kept.answer = answer;
+            }
         }
         ::sendto(fromOther ? otherSocket : socket, answer.constData(), static_cast<size_t>(answer.size()), 0,
                  reinterpret_cast<const sockaddr*>(&it->peer), sizeof it->peer);
@@ -297,26 +342,27 @@ void NtpResponder::queueReplies(const QVector<NtpReplyScript>& scripts)
 QVector<NtpResponder::Exchange> NtpResponder::exchanges() const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->exchanges;
+    return QVector<Exchange>(impl_->exchanges.begin(), impl_->exchanges.end());
 }
 
 int NtpResponder::requestCount() const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
-    return impl_->exchanges.size();
+    return static_cast<int>(std::min<quint64>(impl_->received, INT_MAX));
 }
 
 bool NtpResponder::waitForRequests(int count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(impl_->mutex);
     return impl_->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [this, count] { return impl_->exchanges.size() >= count; });
+                                   [this, count] { return impl_->received >= static_cast<quint64>(std::max(count, 0)); });
 }
 
 void NtpResponder::clear()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->exchanges.clear();
+    impl_->received = 0;
     impl_->queued.clear();
     ++impl_->generation;
 }

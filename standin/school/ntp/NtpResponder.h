@@ -11,10 +11,12 @@
 namespace school {
 
 // The network-time server: an SNTP responder on UDP at 127.0.0.1, on a thread of
-// its own. Each request gets the reply of the next queued script, or the default
-// script when none is queued; a delayed reply does not hold up the others. The
-// responder's clock is the local clock plus an offset the tests set. Every
-// operation may be called from any thread.
+// its own. A request is a client-mode (mode 3) datagram of at least 48 bytes;
+// anything else is not answered, not recorded and takes no script (a log line
+// counts them, at most one a second). Each request gets the reply of the next
+// queued script, or the default script when none is queued; a delayed reply does
+// not hold up the others. The responder's clock is the local clock plus an offset
+// the tests set. Every operation may be called from any thread.
 class NtpResponder {
 public:
     // A request as received and what was answered to it.
@@ -46,7 +48,9 @@ public:
     // Scripts for the next requests, one each, in order, after those still queued.
     void queueReplies(const QVector<NtpReplyScript>& scripts);
 
+    // The newest 1000 exchanges, oldest first; older ones are forgotten.
     QVector<Exchange> exchanges() const;
+    // Requests received since start or the last clear, forgotten ones included.
     int requestCount() const;
     // Blocks until `count` requests have arrived or the time is up; true when they have.
     bool waitForRequests(int count, int timeoutMs) const;

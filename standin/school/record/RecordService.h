@@ -15,7 +15,8 @@ namespace school {
 // at construction by a test certificate authority of its own, whose certificate
 // it writes to caFile(): a client that is given that file (CLASSVUE_CA_FILE)
 // trusts the service, no other does. Both report paths (RecordPaths.h) answer
-// 200 with a JSON "OK" answer and record what they receive; other paths get 404.
+// 200 with a JSON "OK" answer and record what they receive (in the server's
+// bounded request log; a report over 1 MiB is refused with 413); other paths get 404.
 // Answers are scripted through http() like those of the web port.
 class RecordService {
 public:
@@ -40,7 +41,8 @@ public:
 
     // The HTTPS server: scripts per path and the record of every request.
     HttpServer& http();
-    // The requests received at the two report paths, in arrival order.
+    // The requests received at the two report paths, in arrival order, among the
+    // newest that the server keeps (HttpServer::requests).
     QVector<HttpRequest> reports() const;
 
 private:

@@ -128,6 +128,10 @@ SchoolWebService::SchoolWebService(HttpServer& server, DemoData data) : state_(s
         }
         return HttpReply::json(WebAnswers::failure(QStringLiteral("没有上传文件")).toJson());
     });
+    // Room for the largest picture and the form around it; a body announced larger
+    // is refused before it is read, a smaller one with a picture too large by the
+    // handler above.
+    server.setBodyLimit(paths::kUploadHomework, HomeworkStore::kMaxPictureBytes + 64 * 1024);
 
     server.setHandler(paths::kQrCode, [state, q](const HttpRequest& r) {
         const QString jgId = q(r, "jg_id");

@@ -48,7 +48,9 @@ public:
     void setLiveServerBaseUrl(const QString& baseUrl);
 
     // The handed-in homework (one picture for the first small-class lesson to begin with).
-    // An upload larger than HomeworkStore::kMaxPictureBytes is answered with status 413.
+    // An upload larger than HomeworkStore::kMaxPictureBytes is answered with status 413,
+    // one whose body is announced larger than that and 64 KiB for the form without
+    // reading the body (and its connection closed).
     HomeworkStore& homework();
 
     // The answer the sign-in page hands over for a demo student (the same as the

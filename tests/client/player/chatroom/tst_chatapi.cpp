@@ -185,17 +185,20 @@ void ChatApiTest::sendsAreAcknowledgedExceptCustomOnes_data()
 {
     QTest::addColumn<bool>("muted");
     QTest::addColumn<bool>("custom");
+    QTest::addColumn<int>("bytes");  // of the text; 0: a short one
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("text") << false << false << QList<int> {200, 200};
-    QTest::newRow("text while muted") << true << false << QList<int> {13004, 13004};
-    QTest::newRow("custom") << false << true << QList<int> {200};
-    QTest::newRow("custom while muted") << true << true << QList<int> {13004};
+    QTest::newRow("text") << false << false << 0 << QList<int> {200, 200};
+    QTest::newRow("text while muted") << true << false << 0 << QList<int> {13004, 13004};
+    QTest::newRow("text over the room's size limit") << false << false << 64 * 1024 + 1 << QList<int> {414, 200};
+    QTest::newRow("custom") << false << true << 0 << QList<int> {200};
+    QTest::newRow("custom while muted") << true << true << 0 << QList<int> {13004};
 }
 
 void ChatApiTest::sendsAreAcknowledgedExceptCustomOnes()
 {
     QFETCH(bool, muted);
     QFETCH(bool, custom);
+    QFETCH(int, bytes);
     QFETCH(QList<int>, expected);
     EnterAsStudent();
     QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, 10000);
@@ -206,7 +209,7 @@ void ChatApiTest::sendsAreAcknowledgedExceptCustomOnes()
     if (custom)
         api_->SendCustomMessage("{\n   \"action\" : \"request\"\n}\n");
     else
-        api_->SendTextMessage(QStringLiteral("老师好"));
+        api_->SendTextMessage(bytes > 0 ? QString(bytes, QLatin1Char('x')) : QStringLiteral("老师好"));
     // A text after it shows where the first one's answer would have been.
     api_->SendTextMessage(QStringLiteral("after"));
     QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomSendMsgRes"), expected.size(), 10000);

@@ -94,6 +94,7 @@ private slots:
     void cleanupTestCase();
     void smallClassLives();
     void liveChatRoomIsBusy();
+    void raisedHandIsAccepted_data();
     void raisedHandIsAccepted();
     void stopLeavesTheRooms();
 
@@ -189,8 +190,31 @@ void TestDemoTeacher::liveChatRoomIsBusy()
     service.LeaveChatRoomAs(kLiveChatRoom, "stu_probe");
 }
 
+void TestDemoTeacher::raisedHandIsAccepted_data()
+{
+    // Raise-hand messages in order: sender's chat account, action, student id inside.
+    QTest::addColumn<QList<QStringList>>("messages");
+    QTest::addColumn<QStringList>("accepted");
+    QTest::newRow("own hand") << QList<QStringList>{{"stu_20001", "request", "20001"}} << QStringList{"20001"};
+    QTest::newRow("taken back before the answer")
+        << QList<QStringList>{{"stu_20001", "request", "20001"},
+                              {"stu_20002", "request", "20002"},
+                              {"stu_20002", "cancel", "20002"}}
+        << QStringList{"20001"};
+    QTest::newRow("a classmate cannot raise another's hand")
+        << QList<QStringList>{{"stu_20002", "request", "20001"}} << QStringList{};
+    QTest::newRow("a classmate cannot take another's hand back")
+        << QList<QStringList>{{"stu_20001", "request", "20001"}, {"stu_20002", "cancel", "20001"}}
+        << QStringList{"20001"};
+    QTest::newRow("nor leave the room for another")
+        << QList<QStringList>{{"stu_20001", "request", "20001"}, {"stu_probe", "exit room", "20001"}}
+        << QStringList{"20001"};
+}
+
 void TestDemoTeacher::raisedHandIsAccepted()
 {
+    QFETCH(QList<QStringList>, messages);
+    QFETCH(QStringList, accepted);
     classroom::ClassroomService& service = standin_->classroom();
     // The teacher waits in the lesson's room with the camera on.
     QTRY_VERIFY(service.AvMember("teacher_502").inRoom);
@@ -198,9 +222,11 @@ void TestDemoTeacher::raisedHandIsAccepted()
     QVERIFY(service.AvMember("teacher_502").video);
 
     service.EnterChatRoomAs(kRaiseHandChatRoom, "stu_probe", "旁听");
-    const auto accepts = [&] {
-        QStringList addressed;
-        for (const QStringList& message : ChatMessages(service.ChatRoomInbox(kRaiseHandChatRoom, "stu_probe"))) {
+    std::uint64_t seen = 0;
+    service.ChatRoomInboxSince(kRaiseHandChatRoom, "stu_probe", seen);  // what came before this row
+    QStringList addressed;
+    const auto readAccepts = [&] {
+        for (const QStringList& message : ChatMessages(service.ChatRoomInboxSince(kRaiseHandChatRoom, "stu_probe", seen))) {
             if (message.at(0) != QLatin1String("tea_502") || message.at(1) != QLatin1String("100"))
                 continue;
             const QJsonObject answer = QJsonDocument::fromJson(message.at(2).toUtf8()).object();
@@ -209,13 +235,16 @@ void TestDemoTeacher::raisedHandIsAccepted()
         }
         return addressed;
     };
-    // One hand stays raised, the other is taken back before the answer.
-    QCOMPARE(service.PostChatMessage(kRaiseHandChatRoom, "stu_probe", 100, HandMessage("request", "20001")), 200);
-    QCOMPARE(service.PostChatMessage(kRaiseHandChatRoom, "stu_probe", 100, HandMessage("request", "20002")), 200);
-    QCOMPARE(service.PostChatMessage(kRaiseHandChatRoom, "stu_probe", 100, HandMessage("cancel", "20002")), 200);
-    QTRY_COMPARE_WITH_TIMEOUT(accepts(), QStringList{"20001"}, 5000);
-    QTest::qWait(300);
-    QCOMPARE(accepts(), QStringList{"20001"});
+    for (const QStringList& message : messages)
+        QCOMPARE(service.PostChatMessage(kRaiseHandChatRoom, message.at(0).toStdString(), 100,
+                                         HandMessage(qPrintable(message.at(1)), qPrintable(message.at(2)))),
+                 200);
+    // A hand raised last is answered no earlier than the others: once it is, every
+    // answer to the row's messages has come.
+    QCOMPARE(service.PostChatMessage(kRaiseHandChatRoom, "stu_29999", 100, HandMessage("request", "29999")), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(readAccepts().contains(QStringLiteral("29999")), 5000);
+    addressed.removeAll(QStringLiteral("29999"));
+    QCOMPARE(addressed, accepted);
     service.LeaveChatRoomAs(kRaiseHandChatRoom, "stu_probe");
 }
 

@@ -7,10 +7,12 @@
 #include <QUrlQuery>
 #include <QtTest>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <thread>
 
+using school::HttpHandler;
 using school::HttpReply;
 using school::HttpRequest;
 using school::HttpServer;
@@ -52,6 +54,9 @@ private slots:
     void recordsRequestsAsSentInArrivalOrder();
     void recordsMultipartForm();
     void recordsRequestsFromConcurrentClients();
+    void bodyOverItsRoutesLimitIsRefusedFromTheHeaders_data();
+    void bodyOverItsRoutesLimitIsRefusedFromTheHeaders();
+    void requestLogKeepsTheNewestWithBodiesCut();
     void bindsLoopbackOnly();
     void portCannotBeShared();
     void restartsAfterStop();
@@ -370,6 +375,137 @@ void TestHttpServer::recordsRequestsFromConcurrentClients()
     }
     uids.sort();
     QCOMPARE(uids, (QStringList{"0", "1", "2", "3", "4", "5", "6", "7"}));
+}
+
+namespace {
+
+// What a route's handler saw, written on the server's threads.
+struct Seen {
+    std::atomic<int> calls {0};
+    std::atomic<int> bodyBytes {0};
+    std::atomic<int> partBytes {0};
+};
+
+HttpHandler counting(const std::shared_ptr<Seen>& seen)
+{
+    return [seen](const HttpRequest& r) {
+        ++seen->calls;
+        seen->bodyBytes = r.body.size();
+        seen->partBytes = r.formParts.isEmpty() ? 0 : r.formParts.first().content.size();
+        return HttpReply::json("{}");
+    };
+}
+
+QByteArray post(const QByteArray& path, const QByteArray& length)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+           "Content-Length: " + length + "\r\n\r\n";
+}
+
+}  // namespace
+
+void TestHttpServer::bodyOverItsRoutesLimitIsRefusedFromTheHeaders_data()
+{
+    QTest::addColumn<qint64>("limit");  // the route's own; 0: the default
+    QTest::addColumn<QByteArray>("announced");
+    QTest::addColumn<int>("sent");      // body bytes the client sends
+    QTest::addColumn<bool>("refused");
+
+    const qint64 mib = 1024 * 1024;
+    QTest::newRow("10^12 announced, a little sent") << qint64(0) << QByteArray("1000000000000") << 64 * 1024
+                                                    << true;
+    QTest::newRow("more digits than 64 bits hold") << qint64(0) << QByteArray("123456789012345678901234567890")
+                                                   << 16 << true;
+    QTest::newRow("one byte over the default") << qint64(0) << QByteArray::number(HttpServer::kDefaultBodyLimit + 1)
+                                               << 1024 << true;
+    QTest::newRow("at the default") << qint64(0) << QByteArray::number(HttpServer::kDefaultBodyLimit)
+                                    << int(HttpServer::kDefaultBodyLimit) << false;
+    QTest::newRow("one byte over the route's own limit") << qint64(1000) << QByteArray("1001") << 1001 << true;
+    QTest::newRow("at the route's own limit") << qint64(1000) << QByteArray("1000") << 1000 << false;
+    QTest::newRow("within a route's limit above the default") << 3 * mib << QByteArray::number(2 * mib)
+                                                              << int(2 * mib) << false;
+}
+
+void TestHttpServer::bodyOverItsRoutesLimitIsRefusedFromTheHeaders()
+{
+    QFETCH(qint64, limit);
+    QFETCH(QByteArray, announced);
+    QFETCH(int, sent);
+    QFETCH(bool, refused);
+
+    auto seen = std::make_shared<Seen>();
+    server_->setHandler(QStringLiteral("/upload"), counting(seen));
+    if (limit > 0) {
+        server_->setBodyLimit(QStringLiteral("/upload"), limit);
+        server_->stop();  // limits above the default take effect at start
+        QVERIFY(server_->start());
+    }
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server_->port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write(post("/upload", announced) + QByteArray(sent, 'b'));
+    const auto r = rawhttp::readResponse(socket, 10000);
+    QVERIFY(r.complete);
+    QCOMPARE(r.status, refused ? 413 : 200);
+    const auto recorded = server_->requests(QStringLiteral("/upload"));
+    QCOMPARE(recorded.size(), 1);
+    QCOMPARE(recorded.first().header("Content-Length"), announced);
+    if (refused) {
+        // Answered from the headers: no handler ran, no body was kept, and the
+        // connection is closed rather than read to its announced end.
+        QCOMPARE(seen->calls.load(), 0);
+        QCOMPARE(r.header("Connection"), QByteArray("close"));
+        QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
+        QVERIFY(recorded.first().body.isEmpty());
+    } else {
+        QCOMPARE(seen->calls.load(), 1);
+        QCOMPARE(seen->bodyBytes.load(), sent);
+        QCOMPARE(recorded.first().bodyBytes, sent);
+    }
+    // The server goes on serving.
+    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").body, kAnswer);
+}
+
+void TestHttpServer::requestLogKeepsTheNewestWithBodiesCut()
+{
+    auto seen = std::make_shared<Seen>();
+    server_->setHandler(QStringLiteral("/upload"), counting(seen));
+    const int gets = HttpServer::kLoggedRequests + 5;
+    for (int i = 0; i < gets; ++i) {
+        QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList?i=" + QByteArray::number(i)).status, 200);
+    }
+    // A body and a form part well over what the log keeps: the handler gets them whole.
+    const QByteArray body(100 * 1024, 'b');
+    const auto plain = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), server_->port(),
+                                         post("/upload", QByteArray::number(body.size())) + body);
+    QCOMPARE(plain.status, 200);
+    QCOMPARE(seen->bodyBytes.load(), body.size());
+    const QByteArray content(20 * 1024, 'p');
+    const QByteArray form = "--XyZ\r\nContent-Type: image/png\r\n"
+                            "Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n\r\n" +
+                            content + "\r\n--XyZ--\r\n";
+    const auto multipart = rawhttp::exchange(
+        QHostAddress(QHostAddress::LocalHost), server_->port(),
+        "POST /upload HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
+        "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    QCOMPARE(multipart.status, 200);
+    QCOMPARE(seen->partBytes.load(), content.size());
+
+    const auto all = server_->requests();
+    QCOMPARE(all.size(), HttpServer::kLoggedRequests);
+    // The oldest went; numbering goes on.
+    QCOMPARE(all.first().queryValue(QStringLiteral("i")), QString::number(gets + 2 - HttpServer::kLoggedRequests));
+    QCOMPARE(all.last().sequence, quint64(gets + 2));
+    const HttpRequest& keptPlain = all.at(all.size() - 2);
+    QCOMPARE(keptPlain.body, body.left(HttpServer::kLoggedBodyBytes));
+    QCOMPARE(keptPlain.bodyBytes, body.size());
+    const HttpRequest& keptForm = all.last();
+    QCOMPARE(keptForm.bodyBytes, form.size());
+    QVERIFY(keptForm.body.size() <= HttpServer::kLoggedBodyBytes);
+    QCOMPARE(keptForm.formParts.size(), 1);
+    QCOMPARE(keptForm.formParts.first().fileName, QByteArray("a.png"));
+    QCOMPARE(keptForm.formParts.first().content, content.left(HttpServer::kLoggedBodyBytes));
+    QCOMPARE(server_->requestCount(QStringLiteral("/Wap/Index/jgList")), HttpServer::kLoggedRequests - 2);
 }
 
 void TestHttpServer::bindsLoopbackOnly()

@@ -22,8 +22,12 @@ class TestSchoolRecordAndTime : public QObject {
 private slots:
     void recordServiceIsTrustedThroughItsCaFileOnly_data();
     void recordServiceIsTrustedThroughItsCaFileOnly();
+    void oversizedReportIsRefusedFromItsHeaders();
     void stopDoesNotWaitForAStalledHandshake();
     void lateReplyDoesNotHoldUpOthers();
+    void onlyWholeClientRequestsAreAnswered_data();
+    void onlyWholeClientRequestsAreAnswered();
+    void recordKeepsTheNewestExchanges();
     void standinStartsBothAndFailsWholeWhenTheTimePortIsTaken();
 };
 
@@ -72,6 +76,28 @@ void TestSchoolRecordAndTime::recordServiceIsTrustedThroughItsCaFileOnly()
     QCOMPARE(service.reports().first().body, QByteArray("{}"));
 }
 
+void TestSchoolRecordAndTime::oversizedReportIsRefusedFromItsHeaders()
+{
+    RecordService service;
+    QVERIFY(service.start());
+    QSslSocket socket;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setCaCertificates(QSslCertificate::fromPath(service.caFile()));
+    socket.setSslConfiguration(config);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
+    QVERIFY(socket.waitForEncrypted(5000));
+    socket.write("POST /v4/ruvex_edu/record HTTP/1.1\r\nHost: a\r\nContent-Length: 1000000000000\r\n\r\n" +
+                 QByteArray(256 * 1024, '{'));
+    QByteArray answer;
+    while (!answer.endsWith("Payload Too Large") && socket.waitForReadyRead(5000)) {
+        answer += socket.readAll();
+    }
+    QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.constData());
+    QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
+    QCOMPARE(service.reports().size(), 1);
+    QVERIFY(service.reports().first().body.isEmpty());
+}
+
 void TestSchoolRecordAndTime::stopDoesNotWaitForAStalledHandshake()
 {
     RecordService service;
@@ -110,6 +136,97 @@ void TestSchoolRecordAndTime::lateReplyDoesNotHoldUpOthers()
     QCOMPARE(reply.at(0) & 0x07, 4);  // server mode
     const auto exchanges = responder.exchanges();
     QVERIFY(exchanges.at(0).transmitTimeMs - exchanges.at(0).receiveTimeMs >= 600);
+}
+
+namespace {
+
+// A client request (version 3, mode 3) whose transmit time is `tag` in every byte,
+// so its reply is known by the origin time.
+QByteArray clientRequest(char tag)
+{
+    QByteArray request(48, '\0');
+    request[0] = 0x1B;
+    request.replace(40, 8, QByteArray(8, tag));
+    return request;
+}
+
+}  // namespace
+
+void TestSchoolRecordAndTime::onlyWholeClientRequestsAreAnswered_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<bool>("answered");
+    QByteArray serverMode = clientRequest('s');
+    serverMode[0] = 0x1C;
+    QByteArray symmetric = clientRequest('y');
+    symmetric[0] = 0x19;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("1 byte, client mode") << QByteArray(1, '\x1B') << false;
+    QTest::newRow("47 bytes, client mode") << clientRequest('c').left(47) << false;
+    QTest::newRow("48 bytes, server mode") << serverMode << false;
+    QTest::newRow("48 bytes, symmetric active") << symmetric << false;
+    QTest::newRow("48 bytes of 0xff (mode 7)") << QByteArray(48, '\xff') << false;
+    QTest::newRow("48 bytes, client mode") << clientRequest('c') << true;
+    QTest::newRow("68 bytes, client mode with more after the packet") << clientRequest('c') + QByteArray(20, 'x')
+                                                                      << true;
+}
+
+void TestSchoolRecordAndTime::onlyWholeClientRequestsAreAnswered()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(bool, answered);
+
+    NtpResponder responder;
+    QVERIFY(responder.start());
+    QUdpSocket client;
+    QVERIFY(client.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    QCOMPARE(client.writeDatagram(datagram, QHostAddress::LocalHost, responder.port()), qint64(datagram.size()));
+    // A request that is surely answered follows on the same socket: whatever came
+    // back for the datagram under test arrives before its reply.
+    const QByteArray probe = clientRequest('p');
+    QCOMPARE(client.writeDatagram(probe, QHostAddress::LocalHost, responder.port()), qint64(48));
+
+    QVERIFY(client.waitForReadyRead(3000));
+    const QByteArray first = client.receiveDatagram().data();
+    QCOMPARE(first.size(), 48);
+    QCOMPARE(first.at(0) & 0x07, 4);
+    if (answered) {
+        QCOMPARE(first.mid(24, 8), datagram.mid(40, 8));
+        QVERIFY(client.hasPendingDatagrams() || client.waitForReadyRead(3000));
+        QCOMPARE(client.receiveDatagram().data().mid(24, 8), probe.mid(40, 8));
+    } else {
+        QCOMPARE(first.mid(24, 8), probe.mid(40, 8));
+    }
+    // Only requests are recorded and take a script.
+    QCOMPARE(responder.requestCount(), answered ? 2 : 1);
+    QCOMPARE(responder.exchanges().last().request, probe);
+}
+
+void TestSchoolRecordAndTime::recordKeepsTheNewestExchanges()
+{
+    NtpResponder responder;
+    QVERIFY(responder.start());
+    NtpReplyScript lost;
+    lost.kind = NtpReplyScript::Kind::Lost;
+    responder.setDefaultReply(lost);
+    QUdpSocket client;
+    // Sent in small batches, so none is dropped by a full receive buffer.
+    constexpr int kRequests = 1500;
+    for (int sent = 0; sent < kRequests;) {
+        for (int i = 0; i < 50; ++i, ++sent) {
+            QByteArray request = clientRequest('r');
+            request.replace(44, 4, QByteArray::number(sent).rightJustified(4, '0'));
+            client.writeDatagram(request, QHostAddress::LocalHost, responder.port());
+        }
+        QVERIFY(responder.waitForRequests(sent, 5000));
+    }
+    QCOMPARE(responder.requestCount(), kRequests);
+    const auto exchanges = responder.exchanges();
+    QVERIFY2(exchanges.size() <= 1000, qPrintable(QString::number(exchanges.size())));
+    QCOMPARE(exchanges.last().request.mid(44, 4), QByteArray::number(kRequests - 1));
+    responder.clear();
+    QCOMPARE(responder.requestCount(), 0);
+    QVERIFY(responder.exchanges().isEmpty());
 }
 
 void TestSchoolRecordAndTime::standinStartsBothAndFailsWholeWhenTheTimePortIsTaken()
