@@ -44,6 +44,8 @@ SlatrixControllerImpl::SlatrixControllerImpl(bool offscreen)
 
 SlatrixControllerImpl::~SlatrixControllerImpl()
 {
+    // Waits for sends in progress on the engine's UI thread, failure reports
+    // included, before the channel goes.
     events_.SetSyncDataSender(nullptr);
     ReleaseImChannel();
 }
@@ -85,8 +87,9 @@ void SlatrixControllerImpl::CreateImChannel(const std::string& ownUserId, uint32
 
 void SlatrixControllerImpl::SendSyncData(const std::string& data)
 {
-    // The channel lives as long as the sender is set: the destructor clears the
-    // sender before it lets go of the channel.
+    // The channel and this object live until this call has returned: the
+    // destructor clears the sender, which waits for the calls in progress, before
+    // it lets go of the channel.
     SlatrixImChannel* channel = nullptr;
     {
         std::lock_guard<std::mutex> lock(imMutex_);
@@ -95,7 +98,11 @@ void SlatrixControllerImpl::SendSyncData(const std::string& data)
     if (channel && channel->Send(data))
         return;
     LOG(ERROR) << "Sync data via zol failed: " << EscapeControls(data);
-    events_.onWarning(kSyncSendFailed, "Sync data send failed");
+    // Once the destructor has begun clearing the sender, the warning could only be
+    // posted with a reference to an object that is going; the host has dropped
+    // the controller and hears nothing more of it.
+    if (events_.HasSyncDataSender())
+        events_.onWarning(kSyncSendFailed, "Sync data send failed");
 }
 
 void SlatrixControllerImpl::TakeSyncData(const std::string& data)

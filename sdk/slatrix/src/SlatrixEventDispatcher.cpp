@@ -41,8 +41,56 @@ std::vector<SlatrixCallback*> SlatrixEventDispatcher::Callbacks() const
 
 void SlatrixEventDispatcher::SetSyncDataSender(std::function<void(const std::string&)> sender)
 {
-    std::lock_guard<std::mutex> lock(senderMutex_);
+    std::unique_lock<std::mutex> lock(senderMutex_);
     syncDataSender_ = std::move(sender);
+    const std::thread::id self = std::this_thread::get_id();
+    senderIdle_.wait(lock, [&] {
+        return std::all_of(senderCalls_.begin(), senderCalls_.end(), [&](std::thread::id call) { return call == self; });
+    });
+}
+
+bool SlatrixEventDispatcher::HasSyncDataSender() const
+{
+    std::lock_guard<std::mutex> lock(senderMutex_);
+    return static_cast<bool>(syncDataSender_);
+}
+
+bool SlatrixEventDispatcher::RunSyncDataSender(const std::string& data)
+{
+    // Ends the record of the call, also when the sender throws. It notifies under
+    // the lock: the owner may be destroyed as soon as a waiting SetSyncDataSender
+    // sees the record gone.
+    class CallRecord {
+    public:
+        CallRecord(SlatrixEventDispatcher& events, std::thread::id thread) : events_(events), thread_(thread) {}
+        ~CallRecord()
+        {
+            std::lock_guard<std::mutex> lock(events_.senderMutex_);
+            std::vector<std::thread::id>& calls = events_.senderCalls_;
+            calls.erase(std::find(calls.begin(), calls.end(), thread_));
+            events_.senderIdle_.notify_all();
+        }
+        CallRecord(const CallRecord&) = delete;
+        CallRecord& operator=(const CallRecord&) = delete;
+
+    private:
+        SlatrixEventDispatcher& events_;
+        const std::thread::id thread_;
+    };
+
+    const std::thread::id self = std::this_thread::get_id();
+    std::function<void(const std::string&)> sender;
+    {
+        std::lock_guard<std::mutex> lock(senderMutex_);
+        if (!syncDataSender_)
+            return false;
+        sender = syncDataSender_;
+        senderCalls_.push_back(self);
+    }
+    CallRecord record(*this, self);
+    sender(data);
+    sender = nullptr;
+    return true;
 }
 
 bool SlatrixEventDispatcher::OnMainThread() const
@@ -113,15 +161,8 @@ void SlatrixEventDispatcher::onHistroyDataSyncCompleted()
 
 void SlatrixEventDispatcher::onSyncData(CefString data)
 {
-    std::function<void(const std::string&)> sender;
-    {
-        std::lock_guard<std::mutex> lock(senderMutex_);
-        sender = syncDataSender_;
-    }
-    if (sender) {
-        sender(data.ToString());
+    if (RunSyncDataSender(data.ToString()))
         return;
-    }
     if (!OnMainThread()) {
         CefRefPtr<CefBaseRefCounted> keep(owner_);
         PostToMain([this, keep, data] { onSyncData(data); });

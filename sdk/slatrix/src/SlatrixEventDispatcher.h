@@ -16,11 +16,13 @@
 #include "SlatrixEngine.h"
 #include "SlatrixListImpl.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class SlatrixEventDispatcher {
@@ -39,8 +41,13 @@ public:
     std::vector<SlatrixCallback*> Callbacks() const;
 
     // When set, sync data goes out through sender (on the calling thread) instead
-    // of reaching the host as onSLXSyncData.
+    // of reaching the host as onSLXSyncData. Replacing or clearing the sender waits
+    // until the calls of the previous one on other threads have returned (a call on
+    // the calling thread itself is not waited for): once the sender is cleared, what
+    // it uses may go.
     void SetSyncDataSender(std::function<void(const std::string&)> sender);
+    // Whether a sender is set; false from the moment clearing it has begun.
+    bool HasSyncDataSender() const;
 
     // One dispatcher per callback operation, named after it.
     void onError(int32_t code, CefString msg);
@@ -86,8 +93,13 @@ private:
     mutable std::mutex callbackMutex_;
     std::vector<SlatrixCallback*> callbacks_;
 
-    std::mutex senderMutex_;
+    // Calls the sender on this thread when one is set; false when none is.
+    bool RunSyncDataSender(const std::string& data);
+
+    mutable std::mutex senderMutex_;
+    std::condition_variable senderIdle_;
     std::function<void(const std::string&)> syncDataSender_;
+    std::vector<std::thread::id> senderCalls_;  // the threads inside a sender call
 
     // The frame holder: the last windowless frame, under its own lock (held only
     // while a frame is copied in or taken for delivery). A delivery keeps its own
