@@ -24,7 +24,7 @@ struct ChatLine {
 class ChatLineFeed : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kTurnBudgetMs = 20;
+    static constexpr int kTurnBudgetMs = 10;
     using ShowLine = std::function<void(const ChatLine&)>;
 
     // show is called on the GUI thread for each line, oldest first.

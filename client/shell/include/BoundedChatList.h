@@ -13,8 +13,10 @@ class QWidget;
 class BoundedChatList : public QObject {
     Q_OBJECT
 public:
-    // The newest rows a student can read back in a chat list.
-    static constexpr int kMaxRows = 500;
+    // The newest rows a student can read back in a chat list: far more than anyone
+    // scrolls back through in a lesson, and few enough that the rows' widgets (some
+    // 90 KB a message in the player's two lists) stay a few tens of MB.
+    static constexpr int kMaxRows = 300;
 
     // list: not owned; it must outlive this object (a child of the list or of its
     // window does).

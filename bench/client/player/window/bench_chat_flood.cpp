@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,6 +32,8 @@
 #include <functional>
 #include <string>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -81,7 +84,10 @@ public:
     {
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             const double now = clock_.nsecsElapsed() / 1e6;
-            worst_ = std::max(worst_, now - last_ - kTickMs);
+            if (now - last_ - kTickMs > worst_) {
+                worst_ = now - last_ - kTickMs;
+                worstAt_ = now;
+            }
             last_ = now;
             if (++ticks_ % 10 == 0)
                 peakMb_ = std::max(peakMb_, residentMb());
@@ -98,6 +104,7 @@ public:
     }
     void Stop() { timer_.stop(); }
     double WorstMs() const { return worst_; }
+    double WorstAtMs() const { return worstAt_; }
     double PeakMb() const { return peakMb_; }
 
 private:
@@ -105,8 +112,52 @@ private:
     QElapsedTimer clock_;
     double last_ = 0;
     double worst_ = 0;
+    double worstAt_ = 0;
     double peakMb_ = 0;
     long ticks_ = 0;
+};
+
+double ThreadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// Times every event the GUI thread delivers: the slowest one tells what made it late.
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (depth_++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --depth_;
+            return handled;
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = ThreadCpuMs();
+        const int type = event->type();
+        const char* name = receiver->metaObject()->className();
+        const bool handled = QApplication::notify(receiver, event);
+        const double ms = clock.nsecsElapsed() / 1e6;
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowestCpuMs = ThreadCpuMs() - cpuStart;
+            slowestType = type;
+            slowestReceiver = name;
+        }
+        --depth_;
+        return handled;
+    }
+    double slowestMs = 0;
+    double slowestCpuMs = 0;
+    int slowestType = 0;
+    std::string slowestReceiver;
+
+private:
+    int depth_ = 0;
 };
 
 }  // namespace
@@ -122,7 +173,7 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("CLASSVUE_NIM_APP_KEY", "0123456789abcdef0123456789abcdef");
     qputenv("CLASSVUE_NIM_DB_KEY", "0123456789ab");
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int shortCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
     const int longCount = argc > 2 ? std::max(0, std::atoi(argv[2])) : 50;
     MakeAppDataFolder();
@@ -158,25 +209,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_chat_flood: the chat history did not come\n");
         return 1;
     }
-    runUntil([] { return false; }, 3000);  // the stream settles
+    runUntil([] { return false; }, 8000);  // the stream settles
+    // The same measure without the flood: what the machine and the stream alone cost.
+    LatenessProbe probe;
+    probe.Start();
+    runUntil([] { return false; }, 3000);
+    probe.Stop();
+    const double idleWorstMs = probe.WorstMs();
     const double beforeMb = residentMb();
 
     // The classmate floods from a thread of its own while the GUI thread runs.
-    LatenessProbe probe;
     probe.Start();
+    app.slowestMs = 0;
     QElapsedTimer clock;
     clock.start();
     std::atomic<bool> sent {false};
     std::atomic<int> refused {0};
+    std::atomic<double> shortSentAt {0};
+    std::atomic<double> allSentAt {0};
     std::thread flooder([&] {
         for (int i = 0; i < shortCount; ++i)
             if (service.PostChatMessage(kRoom, kFlooder, 0, "刷屏 " + std::to_string(i)) != 200)
                 ++refused;
+        shortSentAt = clock.nsecsElapsed() / 1e6;
         for (int i = 0; i < longCount; ++i) {
             const char fill = i + 1 == longCount ? 'z' : 'x';
             if (service.PostChatMessage(kRoom, kFlooder, 0, std::string(kLongChars, fill)) != 200)
                 ++refused;
         }
+        allSentAt = clock.nsecsElapsed() / 1e6;
         sent = true;
     });
     const std::string last = longCount > 0 ? std::string() : "刷屏 " + std::to_string(shortCount - 1);
@@ -197,9 +258,15 @@ int main(int argc, char** argv)
 
     std::printf("bench_chat_flood: %d short messages, then %d of %d characters, from one classmate\n", shortCount,
                 longCount, kLongChars);
-    std::printf("  newest message shown after %.0f ms%s; %d posts refused by the service\n", shownAt,
-                shown ? "" : " (timed out: not shown)", refused.load());
-    std::printf("  GUI thread worst lateness (10 ms timer): %.1f ms (goal under 100 ms)\n", probe.WorstMs());
+    std::printf("  short messages sent by %.0f ms, the long ones by %.0f ms; newest message shown after %.0f ms%s; "
+                "%d posts refused by the service\n",
+                shortSentAt.load(), allSentAt.load(), shownAt, shown ? "" : " (timed out: not shown)",
+                refused.load());
+    std::printf("  GUI thread worst lateness (10 ms timer): %.1f ms at %.0f ms (goal under 100 ms); %.1f ms in 3 s "
+                "without the flood\n",
+                probe.WorstMs(), probe.WorstAtMs(), idleWorstMs);
+    std::printf("  slowest event during the flood: %.1f ms (%.1f ms on the CPU), type %d to a %s\n", app.slowestMs,
+                app.slowestCpuMs, app.slowestType, app.slowestReceiver.c_str());
     std::printf("  resident memory: before %.1f MB, peak %.1f MB, after %.1f MB (%+.1f MB; goal within 50 MB)\n",
                 beforeMb, std::max(probe.PeakMb(), afterMb), afterMb, afterMb - beforeMb);
     delete player;
