@@ -20,7 +20,6 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <X11/Xlib.h>
