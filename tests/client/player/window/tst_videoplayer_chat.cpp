@@ -316,6 +316,7 @@ void TestVideoPlayerChat::chatFloodKeepsTheNewestLinesAndFollowsThem()
     auto* returnButton = part("chatViewWid")->findChild<ChatReturnBottomBtn*>(QString(), Qt::FindDirectChildrenOnly);
     QVERIFY(returnButton && !returnButton->isVisible());
     QVERIFY(list->visualItemRect(list->item(list->count() - 1)).top() < list->viewport()->height());
+    fixture_.Save(LivePlayerFixture::Shot(player_), QStringLiteral("videoplayer_chat_flood.png"));
 
     // The full-screen overlay holds the same newest lines.
     auto* overlayList = player_->findChild<TransparentChatWid*>()->findChild<QListWidget*>(QStringLiteral("msgList"));
