@@ -28,6 +28,11 @@ class ClassroomVideoStrip : public QObject {
     Q_OBJECT
 
 public:
+    // Student tiles (the student's own included) the strip is made for: one row of
+    // 114 px tiles, 2 px apart, beside the teacher's spans a 1920 px wide screen
+    // with 15. A member list from outside may name far more students.
+    static constexpr int kMaxStudentTiles = 15;
+
     // strip: the strip widget (RenderWid) with its teacher and student layouts;
     // window: the classroom window whose slots receive the tiles' requests.
     ClassroomVideoStrip(QWidget* strip, QHBoxLayout* teacherLay, QHBoxLayout* videoLay, const QString& teacherId,

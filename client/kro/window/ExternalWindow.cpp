@@ -1,5 +1,7 @@
 #include "ExternalWindow.h"
 
+#include "OutsideText.h"
+
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -89,7 +91,8 @@ void ExternalWindow::BuildForm() {
 
 void ExternalWindow::SetVideoData(const TransportVideoData& data) {
     data_ = data;
-    const QString shown = nameLab_->fontMetrics().elidedText(data.userName, Qt::ElideRight, kNameWidth);
+    const QString shown =
+        nameLab_->fontMetrics().elidedText(ShownOutsideText(data.userName), Qt::ElideRight, kNameWidth);
     nameLab_->setText(shown);
     setWindowTitle(shown);
 }

@@ -1,5 +1,7 @@
 #include "KroImMessage.h"
 
+#include "OutsideText.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextCursor>
@@ -71,11 +73,12 @@ void KroImMessage::BuildForm() {
 
 void KroImMessage::SetRecvMessage(const QString& senderName, const QString& text) {
     timeLab_->setText(Now());
-    const QString name = senderName.size() > kNameChars ? senderName.left(kNameChars) + QStringLiteral("...")
-                                                        : senderName;
+    const QString shownName = ShownOutsideText(senderName);
+    const QString name = shownName.size() > kNameChars ? shownName.left(kNameChars) + QStringLiteral("...")
+                                                       : shownName;
     usernameLab_->setText(name + QStringLiteral("："));
     msgEdit_->setStyleSheet(QString::fromUtf8(kRecvTextStyle));
-    AppendPlainText(text);
+    AppendPlainText(ShownChatText(text));
 }
 
 void KroImMessage::SetSendMessage(const QString& text) {
@@ -83,7 +86,7 @@ void KroImMessage::SetSendMessage(const QString& text) {
     msgEdit_->setStyleSheet(QString::fromUtf8(kSendTextStyle));
     usernameLab_->setStyleSheet(QString::fromUtf8(kSendTextStyle));
     usernameLab_->setText(QStringLiteral("我："));
-    AppendPlainText(text);
+    AppendPlainText(ShownChatText(text));
 }
 
 void KroImMessage::AppendPlainText(const QString& text) {

@@ -1,5 +1,6 @@
 #include "KroWindow.h"
 
+#include "BoundedChatList.h"
 #include "ClassIdFromRoomId.h"
 #include "ClassroomVideoStrip.h"
 #include "ColorPaletteWid.h"
@@ -203,6 +204,7 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
 
     connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
     ui_.chatListWidget->setSpacing(6);
+    chatRows_ = new BoundedChatList(ui_.chatListWidget, BoundedChatList::kMaxRows, this);
     ui_.chatSendMsgEdit->installEventFilter(this);
     ui_.whiteBoardWid->installEventFilter(this);
 
@@ -716,6 +718,7 @@ void KroWindow::onKRORecvGroupCustomMessage(std::string fromUserId, std::string 
 
 void KroWindow::HandleUserList(const TeacherControlMessage& message)
 {
+    int untiled = 0;
     for (const TeacherControlMember& member : message.members) {
         const QString id = FromUtf8(member.userId);
         if (id == userId_)
@@ -732,11 +735,21 @@ void KroWindow::HandleUserList(const TeacherControlMessage& message)
         }
         if (knownStudents_.contains(id))
             continue;
-        knownStudents_.insert(id);
         const QString name = FromUtf8(member.userName);
+        // The strip has room for so many tiles; a student past it still has a name
+        // for the chat, and a tile from a later list once a place is free.
+        if (knownStudents_.size() >= ClassroomVideoStrip::kMaxStudentTiles - 1) {
+            displayNames_.insert(id, name);
+            ++untiled;
+            continue;
+        }
+        knownStudents_.insert(id);
         displayNames_.insert(id, name);
         AddVideoTile(id, name, FromUtf8(member.photo), member.videoActive, false, false);
     }
+    if (untiled > 0)
+        LOG(INFO) << "user list: " << untiled << " students get no tile, the strip holds "
+                  << ClassroomVideoStrip::kMaxStudentTiles << " student tiles";
 }
 
 void KroWindow::HandleEnabledCamera(const TeacherControlMessage& message)
@@ -1307,11 +1320,8 @@ void KroWindow::AppendBubble(QWidget* bubble)
     // Shown and hidden once so that the bubble has computed its size.
     bubble->show();
     bubble->hide();
-    auto* item = new QListWidgetItem();
-    item->setSizeHint(bubble->sizeHint());
-    ui_.chatListWidget->addItem(item);
-    ui_.chatListWidget->setItemWidget(item, bubble);
-    ui_.chatListWidget->scrollToBottom();
+    chatRows_->Append(bubble);
+    chatRows_->ScrollToBottomSoon();
 }
 
 void KroWindow::onKRORecvTextMessage(std::string fromUserId, std::string text)

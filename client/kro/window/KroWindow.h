@@ -51,6 +51,7 @@
 #include <string>
 #include <vector>
 
+class BoundedChatList;
 class ClassroomVideoStrip;
 class ColorPaletteWid;
 class EventListener;
@@ -219,6 +220,7 @@ private:
     QPointer<ColorPaletteWid> palette_;
     QPointer<HomeWorkListWid> homeWorkList_;
     ClassroomVideoStrip* strip_ = nullptr;  // the tiles and pop-out windows
+    BoundedChatList* chatRows_ = nullptr;   // the group chat's bubbles
     QPointer<QTimer> joinTimer_;
     QPointer<QTimer> closeFallback_;
     QSet<QString> knownStudents_;

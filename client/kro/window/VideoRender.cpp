@@ -2,6 +2,7 @@
 
 #include "HttpGet.h"
 #include "LogText.h"
+#include "OutsideText.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -148,8 +149,9 @@ void VideoRender::SetIsSelf(bool isSelf) {
 }
 
 void VideoRender::SetUserName(const QString& userName) {
-    userName_ = userName;
-    nameLab_->setText(nameLab_->fontMetrics().elidedText(userName, Qt::ElideRight, kNameWidth));
+    // Kept as shown: the pop-out window takes the name from the tile.
+    userName_ = ShownOutsideText(userName);
+    nameLab_->setText(nameLab_->fontMetrics().elidedText(userName_, Qt::ElideRight, kNameWidth));
 }
 
 void VideoRender::SetVideoActive(bool videoActive) {

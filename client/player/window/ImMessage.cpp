@@ -1,10 +1,13 @@
 #include "ImMessage.h"
 
+#include "OutsideText.h"
+
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QSpacerItem>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -104,13 +107,17 @@ void ImMessage::SetMessage(const std::string& name, const int& time, const std::
 {
     if (own)
         msgContent_->setStyleSheet(QString::fromUtf8(kOwnBubbleStyle));
-    userName_->setText(QString::fromStdString(name));
+    userName_->setText(ShownChatText(QString::fromStdString(name)));
     timeLab_->setText(QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("MM-dd hh:mm")));
-    message_ = QString::fromStdString(text);
-    // Plain text: markup from the chat room is shown as typed.
-    msgContent_->insertPlainText(message_);
-    // An empty text changes nothing in the document; the bubble still takes the
-    // empty document's height.
+    message_ = ShownChatText(QString::fromStdString(text));
+    {
+        // The height is fitted once below, not on the document's change as well.
+        const QSignalBlocker blocker(msgContent_);
+        // Plain text: markup from the chat room is shown as typed.
+        msgContent_->insertPlainText(message_);
+    }
+    // Also for an empty text, which changes nothing in the document: the bubble
+    // takes the empty document's height.
     textAreaChanged();
     logo_->setVisible(teacher);
 }

@@ -1,5 +1,7 @@
 #include "OnLine.h"
 
+#include "OutsideText.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -34,7 +36,7 @@ void OnLine::BuildForm()
 
 void OnLine::SetInfo(const std::string& name, const std::string& account, const std::string& teacherAccount)
 {
-    userName_->setText(QString::fromStdString(name));
+    userName_->setText(ShownOutsideText(QString::fromStdString(name)));
     account_ = account;
     logo_->setVisible(account == teacherAccount);
 }

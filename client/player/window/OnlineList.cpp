@@ -3,6 +3,7 @@
 #include "OnLine.h"
 
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 namespace {
@@ -12,6 +13,8 @@ const char kStyleSheet[] =
     "#onlineListWid{border:none;background:transparent;}"
     "#onlineListWid::item,#onlineListWid::item:hover,#onlineListWid::item:selected,"
     "#onlineListWid::item:selected:active,#onlineListWid::item:selected:!active{background:transparent;}";
+
+Q_LOGGING_CATEGORY(lcOnlineList, "classvue.player.online")
 
 }  // namespace
 
@@ -46,23 +49,39 @@ void OnlineList::BuildForm()
 
 void OnlineList::AddMember(const std::string& account, const std::string& name, const std::string& teacherAccount)
 {
+    if (!AddRow(account, name, teacherAccount) && !fullReported_) {
+        fullReported_ = true;
+        qCInfo(lcOnlineList) << "the online list holds" << kMaxRows << "members: members entering now get no row";
+    }
+}
+
+bool OnlineList::AddRow(const std::string& account, const std::string& name, const std::string& teacherAccount)
+{
+    if (onlineListWid_->count() >= kMaxRows)
+        return false;
     auto* row = new OnLine(onlineListWid_);
     row->SetInfo(name, account, teacherAccount);
     auto* item = new QListWidgetItem(onlineListWid_);
     item->setSizeHint(row->sizeHint());
     onlineListWid_->setItemWidget(item, row);
+    return true;
 }
 
 void OnlineList::SetMembers(const QVector<OnlineMember>& members, const std::string& teacherAccount)
 {
+    int left = 0;
     for (const OnlineMember& member : members)
-        if (member.online_state != 0)
-            AddMember(member.account_id, member.nick, teacherAccount);
+        if (member.online_state != 0 && !AddRow(member.account_id, member.nick, teacherAccount))
+            ++left;
+    if (left > 0)
+        qCInfo(lcOnlineList) << "the online list holds" << kMaxRows << "members:" << left
+                             << "members online get no row";
 }
 
 void OnlineList::Clear()
 {
     onlineListWid_->clear();
+    fullReported_ = false;
 }
 
 void OnlineList::RemoveMember(const std::string& account)

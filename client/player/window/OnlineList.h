@@ -15,11 +15,16 @@ class QListWidget;
 class OnlineList : public QWidget {
     Q_OBJECT
 public:
+    // Rows the popup holds at most: a lesson's member list comes from outside and
+    // may be far longer than anyone scrolls through; members past it get no row.
+    static constexpr int kMaxRows = 500;
+
     explicit OnlineList(QWidget* parent = nullptr);
 
-    // Appends a row for one member (texts UTF-8).
+    // Appends a row for one member (texts UTF-8), unless the popup is full.
     void AddMember(const std::string& account, const std::string& name, const std::string& teacherAccount);
-    // Appends a row for every member whose online state is not 0, in order.
+    // Appends a row for every member whose online state is not 0, in order, up to
+    // the bound; what is left out is logged.
     void SetMembers(const QVector<OnlineMember>& members, const std::string& teacherAccount);
     // Deletes every row.
     void Clear();
@@ -31,5 +36,8 @@ public:
 private:
     void BuildForm();
 
+    bool AddRow(const std::string& account, const std::string& name, const std::string& teacherAccount);
+
     QListWidget* onlineListWid_ = nullptr;
+    bool fullReported_ = false;
 };

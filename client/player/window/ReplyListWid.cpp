@@ -4,9 +4,12 @@
 
 #include <QHideEvent>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcReplyList, "classvue.player.replylist")
 
 const char kStyleSheet[] =
     "#backWid{background-color:rgba(96,96,96,1);}"
@@ -71,8 +74,12 @@ void ReplyListWid::Clear()
 void ReplyListWid::SetSegments(const std::vector<VideoItem>& segments)
 {
     Clear();
+    if (segments.size() > std::size_t(kMaxSegments))
+        qCInfo(lcReplyList) << "a replay of" << segments.size() << "segments: the list shows the first" << kMaxSegments;
     int number = 1;
     for (const VideoItem& segment : segments) {
+        if (number > kMaxSegments)
+            break;
         auto* row = new ReplyWid(playerWindow_.data(), listWidget_);
         row->SetInfo(TwoDigits(number), Duration(segment.value), segment.url, number == 1);
         auto* item = new QListWidgetItem(listWidget_);

@@ -17,10 +17,15 @@ class ReplyWid;
 class ReplyListWid : public QWidget {
     Q_OBJECT
 public:
+    // Rows the popup builds at most: far more segments than any lesson has, few
+    // enough that a list from outside cannot stall the player.
+    static constexpr int kMaxSegments = 500;
+
     ReplyListWid(QObject* playerWindow, QWidget* parent = nullptr);
 
     // Replaces the rows: number i (two digits at least), duration "mm:ss" of the
     // value in seconds within the hour, the first row selected.
+    // At most kMaxSegments rows, the first segments; the rest are logged and left out.
     void SetSegments(const std::vector<VideoItem>& segments);
     // Selects every row whose number equals number exactly; the others not.
     void SelectByNumber(const QString& number);

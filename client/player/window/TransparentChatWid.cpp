@@ -1,8 +1,10 @@
 #include "TransparentChatWid.h"
 
+#include "BoundedChatList.h"
 #include "ChatReturnBottomBtn.h"
 #include "CustomWheelListWidget.h"
 #include "FullImMessage.h"
+#include "OutsideText.h"
 
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -33,12 +35,13 @@ TransparentChatWid::TransparentChatWid(QWidget* parent) : QWidget(parent)
     setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_DeleteOnClose);
     BuildForm();
+    rows_ = new BoundedChatList(msgList_, BoundedChatList::kMaxRows, this);
 
     returnBtn_ = new ChatReturnBottomBtn(backWid_);
     returnBtn_->setObjectName(QStringLiteral("returnBottomBtn"));
     returnBtn_->hide();
     connect(returnBtn_.data(), &ChatReturnBottomBtn::clicked, this, [this] {
-        msgList_->scrollToBottom();
+        rows_->ScrollToBottom();
         HideReturnButton();
     });
     connect(msgList_, &CustomWheelListWidget::ValueChange, this, &TransparentChatWid::OnScrollValue);
@@ -86,8 +89,8 @@ void TransparentChatWid::OnScrollValue(int value)
 
 void TransparentChatWid::AddMessage(const std::string& name, const std::string& text, bool highlighted)
 {
-    const QString line =
-        QStringLiteral("%1: %2").arg(QString::fromStdString(name), QString::fromStdString(text));
+    const QString line = QStringLiteral("%1: %2").arg(ShownChatText(QString::fromStdString(name)),
+                                                      ShownChatText(QString::fromStdString(text)));
     auto* bubble = new FullImMessage(backWid_);
     // Shown once so that the style sheet's font is in place when the width is taken.
     bubble->show();
@@ -95,16 +98,14 @@ void TransparentChatWid::AddMessage(const std::string& name, const std::string& 
     bubble->hide();
     if (highlighted)
         bubble->setStyleSheet(QString::fromUtf8(kHighlightStyle));
-    auto* item = new QListWidgetItem(msgList_);
-    item->setSizeHint(bubble->sizeHint());
-    msgList_->setItemWidget(item, bubble);
+    rows_->Append(bubble);
     if (returnBtn_->isHidden())
-        msgList_->scrollToBottom();
+        rows_->ScrollToBottomSoon();
 }
 
 void TransparentChatWid::ScrollToBottom()
 {
-    msgList_->scrollToBottom();
+    rows_->ScrollToBottom();
 }
 
 void TransparentChatWid::HideReturnButton()
@@ -115,11 +116,11 @@ void TransparentChatWid::HideReturnButton()
 void TransparentChatWid::FollowBottom()
 {
     if (returnBtn_->isHidden())
-        msgList_->scrollToBottom();
+        rows_->ScrollToBottom();
 }
 
 void TransparentChatWid::Clear()
 {
-    msgList_->clear();
+    rows_->Clear();
     returnBtn_->hide();
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+class BoundedChatList;
 class ChatReturnBottomBtn;
 class CustomWheelListWidget;
 
@@ -18,9 +19,11 @@ public:
     explicit TransparentChatWid(QWidget* parent = nullptr);
     ~TransparentChatWid() override;
 
-    // Appends the bubble "name: text" (UTF-8 texts, shown as plain text); a
-    // highlighted bubble (the student's own line) is teal. Scrolls to it unless
-    // the return button is shown.
+    // Appends the bubble "name: text" (UTF-8 texts, shown as plain text without
+    // direction controls, a long text cut); a highlighted bubble (the student's own
+    // line) is teal. Unless the return button is shown, the list scrolls to it once
+    // this event-loop turn's work is done. Only the newest bubbles are kept
+    // (BoundedChatList::kMaxRows).
     void AddMessage(const std::string& name, const std::string& text, bool highlighted);
     void ScrollToBottom();
     void HideReturnButton();
@@ -35,5 +38,6 @@ private:
 
     QWidget* backWid_ = nullptr;
     CustomWheelListWidget* msgList_ = nullptr;
+    BoundedChatList* rows_ = nullptr;
     QPointer<ChatReturnBottomBtn> returnBtn_;
 };

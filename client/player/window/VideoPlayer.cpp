@@ -4,7 +4,9 @@
 #include "AskDlg.h"
 #include "AudioControl.h"
 #include "AudioProgressBar.h"
+#include "BoundedChatList.h"
 #include "ChatAPI.h"
+#include "ChatLineFeed.h"
 #include "ChatReturnBottomBtn.h"
 #include "Classvue.h"
 #include "CustomWheelListWidget.h"
@@ -68,6 +70,9 @@ Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
 constexpr int kDriverWindowMs = 800;
 constexpr int kLiveStatusMs = 20000;
 constexpr int kHandTimeoutMs = 15000;
+// The chat service drops an answer over its frame limit without a word: a history
+// not here by then is taken as an empty one, so that the chat does not stay locked.
+constexpr int kChatHistoryTimeoutMs = 10000;
 constexpr int kTaskRunsWhileStopping = 1;
 // The room-entry refusals of the audio/video object.
 constexpr int kFirstEntryRefusal = -3320;
@@ -96,6 +101,10 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     liveStatusTimer_->setObjectName(QStringLiteral("liveStatusTimer"));
     handTimer_ = new QTimer(this);
     handTimer_->setObjectName(QStringLiteral("handTimeoutTimer"));
+    chatHistoryTimer_ = new QTimer(this);
+    chatHistoryTimer_->setObjectName(QStringLiteral("chatHistoryTimer"));
+    chatHistoryTimer_->setSingleShot(true);
+    chatHistoryTimer_->setInterval(kChatHistoryTimeoutMs);
     taskQueue_ = std::make_unique<TaskQueue>();
 
     ui_.SetupUi(this);
@@ -140,6 +149,11 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     transparentChat_->hide();
     returnBottomBtn_ = new ChatReturnBottomBtn(ui_.chatViewWid);
     returnBottomBtn_->hide();
+    chatRows_ = new BoundedChatList(ui_.chatListWid, BoundedChatList::kMaxRows, this);
+    chatFeed_ = new ChatLineFeed(
+        BoundedChatList::kMaxRows,
+        [this](const ChatLine& line) { AddChatMessage(line.name, line.time, line.text, line.teacher, line.own); },
+        this);
 
     ui_.inputEdit->installEventFilter(this);
     ui_.chatListWid->installEventFilter(this);
@@ -227,6 +241,7 @@ void VideoPlayer::MakeConnections()
     connect(ui_.chatListWid, &CustomWheelListWidget::ValueChange, this, &VideoPlayer::RememberChatScroll,
             Qt::DirectConnection);
     connect(handTimer_, &QTimer::timeout, this, &VideoPlayer::OnHandTimeout, Qt::DirectConnection);
+    connect(chatHistoryTimer_, &QTimer::timeout, this, &VideoPlayer::OnChatHistoryTimeout, Qt::DirectConnection);
 }
 
 unsigned VideoPlayer::VideoWindow() const
@@ -246,6 +261,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     liveStatusTimer_->stop();
     closeMainWindowRequested_ = false;
     chatRoomEntered_ = false;
+    StopAwaitingChatHistory();
     // An answer still on its way belongs to the lesson before.
     if (liveStatusReply_) {
         disconnect(liveStatusReply_, nullptr, this, nullptr);
@@ -398,6 +414,7 @@ ChatAPI* VideoPlayer::Chat() const
 
 void VideoPlayer::EnterChatRoom()
 {
+    StopAwaitingChatHistory();
     ClearMsgList();
     transparentChat_->Clear();
     ui_.onlineLab->setText(QStringLiteral("正在获取"));
@@ -851,6 +868,7 @@ void VideoPlayer::CloseLesson()
     // window may be long in coming.
     if (AvRoomStarted())
         LeaveRoom();
+    StopAwaitingChatHistory();
     ClearMsgList();
     transparentChat_->Clear();
     ui_.onlineLab->setText(QStringLiteral("正在获取"));
@@ -979,8 +997,32 @@ void VideoPlayer::onNIMChatRoomMemberInfoInit(QVector<nim_chatroom::ChatRoomMemb
     ui_.onlineLab->setText(QString::number(onlineCount_));
     onlineList_->Clear();
     onlineList_->SetMembers(online, entry_.imInfo.teacher_account);
-    if (ChatAPI* chat = Chat())
+    if (ChatAPI* chat = Chat()) {
+        AwaitChatHistory();
         chat->QueryHistory(QString::fromStdString(entry_.imInfo.chatroomId));
+    }
+}
+
+void VideoPlayer::AwaitChatHistory()
+{
+    chatHistoryAwaited_ = true;
+    chatHistoryTimer_->start();
+}
+
+void VideoPlayer::StopAwaitingChatHistory()
+{
+    chatHistoryAwaited_ = false;
+    chatHistoryTimer_->stop();
+}
+
+void VideoPlayer::OnChatHistoryTimeout()
+{
+    if (!chatHistoryAwaited_)
+        return;
+    chatHistoryAwaited_ = false;
+    qCWarning(lcPlayer) << "the chat history did not come within" << kChatHistoryTimeoutMs
+                        << "ms; the chat goes on without it";
+    ShowChatHistory({});
 }
 
 void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMessage> messages)
@@ -989,6 +1031,17 @@ void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMe
         qCInfo(lcPlayer) << "chat history for a closed lesson is dropped";
         return;
     }
+    if (!chatHistoryAwaited_) {
+        // Its time-out has shown the chat without it, or it was asked for a lesson before.
+        qCInfo(lcPlayer) << "a chat history that is no longer awaited is dropped," << messages.size() << "messages";
+        return;
+    }
+    StopAwaitingChatHistory();
+    ShowChatHistory(std::move(messages));
+}
+
+void VideoPlayer::ShowChatHistory(std::list<nim_chatroom::ChatRoomMessage> messages)
+{
     returnBottomBtn_->hide();
     if (chatDisconnected_) {
         ShowChatHint(QStringLiteral("交流区重连成功,3s后自动关闭窗口"));
@@ -1000,17 +1053,17 @@ void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMe
     emit EmitReady();
     messages.reverse();
     ui_.tinyclassBtn->setEnabled(true);
+    // Rows that the bounded list would drop at once get no widget.
+    while (messages.size() > std::size_t(BoundedChatList::kMaxRows))
+        messages.pop_front();
     for (const nim_chatroom::ChatRoomMessage& message : messages) {
         AddChatMessage(message.fromNick, int(message.timeTag / 1000), message.attachment,
                        message.fromAccount == entry_.imInfo.teacher_account,
                        message.fromAccount == entry_.imInfo.account);
     }
     const auto saved = savedChatScroll_.find(QString::fromStdString(entry_.imInfo.chatroomId));
-    if (saved != savedChatScroll_.end()) {
-        // The rows' geometry is laid out lazily; the range must be there first.
-        ui_.chatListWid->doItemsLayout();
-        ui_.chatListWid->verticalScrollBar()->setValue(saved->second);
-    }
+    if (saved != savedChatScroll_.end())
+        chatRows_->ScrollTo(saved->second);
     ui_.inputEdit->setEnabled(true);
     transparentChat_->HideReturnButton();
 }
@@ -1018,9 +1071,9 @@ void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMe
 void VideoPlayer::onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message)
 {
     if (message.type == nim_chatroom::kMessageText) {
-        AddChatMessage(message.fromNick, int(message.timeTag / 1000), message.attachment,
-                       message.fromAccount == entry_.imInfo.teacher_account,
-                       message.fromAccount == entry_.imInfo.account);
+        chatFeed_->Push({message.fromNick, int(message.timeTag / 1000), message.attachment,
+                         message.fromAccount == entry_.imInfo.teacher_account,
+                         message.fromAccount == entry_.imInfo.account});
     } else if (message.type == nim_chatroom::kMessageCustom) {
         if (raisehand::IsTeacherMessage(message.type, message.fromAccount, entry_.imInfo.teacher_account))
             HandleTeacherMessage(message.attachment);
@@ -1037,23 +1090,16 @@ void VideoPlayer::AddChatMessage(const std::string& name, int time, const std::s
     line->show();
     line->SetMessage(name, time, text, teacher, own);
     line->hide();
-    auto* item = new QListWidgetItem(ui_.chatListWid);
-    item->setSizeHint(line->sizeHint());
-    ui_.chatListWid->setItemWidget(item, line);
+    chatRows_->Append(line);
     if (!returnBottomBtn_->isVisible())
-        ui_.chatListWid->scrollToBottom();
+        chatRows_->ScrollToBottomSoon();
     transparentChat_->AddMessage(name, text, own);
 }
 
 void VideoPlayer::ClearMsgList()
 {
-    // Emptying the list moves its scroll bar: that is no choice of the student's.
-    const QSignalBlocker blocker(ui_.chatListWid);
-    while (ui_.chatListWid->count() > 0) {
-        QListWidgetItem* item = ui_.chatListWid->item(0);
-        delete ui_.chatListWid->itemWidget(item);
-        delete ui_.chatListWid->takeItem(0);
-    }
+    chatFeed_->Clear();
+    chatRows_->Clear();
 }
 
 void VideoPlayer::RememberChatScroll(int value)
@@ -1070,7 +1116,7 @@ void VideoPlayer::RememberChatScroll(int value)
 
 void VideoPlayer::ScrollChatToBottom()
 {
-    ui_.chatListWid->scrollToBottom();
+    chatRows_->ScrollToBottom();
 }
 
 void VideoPlayer::on_sendMsgBtn_clicked()
@@ -1113,9 +1159,11 @@ void VideoPlayer::onNIMChatRoomSendMsgRes(int rescode)
         } else if (ui_.inputEdit->toPlainText() == sent.text) {
             ui_.inputEdit->clear();
         }
+        // After the lines received before the confirmation.
+        chatFeed_->ShowAll();
         AddChatMessage(userName_, int(QDateTime::currentSecsSinceEpoch()), sent.text.toUtf8().toStdString(), false,
                        true);
-        ui_.chatListWid->scrollToBottom();
+        chatRows_->ScrollToBottom();
         transparentChat_->ScrollToBottom();
     } else if (rescode == nim::code::kRoomMuted) {
         ShowChatHint(QStringLiteral("聊天室已被禁言"));

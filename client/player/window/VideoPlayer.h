@@ -21,7 +21,9 @@
 class AskDlg;
 class AudioControl;
 class AudioProgressBar;
+class BoundedChatList;
 class ChatAPI;
+class ChatLineFeed;
 class ChatReturnBottomBtn;
 class CustomWheelListWidget;
 class FullScreenWid;
@@ -197,6 +199,11 @@ private:
     void ChatRoomTask(const QString& account, const QString& token, const QString& roomId);
     void RequestLiveStatus();
     void AddChatMessage(const std::string& name, int time, const std::string& text, bool teacher, bool own);
+    // The chat history asked for (and its time-out started) or no longer awaited.
+    void AwaitChatHistory();
+    void StopAwaitingChatHistory();
+    void OnChatHistoryTimeout();
+    void ShowChatHistory(std::list<nim_chatroom::ChatRoomMessage> messages);
     void RememberChatScroll(int value);
     void ScrollChatToBottom();
 
@@ -259,6 +266,9 @@ private:
     QTimer* driverWindowTimer_ = nullptr;
     QPointer<QTimer> liveStatusTimer_;
     QPointer<QTimer> handTimer_;
+    QPointer<QTimer> chatHistoryTimer_;
+    // A history was asked for and neither it nor its time-out has come yet.
+    bool chatHistoryAwaited_ = false;
     QPointer<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> liveStatusReply_;
 
@@ -283,6 +293,8 @@ private:
     QPointer<ReplyListWid> replyList_;
     QPointer<TransparentChatWid> transparentChat_;
     QPointer<ChatReturnBottomBtn> returnBottomBtn_;
+    QPointer<BoundedChatList> chatRows_;
+    QPointer<ChatLineFeed> chatFeed_;
     QPointer<TinyclassHintDlg> tinyclassHint_;
     QPointer<TinyclassAudioHint> audioHint_;
 

@@ -250,8 +250,9 @@ void TestChatWidgets::overlay_followsNewestUntilScrolledUpAndButtonLeadsBack()
 
     for (int i = 0; i < 30; ++i)
         overlay.AddMessage("学生", QStringLiteral("第%1条").arg(i).toStdString(), false);
-    QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum());
+    // Once for all of them, when the event loop runs.
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
     QVERIFY(button->isHidden());
 
     // Scrolled up: the button shows in the list's lower right corner and new
@@ -264,6 +265,7 @@ void TestChatWidgets::overlay_followsNewestUntilScrolledUpAndButtonLeadsBack()
     const int where = bar->value();
     overlay.AddMessage("学生", "新消息", false);
     overlay.FollowBottom();
+    QTest::qWait(50);
     QCOMPARE(bar->value(), where);
     QVERIFY(button->isVisible());
     probe::SaveShot(&overlay, QStringLiteral("transparentchat_scrolledup"));
@@ -272,7 +274,7 @@ void TestChatWidgets::overlay_followsNewestUntilScrolledUpAndButtonLeadsBack()
     QCOMPARE(bar->value(), bar->maximum());
     QVERIFY(button->isHidden());
     overlay.AddMessage("学生", "再一条", false);
-    QCOMPARE(bar->value(), bar->maximum());
+    QTRY_COMPARE(bar->value(), bar->maximum());
 
     // Scrolled up and told to hide the button, the list follows again.
     Wheel(list, 2);
@@ -296,6 +298,8 @@ void TestChatWidgets::overlay_clearFreesItsBubblesAndCloseDeletesIt()
     QVERIFY(QTest::qWaitForWindowExposed(overlay));
     for (int i = 0; i < 20; ++i)
         overlay->AddMessage("学生", "消息", false);
+    QScrollBar* bar = MsgList(*overlay)->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
     Wheel(MsgList(*overlay), 3);
     QVERIFY(ReturnButton(*overlay)->isVisible());
     overlay->Clear();
@@ -327,6 +331,15 @@ void TestChatWidgets::onlineList_membersRowsAndBadge_data()
                                          << QStringList();
     QTest::newRow("teacher account compared exactly")
         << QVector<OnlineMember>{{"T1", "大写", 1}, {"t1 ", "带空格", 1}} << QStringList{"大写/T1", "带空格/t1 "};
+    QVector<OnlineMember> crowd;
+    QStringList firstRows;
+    for (int i = 0; i < OnlineList::kMaxRows + 30; ++i) {
+        const std::string account = "s" + std::to_string(i);
+        crowd.push_back({account, "学生", 1});
+        if (i < OnlineList::kMaxRows)
+            firstRows << QStringLiteral("学生/") + QString::fromStdString(account);
+    }
+    QTest::newRow("more members than the popup holds: the first ones") << crowd << firstRows;
 }
 
 void TestChatWidgets::onlineList_membersRowsAndBadge()
@@ -344,6 +357,9 @@ void TestChatWidgets::onlineList_membersRowsAndBadge()
     QVERIFY(list->Rows().isEmpty());
     list->SetMembers(members, "t1");
     QCOMPARE(RowNames(*list), rows);
+    // A member entering a full popup gets no row either.
+    list->AddMember("late", "后来的人", "t1");
+    QCOMPARE(list->Rows().size(), qMin(rows.size() + 1, int(OnlineList::kMaxRows)));
     for (OnLine* row : list->Rows())
         QCOMPARE(row->findChild<QLabel*>(QStringLiteral("userName"))->textFormat(), Qt::PlainText);
 }

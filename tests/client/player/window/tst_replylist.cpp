@@ -80,6 +80,15 @@ void TestReplyList::segments_numberedWithDurationAndFirstOnShow_data()
     for (int i = 1; i <= 11; ++i)
         eleven << QStringLiteral("%1 01:00%2").arg(i, 2, 10, QLatin1Char('0')).arg(i == 1 ? "*" : "");
     QTest::newRow("eleven numbered 01 to 11") << QList<int>{60, 60, 60, 60, 60, 60, 60, 60, 60, 60, 60} << eleven;
+    // A list from outside far longer than any lesson: the first segments only.
+    QList<int> many;
+    QStringList firstRows;
+    for (int i = 1; i <= 10000; ++i) {
+        many << 60;
+        if (i <= ReplyListWid::kMaxSegments)
+            firstRows << QStringLiteral("%1 01:00%2").arg(i, 2, 10, QLatin1Char('0')).arg(i == 1 ? "*" : "");
+    }
+    QTest::newRow("ten thousand segments") << many << firstRows;
 }
 
 void TestReplyList::segments_numberedWithDurationAndFirstOnShow()

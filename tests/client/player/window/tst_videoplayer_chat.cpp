@@ -1,8 +1,12 @@
 // The player window's chat room and live-status poll in a live lesson of the
 // school stand-in, with the lesson's teacher driven from the test.
 #include "ApiVideoPlay.h"
+#include "BoundedChatList.h"
+#include "ChatReturnBottomBtn.h"
 #include "CustomWheelListWidget.h"
+#include "ImMessage.h"
 #include "LivePlayerFixture.h"
+#include "OutsideText.h"
 #include "OnlineList.h"
 #include "TestPicturePixels.h"
 #include "TransparentChatWid.h"
@@ -44,6 +48,8 @@ private slots:
     void enterSendsOneMessageAtATime();
     void disconnectUnlocksAndReloginBringsTheHistoryBack();
     void chatScrollSurvivesALessonSwitch();
+    void chatFloodKeepsTheNewestLinesAndFollowsThem();
+    void historyThatNeverComesIsAwaitedUntilItsTimeOut();
     void fullScreenShowsTheChatOverlay();
     void liveStatusOffAndBackOn();
     void teacherAbsentNoticeGoesWhenTheStreamPlaysAgain();
@@ -279,6 +285,69 @@ void TestVideoPlayerChat::chatScrollSurvivesALessonSwitch()
     QTest::qWait(100);
     QVERIFY(list->verticalScrollBar()->maximum() > 0);
     QCOMPARE(list->verticalScrollBar()->value(), 0);
+}
+
+void TestVideoPlayerChat::chatFloodKeepsTheNewestLinesAndFollowsThem()
+{
+    openLiveLesson();
+    classroom::ClassroomService& service = fixture_.Classroom();
+    // A classmate whose name would read reversed floods the room, ending with one
+    // text of 100,000 characters without a blank.
+    service.EnterChatRoomAs(kRoom1002, "stu_flood", "刷屏\u202E同学");
+    constexpr int kFlood = BoundedChatList::kMaxRows + 100;
+    for (int i = 0; i < kFlood; ++i)
+        QCOMPARE(service.PostChatMessage(kRoom1002, "stu_flood", 0, "刷屏 " + std::to_string(i)), 200);
+    QCOMPARE(service.PostChatMessage(kRoom1002, "stu_flood", 0, "\u202E" + std::string(100000, 'x')), 200);
+
+    const QString longShown = QString(kMaxChatTextChars, QLatin1Char('x')) + QStringLiteral("...");
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).value(BoundedChatList::kMaxRows - 1), longShown,
+                              kWait);
+    const QStringList lines = LivePlayerFixture::ChatLines(player_);
+    QCOMPARE(lines.size(), BoundedChatList::kMaxRows);
+    // The newest lines, the oldest ones gone with their rows.
+    QCOMPARE(lines.first(), QStringLiteral("刷屏 %1").arg(kFlood - BoundedChatList::kMaxRows + 1));
+    QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("刷屏 %1").arg(kFlood - 1));
+    auto* list = part<CustomWheelListWidget>("chatListWid");
+    QCOMPARE(player_->findChildren<ImMessage*>().size(), BoundedChatList::kMaxRows);
+    auto* newest = qobject_cast<ImMessage*>(list->itemWidget(list->item(list->count() - 1)));
+    QCOMPARE(newest->findChild<QLabel*>(QStringLiteral("userName"))->text(), QStringLiteral("刷屏同学"));
+    // The student never scrolled: the list follows the newest line.
+    QScrollBar* bar = list->verticalScrollBar();
+    QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+    auto* returnButton = part("chatViewWid")->findChild<ChatReturnBottomBtn*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(returnButton && !returnButton->isVisible());
+    QVERIFY(list->visualItemRect(list->item(list->count() - 1)).top() < list->viewport()->height());
+    fixture_.Save(LivePlayerFixture::Shot(player_), QStringLiteral("videoplayer_chat_flood.png"));
+
+    // The full-screen overlay holds the same newest lines.
+    auto* overlayList = player_->findChild<TransparentChatWid*>()->findChild<QListWidget*>(QStringLiteral("msgList"));
+    QCOMPARE(overlayList->count(), BoundedChatList::kMaxRows);
+}
+
+void TestVideoPlayerChat::historyThatNeverComesIsAwaitedUntilItsTimeOut()
+{
+    classroom::ClassroomService& service = fixture_.Classroom();
+    // The service drops the history answer (as one over its frame limit).
+    service.HoldNext("chatroom_history");
+    QSignalSpy ready(player_.data(), &VideoPlayer::EmitReady);
+    fixture_.OpenNew(player_, "1002", CourseTypeLive);
+    QTRY_COMPARE_WITH_TIMEOUT(service.HeldCount(), std::size_t(1), kWait);
+
+    // After the time-out the chat goes on as after an empty history.
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
+    QVERIFY(part("inputEdit")->isEnabled());
+    QVERIFY(part("tinyclassBtn")->isEnabled());
+    QVERIFY(LivePlayerFixture::ChatLines(player_).isEmpty());
+    QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "超时之后"), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_), QStringList {"超时之后"}, kWait);
+
+    // The answer comes late: it neither clears nor repeats the lines, nor tells
+    // the main window again. The line posted after it shows once it is handled.
+    service.ReleaseHeld();
+    QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "迟到之后"), 200);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_), (QStringList {"超时之后", "迟到之后"}), kWait);
+    QCOMPARE(ready.count(), 1);
+    QVERIFY(part("inputEdit")->isEnabled());
 }
 
 void TestVideoPlayerChat::fullScreenShowsTheChatOverlay()

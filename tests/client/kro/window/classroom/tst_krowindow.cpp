@@ -5,6 +5,8 @@
 // control message received and sent, the board tools with board sync, the
 // audio/video controls and tiles, the group chat and the homework notices.
 
+#include "BoundedChatList.h"
+#include "ClassroomVideoStrip.h"
 #include "KROManager.h"
 #include "KroWindow.h"
 #include "LogRecorder.h"
@@ -17,6 +19,7 @@
 #include "HomeWorkListWid.h"
 #include "KroImMessage.h"
 #include "MaskBackWid.h"
+#include "OutsideText.h"
 #include "../WindowTestSupport.h"
 
 #include <xcb/xcb.h>
@@ -29,6 +32,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStackedWidget>
@@ -136,6 +140,7 @@ private slots:
     void microphoneAndSpeaker();
     void tilesPopOutAndQuit();
     void chatBothWays();
+    void longUserListAndChatFloodStayBounded();
     void homeworkNotifiesTeacher();
     void screenshots();
 
@@ -1238,6 +1243,42 @@ void TestKroWindow::chatBothWays()
     QTRY_VERIFY(input->isEnabled());
     QCOMPARE(input->toPlainText(), QStringLiteral("again"));
     QCOMPARE(list->count(), 2);
+}
+
+void TestKroWindow::longUserListAndChatFloodStayBounded()
+{
+    QVERIFY(Join());
+    // A user list naming far more students than the strip has places for.
+    QJsonArray users;
+    for (int i = 0; i < 60; ++i)
+        users.append(QJsonObject {{"user_id", QStringLiteral("student_many_%1").arg(i)},
+                                  {"user_name", QStringLiteral("同学%1").arg(i)},
+                                  {"is_video_active", false},
+                                  {"photo", ""}});
+    Teacher(QJsonObject {{"type", "username"}, {"to_user_id", "all"}, {"user_list", users}});
+    const int classmates = ClassroomVideoStrip::kMaxStudentTiles - 1;  // beside the own tile
+    QTRY_VERIFY(TileOf(QStringLiteral("student_many_%1").arg(classmates - 1)));
+    QTest::qWait(300);
+    QCOMPARE(window_->findChildren<VideoRender*>().size(), 1 + ClassroomVideoStrip::kMaxStudentTiles);
+    QVERIFY(!TileOf(QStringLiteral("student_many_%1").arg(classmates)));
+    QVERIFY(TileOf(Q(kStudent)));
+
+    // A flood of group chat lines: the newest ones stay, the list follows them.
+    auto* list = Child<QListWidget>("chatListWidget");
+    constexpr int kFlood = BoundedChatList::kMaxRows + 40;
+    for (int i = 0; i < kFlood; ++i)
+        QCOMPARE(service().SendText(kTeacher, 2, groupId_, "刷屏 " + std::to_string(i)), 0);
+    QCOMPARE(service().SendText(kTeacher, 2, groupId_, std::string(100000, 'y')), 0);
+    auto bubbleText = [&](int row) {
+        return list->itemWidget(list->item(row))->findChild<QTextEdit*>()->toPlainText();
+    };
+    const QString longShown = QString(kMaxChatTextChars, QLatin1Char('y')) + QStringLiteral("...");
+    QTRY_VERIFY_WITH_TIMEOUT(list->count() > 0 && bubbleText(list->count() - 1) == longShown, 30000);
+    QCOMPARE(list->count(), BoundedChatList::kMaxRows);
+    QCOMPARE(window_->findChildren<KroImMessage*>().size(), BoundedChatList::kMaxRows);
+    QCOMPARE(bubbleText(0), QStringLiteral("刷屏 %1").arg(kFlood + 1 - BoundedChatList::kMaxRows));
+    QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0 &&
+                list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum());
 }
 
 void TestKroWindow::homeworkNotifiesTeacher()
