@@ -274,7 +274,10 @@ void TestSettingsStore::accountReadingIsLenient_data()
                                << QStringLiteral(" 错误码6");
     QTest::newRow("trailing garbage") << QByteArray("{\"account\":\"a\",\"is_remember\":true} x") << "" << ""
                                       << false << QStringLiteral(" 错误码2");
-    QTest::newRow("deeply nested") << QByteArray(200000, '[') << "" << "" << false << QStringLiteral(" 错误码3");
+    // Refused before the parser sees it, with rapidjson's code for a parse it stopped.
+    QTest::newRow("deeply nested") << QByteArray(200000, '[') << "" << "" << false << QStringLiteral(" 错误码16");
+    QTest::newRow("larger than a settings file") << QByteArray(2 * 1024 * 1024, ' ') << "" << "" << false
+                                                 << QStringLiteral(" 错误码16");
 }
 
 void TestSettingsStore::accountReadingIsLenient()
