@@ -28,6 +28,7 @@ void CoverLoader::Load(const QString& url)
         return;
     }
     reply_ = manager_->get(QNetworkRequest(address));
+    LimitAnswerSize(reply_.data());
     connect(reply_.data(), &QNetworkReply::finished, this, &CoverLoader::OnFinished);
 }
 
@@ -37,7 +38,7 @@ void CoverLoader::OnFinished()
     if (!reply)
         return;
     QPixmap picture;
-    if (reply->error() == QNetworkReply::NoError)
+    if (!AnswerFailed(reply))
         picture.loadFromData(reply->readAll());
     reply->deleteLater();
     reply_.clear();

@@ -190,7 +190,7 @@ void VideoRender::DownLoadPhoto(QString url) {
         LOG(WARNING) << "VideoRender: photo not fetched, not an http or https URL";
         return;
     }
-    manager_->get(QNetworkRequest(target));
+    LimitAnswerSize(manager_->get(QNetworkRequest(target)));
 }
 
 void VideoRender::ReplyFinished(QNetworkReply* reply) {
@@ -198,7 +198,7 @@ void VideoRender::ReplyFinished(QNetworkReply* reply) {
               << " error_str: " << platform::EscapedForLog(reply->errorString());
     // Freed whatever the outcome; the tile's manager frees any still running.
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
+    if (AnswerFailed(reply))
         return;
     QPixmap photo;
     if (!photo.loadFromData(reply->readAll())) {
