@@ -180,8 +180,11 @@ bool AppDataFolderExists()
 bool MakeAppDataFolder()
 {
     // The user data folder itself may be missing on a fresh account, so the whole
-    // path is made.
-    return QDir().mkpath(AppDataFolder());
+    // path is made. It holds the settings and the logs: the user's alone.
+    if (!QDir().mkpath(AppDataFolder()))
+        return false;
+    QFile::setPermissions(AppDataFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 bool MakeLogFolder()

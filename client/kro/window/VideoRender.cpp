@@ -1,7 +1,7 @@
 #include "VideoRender.h"
 
 #include "HttpGet.h"
-#include "LogText.h"
+#include "StreamLocation.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -159,7 +159,8 @@ void VideoRender::SetVideoActive(bool videoActive) {
 
 void VideoRender::SetPhotoUrl(const QString& url) {
     photoUrl_ = url;
-    LOG(INFO) << "VideoRender photo url: " << platform::EscapedForLog(url);
+    // Photo addresses can carry tokens in their query: logged without it.
+    LOG(INFO) << "VideoRender photo url: " << playback::LogSafeLocation(url);
     DownLoadPhoto(url);
 }
 
@@ -194,8 +195,8 @@ void VideoRender::DownLoadPhoto(QString url) {
 }
 
 void VideoRender::ReplyFinished(QNetworkReply* reply) {
-    LOG(INFO) << "VideoRender ReplyFinished code: " << reply->error()
-              << " error_str: " << platform::EscapedForLog(reply->errorString());
+    // Qt's error text can quote the whole address, query included: the code alone.
+    LOG(INFO) << "VideoRender ReplyFinished code: " << reply->error();
     // Freed whatever the outcome; the tile's manager frees any still running.
     reply->deleteLater();
     if (AnswerFailed(reply))

@@ -103,6 +103,7 @@ void TestSettingsStore::folderOperations()
     QVERIFY(!MakeLogFolder());
     QVERIFY(MakeAppDataFolder());
     QVERIFY(AppDataFolderExists());
+    QCOMPARE(ModeOf(AppDataFolder()), mode_t(0700));   // settings and logs are the user's alone
     QVERIFY(MakeLogFolder());
     QVERIFY(QFileInfo(LogFolder()).isDir());
     QCOMPARE(ModeOf(LogFolder()), mode_t(0700));   // the log is the user's alone

@@ -19,6 +19,7 @@
 
 #include "ExternalWindow.h"
 #include "IVYNCCloud.h"
+#include "LogRecorder.h"
 #include "SchoolStandin.h"
 #include "VideoRender.h"
 #include "WindowTestSupport.h"
@@ -228,6 +229,9 @@ void TestVideoTiles::failedPhotoKeepsTheEarlierOne_data() {
     QTest::newRow("not a picture") << QStringLiteral("/Wap/clientVersionComparison")
                                    << QStringLiteral("/Wap/clientVersionComparison");
     QTest::newRow("not a web URL") << QStringLiteral("file:///etc/hostname") << QString();
+    // Neither the address logged nor the failure's text may carry the query.
+    QTest::newRow("not found, token in the query") << QStringLiteral("/Uploads/head/missing.gif?token=secret#secret")
+                                                   << QStringLiteral("/Uploads/head/missing.gif");
 }
 
 void TestVideoTiles::failedPhotoKeepsTheEarlierOne() {
@@ -237,10 +241,12 @@ void TestVideoTiles::failedPhotoKeepsTheEarlierOne() {
         url = standin_.baseUrl() + url;
     Tile tile = MakeTile(QPoint(40, 40));
     tile.render->SetPhoto(Filled(Qt::red));
+    testsupport::LogRecorder log;
     tile.render->SetPhotoUrl(url);
     if (!path.isEmpty())
         QTRY_COMPARE(standin_.http().requestCount(path), 1);
     QTest::qWait(300);
+    QVERIFY2(!log.Text().contains(QLatin1String("secret")), qPrintable(log.Text()));
     QVERIFY(!tile.render->findChild<QNetworkReply*>());  // freed also on failure
     const QImage shown = Label(tile.render, "headiconLab")->pixmap(Qt::ReturnByValue).toImage();
     QCOMPARE(shown.size(), QSize(42, 42));
