@@ -1,6 +1,7 @@
 #include "CoverLoader.h"
 
 #include "HttpGet.h"
+#include "OutsidePicture.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -39,7 +40,7 @@ void CoverLoader::OnFinished()
         return;
     QPixmap picture;
     if (!AnswerFailed(reply))
-        picture.loadFromData(reply->readAll());
+        picture = QPixmap::fromImage(DecodeOutsidePicture(reply->readAll()));
     reply->deleteLater();
     reply_.clear();
     emit Loaded(picture);

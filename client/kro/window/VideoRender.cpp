@@ -1,6 +1,7 @@
 #include "VideoRender.h"
 
 #include "HttpGet.h"
+#include "OutsidePicture.h"
 #include "StreamLocation.h"
 
 #include <QEvent>
@@ -201,8 +202,9 @@ void VideoRender::ReplyFinished(QNetworkReply* reply) {
     reply->deleteLater();
     if (AnswerFailed(reply))
         return;
-    QPixmap photo;
-    if (!photo.loadFromData(reply->readAll())) {
+    const QPixmap photo = QPixmap::fromImage(
+        DecodeOutsidePicture(reply->readAll(), QSize(kPhotoSide, kPhotoSide), Qt::IgnoreAspectRatio));
+    if (photo.isNull()) {
         LOG(WARNING) << "VideoRender: the photo does not decode; the earlier one stays";
         return;
     }
