@@ -10,6 +10,7 @@
 #include "JsonAnswer.h"
 #include "LessonWindows.h"
 #include "LogText.h"
+#include "OutsidePicture.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
 #include "QrHintDlg.h"
@@ -331,8 +332,8 @@ void Classvue::BuildCourseLists()
     } else {
         stackedWidget_->setCurrentIndex(1);
         const HttpResult result = HttpGetWithTimeout(QrCodeUrl(Text(user_.jg_id)), this);
-        QPixmap qr;
-        qr.loadFromData(result.body.toByteArray());
+        // Decoded at its own size (bounded): a QR code is scaled as before, so it scans.
+        QPixmap qr = QPixmap::fromImage(DecodeOutsidePicture(result.body.toByteArray()));
         if (!qr.isNull()) {
             const QSize size = choose_course_img_->size() - QSize(20, 20);
             qr = qr.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

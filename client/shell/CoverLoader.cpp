@@ -1,6 +1,7 @@
 #include "CoverLoader.h"
 
 #include "HttpGet.h"
+#include "OutsidePicture.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -28,6 +29,7 @@ void CoverLoader::Load(const QString& url)
         return;
     }
     reply_ = manager_->get(QNetworkRequest(address));
+    LimitAnswerSize(reply_.data());
     connect(reply_.data(), &QNetworkReply::finished, this, &CoverLoader::OnFinished);
 }
 
@@ -37,8 +39,8 @@ void CoverLoader::OnFinished()
     if (!reply)
         return;
     QPixmap picture;
-    if (reply->error() == QNetworkReply::NoError)
-        picture.loadFromData(reply->readAll());
+    if (!AnswerFailed(reply))
+        picture = QPixmap::fromImage(DecodeOutsidePicture(reply->readAll()));
     reply->deleteLater();
     reply_.clear();
     emit Loaded(picture);

@@ -1,5 +1,7 @@
 #include "QrHintDlg.h"
 
+#include "OutsidePicture.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -27,13 +29,12 @@ QrHintDlg::QrHintDlg(const QByteArray& picture, QWidget* parent) : FramelessDial
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() | Qt::Popup);
 
-    QPixmap pixmap;
-    pixmap.loadFromData(picture);
-
     installEventFilter(this);
 
     // The label's minimum size is in force already, so this is 168 x 168 at least.
     const QSize room = m_qrimg->size() - QSize(20, 20);
+    // Decoded at its own size (bounded) and scaled as before, so the code scans.
+    const QPixmap pixmap = QPixmap::fromImage(DecodeOutsidePicture(picture));
     if (!pixmap.isNull())
         m_qrimg->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::FastTransformation));
 

@@ -2,6 +2,7 @@
 
 #include "AppData.h"
 #include "DataProtection.h"
+#include "GuardedRapidJson.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <glog/logging.h>
 #include <rapidjson/document.h>
 #include <rapidjson/error/error.h>
-#include <rapidjson/filereadstream.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
@@ -27,8 +27,8 @@ namespace {
 const char kAccountFile[] = "account_info.json";
 const char kVolumeFile[] = "audio_volume.json";
 constexpr int kDefaultVolume = 50;
-// The stream reads the file in chunks of this size.
-constexpr size_t kReadBufferSize = 4096;
+// Largest settings file read; the files written here hold a few short values.
+constexpr qint64 kMaxSettingsFileBytes = 1024 * 1024;
 
 const QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -81,8 +81,9 @@ void WriteSettingsFile(const char* fileName, const rapidjson::StringBuffer& text
 }
 
 // Opens and parses a settings file. Returns false when the file cannot be opened;
-// otherwise true with the document (which may hold a parse error).
-bool ReadSettingsFile(const char* fileName, rapidjson::Document& document)
+// otherwise true with the document and error, the parse error (kParseErrorNone when
+// it parsed; kParseErrorTermination for a file too large or nested too deep to read).
+bool ReadSettingsFile(const char* fileName, rapidjson::Document& document, rapidjson::ParseErrorCode& error)
 {
     const std::string path = WideToNarrow(SettingsPath(fileName));
     std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -95,10 +96,19 @@ bool ReadSettingsFile(const char* fileName, rapidjson::Document& document)
         std::fclose(file);
         return false;
     }
-    char buffer[kReadBufferSize];
-    rapidjson::FileReadStream stream(file, buffer, sizeof buffer);
-    // The iterative parser keeps a deeply nested file from exhausting the stack.
-    document.ParseStream<rapidjson::kParseIterativeFlag>(stream);
+    std::string text;
+    error = rapidjson::kParseErrorTermination;
+    if (info.st_size <= kMaxSettingsFileBytes) {
+        text.resize(static_cast<std::size_t>(info.st_size));
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        const common::JsonRead read = common::ReadRapidJson(text, document, fileName);
+        if (read == common::JsonRead::Ok)
+            error = rapidjson::kParseErrorNone;
+        else if (read == common::JsonRead::Malformed)
+            error = document.GetParseError();
+    } else {
+        LOG(WARNING) << "settings: " << fileName << " is larger than " << kMaxSettingsFileBytes << " bytes";
+    }
     std::fclose(file);
     return true;
 }
@@ -170,8 +180,11 @@ bool AppDataFolderExists()
 bool MakeAppDataFolder()
 {
     // The user data folder itself may be missing on a fresh account, so the whole
-    // path is made.
-    return QDir().mkpath(AppDataFolder());
+    // path is made. It holds the settings and the logs: the user's alone.
+    if (!QDir().mkpath(AppDataFolder()))
+        return false;
+    QFile::setPermissions(AppDataFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return true;
 }
 
 bool MakeLogFolder()
@@ -227,12 +240,12 @@ AccountInfo LoadAccountInfo()
 {
     AccountInfo info;
     rapidjson::Document document;
-    if (!ReadSettingsFile(kAccountFile, document))
+    rapidjson::ParseErrorCode error = rapidjson::kParseErrorNone;
+    if (!ReadSettingsFile(kAccountFile, document, error))
         return info;
-    if (document.HasParseError()) {
-        LOG(WARNING) << "settings: " << kAccountFile << " does not parse (error "
-                     << static_cast<int>(document.GetParseError()) << ")";
-        ShowBox(QStringLiteral("账号错误"), ErrorNumberText(document.GetParseError()));
+    if (error != rapidjson::kParseErrorNone) {
+        LOG(WARNING) << "settings: " << kAccountFile << " does not parse (error " << static_cast<int>(error) << ")";
+        ShowBox(QStringLiteral("账号错误"), ErrorNumberText(error));
     }
     if (const rapidjson::Value* account = Member(document, "account"); account && account->IsString())
         info.account = Utf8Text(*account);
@@ -266,12 +279,12 @@ AudioVolumeInfo LoadAudioVolume()
 {
     AudioVolumeInfo info;
     rapidjson::Document document;
-    if (!ReadSettingsFile(kVolumeFile, document))
+    rapidjson::ParseErrorCode error = rapidjson::kParseErrorNone;
+    if (!ReadSettingsFile(kVolumeFile, document, error))
         return info;
-    if (document.HasParseError()) {
-        LOG(WARNING) << "settings: " << kVolumeFile << " does not parse (error "
-                     << static_cast<int>(document.GetParseError()) << ")";
-        ShowBox(QStringLiteral("获取声音缓存失败"), ErrorNumberText(document.GetParseError()));
+    if (error != rapidjson::kParseErrorNone) {
+        LOG(WARNING) << "settings: " << kVolumeFile << " does not parse (error " << static_cast<int>(error) << ")";
+        ShowBox(QStringLiteral("获取声音缓存失败"), ErrorNumberText(error));
         return info;
     }
     info.audio_volume = VolumeOf(document, "audio_volume");

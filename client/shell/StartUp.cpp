@@ -46,7 +46,7 @@ void SetUpLogging(const char* argv0)
     QDir().mkpath(folder);
     const QFileDevice::Permissions ownerOnly =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    for (const QString& level : {LogFolder(), folder}) {
+    for (const QString& level : {AppDataFolder(), LogFolder(), folder}) {
         if (!QFile::setPermissions(level, ownerOnly))
             qWarning("log folder %s cannot be made private", qPrintable(level));
     }

@@ -12,11 +12,15 @@
 
 #include <memory>
 
+#include "AnswerLimit.h"
 #include "HttpTimeouts.h"
 #include "LogText.h"
 #include "HttpWait.h"
 
 namespace {
+
+// Set on a reply that LimitAnswerSize ended; it fails even if its end raced the abort.
+const char kTooLarge[] = "classvue_answer_too_large";
 
 // The part of a URL that may be logged: query and user info can hold secrets, and
 // a URL from an answer is outside text.
@@ -25,11 +29,14 @@ std::string LogSafe(const QUrl& url) {
         url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 
-QNetworkRequest MakeRequest(const QUrl& url, int transferTimeoutMs) {
+// A GET with the transfer time-out (0: none) and the answer's size bound.
+QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transferTimeoutMs) {
     QNetworkRequest request(url);
     if (transferTimeoutMs > 0)
         request.setTransferTimeout(transferTimeoutMs);
-    return request;
+    QNetworkReply* reply = manager.get(request);
+    LimitAnswerSize(reply);
+    return reply;
 }
 
 HttpResult Failure() {
@@ -47,7 +54,7 @@ HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply,
         LOG(WARNING) << operation << ": wait ended before the answer from " << LogSafe(url);
         return Failure();
     }
-    if (reply->error() != QNetworkReply::NoError) {
+    if (AnswerFailed(reply)) {
         LOG(WARNING) << operation << ": request to " << LogSafe(url) << " failed: error " << reply->error()
                      << ", HTTP status " << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return Failure();
@@ -68,7 +75,7 @@ HttpResult GetWithWait(const char* operation, const QString& text, QWidget* pare
     // still emits its signals, which end the wait.
     const std::unique_ptr<HttpWait> wait = MakeHttpWait(parent);
     auto manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = manager->get(MakeRequest(url, timeoutMs > 0 ? 0 : HttpTransferTimeoutMs()));
+    QNetworkReply* reply = Get(*manager, url, timeoutMs > 0 ? 0 : HttpTransferTimeoutMs());
     HttpWait* const waiting = wait.get();
     QObject::connect(reply, &QNetworkReply::finished, reply, [waiting] { waiting->End(); });
     QObject::connect(
@@ -98,6 +105,25 @@ HttpResult GetWithWait(const char* operation, const QString& text, QWidget* pare
 
 }  // namespace
 
+void LimitAnswerSize(QNetworkReply* reply) {
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received <= common::kMaxAnswerBytes && total <= common::kMaxAnswerBytes)
+            return;
+        if (reply->property(kTooLarge).toBool())
+            return;
+        reply->setProperty(kTooLarge, true);
+        LOG(WARNING) << "Answer from " << LogSafe(reply->url()) << " is larger than " << common::kMaxAnswerBytes
+                     << " bytes; the request fails";
+        // Qt's network thread may have read the rest of a fast answer already, so
+        // the reply can end without an error: kTooLarge still makes it a failure.
+        reply->abort();
+    });
+}
+
+bool AnswerFailed(const QNetworkReply* reply) {
+    return reply->error() != QNetworkReply::NoError || reply->property(kTooLarge).toBool();
+}
+
 bool IsWebUrl(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
@@ -111,7 +137,7 @@ HttpResult HttpGetSync(const QString& text) {
     }
 
     auto manager = std::make_unique<QNetworkAccessManager>();
-    QNetworkReply* reply = manager->get(MakeRequest(url, HttpTransferTimeoutMs()));
+    QNetworkReply* reply = Get(*manager, url, HttpTransferTimeoutMs());
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     QObject::connect(
@@ -151,7 +177,7 @@ QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWid
         manager.get(), &QNetworkAccessManager::finished, manager.get(),
         [&](QNetworkReply* reply) {
             const QString key = askedFor.take(reply);
-            if (reply->error() == QNetworkReply::NoError) {
+            if (!AnswerFailed(reply)) {
                 bodies.insert(key, QVariant(reply->readAll()));
             } else {
                 LOG(WARNING) << "HttpGetBatch: download of " << LogSafe(reply->url()) << " failed: error "
@@ -172,7 +198,7 @@ QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWid
             ++finished;
             continue;
         }
-        askedFor.insert(manager->get(MakeRequest(url, HttpTransferTimeoutMs())), text);
+        askedFor.insert(Get(*manager, url, HttpTransferTimeoutMs()), text);
     }
 
     if (finished < total)

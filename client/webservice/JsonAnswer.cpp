@@ -1,5 +1,7 @@
 #include "JsonAnswer.h"
 
+#include "GuardedRapidJson.h"
+
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -108,9 +110,7 @@ bool KeyIs(const Value& name, const char* key)
 
 JsonAnswer::JsonAnswer(const std::string& body)
 {
-    // The iterative parser keeps a deeply nested answer from exhausting the stack.
-    document_.Parse<rapidjson::kParseIterativeFlag>(body.data(), body.size());
-    if (document_.HasParseError() || !document_.IsObject())
+    if (common::ReadRapidJson(body, document_, "Web-service answer") != common::JsonRead::Ok || !document_.IsObject())
         document_.SetObject();
 }
 

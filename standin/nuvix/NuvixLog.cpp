@@ -1,5 +1,9 @@
 #include "NuvixLog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -48,9 +52,17 @@ void NuvixLog::Write(const char* format, ...)
     std::lock_guard<std::mutex> lock(LogMutex());
     std::fprintf(stderr, "[nuvix] %s\n", text);
     if (!LogPath().empty()) {
-        if (std::FILE* file = std::fopen(LogPath().c_str(), "a")) {
-            std::fprintf(file, "%s %s\n", stamp, text);
-            std::fclose(file);
+        // The log tells what the student did: the user's alone, like the client's
+        // own logs (also a file an earlier version left readable by all).
+        const int fd = ::open(LogPath().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, 0600);
+            if (std::FILE* file = ::fdopen(fd, "a")) {
+                std::fprintf(file, "%s %s\n", stamp, text);
+                std::fclose(file);
+            } else {
+                ::close(fd);
+            }
         }
     }
 }

@@ -1,11 +1,11 @@
 #include "ClassroomMessageReader.h"
 
 #include "ClassroomMessageKeys.h"
+#include "GuardedJson.h"
 
 #include <glog/logging.h>
 #include <json/json.h>
 
-#include <memory>
 #include <utility>
 
 namespace {
@@ -69,13 +69,8 @@ void ClassroomMessageReader::Read(const std::string& jsonMsgArray, ClassroomMess
 {
     if (jsonMsgArray.empty())
         return;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value messages;
-    std::string errors;
-    const char* begin = jsonMsgArray.data();
-    if (!reader->parse(begin, begin + jsonMsgArray.size(), &messages, &errors)) {
+    if (common::ReadJson(jsonMsgArray, messages, "Received messages") != common::JsonRead::Ok) {
         LOG(WARNING) << "Received messages are not JSON; ignored";
         return;
     }

@@ -1,6 +1,9 @@
 #include "HttpAsynRequest.h"
 
+#include "AnswerLimit.h"
 #include "HttpHeaderSplit.h"
+
+#include <glog/logging.h>
 
 #include <algorithm>
 #include <cctype>
@@ -213,6 +216,12 @@ size_t HttpAsynRequest::OnWrite(char* data, size_t size, size_t count, void* sel
     if (!request->downloadStarted_) {
         request->downloadStarted_ = true;
         request->Progress(1, 0, request->contentLength_);
+    }
+    if (request->responseBody_.size() + length > static_cast<size_t>(common::kMaxAnswerBytes)) {
+        LOG(WARNING) << "HttpAsynRequest: answer larger than " << common::kMaxAnswerBytes
+                     << " bytes; the request fails";
+        std::string().swap(request->responseBody_);  // a failure carries no body
+        return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
     }
     request->responseBody_.append(data, length);
     request->read_ += length;

@@ -1,6 +1,7 @@
 #include "HomeWorkListWid.h"
 
 #include "FlowLayout.h"
+#include "HttpGet.h"
 #include "HomeWorkWid.h"
 #include "MaskBackWid.h"
 #include "TipDlg.h"
@@ -145,6 +146,7 @@ void HomeWorkListWid::on_uploadHomeworkBtn_clicked() {
 
     QNetworkRequest request(QUrl(UploadHomeworkUrl(scheduleId_, uid_)));
     QNetworkReply* reply = manager_->post(request, multiPart);
+    LimitAnswerSize(reply);  // the answer is buffered even though it is not read
     multiPart->setParent(reply);
     connect(reply, &QNetworkReply::uploadProgress, this, &HomeWorkListWid::OnUploadProgress);
     // Errors are not shown: the reply's end closes the mask either way.

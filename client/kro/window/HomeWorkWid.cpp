@@ -1,5 +1,6 @@
 #include "HomeWorkWid.h"
 
+#include "OutsidePicture.h"
 #include "WebServiceRequests.h"
 
 #include <QIcon>
@@ -22,8 +23,8 @@ HomeWorkWid::HomeWorkWid(const HomeWorkInfo& info, const QString& uid, QWidget* 
     homeworkImgLab_->setObjectName(QStringLiteral("homeworkImgLab"));
     homeworkImgLab_->setFixedSize(kSide, kSide);
     homeworkImgLab_->setAlignment(Qt::AlignCenter);
-    QPixmap picture;
-    if (picture.loadFromData(info_.picture))
+    const QPixmap picture = QPixmap::fromImage(DecodeOutsidePicture(info_.picture, QSize(kSide, kSide)));
+    if (!picture.isNull())
         homeworkImgLab_->setPixmap(picture.scaled(kSide, kSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 
     deleteBtn_ = new QPushButton(this);

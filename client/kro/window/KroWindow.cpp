@@ -5,6 +5,7 @@
 #include "ClassroomVideoStrip.h"
 #include "ColorPaletteWid.h"
 #include "ExternalWindow.h"
+#include "GuardedJson.h"
 #include "HomeWorkListWid.h"
 #include "HomeWorkWid.h"
 #include "HttpGet.h"
@@ -1369,9 +1370,8 @@ void KroWindow::RefreshHomeWork()
     if (!self || !homeWorkList_)
         return;
     if (answer.ok) {
-        QJsonParseError error {};
-        const QJsonDocument document = QJsonDocument::fromJson(answer.body.toByteArray(), &error);
-        if (error.error != QJsonParseError::NoError)
+        QJsonDocument document;
+        if (common::ReadJson(answer.body.toByteArray(), document, "Homework list") != common::JsonRead::Ok)
             return;
         const QJsonObject object = document.object();
         if (object.value(QStringLiteral("flag")).toInt() == 1) {

@@ -1,5 +1,6 @@
 #include "TeacherControlReader.h"
 
+#include "GuardedJson.h"
 #include "LogText.h"
 #include "TeacherControlKeys.h"
 
@@ -7,7 +8,6 @@
 #include <json/json.h>
 
 #include <cstring>
-#include <memory>
 #include <utility>
 
 namespace {
@@ -110,12 +110,8 @@ TeacherControlReader::TeacherControlReader(std::string ownUserId, std::string te
 TeacherControlMessage TeacherControlReader::Read(const std::string& fromUserId, const std::string& data) const
 {
     TeacherControlMessage result;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value message;
-    std::string errors;
-    if (!reader->parse(data.data(), data.data() + data.size(), &message, &errors) || !message.isObject())
+    if (common::ReadJson(data, message, "Group custom message") != common::JsonRead::Ok || !message.isObject())
         return result;
 
     const std::string to = TextOf(message, kToUserId);

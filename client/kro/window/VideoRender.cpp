@@ -1,8 +1,9 @@
 #include "VideoRender.h"
 
 #include "HttpGet.h"
-#include "LogText.h"
+#include "OutsidePicture.h"
 #include "OutsideText.h"
+#include "StreamLocation.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -161,7 +162,8 @@ void VideoRender::SetVideoActive(bool videoActive) {
 
 void VideoRender::SetPhotoUrl(const QString& url) {
     photoUrl_ = url;
-    LOG(INFO) << "VideoRender photo url: " << platform::EscapedForLog(url);
+    // Photo addresses can carry tokens in their query: logged without it.
+    LOG(INFO) << "VideoRender photo url: " << playback::LogSafeLocation(url);
     DownLoadPhoto(url);
 }
 
@@ -192,18 +194,19 @@ void VideoRender::DownLoadPhoto(QString url) {
         LOG(WARNING) << "VideoRender: photo not fetched, not an http or https URL";
         return;
     }
-    manager_->get(QNetworkRequest(target));
+    LimitAnswerSize(manager_->get(QNetworkRequest(target)));
 }
 
 void VideoRender::ReplyFinished(QNetworkReply* reply) {
-    LOG(INFO) << "VideoRender ReplyFinished code: " << reply->error()
-              << " error_str: " << platform::EscapedForLog(reply->errorString());
+    // Qt's error text can quote the whole address, query included: the code alone.
+    LOG(INFO) << "VideoRender ReplyFinished code: " << reply->error();
     // Freed whatever the outcome; the tile's manager frees any still running.
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError)
+    if (AnswerFailed(reply))
         return;
-    QPixmap photo;
-    if (!photo.loadFromData(reply->readAll())) {
+    const QPixmap photo = QPixmap::fromImage(
+        DecodeOutsidePicture(reply->readAll(), QSize(kPhotoSide, kPhotoSide), Qt::IgnoreAspectRatio));
+    if (photo.isNull()) {
         LOG(WARNING) << "VideoRender: the photo does not decode; the earlier one stays";
         return;
     }

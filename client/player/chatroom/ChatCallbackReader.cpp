@@ -1,5 +1,7 @@
 #include "ChatCallbackReader.h"
 
+#include "GuardedRapidJson.h"
+
 #include <rapidjson/document.h>
 
 #include <cctype>
@@ -13,15 +15,13 @@ namespace {
 
 using rapidjson::Value;
 
-// The text as a document; iterative parsing, so deep nesting costs no stack. A text
-// that is not JSON gives a null document, which has no members and no items.
+// The text as a document. A text that is not JSON (or nests too deep) gives a null
+// document, which has no members and no items.
 rapidjson::Document Parse(const char* json)
 {
     rapidjson::Document document;
     if (json != nullptr)
-        document.Parse<rapidjson::kParseIterativeFlag>(json, std::strlen(json));
-    if (document.HasParseError())
-        document.SetNull();
+        common::ReadRapidJson(std::string_view(json, std::strlen(json)), document, "Chat-room callback text");
     return document;
 }
 

@@ -1,5 +1,6 @@
 #include "ApiVideoPlay.h"
 
+#include "RedirectResolver.h"
 #include "StreamLocation.h"
 #include "VlcArguments.h"
 
@@ -70,6 +71,16 @@ ApiVideoPlay* ApiVideoPlay::Instance() {
 ApiVideoPlay::ApiVideoPlay() {
     qRegisterMetaType<mv::info::Play>("mv::info::Play");
 
+    resolver_ = new playback::RedirectResolver(this);
+    connect(resolver_, &playback::RedirectResolver::Resolved, this, [this](const QString& location) {
+        resolving_ = false;
+        Open(location);
+    });
+    connect(resolver_, &playback::RedirectResolver::Refused, this, [this] {
+        resolving_ = false;
+        ReportToOwner(mv::info::Play::Error);
+    });
+
     const std::vector<std::string> arguments = playback::VlcArguments();
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
@@ -128,6 +139,17 @@ void ApiVideoPlay::Play(WindowHandle window, const QString& location) {
     }
     if (!player_)
         return;
+    if (!location.startsWith(QLatin1String("rtmp"), Qt::CaseInsensitive)) {
+        resolving_ = true;
+        resolver_->Resolve(location);
+        return;
+    }
+    resolver_->Cancel();
+    resolving_ = false;
+    Open(location);
+}
+
+void ApiVideoPlay::Open(const QString& location) {
     libvlc_media_t* media = libvlc_media_new_location(vlc_, location.toUtf8().constData());
     if (!media)
         return;
@@ -144,7 +166,7 @@ void ApiVideoPlay::Play(WindowHandle window, const QString& location) {
 }
 
 bool ApiVideoPlay::Restart() {
-    if (!player_ || window_ == 0)
+    if (!player_ || window_ == 0 || resolving_)
         return false;
     libvlc_media_player_stop(player_);
     libvlc_media_player_set_xwindow(player_, window_);
@@ -178,6 +200,8 @@ void ApiVideoPlay::Pause() {
 }
 
 void ApiVideoPlay::Stop() {
+    resolver_->Cancel();
+    resolving_ = false;
     if (player_)
         libvlc_media_player_stop(player_);
 }
@@ -212,6 +236,8 @@ std::int64_t ApiVideoPlay::GetLength() {
 void ApiVideoPlay::ReleaseWindow(WindowHandle window) {
     if (window == 0 || window != window_)
         return;
+    resolver_->Cancel();
+    resolving_ = false;
     // Stopping joins libvlc's video output, so nothing draws into the window after
     // this returns.
     if (player_)

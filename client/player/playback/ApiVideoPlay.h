@@ -8,6 +8,10 @@
 
 #include <cstdint>
 
+namespace playback {
+class RedirectResolver;
+}
+
 struct libvlc_instance_t;
 struct libvlc_media_player_t;
 
@@ -33,7 +37,10 @@ public:
 
     // Plays the location into the window, replacing the current media. A location
     // whose scheme is not rtmp, rtmps, http or https, and a play call that fails at
-    // once, are reported as mv::info::Play::Error to the owner.
+    // once, are reported as mv::info::Play::Error to the owner. An http(s) location's
+    // redirects are followed first (libvlc is handed the location that answers
+    // without one); a redirect to another scheme, too many of them or a failure to
+    // reach the server are reported as Error without libvlc opening anything.
     void Play(WindowHandle window, const QString& location);
     // Restarts the current media into the kept window; when it was playing or paused
     // the position is restored, else it starts from the beginning.
@@ -67,14 +74,19 @@ private:
     ApiVideoPlay();
     ~ApiVideoPlay() override;
 
-    // Stop, draw into the kept window again and play; false without a kept window.
+    // Stop, draw into the kept window again and play; false without a kept window
+    // or while the location's redirects are still being followed.
     bool Restart();
+    // Hands the location (checked, redirects followed) to libvlc and plays it.
+    void Open(const QString& location);
     void ReportToOwner(mv::info::Play status);
     void ApplyPendingVolume();
 
     libvlc_instance_t* vlc_ = nullptr;
     libvlc_media_player_t* player_ = nullptr;
     QPointer<QObject> owner_;
+    playback::RedirectResolver* resolver_ = nullptr;  // a child
+    bool resolving_ = false;
     WindowHandle window_ = 0;
     QString location_;
     int requestedVolume_ = -1;  // -1: none asked for

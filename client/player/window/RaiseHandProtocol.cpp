@@ -1,12 +1,13 @@
 #include "RaiseHandProtocol.h"
 
+#include "GuardedJson.h"
+
 #include <QString>
 
 #include <json/json.h>
 
 #include <cmath>
 #include <cstdio>
-#include <memory>
 
 namespace raisehand {
 
@@ -67,13 +68,8 @@ std::string WriteStudentMessage(const std::string& action, const std::string& st
 TeacherMessage ReadTeacherMessage(const std::string& attachment)
 {
     TeacherMessage message;
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
-    builder["failIfExtra"] = true;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value object;
-    std::string errors;
-    if (!reader->parse(attachment.data(), attachment.data() + attachment.size(), &object, &errors)
+    if (common::ReadJson(attachment, object, "Teacher's chat message", true) != common::JsonRead::Ok
         || !object.isObject())
         return message;
     message.valid = true;

@@ -12,6 +12,7 @@
 #include "CustomWheelListWidget.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
+#include "HttpGet.h"
 #include "ImMessage.h"
 #include "JsonAnswer.h"
 #include "KROManager.h"
@@ -921,6 +922,7 @@ void VideoPlayer::RequestLiveStatus()
         return;
     const QString scheduleId = QString::fromStdString(lesson_.schedule_id);
     liveStatusReply_ = network_->get(QNetworkRequest(QUrl(LiveStatusUrl(scheduleId))));
+    LimitAnswerSize(liveStatusReply_);
     liveStatusReply_->setProperty("schedule_id", scheduleId);
     connect(liveStatusReply_, &QNetworkReply::finished, this, &VideoPlayer::CheckLiveStream);
 }
@@ -936,7 +938,7 @@ void VideoPlayer::CheckLiveStream()
         return;
     }
     delete absenceDlg_;
-    if (reply->error() != QNetworkReply::NoError) {
+    if (AnswerFailed(reply)) {
         liveStreamPlaying_ = false;
         return;
     }

@@ -9,7 +9,8 @@
 // choose their own text from the result.
 //
 // Failures (network error, HTTP error status, time-out, a URL that is not http or
-// https, a wait ended before the answer arrived) give ok false with an empty text
+// https, a wait ended before the answer arrived, an answer past the size bound of
+// LimitAnswerSize) give ok false with an empty text
 // body. A failure is logged with the URL's scheme, host and path only, never its
 // query (which may carry a password or token).
 
@@ -22,6 +23,7 @@
 
 #include <vector>
 
+class QNetworkReply;
 class QUrl;
 class QWidget;
 
@@ -29,6 +31,17 @@ class QWidget;
 // from answers that the client fetches, so an answer never makes it read a local
 // file or a resource.
 bool IsWebUrl(const QUrl& url);
+
+// Aborts the reply (QNetworkReply::OperationCanceledError) once its answer passes
+// common::kMaxAnswerBytes (AnswerLimit.h), as announced by its Content-Length or as
+// received, and logs it; AnswerFailed then holds for it even when the rest of a
+// fast answer had arrived before the abort. Every request here does this; other
+// code that reads a reply whole calls it right after starting the request.
+void LimitAnswerSize(QNetworkReply* reply);
+
+// True when the reply ended with an error or LimitAnswerSize ended it: its body is
+// no answer. For the finished reply of a request limited with LimitAnswerSize.
+bool AnswerFailed(const QNetworkReply* reply);
 
 // Waits in a local event loop, showing nothing. Ends as a failure when no byte
 // arrives for HttpTransferTimeoutMs() (HttpTimeouts.h).

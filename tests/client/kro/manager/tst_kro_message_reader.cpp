@@ -116,6 +116,9 @@ private slots:
         QTest::newRow("not JSON") << QStringLiteral("[{\"message_conv_type\":1,") << QStringList();
         QTest::newRow("an object, not an array") << QStringLiteral("{\"message_conv_type\":1}") << QStringList();
         QTest::newRow("a number") << QStringLiteral("42") << QStringList();
+        // The parser would recurse into it until it throws.
+        QTest::newRow("nested a thousand deep")
+            << QString(1001, QLatin1Char('[')) + QString(1001, QLatin1Char(']')) << QStringList();
         QTest::newRow("entries that are not objects") << QStringLiteral("[1,\"x\",null,[]]")
                                                       << QStringList {"whole"};
         QTest::newRow("element without a type is text")

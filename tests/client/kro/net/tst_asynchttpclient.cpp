@@ -1,5 +1,6 @@
 #include "AsyncHttpClient.h"
 #include "HttpExchange.h"
+#include "LoopbackHttpServer.h"
 
 #include "http/HttpServer.h"
 #include "record/RecordService.h"
@@ -280,6 +281,8 @@ void TestAsyncHttpClient::failuresReachTheResultOnce_data()
     QTest::newRow("certificate for another host name") << "other-name" << int(CURLE_PEER_FAILED_VERIFICATION);
     QTest::newRow("malformed URL, before sending") << "malformed" << int(CURLE_URL_MALFORMAT);
     QTest::newRow("scheme other than http and https") << "ftp" << int(CURLE_UNSUPPORTED_PROTOCOL);
+    // Instead of growing without bound, the answer is dropped past its bound.
+    QTest::newRow("chunked answer without end") << "endless" << int(CURLE_WRITE_ERROR);
 }
 
 void TestAsyncHttpClient::failuresReachTheResultOnce()
@@ -292,6 +295,7 @@ void TestAsyncHttpClient::failuresReachTheResultOnce()
     std::string body = "{}";
     std::unique_ptr<RecordService> other;
     QTcpServer mute;
+    std::unique_ptr<LoopbackHttpServer> endless;
     if (scenario == QLatin1String("refused")) {
         HttpServer closed;
         QVERIFY(closed.start());
@@ -330,6 +334,15 @@ void TestAsyncHttpClient::failuresReachTheResultOnce()
         url = "http://";
     } else if (scenario == QLatin1String("ftp")) {
         url = "ftp://127.0.0.1:1/probe";
+    } else if (scenario == QLatin1String("endless")) {
+        endless = std::make_unique<LoopbackHttpServer>([](const std::string&, const LoopbackHttpServer::Send& send) {
+            const std::string chunk = "10000\r\n" + std::string(64 * 1024, ' ') + "\r\n";
+            if (send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                while (send(chunk)) {
+                }
+        });
+        QVERIFY(endless->Listening());
+        url = endless->BaseUrl() + "/probe";
     }
 
     AsyncHttpClient client;

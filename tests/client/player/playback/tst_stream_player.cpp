@@ -2,6 +2,7 @@
 // by ffmpeg for live lessons, MP4 files over HTTP for recordings, libvlc drawing
 // into an X11 window under Xvfb.
 #include "ApiVideoPlay.h"
+#include "LoopbackHttpServer.h"
 #include "SchoolStandin.h"
 #include "StatusRecorder.h"
 #include "StreamLocation.h"
@@ -13,10 +14,17 @@
 #include <QImage>
 #include <QPointer>
 #include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
 
 #include <memory>
 
@@ -61,6 +69,8 @@ private slots:
     void endOfMediaRaisesOneStoppedAndResumeStartsOver();
     void refusedLocations_data();
     void refusedLocations();
+    void redirects_data();
+    void redirects();
     void unplayableVideo_data();
     void unplayableVideo();
     void publisherStoppedMidPlay();
@@ -254,6 +264,68 @@ void TestStreamPlayer::refusedLocations()
     QVERIFY(!logged.contains(QLatin1String("secret")));
     for (const QChar c : logged)
         QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f, qPrintable(logged.toUtf8().toPercentEncoding()));
+}
+
+void TestStreamPlayer::redirects_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("to a local file") << QStringLiteral("/file") << false;
+    QTest::newRow("to a local file after an http hop") << QStringLiteral("/hop") << false;
+    QTest::newRow("to another network scheme") << QStringLiteral("/smb") << false;
+    QTest::newRow("in a loop") << QStringLiteral("/loop") << false;
+    QTest::newRow("to the recording") << QStringLiteral("/recording") << true;
+}
+
+void TestStreamPlayer::redirects()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, plays);
+    // The local file is a FIFO: whoever opens it for reading shows up as its reader
+    // (a writer's non-blocking open succeeds), and reads nothing from it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("x.mp4")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const std::map<std::string, std::string> locations {
+        {"/file", "file://" + fifo.toStdString()},
+        {"/hop", "/file"},
+        {"/smb", "smb://127.0.0.1/share/x.mp4"},
+        {"/loop", "/loop2"},
+        {"/loop2", "/loop"},
+        {"/recording", recordedUrl().toStdString()},
+    };
+    LoopbackHttpServer server([&locations](const std::string& requestLine, const LoopbackHttpServer::Send& send) {
+        const std::size_t start = requestLine.find(' ') + 1;
+        const auto found = locations.find(requestLine.substr(start, requestLine.find(' ', start) - start));
+        if (found == locations.end())
+            send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        else
+            send("HTTP/1.1 302 Found\r\nLocation: " + found->second + "\r\nContent-Length: 0\r\n\r\n");
+    });
+    QVERIFY(server.Listening());
+    bool opened = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, [&] {
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            opened = true;
+            ::close(fd);
+        }
+    });
+    watch.start(5);
+
+    player_->Play(windowOf(*video_), QString::fromStdString(server.BaseUrl()) + path);
+    if (plays) {
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+        QCOMPARE(owner_->count(Play::Error), 0);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs);
+        QTest::qWait(500);
+        QCOMPARE(owner_->count(Play::Playing), 0);
+        QVERIFY(server.Requests() <= 1 + 5 + 1);  // the hops asked stay bounded
+    }
+    QVERIFY(!opened);
 }
 
 void TestStreamPlayer::unplayableVideo_data()

@@ -77,6 +77,10 @@ void TestRaiseHandProtocol::teacherMessagesAreReadLeniently_data()
     QTest::newRow("an array") << QByteArray(R"(["accept"])") << false << "" << "" << "";
     QTest::newRow("cut short") << QByteArray(R"({"action":"accept")") << false << "" << "" << "";
     QTest::newRow("empty") << QByteArray() << false << "" << "" << "";
+    QTest::newRow("deep nesting") << QByteArray(1001, '[') + QByteArray(1001, ']') << false << "" << "" << "";
+    QTest::newRow("deep inside the message")
+        << QByteArray(R"({"action":"accept","x":)") + QByteArray(1001, '[') + QByteArray(1001, ']') + "}" << false << ""
+        << "" << "";
 }
 
 void TestRaiseHandProtocol::teacherMessagesAreReadLeniently()

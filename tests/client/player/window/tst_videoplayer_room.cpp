@@ -209,6 +209,9 @@ void TestVideoPlayerRoom::teacherAnswersActOnlyWhenTheyFit_data()
                                               << int(raisehand::Requesting) << false << QString();
     QTest::newRow("not json") << QByteArray(kTeacherAccount) << QByteArray("accept 20001")
                               << int(raisehand::Requesting) << true << QString();
+    // About 2 KB that the parser would recurse into until it throws.
+    QTest::newRow("deep nesting") << QByteArray(kTeacherAccount) << QByteArray(1001, '[') + QByteArray(1001, ']')
+                                  << int(raisehand::Requesting) << true << QString();
 }
 
 void TestVideoPlayerRoom::teacherAnswersActOnlyWhenTheyFit()

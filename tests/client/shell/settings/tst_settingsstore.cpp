@@ -103,6 +103,7 @@ void TestSettingsStore::folderOperations()
     QVERIFY(!MakeLogFolder());
     QVERIFY(MakeAppDataFolder());
     QVERIFY(AppDataFolderExists());
+    QCOMPARE(ModeOf(AppDataFolder()), mode_t(0700));   // settings and logs are the user's alone
     QVERIFY(MakeLogFolder());
     QVERIFY(QFileInfo(LogFolder()).isDir());
     QCOMPARE(ModeOf(LogFolder()), mode_t(0700));   // the log is the user's alone
@@ -274,7 +275,10 @@ void TestSettingsStore::accountReadingIsLenient_data()
                                << QStringLiteral(" 错误码6");
     QTest::newRow("trailing garbage") << QByteArray("{\"account\":\"a\",\"is_remember\":true} x") << "" << ""
                                       << false << QStringLiteral(" 错误码2");
-    QTest::newRow("deeply nested") << QByteArray(200000, '[') << "" << "" << false << QStringLiteral(" 错误码3");
+    // Refused before the parser sees it, with rapidjson's code for a parse it stopped.
+    QTest::newRow("deeply nested") << QByteArray(200000, '[') << "" << "" << false << QStringLiteral(" 错误码16");
+    QTest::newRow("larger than a settings file") << QByteArray(2 * 1024 * 1024, ' ') << "" << "" << false
+                                                 << QStringLiteral(" 错误码16");
 }
 
 void TestSettingsStore::accountReadingIsLenient()

@@ -11,6 +11,7 @@
 
 #include <glog/logging.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,13 @@ void TestStartUpFiles::logFilesWithPrefixes()
 
     const QDir folder(QDir(m_dataHome->path()).filePath(QStringLiteral("qelo_student/log/interact")));
     QVERIFY(folder.exists());
+    // Every folder of the log is the user's alone, the data folder above it too.
+    for (const char* level : {"qelo_student", "qelo_student/log", "qelo_student/log/interact"}) {
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(QDir(m_dataHome->path()).filePath(QLatin1String(level))).constData(), &info),
+                 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    }
     QCOMPARE(folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size(), 3);
     for (const char* prefix : {"info_", "warning_", "error_"}) {
         const QRegularExpression name(QStringLiteral("^%1\\d{8}-\\d{6}\\.%2\\.glog$")

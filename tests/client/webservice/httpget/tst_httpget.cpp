@@ -7,9 +7,11 @@
 
 #include "GifLoadingWid.h"
 #include "HttpGet.h"
+#include "AnswerLimit.h"
 #include "HttpTimeouts.h"
 #include "JsonAnswer.h"
 #include "LogRecorder.h"
+#include "LoopbackHttpServer.h"
 #include "ModalWaits.h"
 #include "SchoolStandin.h"
 #include "WebServiceUrls.h"
@@ -22,6 +24,20 @@ int LoadingDialogCount() {
         if (qobject_cast<GifLoadingWid*>(widget))
             ++count;
     return count;
+}
+
+// An answer that never ends: a chunked body, or one that announces 100 MB. Either
+// is sent as fast as the client reads until it goes away.
+void AnswerWithoutEnd(bool chunked, const LoopbackHttpServer::Send& send) {
+    const std::string head = chunked ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                       "Transfer-Encoding: chunked\r\n\r\n"
+                                     : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                                       "Content-Length: 104857600\r\n\r\n";
+    const std::string piece(64 * 1024, ' ');
+    const std::string chunk = chunked ? "10000\r\n" + piece + "\r\n" : piece;
+    if (send(head))
+        while (send(chunk)) {
+        }
 }
 
 HomeWorkInfo Homework(const QString& url) {
@@ -48,6 +64,9 @@ private slots:
     void request_malformedBodyReadsAsEmptyAnswer();
     void request_unresponsiveServerEndsAfterTransferTimeout_data();
     void request_unresponsiveServerEndsAfterTransferTimeout();
+    void request_answerPastTheBoundIsAFailure_data();
+    void request_answerPastTheBoundIsAFailure();
+    void batch_pictureWithoutEndIsAFailedEntry();
     void request_refusesUrlsThatAreNotHttp_data();
     void request_refusesUrlsThatAreNotHttp();
     void request_unreachableHostIsAFailure();
@@ -190,6 +209,47 @@ void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout() {
     QVERIFY(!result.ok);
     QVERIFY(result.body.toString().isEmpty());
     QCOMPARE(standin_.http().requestCount(QStringLiteral("/t/held")), 1);
+}
+
+void TestHttpGet::request_answerPastTheBoundIsAFailure_data() {
+    AddRequestKinds();
+    QTest::addColumn<bool>("chunked");
+    for (const bool chunked : {true, false}) {
+        const QByteArray tag = chunked ? "chunked without end" : "announced 100 MB";
+        QTest::newRow("sync, " + tag) << Request([](const QString& u) { return HttpGetSync(u); }) << chunked;
+        QTest::newRow("with loading, " + tag)
+            << Request([](const QString& u) { return HttpGetWithLoading(u, nullptr); }) << chunked;
+        QTest::newRow("with timeout, " + tag)
+            << Request([](const QString& u) { return HttpGetWithTimeout(u, nullptr); }) << chunked;
+    }
+}
+
+void TestHttpGet::request_answerPastTheBoundIsAFailure() {
+    QFETCH(Request, request);
+    QFETCH(bool, chunked);
+    LoopbackHttpServer server(
+        [chunked](const std::string&, const LoopbackHttpServer::Send& send) { AnswerWithoutEnd(chunked, send); });
+    QVERIFY(server.Listening());
+    testsupport::LogRecorder log;
+    // The request ends (rather than growing until memory runs out) as a failure.
+    const HttpResult result = request(QString::fromStdString(server.BaseUrl()) + QStringLiteral("/entry?token=t"));
+    QVERIFY2(!result.ok, qPrintable(QString::number(result.body.toByteArray().size()) + log.Text()));
+    QCOMPARE(result.body.type(), QVariant::String);
+    QVERIFY(result.body.toString().isEmpty());
+    QVERIFY(log.Text().contains(QString::number(common::kMaxAnswerBytes)));
+}
+
+void TestHttpGet::batch_pictureWithoutEndIsAFailedEntry() {
+    LoopbackHttpServer server(
+        [](const std::string&, const LoopbackHttpServer::Send& send) { AnswerWithoutEnd(true, send); });
+    QVERIFY(server.Listening());
+    standin_.http().setReply(QStringLiteral("/pic/1.png"), school::HttpReply::bytes("image/png", "ONE"));
+    const QString endless = QString::fromStdString(server.BaseUrl()) + QStringLiteral("/pic/2.png");
+    const QString one = Url(QStringLiteral("/pic/1.png"));
+    const QMap<QString, QVariant> bodies = HttpGetBatch({Homework(endless), Homework(one)}, nullptr);
+    QCOMPARE(bodies.value(one).toByteArray(), QByteArray("ONE"));
+    QCOMPARE(bodies.value(endless).type(), QVariant::String);
+    QVERIFY(bodies.value(endless).toString().isEmpty());
 }
 
 void TestHttpGet::request_refusesUrlsThatAreNotHttp_data() {

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <memory>
@@ -84,6 +85,9 @@ void NuvixSessionTest::cleanupTestCase()
     stderr_.reset();
     QFile log(dir_.filePath(QStringLiteral("log/nuvix.log")));
     QVERIFY(log.open(QIODevice::ReadOnly));
+    struct stat info {};
+    QCOMPARE(::fstat(log.handle(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));  // what the student did is the user's alone
     const QByteArray libraryLog = log.readAll();
     QVERIFY(libraryLog.contains("login of student_1001"));
     for (const std::string& sig : signatures_) {

@@ -726,29 +726,45 @@ void TestKroWindow::teacherControlReceived()
 
 void TestKroWindow::malformedControlIgnored_data()
 {
+    QTest::addColumn<QByteArray>("sender");
     QTest::addColumn<QByteArray>("data");
-    QTest::newRow("not JSON") << QByteArray("{\"type\":");
-    QTest::newRow("array") << QByteArray("[\"whiteboard control\"]");
-    QTest::newRow("type a number") << QByteArray("{\"type\":3,\"to_user_id\":\"student_w1\",\"check\":true}");
+    const QByteArray teacher = QByteArray::fromStdString(kTeacher);
+    QTest::newRow("not JSON") << teacher << QByteArray("{\"type\":");
+    QTest::newRow("array") << teacher << QByteArray("[\"whiteboard control\"]");
+    QTest::newRow("type a number") << teacher
+                                   << QByteArray("{\"type\":3,\"to_user_id\":\"student_w1\",\"check\":true}");
     QTest::newRow("addressee an object")
-        << QByteArray("{\"type\":\"whiteboard control\",\"to_user_id\":{},\"check\":true}");
-    QTest::newRow("check a text") << QByteArray("{\"type\":\"whiteboard control\",\"to_user_id\":\"student_w1\","
+        << teacher << QByteArray("{\"type\":\"whiteboard control\",\"to_user_id\":{},\"check\":true}");
+    QTest::newRow("check a text") << teacher
+                                  << QByteArray("{\"type\":\"whiteboard control\",\"to_user_id\":\"student_w1\","
                                                 "\"check\":\"true\"}");
-    QTest::newRow("check an object") << QByteArray("{\"type\":\"whiteboard control\",\"to_user_id\":\"student_w1\","
+    QTest::newRow("check an object") << teacher
+                                     << QByteArray("{\"type\":\"whiteboard control\",\"to_user_id\":\"student_w1\","
                                                    "\"check\":{\"a\":1}}");
-    QTest::newRow("user list an object") << QByteArray("{\"type\":\"username\",\"to_user_id\":\"all\","
+    QTest::newRow("user list an object") << teacher
+                                         << QByteArray("{\"type\":\"username\",\"to_user_id\":\"all\","
                                                        "\"user_list\":{\"user_id\":\"student_w2\"}}");
-    QTest::newRow("user list of texts") << QByteArray("{\"type\":\"username\",\"to_user_id\":\"all\","
+    QTest::newRow("user list of texts") << teacher
+                                        << QByteArray("{\"type\":\"username\",\"to_user_id\":\"all\","
                                                       "\"user_list\":[\"student_w2\",7,null]}");
-    QTest::newRow("user id a number") << QByteArray("{\"type\":\"username\",\"to_user_id\":\"all\","
+    QTest::newRow("user id a number") << teacher
+                                      << QByteArray("{\"type\":\"username\",\"to_user_id\":\"all\","
                                                     "\"user_list\":[{\"user_id\":5,\"user_name\":[]}]}");
+    // About 2 KB that the parser would recurse into until it throws; the reader parses
+    // before it looks at the sender, so any classmate can send it.
+    const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
+    QTest::newRow("classmate's deep nesting") << QByteArray::fromStdString(kOther) << deep;
+    QTest::newRow("teacher's deep nesting") << teacher << deep;
+    QTest::newRow("deep inside a control") << teacher
+        << "{\"type\":\"username\",\"to_user_id\":\"all\",\"user_list\":" + deep + "}";
 }
 
 void TestKroWindow::malformedControlIgnored()
 {
+    QFETCH(QByteArray, sender);
     QFETCH(QByteArray, data);
     QVERIFY(Join());
-    QCOMPARE(service().SendCustom(kTeacher, 2, groupId_, data.toStdString()), 0);
+    QCOMPARE(service().SendCustom(sender.toStdString(), 2, groupId_, data.toStdString()), 0);
     // A well-formed message after it still acts: nothing was thrown in between.
     Teacher(QJsonObject {{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
     QTRY_VERIFY(!Child("cameraBtn")->isEnabled());

@@ -19,6 +19,7 @@
 
 #include "ExternalWindow.h"
 #include "IVYNCCloud.h"
+#include "LogRecorder.h"
 #include "SchoolStandin.h"
 #include "VideoRender.h"
 #include "WindowTestSupport.h"
@@ -50,6 +51,37 @@ double DrawnShare(const QImage& image) {
         }
     }
     return all ? double(drawn) / all : 0;
+}
+
+// A real PNG of width x height one-bit grey pixels, all black: a few kilobytes per
+// megapixel, so a file of 20,000 x 20,000 pixels stays small.
+QByteArray SparsePng(int width, int height) {
+    const auto crc = [](const QByteArray& bytes) {
+        quint32 value = 0xffffffffu;
+        for (const char byte : bytes) {
+            value ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                value = (value >> 1) ^ (0xedb88320u & (0u - (value & 1u)));
+        }
+        return ~value;
+    };
+    const auto be32 = [](quint32 value) {
+        QByteArray bytes(4, '\0');
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = char(value >> (24 - 8 * i));
+        return bytes;
+    };
+    const auto chunk = [&](const char* type, const QByteArray& data) {
+        const QByteArray typed = QByteArray(type) + data;
+        return be32(quint32(data.size())) + typed + be32(crc(typed));
+    };
+    QByteArray header = be32(quint32(width)) + be32(quint32(height));
+    header += QByteArray("\x01\x00\x00\x00\x00", 5);  // depth 1, grey, no interlace
+    // Each row: filter byte 0 and the packed pixels. qCompress gives a zlib stream
+    // after its own four-byte length.
+    const QByteArray rows(qsizetype(height) * (1 + (width + 7) / 8), '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", qCompress(rows, 9).mid(4)) +
+           chunk("IEND", QByteArray());
 }
 
 QPixmap Filled(const QColor& color, int side = 84) {
@@ -124,6 +156,8 @@ private slots:
     void failedPhotoKeepsTheEarlierOne_data();
     void failedPhotoKeepsTheEarlierOne();
     void photoReplyGoesWithTheTile();
+    void largePhotosDecodeBounded_data();
+    void largePhotosDecodeBounded();
     void namesAsPlainTextElided_data();
     void namesAsPlainTextElided();
     void hoverShowsButtonsThatHideAgain();
@@ -228,6 +262,9 @@ void TestVideoTiles::failedPhotoKeepsTheEarlierOne_data() {
     QTest::newRow("not a picture") << QStringLiteral("/Wap/clientVersionComparison")
                                    << QStringLiteral("/Wap/clientVersionComparison");
     QTest::newRow("not a web URL") << QStringLiteral("file:///etc/hostname") << QString();
+    // Neither the address logged nor the failure's text may carry the query.
+    QTest::newRow("not found, token in the query") << QStringLiteral("/Uploads/head/missing.gif?token=secret#secret")
+                                                   << QStringLiteral("/Uploads/head/missing.gif");
 }
 
 void TestVideoTiles::failedPhotoKeepsTheEarlierOne() {
@@ -237,15 +274,43 @@ void TestVideoTiles::failedPhotoKeepsTheEarlierOne() {
         url = standin_.baseUrl() + url;
     Tile tile = MakeTile(QPoint(40, 40));
     tile.render->SetPhoto(Filled(Qt::red));
+    testsupport::LogRecorder log;
     tile.render->SetPhotoUrl(url);
     if (!path.isEmpty())
         QTRY_COMPARE(standin_.http().requestCount(path), 1);
     QTest::qWait(300);
+    QVERIFY2(!log.Text().contains(QLatin1String("secret")), qPrintable(log.Text()));
     QVERIFY(!tile.render->findChild<QNetworkReply*>());  // freed also on failure
     const QImage shown = Label(tile.render, "headiconLab")->pixmap(Qt::ReturnByValue).toImage();
     QCOMPARE(shown.size(), QSize(42, 42));
     QCOMPARE(QColor(shown.pixel(20, 20)), QColor(Qt::red));
     QCOMPARE(QColor(tile.render->VideoData().photo.toImage().pixel(5, 5)), QColor(Qt::red));
+}
+
+void TestVideoTiles::largePhotosDecodeBounded_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("shown");
+    // Past the pixel bound: refused from its header, the earlier photo stays.
+    QTest::newRow("20,000 x 20,000") << QSize(20000, 20000) << false;
+    QTest::newRow("one row past the bound") << QSize(10000, 5001) << false;
+    // Within it: decoded straight to the tile's size.
+    QTest::newRow("4,000 x 3,000") << QSize(4000, 3000) << true;
+}
+
+void TestVideoTiles::largePhotosDecodeBounded() {
+    QFETCH(QSize, size);
+    QFETCH(bool, shown);
+    const QString path = QStringLiteral("/Uploads/head/large.png");
+    standin_.http().setReply(path, school::HttpReply::bytes("image/png", SparsePng(size.width(), size.height())));
+    Tile tile = MakeTile(QPoint(40, 40));
+    tile.render->SetPhoto(Filled(Qt::red));
+    tile.render->SetPhotoUrl(standin_.baseUrl() + path);
+    QTRY_COMPARE(standin_.http().requestCount(path), 1);
+    QTRY_VERIFY(!tile.render->findChild<QNetworkReply*>());
+    const QImage photo = tile.render->VideoData().photo.toImage();
+    QCOMPARE(photo.size(), shown ? QSize(42, 42) : QSize(84, 84));
+    QCOMPARE(QColor(photo.pixel(5, 5)), shown ? QColor(Qt::black) : QColor(Qt::red));
+    QCOMPARE(Label(tile.render, "headiconLab")->pixmap(Qt::ReturnByValue).size(), QSize(42, 42));
 }
 
 void TestVideoTiles::photoReplyGoesWithTheTile() {

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+
+// A minimal HTTP server on 127.0.0.1 for answers the school stand-in never gives
+// (redirects to other schemes, bodies that never end). It serves one connection at
+// a time on a thread of its own, so a GUI thread blocked in a request cannot block
+// it. The handler gets the request's first line ("GET /path HTTP/1.1") and writes
+// the whole answer through Send; the connection is closed when the handler returns.
+class LoopbackHttpServer {
+public:
+    // Writes bytes to the client; false once the client has gone (or the server is
+    // stopping), so an endless answer ends.
+    using Send = std::function<bool(const std::string& bytes)>;
+    using Handler = std::function<void(const std::string& requestLine, const Send& send)>;
+
+    explicit LoopbackHttpServer(Handler handler);
+    ~LoopbackHttpServer();  // stops and joins
+
+    bool Listening() const { return listenFd_ >= 0; }
+    std::uint16_t Port() const { return port_; }
+    std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    // Requests whose first line the handler has seen.
+    int Requests() const { return requests_; }
+
+private:
+    void Serve();
+
+    Handler handler_;
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stopping_ {false};
+    std::atomic<int> requests_ {0};
+    std::thread thread_;
+};
