@@ -1,5 +1,6 @@
 #include "SlatrixCommandChannel.h"
 
+#include "SlatrixMessageReader.h"
 #include "SlatrixScript.h"
 
 #include <algorithm>
@@ -91,6 +92,13 @@ uint32_t SlatrixCommandChannel::NextTag()
     if (++lastTag_ == 0)
         ++lastTag_;
     return lastTag_;
+}
+
+void SlatrixCommandChannel::ReadAnswerHere(uint32_t tag, int waitMs, const std::function<bool()>& answered)
+{
+    CefRefPtr<CefBrowserHost> host = browser_->GetHost();
+    if (host)
+        host->WaitForScriptAnswer(tag, waitMs, &SlatrixMessageReader::IsAnswer, answered);
 }
 
 void SlatrixCommandChannel::LogTimeout(const char* methodName)

@@ -13,12 +13,16 @@
 // delivers on the engine's UI thread; the reader never takes the browser mutex).
 // Each getter script runs with a tag of its own, which the engine puts on what
 // the page sends while that script runs: an answer that comes after its getter
-// gave up carries the old tag and is not taken by the next call.
+// gave up carries the old tag and is not taken by the next call. While it waits
+// the getter's thread reads the answer itself when the engine lets it (no other
+// message before it), so the answer needs no hand-over from the UI thread.
 // Never call a getter on the engine's UI thread.
 
 #include "PendingSlot.h"
 #include "SlatrixEngine.h"
 
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,8 +75,10 @@ public:
             return Answer::NoBrowser;
         const uint32_t tag = NextTag();
         std::future<T> future = slot.Arm(tag);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         Execute(script, urlName, tag);
-        const bool answered = PendingSlot<T>::Wait(future, waitMs, value);
+        ReadAnswerHere(tag, waitMs, [&future] { return PendingSlot<T>::Ready(future); });
+        const bool answered = PendingSlot<T>::WaitUntil(future, deadline, value);
         if (!answered)
             LogTimeout(methodName);
         slot.Disarm();
@@ -95,6 +101,12 @@ private:
     void Execute(const std::string& script, const char* urlName, uint32_t tag = 0);
     // With the browser mutex held: a getter script's tag, never 0.
     uint32_t NextTag();
+    // With the browser mutex held, after running the getter script tagged tag:
+    // reads the page's answer on this thread while the engine lets it, until
+    // answered() holds or waitMs has passed (see CefBrowserHost::
+    // WaitForScriptAnswer); the answer otherwise comes through the engine's UI
+    // thread as ever.
+    void ReadAnswerHere(uint32_t tag, int waitMs, const std::function<bool()>& answered);
     static void LogTimeout(const char* methodName);
     static void CloseOne(const CefRefPtr<CefBrowser>& browser);
 
