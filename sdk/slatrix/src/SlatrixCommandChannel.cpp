@@ -1,5 +1,6 @@
 #include "SlatrixCommandChannel.h"
 
+#include "SlatrixEventDispatcher.h"
 #include "SlatrixMessageReader.h"
 #include "SlatrixScript.h"
 
@@ -97,8 +98,10 @@ uint32_t SlatrixCommandChannel::NextTag()
 void SlatrixCommandChannel::ReadAnswerHere(uint32_t tag, int waitMs, const std::function<bool()>& answered)
 {
     CefRefPtr<CefBrowserHost> host = browser_->GetHost();
-    if (host)
-        host->WaitForScriptAnswer(tag, waitMs, &SlatrixMessageReader::IsAnswer, answered);
+    if (!host)
+        return;
+    SlatrixEventDispatcher::PostingScope posted;
+    host->WaitForScriptAnswer(tag, waitMs, &SlatrixMessageReader::IsOwn, answered);
 }
 
 void SlatrixCommandChannel::LogTimeout(const char* methodName)

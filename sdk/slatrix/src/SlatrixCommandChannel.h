@@ -14,8 +14,9 @@
 // Each getter script runs with a tag of its own, which the engine puts on what
 // the page sends while that script runs: an answer that comes after its getter
 // gave up carries the old tag and is not taken by the next call. While it waits
-// the getter's thread reads the answer itself when the engine lets it (no other
-// message before it), so the answer needs no hand-over from the UI thread.
+// the getter's thread reads what its script made the page send (the answer, and
+// events raised on the way, which are still posted to the main thread) itself
+// when the engine lets it, so none of it needs a hand-over from the UI thread.
 // Never call a getter on the engine's UI thread.
 
 #include "PendingSlot.h"

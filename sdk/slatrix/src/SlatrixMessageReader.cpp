@@ -106,12 +106,9 @@ bool SlatrixMessageReader::Read(CefRefPtr<engine::CefProcessMessage> message)
     return true;
 }
 
-bool SlatrixMessageReader::IsAnswer(CefRefPtr<engine::CefProcessMessage> message)
+bool SlatrixMessageReader::IsOwn(CefRefPtr<engine::CefProcessMessage> message)
 {
-    if (!message || message->GetName() != CefString("CppCallback"))
-        return false;
-    const List list = message->GetArgumentList();
-    return list && list->GetSize() >= 1 && list->GetType(0) == VTYPE_STRING && list->GetString(0).ToString() == "result";
+    return message && message->GetName() == CefString("CppCallback");
 }
 
 bool SlatrixMessageReader::ReadCallback(const List& list)

@@ -23,9 +23,10 @@ public:
     // False for a message of another name or of a wrong shape; true for every
     // message it took, also for an unknown kind, event or getter.
     bool Read(CefRefPtr<engine::CefProcessMessage> message);
-    // Whether the message is a getter's answer (kind "result"), which a waiting
-    // getter may read on its own thread; events stay on the engine's UI thread.
-    static bool IsAnswer(CefRefPtr<engine::CefProcessMessage> message);
+    // Whether the message is one this reader reads ("CppCallback"): a waiting
+    // getter reads those its script made on its own thread (under a
+    // SlatrixEventDispatcher::PostingScope, so that events are still posted).
+    static bool IsOwn(CefRefPtr<engine::CefProcessMessage> message);
 
 private:
     bool ReadCallback(const CefRefPtr<CefListValue>& list);
