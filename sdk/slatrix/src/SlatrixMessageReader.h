@@ -5,9 +5,10 @@
 // dispatcher, getter answers ("result") fulfil the waiting getter's pending slot.
 //
 // Every entry that is used is type-checked first; a message of the wrong shape
-// writes an ERROR line and is not used. Runs on the engine's UI thread; it keeps
-// no state, takes only the pending slots' mutexes (one at a time) and never calls
-// the host directly.
+// writes an ERROR line and is not used. Runs on the engine's UI thread, and on a
+// waiting getter's thread for the messages of that getter's own script (one at a
+// time either way, in the order sent); it keeps no state, takes only the pending
+// slots' mutexes (one at a time) and never calls the host directly.
 
 #include "SlatrixEngine.h"
 
