@@ -213,12 +213,6 @@ char* FrameBuffer::Reserve(size_t want) {
 }
 
 bool FrameBuffer::Next(Wire& type, const char*& payload, size_t& size, bool& corrupt) {
-  if (!Peek(type, payload, size, corrupt)) return false;
-  Drop();
-  return true;
-}
-
-bool FrameBuffer::Peek(Wire& type, const char*& payload, size_t& size, bool& corrupt) const {
   corrupt = false;
   if (end_ - begin_ < kFrameHeader) return false;
   uint32_t len;
@@ -231,13 +225,8 @@ bool FrameBuffer::Peek(Wire& type, const char*& payload, size_t& size, bool& cor
   type = static_cast<Wire>(static_cast<uint8_t>(buf_[begin_ + 4]));
   payload = &buf_[begin_ + kFrameHeader];
   size = len - 1;
+  begin_ += 4 + len;
   return true;
-}
-
-void FrameBuffer::Drop() {
-  uint32_t len;
-  std::memcpy(&len, &buf_[begin_], 4);
-  begin_ += 4 + static_cast<size_t>(len);
 }
 
 void FrameBuffer::Compact() {

@@ -98,11 +98,6 @@ class FrameBuffer {
   // The next whole frame (type and payload) or false. Sets corrupt on an
   // impossible length.
   bool Next(Wire& type, const char*& payload, size_t& size, bool& corrupt);
-  // The next whole frame as Next gives it, left in the buffer; Drop then
-  // consumes it (only after a Peek that gave a frame).
-  bool Peek(Wire& type, const char*& payload, size_t& size, bool& corrupt) const;
-  void Drop();
-  bool Empty() const { return begin_ == end_; }
   // Drops consumed bytes; call after handling the frames of one read.
   void Compact();
 

@@ -1,12 +1,9 @@
 #include "BrowserImpl.h"
 
-#include <chrono>
-
 #include "EngineContext.h"
 #include "FrameImpl.h"
 #include "RenderConnection.h"
 #include "Wire.h"
-#include "engine/CefProcessMessage.h"
 #include "engine/CefRenderHandler.h"
 #include "engine/CefTask.h"
 
@@ -102,37 +99,6 @@ void BrowserImpl::ShowDevTools(const CefWindowInfo&, CefRefPtr<CefClient>, const
   WireWriter w(Wire::kShowDevTools);
   w.I32(id_);
   SendFrame(w.Finish());
-}
-
-}  // namespace internal
-}  // namespace engine
-
-namespace engine {
-namespace internal {
-
-bool BrowserImpl::WaitForScriptAnswer(uint32_t tag, int timeout_ms,
-                                      const std::function<bool(CefRefPtr<CefProcessMessage>)>& claim,
-                                      const std::function<bool()>& done) {
-  if (tag == 0 || timeout_ms <= 0 || closed_.load() || !connection_ || EngineContext::CurrentlyOn(TID_UI))
-    return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  auto take = [this, tag, &claim](const RenderConnection::Frame& frame) {
-    if (frame.type != Wire::kProcessMessage) return false;
-    WireReader r(frame.payload, frame.size);
-    if (r.I32() != id_) return false;
-    const std::string name = r.Str();
-    const uint32_t script_tag = r.U32();
-    if (!r.ok() || script_tag != tag) return false;
-    CefRefPtr<CefProcessMessage> message = CefProcessMessage::Create(CefString(name));
-    message->SetScriptTag(script_tag);
-    // A malformed message is the UI thread's to report.
-    if (!r.List(message->GetArgumentList())) return false;
-    CefRefPtr<CefClient> client = GetClient();
-    if (!client || !claim(message)) return false;
-    client->OnProcessMessageReceived(this, PID_RENDERER, message);
-    return true;
-  };
-  return connection_->Lead(deadline, take, done);
 }
 
 }  // namespace internal

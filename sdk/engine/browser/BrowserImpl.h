@@ -39,8 +39,6 @@ class BrowserImpl : public CefBrowser, public CefBrowserHost {
   void WasResized() override;
   void ShowDevTools(const CefWindowInfo& window_info, CefRefPtr<CefClient> client,
                     const CefBrowserSettings& settings, const CefPoint& inspect_element_at) override;
-  bool WaitForScriptAnswer(uint32_t tag, int timeout_ms, const std::function<bool(CefRefPtr<CefProcessMessage>)>& claim,
-                           const std::function<bool()>& done) override;
 
   // Engine side.
   void SetWindow(CefWindowHandle window) { window_.store(window); }

@@ -180,16 +180,7 @@ std::shared_ptr<RenderConnection> EngineContext::EnsureConnection() {
   auto wake = []() {
     if (std::shared_ptr<EngineContext> ctx = Current()) ctx->ui_thread_.Wake();
   };
-  // A thread that waits for an answer reads meanwhile; this thread then stops
-  // waiting for input, and reads on when it is told.
-  auto pause = [](bool paused, bool ready_now) {
-    if (std::shared_ptr<EngineContext> ctx = Current()) {
-      if (paused) ctx->ui_thread_.PauseReading();
-      else ctx->ui_thread_.ResumeReading(ready_now);
-    }
-  };
-  std::unique_ptr<RenderConnection> c =
-      RenderConnection::Start(program_, child_args_, on_frames, on_lost, wake, pause);
+  std::unique_ptr<RenderConnection> c = RenderConnection::Start(program_, child_args_, on_frames, on_lost, wake);
   if (!c) return nullptr;
   render_pid_.store(c->pid());
   connection_ = std::shared_ptr<RenderConnection>(std::move(c));

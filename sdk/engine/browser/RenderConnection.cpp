@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,7 +27,7 @@ constexpr int kReapGraceMs = 3000;
 
 std::unique_ptr<RenderConnection> RenderConnection::Start(const std::string& program,
                                                           const std::vector<std::string>& args, FrameSink on_frames,
-                                                          LostSink on_lost, OutputWaker wake, ReadPauser pause) {
+                                                          LostSink on_lost, OutputWaker wake) {
   if (access(program.c_str(), X_OK) != 0) {
     LOG(ERROR) << "Render program not found or not executable: " << program;
     return nullptr;
@@ -109,13 +108,11 @@ std::unique_ptr<RenderConnection> RenderConnection::Start(const std::string& pro
     return nullptr;
   }
   return std::unique_ptr<RenderConnection>(
-      new RenderConnection(sv[0], pid, std::move(on_frames), std::move(on_lost), std::move(wake), std::move(pause)));
+      new RenderConnection(sv[0], pid, std::move(on_frames), std::move(on_lost), std::move(wake)));
 }
 
-RenderConnection::RenderConnection(int fd, pid_t pid, FrameSink on_frames, LostSink on_lost, OutputWaker wake,
-                                   ReadPauser pause)
-    : fd_(fd), pid_(pid), on_frames_(std::move(on_frames)), on_lost_(std::move(on_lost)), wake_(std::move(wake)),
-      pause_(std::move(pause)) {}
+RenderConnection::RenderConnection(int fd, pid_t pid, FrameSink on_frames, LostSink on_lost, OutputWaker wake)
+    : fd_(fd), pid_(pid), on_frames_(std::move(on_frames)), on_lost_(std::move(on_lost)), wake_(std::move(wake)) {}
 
 RenderConnection::~RenderConnection() {
   Close();
@@ -184,87 +181,10 @@ void RenderConnection::OnReady(short revents) {
     std::lock_guard<std::mutex> lock(output_mutex_);
     FlushLocked();
   }
-  if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) {
-    // A leader reads now; it leaves what is not its own to this thread when it
-    // stops.
-    std::unique_lock<std::mutex> role(read_mutex_, std::try_to_lock);
-    if (role) ReadAvailable();
-  }
-}
-
-bool RenderConnection::HandOverBuffered() {
-  frames_.clear();
-  Wire type;
-  const char* payload;
-  size_t size;
-  bool corrupt = false;
-  while (input_.Next(type, payload, size, corrupt)) frames_.push_back({type, payload, size});
-  if (!frames_.empty()) on_frames_(frames_);
-  if (corrupt) {
-    LOG(ERROR) << "Render process sent a malformed frame; closing its connection";
-    MarkLost();
-    return false;
-  }
-  input_.Compact();
-  return true;
-}
-
-bool RenderConnection::Lead(std::chrono::steady_clock::time_point deadline, const FrameTaker& take,
-                            const std::function<bool()>& done) {
-  std::unique_lock<std::mutex> role(read_mutex_, std::try_to_lock);
-  if (!role || lost_) return false;
-  if (pause_) pause_(true, false);
-  bool finished = false;
-  for (;;) {
-    // The frames at the head of the input, as long as they are the leader's.
-    bool declined = false;
-    Wire type;
-    const char* payload;
-    size_t size;
-    bool corrupt = false;
-    while (!finished && input_.Peek(type, payload, size, corrupt)) {
-      if (!take(Frame{type, payload, size})) {
-        declined = true;
-        break;
-      }
-      input_.Drop();
-      finished = done();
-    }
-    if (finished || declined || corrupt) break;
-    if (done()) {
-      finished = true;
-      break;
-    }
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) break;
-    // Rounded up, so that the wait never spins on a zero timeout.
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
-    pollfd p{fd_, POLLIN, 0};
-    const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(wait, 60000)));
-    if (n < 0 && errno != EINTR) break;
-    if (n <= 0) continue;
-    // A hang-up or error is the watching thread's to report.
-    if (!(p.revents & POLLIN)) break;
-    constexpr size_t kChunk = 256 * 1024;
-    input_.Compact();
-    char* tail = input_.Reserve(kChunk);
-    const ssize_t got = ::recv(fd_, tail, kChunk, MSG_DONTWAIT);
-    if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
-    if (got <= 0) break;
-    input_.Commit(static_cast<size_t>(got));
-  }
-  input_.Compact();
-  const bool waiting = !input_.Empty();
-  // The role goes before reading resumes, so that the watching thread, once
-  // told, finds it free.
-  role.unlock();
-  if (pause_) pause_(false, waiting);
-  return finished;
+  if (revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) ReadAvailable();
 }
 
 void RenderConnection::ReadAvailable() {
-  // What a leader left comes first.
-  if (!HandOverBuffered()) return;
   // Bounded per call, so that tasks of the watching thread keep running while
   // the render process sends without pause.
   constexpr size_t kChunk = 256 * 1024;
@@ -281,7 +201,19 @@ void RenderConnection::ReadAvailable() {
     }
     total += static_cast<size_t>(n);
     input_.Commit(static_cast<size_t>(n));
-    if (!HandOverBuffered()) return;
+    frames_.clear();
+    Wire type;
+    const char* payload;
+    size_t size;
+    bool corrupt = false;
+    while (input_.Next(type, payload, size, corrupt)) frames_.push_back({type, payload, size});
+    if (!frames_.empty()) on_frames_(frames_);
+    if (corrupt) {
+      LOG(ERROR) << "Render process sent a malformed frame; closing its connection";
+      MarkLost();
+      return;
+    }
+    input_.Compact();
   }
 }
 

@@ -3,7 +3,6 @@
 #include <sys/types.h>
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -23,13 +22,6 @@ namespace internal {
 // One thread (the engine's UI thread) watches the socket and calls OnReady: it
 // reads and hands over whole frames itself, and writes what Send could not
 // write at once. Send never blocks, so neither side can wait on the other.
-//
-// A thread that waits for one particular frame (the answer to a tagged script)
-// may take the reader's role meanwhile (Lead): while it leads, the watching
-// thread does not read, and the leader handles the frames at the head of the
-// input that are meant for it. At the first frame that is not, it stops and
-// the watching thread reads on from that frame, so every frame is handled in
-// the order it came, and all but the leader's on the watching thread.
 class RenderConnection {
  public:
   // Called on the watching thread with the frames of one read, in order; the
@@ -46,21 +38,11 @@ class RenderConnection {
   // Called from Send's thread when output waits for the socket to take it: the
   // watching thread should poll again (it then wants to write).
   using OutputWaker = std::function<void()>;
-  // Called by a leader from its own thread: pause true when it starts leading,
-  // false (with ready_now when frames it read wait in the input) when it stops.
-  // The watching thread must not wait for input while paused, and must call
-  // OnReady(POLLIN) soon after a resume with ready_now.
-  using ReadPauser = std::function<void(bool pause, bool ready_now)>;
-  // What a leader is asked about a frame at the head of the input: true when
-  // it handled the frame (which is then consumed), false to leave it and every
-  // later frame to the watching thread. Only whole, well-formed frames.
-  using FrameTaker = std::function<bool(const Frame& frame)>;
 
   // Starts program with args (after the program name). Null when the program
   // is missing, not executable or cannot be started; the reason is logged.
   static std::unique_ptr<RenderConnection> Start(const std::string& program, const std::vector<std::string>& args,
-                                                 FrameSink on_frames, LostSink on_lost, OutputWaker wake,
-                                                 ReadPauser pause);
+                                                 FrameSink on_frames, LostSink on_lost, OutputWaker wake);
   ~RenderConnection();
 
   // Queues one finished frame: frames keep the order of the calls, and a frame
@@ -81,19 +63,9 @@ class RenderConnection {
   void OnReady(short revents);
   bool Lost() const { return lost_.load(); }
 
-  // For a thread that waits (never the watching thread): leads reading until
-  // done() holds, take declines a frame, the input ends or fails, or the
-  // deadline passes; done() is asked before every wait for input and after
-  // every frame taken. Returns at once, false, when another thread reads now;
-  // else whether done() held when it stopped.
-  bool Lead(std::chrono::steady_clock::time_point deadline, const FrameTaker& take, const std::function<bool()>& done);
-
  private:
-  RenderConnection(int fd, pid_t pid, FrameSink on_frames, LostSink on_lost, OutputWaker wake, ReadPauser pause);
-  // With the reader's role held.
+  RenderConnection(int fd, pid_t pid, FrameSink on_frames, LostSink on_lost, OutputWaker wake);
   void ReadAvailable();
-  // Hands over the whole frames waiting in the input; false after a corrupt one.
-  bool HandOverBuffered();
   // Writes data until the socket is full; done says how much went. False when
   // the connection failed.
   bool WriteSome(const char* data, size_t size, size_t& done);
@@ -108,9 +80,6 @@ class RenderConnection {
   FrameSink on_frames_;
   LostSink on_lost_;
   OutputWaker wake_;
-  ReadPauser pause_;
-  // The reader's role: held by whoever reads the socket and input_.
-  std::mutex read_mutex_;
   FrameBuffer input_;
   std::vector<Frame> frames_;
   std::atomic<bool> lost_{false};

@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <pthread.h>
-#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -20,7 +19,6 @@ TaskThread::TaskThread(std::string name) : name_(std::move(name)) {}
 
 TaskThread::~TaskThread() {
   Stop();
-  if (epoll_fd_ >= 0) ::close(epoll_fd_);
   if (wake_fd_ >= 0) ::close(wake_fd_);
 }
 
@@ -28,13 +26,6 @@ void TaskThread::Start() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (running_) return;
   if (wake_fd_ < 0) wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (epoll_fd_ < 0) {
-    epoll_fd_ = epoll_create1(EPOLL_CLOEXEC);
-    epoll_event e{};
-    e.events = EPOLLIN;
-    e.data.fd = wake_fd_;
-    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, wake_fd_, &e);
-  }
   running_ = true;
   stopping_ = false;
   thread_ = std::thread(&TaskThread::Run, this);
@@ -58,7 +49,9 @@ void TaskThread::Stop() {
     ready.swap(ready_);
     delayed.swap(delayed_);
   }
-  Unwatch();
+  watch_fd_ = -1;
+  want_write_ = nullptr;
+  on_ready_ = nullptr;
   // The dropped tasks are destroyed here, outside the lock.
 }
 
@@ -80,62 +73,15 @@ bool TaskThread::IsCurrent() const {
 }
 
 void TaskThread::Watch(int fd, std::function<bool()> want_write, std::function<void(short)> ready) {
-  Unwatch();
   watch_fd_ = fd;
   want_write_ = std::move(want_write);
   on_ready_ = std::move(ready);
-  std::lock_guard<std::mutex> lock(watch_mutex_);
-  interest_fd_ = fd;
-  interest_ = 0;
-  UpdateInterestLocked(false);
 }
 
 void TaskThread::Unwatch() {
   watch_fd_ = -1;
   want_write_ = nullptr;
   on_ready_ = nullptr;
-  std::lock_guard<std::mutex> lock(watch_mutex_);
-  if (interest_fd_ >= 0 && interest_ != 0) epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, interest_fd_, nullptr);
-  interest_fd_ = -1;
-  interest_ = 0;
-  ready_now_ = false;
-}
-
-void TaskThread::PauseReading() {
-  std::lock_guard<std::mutex> lock(watch_mutex_);
-  ++read_pauses_;
-  UpdateInterestLocked(wants_write_);
-}
-
-void TaskThread::ResumeReading(bool ready_now) {
-  {
-    std::lock_guard<std::mutex> lock(watch_mutex_);
-    if (read_pauses_ > 0) --read_pauses_;
-    UpdateInterestLocked(wants_write_);
-    if (ready_now && interest_fd_ >= 0) ready_now_ = true;
-  }
-  if (ready_now) Wake();
-}
-
-void TaskThread::UpdateInterestLocked(bool want_write) {
-  wants_write_ = want_write;
-  if (interest_fd_ < 0 || epoll_fd_ < 0) return;
-  const uint32_t wanted = (read_pauses_ > 0 ? 0u : static_cast<uint32_t>(EPOLLIN)) |
-                          (want_write ? static_cast<uint32_t>(EPOLLOUT) : 0u);
-  if (wanted == interest_) return;
-  // Unregistered while it is wanted for nothing, so that a hang-up is not
-  // reported over and over while another thread reads.
-  epoll_event e{};
-  e.events = wanted;
-  e.data.fd = interest_fd_;
-  if (wanted == 0) {
-    epoll_ctl(epoll_fd_, EPOLL_CTL_DEL, interest_fd_, nullptr);
-  } else if (interest_ == 0) {
-    epoll_ctl(epoll_fd_, EPOLL_CTL_ADD, interest_fd_, &e);
-  } else {
-    epoll_ctl(epoll_fd_, EPOLL_CTL_MOD, interest_fd_, &e);
-  }
-  interest_ = wanted;
 }
 
 void TaskThread::Wake() {
@@ -187,30 +133,18 @@ void TaskThread::Run() {
     }
     sleeping_ = timeout_ms != 0;
     lock.unlock();
-    bool ready_now = false;
-    if (watch_fd_ >= 0) {
-      std::lock_guard<std::mutex> watch(watch_mutex_);
-      UpdateInterestLocked(want_write_ && want_write_());
-      ready_now = ready_now_;
-      ready_now_ = false;
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {watch_fd_, POLLIN, 0}};
+    if (watch_fd_ >= 0 && want_write_ && want_write_()) fds[1].events |= POLLOUT;
+    const int n = ::poll(fds, watch_fd_ >= 0 ? 2 : 1, timeout_ms);
+    if (n > 0 && (fds[0].revents & POLLIN)) {
+      uint64_t count;
+      ssize_t ignored = ::read(wake_fd_, &count, sizeof count);
+      (void)ignored;
     }
-    epoll_event events[2];
-    const int n = ::epoll_wait(epoll_fd_, events, 2, ready_now ? 0 : timeout_ms);
-    short revents = ready_now ? POLLIN : 0;
-    for (int i = 0; i < n; ++i) {
-      if (events[i].data.fd == wake_fd_) {
-        uint64_t count;
-        ssize_t ignored = ::read(wake_fd_, &count, sizeof count);
-        (void)ignored;
-      } else if (events[i].data.fd == watch_fd_) {
-        // epoll's event bits are poll's.
-        revents = static_cast<short>(revents | static_cast<short>(events[i].events));
-      }
-    }
-    if (watch_fd_ >= 0 && revents && on_ready_) {
+    if (n > 0 && watch_fd_ >= 0 && fds[1].revents && on_ready_) {
       // A copy: ready may unwatch (and so drop the handler) while it runs.
       std::function<void(short)> ready = on_ready_;
-      ready(revents);
+      ready(fds[1].revents);
     }
     lock.lock();
     sleeping_ = false;

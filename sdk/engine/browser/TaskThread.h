@@ -39,20 +39,10 @@ class TaskThread {
   void Unwatch();
   // Makes the thread poll again, e.g. because want_write() changed. Any thread.
   void Wake();
-  // While reading is paused (as often as paused, until resumed as often) the
-  // thread does not wait for fd to be readable; it still writes. Resuming with
-  // ready_now has ready(POLLIN) run once soon, for what another thread read off
-  // the descriptor meanwhile and left unhandled. Any thread; neither wakes a
-  // sleeping thread unless ready_now.
-  void PauseReading();
-  void ResumeReading(bool ready_now);
 
  private:
   void Run();
   void WakeLocked();
-  // Registers what the thread waits for on the watched descriptor, with
-  // watch_mutex_ held.
-  void UpdateInterestLocked(bool want_write);
 
   const std::string name_;
   std::thread thread_;
@@ -64,16 +54,6 @@ class TaskThread {
   std::multimap<std::chrono::steady_clock::time_point, std::function<void()>> delayed_;
   bool running_ = false;
   bool stopping_ = false;
-
-  // The descriptor's registration with epoll_fd_: changed by this thread and,
-  // for pausing, by others, so that a waiting thread needs no wake-up for it.
-  int epoll_fd_ = -1;
-  std::mutex watch_mutex_;
-  int interest_fd_ = -1;
-  uint32_t interest_ = 0;
-  bool wants_write_ = false;
-  int read_pauses_ = 0;
-  bool ready_now_ = false;
 
   // This thread only.
   int tasks_since_poll_ = 0;

@@ -59,16 +59,10 @@ public:
         fulfilled_ = false;
     }
 
-    // Whether the answer is there, without waiting.
-    static bool Ready(const std::future<T>& future)
+    // Waits up to waitMs for the answer; true with *value set when it came in time.
+    static bool Wait(std::future<T>& future, int waitMs, T* value)
     {
-        return future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-    }
-
-    // Waits until deadline for the answer; true with *value set when it came in time.
-    static bool WaitUntil(std::future<T>& future, std::chrono::steady_clock::time_point deadline, T* value)
-    {
-        if (future.wait_until(deadline) != std::future_status::ready)
+        if (future.wait_for(std::chrono::milliseconds(waitMs)) != std::future_status::ready)
             return false;
         *value = future.get();
         return true;

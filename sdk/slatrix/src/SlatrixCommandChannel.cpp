@@ -1,7 +1,5 @@
 #include "SlatrixCommandChannel.h"
 
-#include "SlatrixEventDispatcher.h"
-#include "SlatrixMessageReader.h"
 #include "SlatrixScript.h"
 
 #include <algorithm>
@@ -93,15 +91,6 @@ uint32_t SlatrixCommandChannel::NextTag()
     if (++lastTag_ == 0)
         ++lastTag_;
     return lastTag_;
-}
-
-void SlatrixCommandChannel::ReadAnswerHere(uint32_t tag, int waitMs, const std::function<bool()>& answered)
-{
-    CefRefPtr<CefBrowserHost> host = browser_->GetHost();
-    if (!host)
-        return;
-    SlatrixEventDispatcher::PostingScope posted;
-    host->WaitForScriptAnswer(tag, waitMs, &SlatrixMessageReader::IsOwn, answered);
 }
 
 void SlatrixCommandChannel::LogTimeout(const char* methodName)

@@ -13,17 +13,12 @@
 // delivers on the engine's UI thread; the reader never takes the browser mutex).
 // Each getter script runs with a tag of its own, which the engine puts on what
 // the page sends while that script runs: an answer that comes after its getter
-// gave up carries the old tag and is not taken by the next call. While it waits
-// the getter's thread reads what its script made the page send (the answer, and
-// events raised on the way, which are still posted to the main thread) itself
-// when the engine lets it, so none of it needs a hand-over from the UI thread.
+// gave up carries the old tag and is not taken by the next call.
 // Never call a getter on the engine's UI thread.
 
 #include "PendingSlot.h"
 #include "SlatrixEngine.h"
 
-#include <chrono>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -76,10 +71,8 @@ public:
             return Answer::NoBrowser;
         const uint32_t tag = NextTag();
         std::future<T> future = slot.Arm(tag);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         Execute(script, urlName, tag);
-        ReadAnswerHere(tag, waitMs, [&future] { return PendingSlot<T>::Ready(future); });
-        const bool answered = PendingSlot<T>::WaitUntil(future, deadline, value);
+        const bool answered = PendingSlot<T>::Wait(future, waitMs, value);
         if (!answered)
             LogTimeout(methodName);
         slot.Disarm();
@@ -102,12 +95,6 @@ private:
     void Execute(const std::string& script, const char* urlName, uint32_t tag = 0);
     // With the browser mutex held: a getter script's tag, never 0.
     uint32_t NextTag();
-    // With the browser mutex held, after running the getter script tagged tag:
-    // reads the page's answer on this thread while the engine lets it, until
-    // answered() holds or waitMs has passed (see CefBrowserHost::
-    // WaitForScriptAnswer); the answer otherwise comes through the engine's UI
-    // thread as ever.
-    void ReadAnswerHere(uint32_t tag, int waitMs, const std::function<bool()>& answered);
     static void LogTimeout(const char* methodName);
     static void CloseOne(const CefRefPtr<CefBrowser>& browser);
 

@@ -10,20 +10,6 @@
 // Posted closures capture `this` together with `keep`, a reference to the owner
 // that holds this dispatcher as a member, so the dispatcher outlives the closure.
 
-namespace {
-thread_local int t_postingScopes = 0;
-}  // namespace
-
-SlatrixEventDispatcher::PostingScope::PostingScope()
-{
-    ++t_postingScopes;
-}
-
-SlatrixEventDispatcher::PostingScope::~PostingScope()
-{
-    --t_postingScopes;
-}
-
 SlatrixEventDispatcher::SlatrixEventDispatcher(CefBaseRefCounted* owner) : owner_(owner) {}
 
 void SlatrixEventDispatcher::AddCallback(SlatrixCallback* callback)
@@ -61,7 +47,7 @@ void SlatrixEventDispatcher::SetSyncDataSender(std::function<void(const std::str
 
 bool SlatrixEventDispatcher::OnMainThread() const
 {
-    return t_postingScopes == 0 && SlatrixNotifyWindow::Instance().IsMainThread();
+    return SlatrixNotifyWindow::Instance().IsMainThread();
 }
 
 bool SlatrixEventDispatcher::PostToMain(std::function<void()> closure)

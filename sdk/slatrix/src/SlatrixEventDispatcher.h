@@ -38,20 +38,6 @@ public:
     void ClearCallbacks();
     std::vector<SlatrixCallback*> Callbacks() const;
 
-    // While one exists on a thread, the events that thread raises are posted to
-    // the main thread even from the main thread itself, as the page's events
-    // that come through the engine's UI thread are: a getter that reads its
-    // page's messages while it waits (events its script raised included) never
-    // calls the host from inside the call, and those events queue behind the
-    // ones already posted.
-    class PostingScope {
-    public:
-        PostingScope();
-        ~PostingScope();
-        PostingScope(const PostingScope&) = delete;
-        PostingScope& operator=(const PostingScope&) = delete;
-    };
-
     // When set, sync data goes out through sender (on the calling thread) instead
     // of reaching the host as onSLXSyncData.
     void SetSyncDataSender(std::function<void(const std::string&)> sender);

@@ -106,11 +106,6 @@ bool SlatrixMessageReader::Read(CefRefPtr<engine::CefProcessMessage> message)
     return true;
 }
 
-bool SlatrixMessageReader::IsOwn(CefRefPtr<engine::CefProcessMessage> message)
-{
-    return message && message->GetName() == CefString("CppCallback");
-}
-
 bool SlatrixMessageReader::ReadCallback(const List& list)
 {
     if (!CheckSize(list, 2) || !CheckType(list, 1, VTYPE_STRING))

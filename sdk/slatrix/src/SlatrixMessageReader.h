@@ -5,10 +5,9 @@
 // dispatcher, getter answers ("result") fulfil the waiting getter's pending slot.
 //
 // Every entry that is used is type-checked first; a message of the wrong shape
-// writes an ERROR line and is not used. Runs on the engine's UI thread, and on a
-// waiting getter's thread for the messages of that getter's own script (one at a
-// time either way, in the order sent); it keeps no state, takes only the pending
-// slots' mutexes (one at a time) and never calls the host directly.
+// writes an ERROR line and is not used. Runs on the engine's UI thread; it keeps
+// no state, takes only the pending slots' mutexes (one at a time) and never calls
+// the host directly.
 
 #include "SlatrixEngine.h"
 
@@ -24,10 +23,6 @@ public:
     // False for a message of another name or of a wrong shape; true for every
     // message it took, also for an unknown kind, event or getter.
     bool Read(CefRefPtr<engine::CefProcessMessage> message);
-    // Whether the message is one this reader reads ("CppCallback"): a waiting
-    // getter reads those its script made on its own thread (under a
-    // SlatrixEventDispatcher::PostingScope, so that events are still posted).
-    static bool IsOwn(CefRefPtr<engine::CefProcessMessage> message);
 
 private:
     bool ReadCallback(const CefRefPtr<CefListValue>& list);

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <cstdint>
-#include <functional>
-
 #include "engine/CefBaseRefCounted.h"
 #include "engine/CefBrowser.h"
 #include "engine/CefDictionaryValue.h"
-#include "engine/CefProcessMessage.h"
 #include "engine/CefRequestContext.h"
 #include "engine/CefRefPtr.h"
 #include "engine/CefSettings.h"
@@ -48,29 +44,6 @@ class CefBrowserHost : public virtual CefBaseRefCounted {
   // inspect_element_at is not used.
   virtual void ShowDevTools(const CefWindowInfo& window_info, CefRefPtr<CefClient> client,
                             const CefBrowserSettings& settings, const CefPoint& inspect_element_at) = 0;
-
-  // For a thread (never the UI thread) that waits up to timeout_ms for the
-  // page's answer to a script it ran tagged with tag (CefFrame::
-  // ExecuteJavaScriptTagged), so that what the script makes the page send needs
-  // no hand-over between threads: while no other thread reads the render
-  // process's messages, this thread does. Each process message of this browser
-  // with that tag which claim(message) accepts goes to the client's
-  // OnProcessMessageReceived on this thread, after every message sent before
-  // it; claim must not change anything. At the first message or event that is
-  // not claimed the UI thread takes over, and it handles that one and all later
-  // ones in order, as always. Returns true as soon as done() holds;
-  // false when it stopped otherwise (time up, another reader, a message for
-  // the UI thread), and the caller then waits its own way for the rest of its
-  // time. done() is called on this thread.
-  virtual bool WaitForScriptAnswer(uint32_t tag, int timeout_ms,
-                                   const std::function<bool(CefRefPtr<CefProcessMessage>)>& claim,
-                                   const std::function<bool()>& done) {
-    (void)tag;
-    (void)timeout_ms;
-    (void)claim;
-    (void)done;
-    return false;
-  }
 };
 
 }  // namespace engine

@@ -23,10 +23,8 @@ class CefClient : public virtual CefBaseRefCounted {
   virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
   virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
   virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
-  // A message from the render process of the browser, in the order sent, on
-  // the UI thread; a message that a thread waiting in CefBrowserHost::
-  // WaitForScriptAnswer claimed arrives on that thread instead, after every
-  // message sent before it. Return true when handled.
+  // A message from the render process of the browser, in the order sent.
+  // Return true when handled.
   virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
                                         CefRefPtr<CefProcessMessage> message) {
     (void)browser;
