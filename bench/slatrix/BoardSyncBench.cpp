@@ -200,6 +200,9 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
         // has told of the last (as the bare engine's round trips follow one
         // another); the bare engine's round trips in alternating blocks.
         // The hops' strokes go in blocks of their own between the raised ones.
+        // The service's strokes reach board A too (a member), whose page draws
+        // them: the library's block comes between, so that A's page is idle
+        // again when the next raised stroke comes.
         std::map<QString, qint64> sent;
         std::map<QString, qint64> sentByLibrary;
         std::map<QString, qint64> sentByService;
@@ -208,16 +211,10 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
             const int end = std::min(latencyStrokes, done + kBlock);
             for (int i = done; i < end; ++i) {
                 const qint64 at = SteadyNs();
-                if (RaiseStrokes(board, "bench-latency-", i, i + 1) && peer.WaitForArrival(2000))
+                const bool raised = RaiseStrokes(board, "bench-latency-", i, i + 1);
+                figures_.raiseMicros.push_back((SteadyNs() - at) / 1000.0);
+                if (raised && peer.WaitForArrival(2000))
                     sent.emplace(QStringLiteral("bench-latency-%1").arg(i), at);
-            }
-            for (int i = done; i < end; ++i) {
-                const std::string id = "bench-library-" + std::to_string(i);
-                const std::string message = SyncMessage(StrokeData(id, i));
-                const qint64 at = SteadyNs();
-                if (ZOLMsgSendNewMsg(kGroup.c_str(), kZOLConv_Group, message.c_str(), &Ignored, nullptr) == 0
-                    && peer.WaitForArrival(2000))
-                    sentByLibrary.emplace(QString::fromStdString(id), at);
             }
             for (int i = done; i < end; ++i) {
                 const std::string id = "bench-service-" + std::to_string(i);
@@ -225,6 +222,16 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
                 const qint64 at = SteadyNs();
                 if (service.SendCustom(kTeacher, 2, kGroup, data, "QVWhiteBoardExt") == 0 && peer.WaitForArrival(2000))
                     sentByService.emplace(QString::fromStdString(id), at);
+            }
+            for (int i = done; i < end; ++i) {
+                const std::string id = "bench-library-" + std::to_string(i);
+                const std::string message = SyncMessage(StrokeData(id, i));
+                const qint64 at = SteadyNs();
+                const bool accepted = ZOLMsgSendNewMsg(kGroup.c_str(), kZOLConv_Group, message.c_str(), &Ignored,
+                                                       nullptr) == 0;
+                figures_.sendCallMicros.push_back((SteadyNs() - at) / 1000.0);
+                if (accepted && peer.WaitForArrival(2000))
+                    sentByLibrary.emplace(QString::fromStdString(id), at);
             }
             if (bare_) {
                 const std::vector<double> trips = bare_->RoundTrips(kBlock);

@@ -33,6 +33,8 @@ public:
         std::vector<double> fromLibraryMicros;  // A's IM library send -> AddSyncData run on B
         std::vector<double> fromServiceMicros;  // the service sends -> AddSyncData run on B
         std::vector<double> boardMicros;        // in B: its library hands the data over -> AddSyncData ran
+        std::vector<double> raiseMicros;        // the getter on A that raises a stroke, call to return
+        std::vector<double> sendCallMicros;     // ZOLMsgSendNewMsg here, call to return
         int latencyLost = 0;              // strokes without an arrival within 2 s
         int offered = 0;
         double offeredPerSecond = 0;      // the rate the strokes actually went out at

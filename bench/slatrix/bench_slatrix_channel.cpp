@@ -323,6 +323,8 @@ int main(int argc, char** argv)
     Print("  from A's IM library send", fromLibrary);
     Print("  from the service's send", fromService);
     Print("  in B: library hand-over -> AddSyncData", board);
+    Print("  on A: the getter that raises the stroke", Summarise(f.raiseMicros));
+    Print("  on A: the IM library's send call", Summarise(f.sendCallMicros));
     std::printf("hops by medians: A's engine (page raise -> IM send) %.3f ms; IM send (A's library -> service)"
                 " %.3f ms; service (to B's library, loopback included) %.3f ms; B's delivery (its library's hand-over"
                 " and AddSyncData) %.3f ms\n",
