@@ -111,12 +111,26 @@ bool RaiseStrokes(SlatrixController* board, const std::string& idPrefix, int fir
     return answer && std::string(answer) == "true";
 }
 
-// Item id -> first arrival in B's process, from the peer's stamps.
-std::map<QString, qint64> Arrivals(const QJsonArray& stamps, std::vector<QString>* order)
+// The board's sync message as board A's channel hands it to the IM library.
+std::string SyncMessage(const std::string& data)
+{
+    const QJsonObject element {{"elem_type", 3}, {"custom_elem_ext", "QVWhiteBoardExt"},
+                               {"custom_elem_data", QString::fromStdString(data)}};
+    const QJsonObject message {{"message_elem_array", QJsonArray {element}}};
+    return QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString();
+}
+
+void Ignored(int32_t, const char*, const char*, void*) {}
+
+// Item id -> first arrival in B's process, from the peer's stamps; entered: the
+// same for when B's library began handing the message over.
+std::map<QString, qint64> Arrivals(const QJsonArray& stamps, std::vector<QString>* order,
+                                   std::map<QString, qint64>* entered = nullptr)
 {
     std::map<QString, qint64> arrivals;
     for (const QJsonValue& stamp : stamps) {
         const qint64 at = stamp.toArray().at(0).toString().toLongLong();
+        const qint64 enteredAt = stamp.toArray().at(2).toString().toLongLong();
         const QJsonArray messages = QJsonDocument::fromJson(stamp.toArray().at(1).toString().toUtf8()).array();
         for (const QJsonValue& message : messages) {
             for (const QJsonValue& element : message.toObject().value("message_elem_array").toArray()) {
@@ -128,6 +142,8 @@ std::map<QString, qint64> Arrivals(const QJsonArray& stamps, std::vector<QString
                 if (order)
                     order->push_back(id);
                 arrivals.emplace(id, at);
+                if (entered)
+                    entered->emplace(id, enteredAt);
             }
         }
     }
@@ -183,13 +199,39 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
         // Latency: one stroke in flight at a time, the next raised as soon as B
         // has told of the last (as the bare engine's round trips follow one
         // another); the bare engine's round trips in alternating blocks.
+        // The hops' strokes go in blocks of their own between the raised ones.
+        // The service's strokes reach board A too (a member), whose page draws
+        // them: the library's block comes between, so that A's page is idle
+        // again when the next raised stroke comes.
         std::map<QString, qint64> sent;
+        std::map<QString, qint64> sentByLibrary;
+        std::map<QString, qint64> sentByService;
         peer.TellArrivals(true);
         for (int done = 0; done < latencyStrokes; done += kBlock) {
-            for (int i = done; i < std::min(latencyStrokes, done + kBlock); ++i) {
+            const int end = std::min(latencyStrokes, done + kBlock);
+            for (int i = done; i < end; ++i) {
                 const qint64 at = SteadyNs();
-                if (RaiseStrokes(board, "bench-latency-", i, i + 1) && peer.WaitForArrival(2000))
+                const bool raised = RaiseStrokes(board, "bench-latency-", i, i + 1);
+                figures_.raiseMicros.push_back((SteadyNs() - at) / 1000.0);
+                if (raised && peer.WaitForArrival(2000))
                     sent.emplace(QStringLiteral("bench-latency-%1").arg(i), at);
+            }
+            for (int i = done; i < end; ++i) {
+                const std::string id = "bench-service-" + std::to_string(i);
+                const std::string data = StrokeData(id, i);
+                const qint64 at = SteadyNs();
+                if (service.SendCustom(kTeacher, 2, kGroup, data, "QVWhiteBoardExt") == 0 && peer.WaitForArrival(2000))
+                    sentByService.emplace(QString::fromStdString(id), at);
+            }
+            for (int i = done; i < end; ++i) {
+                const std::string id = "bench-library-" + std::to_string(i);
+                const std::string message = SyncMessage(StrokeData(id, i));
+                const qint64 at = SteadyNs();
+                const bool accepted = ZOLMsgSendNewMsg(kGroup.c_str(), kZOLConv_Group, message.c_str(), &Ignored,
+                                                       nullptr) == 0;
+                figures_.sendCallMicros.push_back((SteadyNs() - at) / 1000.0);
+                if (accepted && peer.WaitForArrival(2000))
+                    sentByLibrary.emplace(QString::fromStdString(id), at);
             }
             if (bare_) {
                 const std::vector<double> trips = bare_->RoundTrips(kBlock);
@@ -197,7 +239,8 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
             }
         }
         peer.TellArrivals(false);
-        const std::map<QString, qint64> arrived = Arrivals(peer.Stamps(), nullptr);
+        std::map<QString, qint64> entered;
+        const std::map<QString, qint64> arrived = Arrivals(peer.Stamps(), nullptr, &entered);
         figures_.latencyLost = latencyStrokes;
         for (const auto& stroke : sent) {
             const auto arrival = arrived.find(stroke.first);
@@ -205,6 +248,17 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
                 continue;
             --figures_.latencyLost;
             figures_.latencyMicros.push_back((arrival->second - stroke.second) / 1000.0);
+            figures_.boardMicros.push_back((arrival->second - entered.at(stroke.first)) / 1000.0);
+        }
+        for (const auto& stroke : sentByLibrary) {
+            const auto arrival = arrived.find(stroke.first);
+            if (arrival != arrived.end())
+                figures_.fromLibraryMicros.push_back((arrival->second - stroke.second) / 1000.0);
+        }
+        for (const auto& stroke : sentByService) {
+            const auto arrival = arrived.find(stroke.first);
+            if (arrival != arrived.end())
+                figures_.fromServiceMicros.push_back((arrival->second - stroke.second) / 1000.0);
         }
 
         // Throughput: strokes offered on a fixed schedule, stroke n due at
@@ -233,7 +287,9 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
         for (int arrivals = 0; arrivals < figures_.offered && peer.WaitForArrival(10000); ++arrivals) {
         }
         peer.TellArrivals(false);
-        const int expectedOnPage = static_cast<int>(figures_.latencyMicros.size()) + figures_.offered;
+        const int expectedOnPage = static_cast<int>(figures_.latencyMicros.size() + figures_.fromLibraryMicros.size()
+                                                    + figures_.fromServiceMicros.size())
+                                   + figures_.offered;
         for (int attempt = 0; attempt < 300 && peer.AddedSyncData() < expectedOnPage; ++attempt)
             Pause(200);
 

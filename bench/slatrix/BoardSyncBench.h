@@ -7,6 +7,10 @@
 // same steady clock).
 //   latency: strokes one at a time, the next raised when B has told of the last,
 //     with the bare engine's round trips measured in alternating blocks;
+//   its hops: in the same blocks, strokes that start further down the path, sent
+//     by this process's IM library (as board A's channel does) and by the
+//     service itself (as another member), each timed to AddSyncData on B; B's
+//     own part is stamped in B around its board's receive function;
 //   throughput: strokes offered at a fixed rate, checked in order and complete
 //     both where B's process receives them and on B's page.
 
@@ -26,6 +30,11 @@ public:
     struct Figures {
         std::vector<double> latencyMicros;
         std::vector<double> bareMicros;
+        std::vector<double> fromLibraryMicros;  // A's IM library send -> AddSyncData run on B
+        std::vector<double> fromServiceMicros;  // the service sends -> AddSyncData run on B
+        std::vector<double> boardMicros;        // in B: its library hands the data over -> AddSyncData ran
+        std::vector<double> raiseMicros;        // the getter on A that raises a stroke, call to return
+        std::vector<double> sendCallMicros;     // ZOLMsgSendNewMsg here, call to return
         int latencyLost = 0;              // strokes without an arrival within 2 s
         int offered = 0;
         double offeredPerSecond = 0;      // the rate the strokes actually went out at

@@ -5,8 +5,9 @@
 //     callback on the host's main thread), 2000 events: median and p99;
 //   commands per second delivered in order, none lost (checked in the page);
 //   board data sync through the classroom service to a second board in a second
-//     process (BoardSyncBench): latency over 500 strokes, median and p99, and
-//     strokes per second delivered in order, none lost, offered at 1000 per second.
+//     process (BoardSyncBench): latency over 500 strokes, median and p99, split
+//     into its hops (A's engine, IM send, service, B's delivery), and strokes per
+//     second delivered in order, none lost, offered at 1000 per second.
 // Bare engine: a script in Qt WebEngine in this process answering through its web
 // channel (round trip), and separate scripts per second.
 
@@ -312,6 +313,28 @@ int main(int argc, char** argv)
     if (sb.median > 0)
         std::printf("ratio to the bare engine: median %.2fx (goal within 3x: %s), p99 %.2fx\n", s.median / sb.median,
                     s.median <= 3 * sb.median ? "met" : "MISSED", s.p99 / sb.p99);
+    // The hops, from strokes that start further down the path, in the same
+    // blocks; each hop is the difference of the medians of neighbouring starts.
+    const Stats fromLibrary = Summarise(f.fromLibraryMicros);
+    const Stats fromService = Summarise(f.fromServiceMicros);
+    const Stats board = Summarise(f.boardMicros);
+    std::printf("\nwhere a stroke's time goes (paths to AddSyncData run on B, %zu / %zu strokes):\n",
+                f.fromLibraryMicros.size(), f.fromServiceMicros.size());
+    Print("  from A's IM library send", fromLibrary);
+    Print("  from the service's send", fromService);
+    Print("  in B: library hand-over -> AddSyncData", board);
+    Print("  on A: the getter that raises the stroke", Summarise(f.raiseMicros));
+    Print("  on A: the IM library's send call", Summarise(f.sendCallMicros));
+    std::printf("hops by medians: A's engine (page raise -> IM send) %.3f ms; IM send (A's library -> service)"
+                " %.3f ms; service (to B's library, loopback included) %.3f ms; B's delivery (its library's hand-over"
+                " and AddSyncData) %.3f ms\n",
+                (s.median - fromLibrary.median) / 1000.0, (fromLibrary.median - fromService.median) / 1000.0,
+                (fromService.median - board.median) / 1000.0, board.median / 1000.0);
+    if (sb.median > 0)
+        std::printf("hops against the bare round trip: A's engine %.2fx, IM send %.2fx, service %.2fx, B's delivery"
+                    " %.2fx\n",
+                    (s.median - fromLibrary.median) / sb.median, (fromLibrary.median - fromService.median) / sb.median,
+                    (fromService.median - board.median) / sb.median, board.median / sb.median);
     std::printf("\nthroughput: %d strokes offered at %d/s (went out at %.0f/s); received by B %d, %s; on B's page %d,"
                 " %s; delivered %.0f strokes/s\n",
                 rateStrokes, offeredRate, f.offeredPerSecond, f.received,

@@ -366,6 +366,66 @@ private slots:
         QVERIFY(callback_.allOnMainThread);
     }
 
+    void eventsKeepTheirOrderWhileGettersReadTheirAnswers()
+    {
+        // Page timers raise events while getters wait, and every fourth getter
+        // raises events of its own before it answers. Whichever thread reads
+        // them, the events arrive in the order raised, on the main thread, and
+        // never from inside the getter call that waited while they came.
+        callback_.allOnMainThread = true;
+        controller_->SetBrushThin(7);
+        QString timers;
+        for (int i = 0; i < 120; ++i)
+            timers += QStringLiteral("%1test.raiseAfter(%2, 'callback', 'SLX_ADDFILE', 't%3')")
+                          .arg(i ? " && this.board." : "")
+                          .arg(1 + i * 3)
+                          .arg(i);
+        QVERIFY(Experimental(timers).toBool());
+        int wrong = 0;
+        int deliveredInsideACall = 0;
+        int raisedByGetters = 0;
+        QElapsedTimer timer;
+        timer.start();
+        for (int round = 1; timer.elapsed() < 600 || callback_.calls.size() < 120 + raisedByGetters; ++round) {
+            QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(callback_.calls.size())));
+            if (raisedByGetters < 60 && round % 4 == 0) {
+                const QString from = QString::number(raisedByGetters);
+                const int before = callback_.calls.size();
+                const QJsonValue answer =
+                    Experimental(QStringLiteral("test.raiseRepeated(3, ['callback', 'SLX_ADDFILE', 'g%1+{i}'])").arg(from));
+                if (callback_.calls.size() != before)
+                    ++deliveredInsideACall;
+                if (answer.toInt() != 3)
+                    ++wrong;
+                raisedByGetters += 3;
+            } else {
+                const int before = callback_.calls.size();
+                if (controller_->GetBrushThin() != 7)
+                    ++wrong;
+                if (callback_.calls.size() != before)
+                    ++deliveredInsideACall;
+            }
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(wrong, 0);
+        QCOMPARE(deliveredInsideACall, 0);
+        QStringList fromTimers;
+        QStringList fromGetters;
+        for (const QString& call : callback_.calls)
+            (call.startsWith(QLatin1String("addFile t")) ? fromTimers : fromGetters) << call;
+        QStringList expectedTimers;
+        for (int i = 0; i < 120; ++i)
+            expectedTimers << QStringLiteral("addFile t%1").arg(i);
+        QCOMPARE(fromTimers, expectedTimers);
+        QStringList expectedGetters;
+        for (int from = 0; from < raisedByGetters; from += 3) {
+            for (int i = 0; i < 3; ++i)
+                expectedGetters << QStringLiteral("addFile g%1+%2").arg(from).arg(i);
+        }
+        QCOMPARE(fromGetters, expectedGetters);
+        QVERIFY(callback_.allOnMainThread);
+    }
+
     void callbacksAddedOrRemovedDuringADeliveryCountFromTheNextEvent()
     {
         RecordingCallback late;

@@ -16,9 +16,11 @@
 //   host              -> host {"syncData": n, "problems": [...]}: what reached the
 //                        board's host (onSLXSyncData calls, errors and warnings)
 //   stamps            -> stamps <JSON array of [steady-clock ns, message array
-//                        text]>: every message array the library handed to this
-//                        process, stamped by a receive function registered after
-//                        the board's, so just after the board's AddSyncData ran
+//                        text, steady-clock ns]>: every message array the library
+//                        handed to this process, stamped by a receive function
+//                        registered after the board's, so just after the board's
+//                        AddSyncData ran, and (last) by one registered before the
+//                        board's, as the library began handing it over
 //   tell on|off       -> tell on|off: while on, every message array received also
 //                        prints "got" at once, so the driver can send the next
 //                        stroke as soon as one has arrived
@@ -96,13 +98,29 @@ public:
 // Message arrays as they reached this process, with their arrival time.
 struct Arrivals {
     std::vector<std::pair<qint64, std::string>> stamped;
+    std::vector<qint64> entered;
+    bool receiving = false;  // both functions are registered
     bool tell = false;
 
+    static qint64 Now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    // Registered before the board's receive function.
+    static void Enter(const char*, void* userData)
+    {
+        auto* self = static_cast<Arrivals*>(userData);
+        if (self->receiving)
+            self->entered.push_back(Now());
+    }
+
+    // Registered after it.
     static void Receive(const char* json, void* userData)
     {
-        const auto now = std::chrono::steady_clock::now().time_since_epoch();
         auto* self = static_cast<Arrivals*>(userData);
-        self->stamped.emplace_back(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count(), json ? json : "");
+        self->stamped.emplace_back(Now(), json ? json : "");
         if (self->tell)
             Say("got");
     }
@@ -142,8 +160,12 @@ public:
             Say("host " + QJsonDocument(host).toJson(QJsonDocument::Compact));
         } else if (command == "stamps") {
             QJsonArray stamps;
-            for (const auto& arrival : arrivals_.stamped)
-                stamps.append(QJsonArray {QString::number(arrival.first), QString::fromStdString(arrival.second)});
+            for (size_t i = 0; i < arrivals_.stamped.size(); ++i) {
+                const auto& arrival = arrivals_.stamped[i];
+                const qint64 entered = i < arrivals_.entered.size() ? arrivals_.entered[i] : arrival.first;
+                stamps.append(QJsonArray {QString::number(arrival.first), QString::fromStdString(arrival.second),
+                                          QString::number(entered)});
+            }
             Say("stamps " + QJsonDocument(stamps).toJson(QJsonDocument::Compact));
         } else if (command == "tell") {
             arrivals_.tell = argument == "on";
@@ -243,6 +265,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    Arrivals arrivals;
+    ZOLAddRecvNewMsgCallback(&Arrivals::Enter, &arrivals);
     PeerCallback callback;
     SlatrixController* board = CreateSlatrixController(false);
     if (!board) {
@@ -265,8 +289,8 @@ int main(int argc, char** argv)
         ZOLUninit();
         return 1;
     }
-    Arrivals arrivals;
     ZOLAddRecvNewMsgCallback(&Arrivals::Receive, &arrivals);
+    arrivals.receiving = true;
     Say("ready");
 
     Peer peer(board, callback, arrivals);
@@ -295,6 +319,7 @@ int main(int argc, char** argv)
     app.exec();
 
     ZOLRemoveRecvNewMsgCallback(&Arrivals::Receive);
+    ZOLRemoveRecvNewMsgCallback(&Arrivals::Enter);
     board->RemoveCallback(&callback);
     DestroySlatrixController(&board);
     // Time for the browser to close and the channel to go on this thread.
