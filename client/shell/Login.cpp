@@ -341,7 +341,9 @@ void Login::CreateWebView()
     m_webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_webPageGrid->addWidget(m_webView, 0, 0);
     SetupWebPage();
-    m_webView->show();
+    // Shown on the next turn of the event loop: the page's first loading tasks,
+    // queued by its load, run before the view's own set-up on screen.
+    QMetaObject::invokeMethod(m_webView, &QWidget::show, Qt::QueuedConnection);
 }
 
 void Login::SetupWebPage()
