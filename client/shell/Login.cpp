@@ -326,8 +326,8 @@ bool Login::PaintThenCreateWebView(QObject* window, QEvent* expose)
 {
     // The window paints the whole form and flushes it to the screen while it
     // handles its first expose; only then does the view start the engine, which
-    // blocks this thread for most of a second. Both within this one expose, so
-    // that the view is there once the window counts as exposed.
+    // blocks this thread while it starts. Both within this one expose, so that
+    // the view is there once the window counts as exposed.
     window->removeEventFilter(this);
     QCoreApplication::sendEvent(window, expose);
     CreateWebView();

@@ -16,8 +16,8 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
-class QShowEvent;
 class QPushButton;
+class QShowEvent;
 class QStackedWidget;
 class QWebChannel;
 class QWebEngineProfile;
@@ -34,8 +34,8 @@ class WebText;
 // IsStudent() and Institutions() hold what the web service returned; after any
 // other result they stay false and empty.
 //
-// The web view "PlWebPage" (and with it the browser engine, which takes most of
-// a second to start) is created right after the dialog's first paint on screen,
+// The web view "PlWebPage" (and with it the browser engine, whose start blocks
+// the GUI thread) is created right after the dialog's first paint on screen,
 // within the window's first expose, in its place on page 0: the form is on
 // screen at once and the account page works while the sign-in page is still
 // starting. A dialog that is never shown starts no engine.
