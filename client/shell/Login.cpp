@@ -13,6 +13,7 @@
 #include "WebText.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -34,6 +35,7 @@
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
+#include <QWindow>
 
 #include <glog/logging.h>
 
@@ -105,8 +107,11 @@ Login::Login(QWidget* parent) : FramelessDialog(parent)
     SetDropShadow(20, QColor(0, 0, 0, 170), ShadowOn::PanelBehindBackWidget);
     SetDrag(DragButtons::Any, DragButtons::Any);
 
-    // 2. The sign-in web page.
-    SetupWebPage();
+    // 2. The sign-in web page: its addresses now, the view with its page right
+    // after the window's first paint (see eventFilter), so the engine's start
+    // does not hold back the form.
+    m_serviceBase = QUrl(platform::WebServiceBaseUrl());
+    m_signInUrl = QUrl(SignInPageUrl());
 
     // 3. Tabs switch on hover; the error line starts hidden; the account takes digits.
     m_plPageBtn->installEventFilter(this);
@@ -122,7 +127,8 @@ Login::Login(QWidget* parent) : FramelessDialog(parent)
     auto* repaintTimer = new QTimer(this);
     connect(repaintTimer, &QTimer::timeout, this, [this] {
         update();
-        m_webView->update();
+        if (m_webView)
+            m_webView->update();
     });
     repaintTimer->start(1000);
 
@@ -190,12 +196,8 @@ void Login::SetupForm()
     // Page 0: the sign-in web page.
     auto* webPage = new QWidget(m_stackedWidget);
     webPage->setObjectName(QStringLiteral("WebPage"));
-    auto* webGrid = new QGridLayout(webPage);
-    webGrid->setObjectName(QStringLiteral("gridLayout_2"));
-    m_webView = new QWebEngineView(webPage);
-    m_webView->setObjectName(QStringLiteral("PlWebPage"));
-    m_webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    webGrid->addWidget(m_webView, 0, 0);
+    m_webPageGrid = new QGridLayout(webPage);
+    m_webPageGrid->setObjectName(QStringLiteral("gridLayout_2"));
     m_stackedWidget->addWidget(webPage);
 
     // Page 1: account and password.
@@ -311,6 +313,39 @@ void Login::SetupForm()
     m_stackedWidget->setCurrentIndex(0);
 }
 
+void Login::showEvent(QShowEvent* event)
+{
+    FramelessDialog::showEvent(event);
+    // The window exists now and is mapped right after this; its first expose
+    // brings the web view (eventFilter).
+    if (!m_webView && windowHandle())
+        windowHandle()->installEventFilter(this);
+}
+
+bool Login::PaintThenCreateWebView(QObject* window, QEvent* expose)
+{
+    // The window paints the whole form and flushes it to the screen while it
+    // handles its first expose; only then does the view start the engine, which
+    // blocks this thread while it starts. Both within this one expose, so that
+    // the view is there once the window counts as exposed.
+    window->removeEventFilter(this);
+    QCoreApplication::sendEvent(window, expose);
+    CreateWebView();
+    return true;
+}
+
+void Login::CreateWebView()
+{
+    m_webView = new QWebEngineView(m_webPageGrid->parentWidget());
+    m_webView->setObjectName(QStringLiteral("PlWebPage"));
+    m_webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_webPageGrid->addWidget(m_webView, 0, 0);
+    SetupWebPage();
+    // Shown on the next turn of the event loop: the page's first loading tasks,
+    // queued by its load, run before the view's own set-up on screen.
+    QMetaObject::invokeMethod(m_webView, &QWidget::show, Qt::QueuedConnection);
+}
+
 void Login::SetupWebPage()
 {
     // 1. Profile, channel and the page's answer object, all owned by the dialog.
@@ -333,9 +368,7 @@ void Login::SetupWebPage()
     }
 
     // 3. The sign-in page of the web service; the view follows only that origin.
-    const QUrl base(platform::WebServiceBaseUrl());
-    m_signInUrl = QUrl(SignInPageUrl());
-    m_page = new LoginWebPage(base, m_profile, m_webView);
+    m_page = new LoginWebPage(m_serviceBase, m_profile, m_webView);
     m_page->load(m_signInUrl);
     m_webView->setPage(m_page);
 
@@ -455,6 +488,8 @@ void Login::on_getAccountHelpBtn_clicked()
 
 bool Login::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Expose && watched == windowHandle() && !m_webView && windowHandle()->isExposed())
+        return PaintThenCreateWebView(watched, event);
     if (event->type() == QEvent::Enter) {
         if (watched == m_plPageBtn) {
             m_stackedWidget->setCurrentIndex(0);

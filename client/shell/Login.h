@@ -12,10 +12,12 @@ class HowGetAccountDlg;
 class IdentifyingCode;
 class LoginWebPage;
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMouseEvent;
 class QPushButton;
+class QShowEvent;
 class QStackedWidget;
 class QWebChannel;
 class QWebEngineProfile;
@@ -31,6 +33,12 @@ class WebText;
 // sign-in, 3 after the close button and 0 when rejected (Escape). After 1 and 2
 // IsStudent() and Institutions() hold what the web service returned; after any
 // other result they stay false and empty.
+//
+// The web view "PlWebPage" (and with it the browser engine, whose start blocks
+// the GUI thread) is created right after the dialog's first paint on screen,
+// within the window's first expose, in its place on page 0: the form is on
+// screen at once and the account page works while the sign-in page is still
+// starting. A dialog that is never shown starts no engine.
 class Login : public FramelessDialog {
     Q_OBJECT
 public:
@@ -54,9 +62,12 @@ private slots:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void SetupForm();
+    bool PaintThenCreateWebView(QObject* window, QEvent* expose);
+    void CreateWebView();
     void SetupWebPage();
     void FillRememberedAccount();
     void ShowError(const QString& text);
@@ -65,6 +76,7 @@ private:
     QPushButton* m_plPageBtn = nullptr;
     QPushButton* m_accountPswPageBtn = nullptr;
     QStackedWidget* m_stackedWidget = nullptr;
+    QGridLayout* m_webPageGrid = nullptr;
     QWebEngineView* m_webView = nullptr;
     QLineEdit* m_inputAccountEdit = nullptr;
     QLineEdit* m_inputPswEdit = nullptr;
@@ -78,6 +90,8 @@ private:
     QWebChannel* m_channel = nullptr;
     WebText* m_webText = nullptr;
     LoginWebPage* m_page = nullptr;
+    // Read at construction, like the rest of the settings the dialog uses.
+    QUrl m_serviceBase;
     QUrl m_signInUrl;
 
     bool m_isStudent = false;

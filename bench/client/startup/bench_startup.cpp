@@ -1,7 +1,9 @@
 // Start-up figures of the Classvue client against the school stand-in:
 //  - process start to the sign-in dialog shown (its first visible X window, found
 //    with xdotool) and to the sign-in page loaded (the page's first request for
-//    its answer, which its script sends once the document has run);
+//    its answer, which its script sends once the document has run); beside them,
+//    run for run, the same two figures of a bare Qt program showing a dialog with
+//    one web view on the same page (bench_startup_bare_webview), the baseline;
 //  - resident memory (VmRSS) of a process holding the main window built from the
 //    demo data of the first demo student, before and after the window is shown;
 //  - from that main window, through the program's lesson-entry glue: a click on a
@@ -16,7 +18,8 @@
 // Memory is given as summed VmRSS and as summed Pss (shared pages split between
 // the processes that map them; the sum of VmRSS counts the browser engine's and
 // the media player's libraries once per process).
-// Prints the figures; asserts nothing about them.
+// Prints the figures; asserts nothing about them. Arguments: [runs] [start]; with
+// "start" only the start-up figures are measured.
 #include "AppLessonWindows.h"
 #include "BareVlcPlayer.h"
 #include "Classvue.h"
@@ -48,6 +51,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -193,7 +197,10 @@ struct StartTimes {
     qint64 pageMs = -1;
 };
 
-StartTimes MeasureStart(school::SchoolStandin& school, bool haveXdotool)
+// Starts the program with a fresh user data folder and the school stand-in as its
+// web service and measures until both figures are in; then kills it.
+StartTimes MeasureStart(school::SchoolStandin& school, bool haveXdotool, const QString& path,
+                        const QStringList& arguments)
 {
     StartTimes times;
     QTemporaryDir dataHome;
@@ -212,7 +219,7 @@ StartTimes MeasureStart(school::SchoolStandin& school, bool haveXdotool)
 
     QElapsedTimer clock;
     clock.start();
-    program.start(QStringLiteral(CLASSVUE_PROGRAM), QStringList());
+    program.start(path, arguments);
     if (!program.waitForStarted(10000))
         return times;
     const qint64 pid = program.processId();
@@ -239,6 +246,19 @@ qint64 Median(std::vector<qint64> values)
     return values[values.size() / 2];
 }
 
+// "<median> ms (<min>-<max>)" of the measured values.
+std::string MedianAndSpread(std::vector<qint64> values)
+{
+    values.erase(std::remove(values.begin(), values.end(), -1), values.end());
+    if (values.empty())
+        return "not measured";
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    char text[96];
+    std::snprintf(text, sizeof text, "%lld ms (%lld-%lld)", static_cast<long long>(Median(values)),
+                  static_cast<long long>(*least), static_cast<long long>(*most));
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -248,6 +268,7 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    const bool startOnly = argc > 2 && QLatin1String(argv[2]) == QLatin1String("start");
 
     school::SchoolStandin school;
     if (!school.start(0)) {
@@ -256,18 +277,40 @@ int main(int argc, char** argv)
     }
     const bool haveXdotool = !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
 
+    // The client and the bare web-view dialog take turns, in alternating order, so
+    // that both meet the same load of the machine.
+    const QString signInPage = school.baseUrl() + QStringLiteral("/wap/plLogin");
     std::vector<qint64> dialog;
     std::vector<qint64> page;
+    std::vector<qint64> bareDialog;
+    std::vector<qint64> barePage;
     for (int i = 0; i < runs; ++i) {
-        const StartTimes t = MeasureStart(school, haveXdotool);
-        dialog.push_back(t.dialogMs);
-        page.push_back(t.pageMs);
-        std::printf("run %d: sign-in dialog shown %lld ms, sign-in page loaded %lld ms\n", i + 1,
-                    static_cast<long long>(t.dialogMs), static_cast<long long>(t.pageMs));
+        StartTimes client;
+        StartTimes bare;
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (i % 2 == 0))
+                client = MeasureStart(school, haveXdotool, QStringLiteral(CLASSVUE_PROGRAM), {});
+            else
+                bare = MeasureStart(school, haveXdotool, QStringLiteral(BARE_WEBVIEW_PROGRAM), {signInPage});
+        }
+        dialog.push_back(client.dialogMs);
+        page.push_back(client.pageMs);
+        bareDialog.push_back(bare.dialogMs);
+        barePage.push_back(bare.pageMs);
+        std::printf("run %d: sign-in dialog shown %lld ms, sign-in page loaded %lld ms; bare web-view dialog shown "
+                    "%lld ms, its page loaded %lld ms\n",
+                    i + 1, static_cast<long long>(client.dialogMs), static_cast<long long>(client.pageMs),
+                    static_cast<long long>(bare.dialogMs), static_cast<long long>(bare.pageMs));
     }
-    std::printf("median of %d runs: sign-in dialog shown %lld ms, sign-in page loaded %lld ms%s\n", runs,
-                static_cast<long long>(Median(dialog)), static_cast<long long>(Median(page)),
+    std::printf("median (least-most) of %d runs: sign-in dialog shown %s, sign-in page loaded %s%s\n", runs,
+                MedianAndSpread(dialog).c_str(), MedianAndSpread(page).c_str(),
                 haveXdotool ? "" : " (no xdotool: dialog time not measured)");
+    std::printf("median (least-most) of %d runs: bare web-view dialog shown %s, its page loaded %s\n", runs,
+                MedianAndSpread(bareDialog).c_str(), MedianAndSpread(barePage).c_str());
+    if (startOnly) {
+        school.stop();
+        return 0;
+    }
 
     // The main window with the demo data, in this process.
     QTemporaryDir dataHome;

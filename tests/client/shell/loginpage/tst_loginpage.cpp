@@ -1,5 +1,6 @@
 // The sign-in dialog's web page in a real window under the X server, against the
-// school stand-in's sign-in page: the page's answer reaches the dialog through the
+// school stand-in's sign-in page: the form is on screen and works before the web
+// view starts the browser engine, the page's answer reaches the dialog through the
 // channel object "content", and no other page can sign the student in.
 #include "Login.h"
 #include "SettingsStore.h"
@@ -8,9 +9,13 @@
 #include "http/HttpServer.h"
 #include "web/WebPaths.h"
 
+#include <QCursor>
 #include <QGraphicsDropShadowEffect>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QWebEnginePage>
@@ -27,6 +32,8 @@ namespace {
 constexpr int kPageTimeoutMs = 30000;
 
 const QString kSignInPath = QString::fromLatin1(school::paths::kSignInPage);
+// What the sign-in page's script asks for once the page has run.
+const QString kAnswerPath = kSignInPath + QStringLiteral("/answer");
 
 QWebEngineView* ViewOf(Login& dlg)
 {
@@ -73,6 +80,39 @@ bool WaitForLoad(QWebEngineView* view, const QUrl& url)
         kPageTimeoutMs);
 }
 
+// Notes, at the first paint of the watched dialog, whether its web view exists.
+class FirstPaintProbe : public QObject {
+public:
+    explicit FirstPaintProbe(Login& dlg) : m_dlg(dlg) { dlg.installEventFilter(this); }
+
+    bool painted = false;
+    bool viewAtFirstPaint = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_dlg && event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            viewAtFirstPaint = ViewOf(m_dlg) != nullptr;
+        }
+        return false;
+    }
+
+private:
+    Login& m_dlg;
+};
+
+// The share of dark pixels (the QR code's modules, text), every second pixel read.
+double DarkShare(const QImage& image)
+{
+    int dark = 0;
+    int all = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2, ++all)
+            dark += image.pixelColor(x, y).value() < 100;
+    return all ? dark / double(all) : 0;
+}
+
 }  // namespace
 
 class TestLoginPage : public QObject {
@@ -81,6 +121,8 @@ private slots:
     void initTestCase();
     void init();
 
+    void formIsUpAndWorksBeforeTheSignInPage();
+    void signInPageAppearsInItsPlaceOnScreen();
     void pageIsSetUpAsTheServiceExpects();
     void pageUrlIsTheEndpointsOwnWhateverTheBaseEndsWith();
     void answerEndsDialogWithOne_data();
@@ -110,6 +152,76 @@ void TestLoginPage::init()
     m_school.signInPage().clearAnswer();
     m_school.http().clearRequests();
     m_foreign.clearRequests();
+}
+
+// The form comes before the browser engine: building the dialog makes no web view,
+// its first paint finds none, and while the sign-in page is still on its way (the
+// service holds it) the account page signs in.
+void TestLoginPage::formIsUpAndWorksBeforeTheSignInPage()
+{
+    const school::DemoData demo = m_school.web().demoData();
+    const auto& account = demo.accounts.first();
+    SaveAccountInfo(account.phone, account.password, true);  // remembered: no picture code
+    m_school.http().holdAnswer(kSignInPath);
+    const auto release = qScopeGuard([this] {
+        m_school.http().clearScript(kSignInPath);
+        SaveAccountInfo(QString(), QString(), false);
+        // Off the tabs, or the next dialog opens on the page under the pointer.
+        QCursor::setPos(0, 0);
+    });
+
+    Login dlg;
+    QVERIFY(!ViewOf(dlg));
+    FirstPaintProbe probe(dlg);
+    QSignalSpy finished(&dlg, &QDialog::finished);
+    dlg.open();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTRY_VERIFY(probe.painted);
+    QVERIFY(!probe.viewAtFirstPaint);
+
+    // The view came after the paint and asks for the page, which does not come.
+    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(kSignInPath) >= 1, kPageTimeoutMs);
+    QVERIFY(ViewOf(dlg));
+
+    auto* pages = dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
+    auto* accountTab = dlg.findChild<QPushButton*>(QStringLiteral("AccountPswPageBtn"));
+    QTest::mouseMove(&dlg, QPoint(5, 300));
+    QTest::mouseMove(accountTab, accountTab->rect().center());
+    QTRY_COMPARE(pages->currentIndex(), 1);
+    QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("loginBtn")), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
+    QCOMPARE(finished.first().first().toInt(), 2);
+    QVERIFY(dlg.IsStudent());
+    QCOMPARE(int(dlg.Institutions().size()), demo.students.at(account.student).institutions.size());
+    QCOMPARE(m_school.http().requestCount(kAnswerPath), 0);
+}
+
+// The late view takes page 0's place at once and the loaded page is on screen
+// there (read from the X server, not from the widgets).
+void TestLoginPage::signInPageAppearsInItsPlaceOnScreen()
+{
+    Login dlg;
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+    QTRY_VERIFY_WITH_TIMEOUT(ViewOf(dlg), kPageTimeoutMs);
+    QWebEngineView* view = ViewOf(dlg);
+    QWidget* webPage = dlg.findChild<QWidget*>(QStringLiteral("WebPage"));
+    QCOMPARE(view->parentWidget(), webPage);
+    QTRY_COMPARE(view->geometry(), webPage->layout()->contentsRect());
+    QVERIFY(view->isVisible());
+
+    const QRect onDialog(view->mapTo(&dlg, QPoint(0, 0)), view->size());
+    QVERIFY(WaitForLoad(view, QUrl(m_school.baseUrl() + kSignInPath)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(kAnswerPath) >= 1, kPageTimeoutMs);
+    const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    const auto saveScreen = qScopeGuard(
+        [&] { dlg.screen()->grabWindow(dlg.winId()).save(folder + QStringLiteral("/Login-qr-screen.png")); });
+    QTRY_VERIFY_WITH_TIMEOUT(DarkShare(dlg.screen()->grabWindow(dlg.winId(), onDialog.x(), onDialog.y(),
+                                                                  onDialog.width(), onDialog.height())
+                                           .toImage()) > 0.02,
+                             kPageTimeoutMs);
 }
 
 // The view loads the sign-in page with the profile "LoginProfile", whose script
