@@ -147,7 +147,10 @@ void WireClientTest::serviceThatDoesNotReadHoldsUpNoSender()
 
     if (overflow) {
         QVERIFY(accepted < frames);
-        QVERIFY(accepted * frame.size() >= wire::WireClient::kMaxQueuedBytes);
+        // Refused only when the refused frame would have taken the queue past its
+        // bound: the frames accepted before it (some perhaps still queued, if the
+        // writer had not started yet) and it, with their 4-byte length prefixes.
+        QVERIFY((accepted + 1) * (frame.size() + sizeof(std::uint32_t)) > wire::WireClient::kMaxQueuedBytes);
         QTRY_COMPARE(closed.load(), 1);
         QVERIFY(closedConnected);
         QVERIFY(!client.Send("after the overflow"));
