@@ -280,7 +280,7 @@ ClassroomReply ChatRooms::Send(std::uint64_t connection, const Json::Value& requ
         reply = Code(kNotFound, "not in a room");
     } else if (!message.isObject()) {
         reply = Code(kInvalid, "no message");
-    } else if (StringBytes(message, "msg_attach") > kMaxAttachmentBytes) {
+    } else if (StringBytes(message, "msg_attach") > maxAttachmentBytes_) {
         reply = Code(kInvalid, "message too large");
         // The refused attachment is not sent back.
         reply.data = Json::Value(Json::objectValue);
@@ -318,7 +318,7 @@ int ChatRooms::Post(std::int64_t roomId, const std::string& fromAccount, int typ
         return kMemberMuted;
     if (room->muted && fromAccount != room->creator)
         return kRoomMuted;
-    if (attachment.size() > kMaxAttachmentBytes)
+    if (attachment.size() > maxAttachmentBytes_)
         return kInvalid;
     Json::Value message(Json::objectValue);
     message["room_id"] = Json::Int64(roomId);

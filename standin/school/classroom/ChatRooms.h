@@ -22,7 +22,7 @@ namespace classroom {
 // receives is kept in an inbox.
 //
 // What a room keeps is bounded: a message's attachment above kMaxAttachmentBytes
-// is refused (414, nothing stored or sent); the history keeps the newest
+// (or the limit set with SetMaxAttachmentBytes) is refused (414, nothing stored or sent); the history keeps the newest
 // kHistoryKept messages within kHistoryBytesKept, and each inbox the newest
 // kInboxKept frames within kInboxBytesKept.
 class ChatRooms {
@@ -35,6 +35,8 @@ public:
 
     // The application key clients must log in with.
     void SetAppKey(const std::string& appKey) { appKey_ = appKey; }
+    // The largest attachment a message may carry (kMaxAttachmentBytes by default).
+    void SetMaxAttachmentBytes(std::size_t bytes) { maxAttachmentBytes_ = bytes; }
     // Registers (or re-keys) an account; returns the token.
     std::string MakeToken(const std::string& account);
     void SetToken(const std::string& account, const std::string& token) { tokens_[account] = token; }
@@ -128,6 +130,8 @@ private:
     const Room* FindRoom(std::int64_t roomId) const;
 
     std::string appKey_;
+    std::size_t maxAttachmentBytes_ = kMaxAttachmentBytes;
+
     std::map<std::string, std::string> tokens_;          // account -> token
     std::map<std::uint64_t, Client> clients_;            // logged-in client connections
     std::map<std::uint64_t, Entry> entries_;             // chat-room connections

@@ -584,6 +584,12 @@ void ClassroomService::LeaveChatRoomAs(std::int64_t roomId, const std::string& a
     impl_->Flush(out);
 }
 
+void ClassroomService::SetChatMessageLimit(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->chat.SetMaxAttachmentBytes(bytes);
+}
+
 int ClassroomService::PostChatMessage(std::int64_t roomId, const std::string& fromAccount, int type,
                                       const std::string& attachment)
 {

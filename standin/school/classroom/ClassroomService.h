@@ -145,6 +145,9 @@ public:
     // 64 KiB, which members' sends get too). A room's history keeps the newest
     // 1000 messages within 4 MiB.
     int PostChatMessage(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment);
+    // Another chat service may let larger messages through: the largest attachment
+    // accepted from now on, by members and PostChatMessage alike.
+    void SetChatMessageLimit(std::size_t bytes);
     void MuteChatMember(std::int64_t roomId, const std::string& account, bool muted);
     // The whole room muted by the teacher: every post but the creator's is
     // answered with 13006 (room muted).

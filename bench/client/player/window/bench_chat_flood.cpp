@@ -185,6 +185,9 @@ int main(int argc, char** argv)
     }
     classroom::ClassroomService& service = standin.classroom();
     service.SetChatAppKey("0123456789abcdef0123456789abcdef");
+    // The flood's long texts are larger than the stand-in lets through by default:
+    // the bench plays a chat service that passes them on.
+    service.SetChatMessageLimit(1024 * 1024);
     qputenv("CLASSVUE_WEB_BASE_URL", standin.baseUrl().toUtf8());
     qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin.classroomAddress().toUtf8());
     service.EnterChatRoomAs(kRoom, kFlooder, "刷屏同学");

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
@@ -294,6 +295,9 @@ void TestVideoPlayerChat::chatFloodKeepsTheNewestLinesAndFollowsThem()
     // A classmate whose name would read reversed floods the room, ending with one
     // text of 100,000 characters without a blank.
     service.EnterChatRoomAs(kRoom1002, "stu_flood", "刷屏\u202E同学");
+    // A chat service that lets a text larger than the stand-in's default (64 KiB) through.
+    service.SetChatMessageLimit(1024 * 1024);
+    const auto restoreLimit = qScopeGuard([&service] { service.SetChatMessageLimit(64 * 1024); });
     constexpr int kFlood = BoundedChatList::kMaxRows + 100;
     for (int i = 0; i < kFlood; ++i)
         QCOMPARE(service.PostChatMessage(kRoom1002, "stu_flood", 0, "刷屏 " + std::to_string(i)), 200);
