@@ -8,9 +8,11 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -19,19 +21,38 @@ namespace classroom {
 
 namespace {
 
+using Event = ConnectionEventLog::Event;
+
 constexpr std::size_t kReadChunkBytes = 16 * 1024;
+// A reader that held more than this for a frame gives the buffers back once the
+// frame is done, and the heap's free pages go back to the system when it ends.
+constexpr std::size_t kKeptBufferBytes = 256 * 1024;
 
 struct Pending {
     std::string bytes;
     bool closeAfter = false;
 };
 
+long long MillisecondsLeft(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point deadline)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+}
+
+// Freed heap memory stays resident until the allocator is asked to give it back:
+// after a connection that held large frames ends, it is.
+void ReturnFreedMemory()
+{
+    ::malloc_trim(0);
+}
+
 }  // namespace
 
 struct ClassroomListener::Connection {
     int fd = -1;
     std::chrono::steady_clock::time_point accepted;
-    std::atomic<bool> admitted {false};
+    std::atomic<bool> admitted {false};  // set under the listener's mutex
+    std::atomic<bool> ended {false};     // set under the listener's mutex: ended from outside its reader
+    std::size_t unfinished = 0;          // listener's mutex: its bytes counted in unfinishedBytes_
     std::thread reader;  // owns the writer: joins it before it ends
     std::thread writer;
     std::mutex mutex;  // guards the queue and ending; fd stays open while ending is false
@@ -75,6 +96,7 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = false;
+        unfinishedBytes_ = 0;
     }
     acceptor_ = std::thread(&ClassroomListener::AcceptLoop, this);
     return true;
@@ -120,6 +142,7 @@ void ClassroomListener::Stop()
     }
     for (std::thread& reader : late)
         reader.join();
+    events_.Flush();
 }
 
 void ClassroomListener::AcceptLoop()
@@ -144,8 +167,7 @@ void ClassroomListener::AcceptLoop()
             ::close(fd);
             return;
         }
-        if (connections_.size() >= limits_.maxConnections) {
-            std::fprintf(stderr, "[classroom] %zu connections open; a new one is refused\n", connections_.size());
+        if (!MakeRoomLocked()) {
             ::close(fd);
             continue;
         }
@@ -159,48 +181,155 @@ void ClassroomListener::AcceptLoop()
     }
 }
 
+bool ClassroomListener::MakeRoomLocked()
+{
+    std::size_t open = 0;
+    std::size_t notSignedIn = 0;
+    Connection* oldestNotSignedIn = nullptr;  // ids grow with time: the first one found
+    for (const auto& entry : connections_) {
+        Connection& connection = *entry.second;
+        if (connection.ended)
+            continue;
+        ++open;
+        if (!connection.admitted) {
+            ++notSignedIn;
+            if (oldestNotSignedIn == nullptr)
+                oldestNotSignedIn = &connection;
+        }
+    }
+    const std::size_t maxNotSignedIn =
+        std::max<std::size_t>(1, std::min(limits_.maxUnsignedConnections, limits_.maxConnections));
+    if (open < limits_.maxConnections && notSignedIn < maxNotSignedIn)
+        return true;
+    // The new connection has as much right to try as the oldest that has not signed
+    // in yet, which had its chance: that one goes. Signed-in members are never ended
+    // for a newcomer.
+    if (oldestNotSignedIn == nullptr) {
+        events_.Count(Event::Refused);
+        return false;
+    }
+    EndLocked(*oldestNotSignedIn);
+    events_.Count(Event::DroppedForNewer);
+    return true;
+}
+
+void ClassroomListener::EndLocked(Connection& connection)
+{
+    connection.ended = true;
+    unfinishedBytes_ -= connection.unfinished;
+    connection.unfinished = 0;
+    ::shutdown(connection.fd, SHUT_RDWR);  // open while listed; its reader sees the end and finishes
+}
+
+bool ClassroomListener::Account(Connection& connection, std::size_t unfinished)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (connection.ended)
+        return false;
+    unfinishedBytes_ -= connection.unfinished;
+    connection.unfinished = 0;
+    while (unfinishedBytes_ + unfinished > limits_.maxBufferedBytes) {
+        // The connection holding the most goes, so that one holding a large frame
+        // that never ends cannot keep out the frames of everybody else.
+        Connection* largest = nullptr;
+        for (const auto& entry : connections_) {
+            Connection& other = *entry.second;
+            if (&other != &connection && !other.ended && (largest == nullptr || other.unfinished > largest->unfinished))
+                largest = &other;
+        }
+        events_.Count(Event::FrameMemoryFull);
+        if (largest == nullptr || largest->unfinished <= unfinished) {
+            connection.ended = true;
+            return false;
+        }
+        EndLocked(*largest);
+    }
+    connection.unfinished = unfinished;
+    unfinishedBytes_ += unfinished;
+    return true;
+}
+
 void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> connection)
 {
     using namespace std::chrono;
-    const steady_clock::time_point deadline = connection->accepted + limits_.signInTimeout;
-    wire::FrameDecoder decoder;
-    char chunk[kReadChunkBytes];
-    std::string payload;
-    for (;;) {
-        if (!connection->admitted) {
-            // Until it signs in, a connection waits for bytes only as long as its
-            // sign-in time-out has left.
+    const steady_clock::time_point signInDeadline = connection->accepted + limits_.signInTimeout;
+    steady_clock::time_point lastByte = steady_clock::now();
+    std::size_t largestHeld = 0;  // since the buffers were last given back
+    bool heldLargeFrames = false;
+    {
+        wire::FrameDecoder decoder;
+        std::string payload;
+        std::size_t accounted = 0;  // unfinished bytes last counted for the connection
+        char chunk[kReadChunkBytes];
+        while (!connection->ended) {
+            // Bytes are waited for only as long as the sign-in time-out (until the
+            // connection signs in) and the stall time-out (while a frame is
+            // unfinished) have left.
             const steady_clock::time_point now = steady_clock::now();
-            if (now >= deadline) {
-                std::fprintf(stderr, "[classroom] connection %llu did not sign in within %lld ms; ended\n",
-                             static_cast<unsigned long long>(id),
-                             static_cast<long long>(limits_.signInTimeout.count()));
-                break;
+            long long waitMs = -1;
+            if (!connection->admitted) {
+                if (now >= signInDeadline) {
+                    events_.Count(Event::SignInTimedOut);
+                    break;
+                }
+                waitMs = MillisecondsLeft(now, signInDeadline);
             }
-            const long long left = duration_cast<milliseconds>(deadline - now).count() + 1;
+            if (decoder.Buffered() > 0) {
+                const steady_clock::time_point stallDeadline = lastByte + limits_.frameStallTimeout;
+                if (now >= stallDeadline) {
+                    events_.Count(Event::FrameStalled);
+                    break;
+                }
+                const long long left = MillisecondsLeft(now, stallDeadline);
+                waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+            }
             pollfd waiting {connection->fd, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60000)));
+            const int ready = ::poll(&waiting, 1, waitMs < 0 ? -1 : static_cast<int>(std::min<long long>(waitMs, 60000)));
             if (ready == 0 || (ready < 0 && errno == EINTR))
                 continue;
             if (ready < 0)
                 break;
+            const ssize_t n = ::recv(connection->fd, chunk, sizeof chunk, 0);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                break;
+            }
+            lastByte = steady_clock::now();
+            decoder.Feed(chunk, static_cast<std::size_t>(n));
+            largestHeld = std::max(largestHeld, decoder.Buffered());
+            while (decoder.Next(payload))
+                onFrame_(id, payload);
+            if (decoder.Broken()) {
+                events_.Count(Event::FrameTooLarge);
+                break;
+            }
+            const std::size_t unfinished = decoder.Buffered();
+            if (!connection->admitted && unfinished > limits_.maxUnsignedFrameBytes) {
+                events_.Count(Event::UnsignedFrameTooLarge);
+                break;
+            }
+            if (unfinished != accounted) {
+                if (!Account(*connection, unfinished))
+                    break;
+                accounted = unfinished;
+            }
+            if (unfinished == 0 && largestHeld > kKeptBufferBytes) {
+                // The buffers keep the capacity of the largest frame; let it go.
+                decoder = wire::FrameDecoder();
+                std::string().swap(payload);
+                largestHeld = 0;
+                heldLargeFrames = true;
+            }
         }
-        const ssize_t n = ::recv(connection->fd, chunk, sizeof chunk, 0);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        decoder.Feed(chunk, static_cast<std::size_t>(n));
-        while (decoder.Next(payload))
-            onFrame_(id, payload);
-        if (decoder.Broken()) {
-            std::fprintf(stderr, "[classroom] connection %llu announced a frame over %u bytes; ended\n",
-                         static_cast<unsigned long long>(id), unsigned(wire::kMaxFrameBytes));
-            break;
-        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        connection->ended = true;  // going: no newcomer needs to end it, its bytes count no more
+        unfinishedBytes_ -= connection->unfinished;
+        connection->unfinished = 0;
     }
     {
         std::lock_guard<std::mutex> lock(connection->mutex);
@@ -222,6 +351,8 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
             connections_.erase(found);
         }
     }
+    if (heldLargeFrames || largestHeld > kKeptBufferBytes)
+        ReturnFreedMemory();
     if (owned)
         onClose_(id);
 }
@@ -301,7 +432,12 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
 bool ClassroomListener::Send(std::uint64_t id, const std::string& payload)
 {
     std::string frame = wire::EncodeFrame(payload);
-    return !frame.empty() && Queue(id, std::move(frame), false);
+    if (frame.empty()) {
+        std::fprintf(stderr, "[classroom] a frame of %zu bytes for connection %llu is over the frame limit; not sent\n",
+                     payload.size(), static_cast<unsigned long long>(id));
+        return false;
+    }
+    return Queue(id, std::move(frame), false);
 }
 
 void ClassroomListener::Close(std::uint64_t id)
@@ -311,8 +447,10 @@ void ClassroomListener::Close(std::uint64_t id)
 
 void ClassroomListener::Admit(std::uint64_t id)
 {
-    if (const std::shared_ptr<Connection> connection = Find(id))
-        connection->admitted = true;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto found = connections_.find(id);
+    if (found != connections_.end())
+        found->second->admitted = true;
 }
 
 }  // namespace classroom

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClassroomLimits.h"
+#include "ConnectionEventLog.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -18,7 +19,11 @@ namespace classroom {
 // The classroom service's TCP side: listens on 127.0.0.1, runs one reader thread
 // per connection that hands every frame to the frame handler with the connection's
 // id, and one writer thread per connection that writes its outgoing queue, so that
-// no sender ever waits for a peer that does not read.
+// no sender ever waits for a peer that does not read. It keeps the limits it was
+// started with: places for connections (fewer for those not signed in), the
+// sign-in time-out, the bytes of unfinished frames held for all connections and
+// how long such a frame may stall; what it refuses or ends for them is counted in
+// one log line a second.
 class ClassroomListener {
 public:
     // Handlers run on the connection's reader thread.
@@ -59,6 +64,12 @@ private:
     struct Connection;
 
     void AcceptLoop();
+    // Makes room for a new connection: false when every place is taken by signed-in members.
+    bool MakeRoomLocked();
+    // Ends a connection from outside its reader; its unfinished frame stops counting.
+    void EndLocked(Connection& connection);
+    // The connection now holds unfinished bytes; false when it must end for them.
+    bool Account(Connection& connection, std::size_t unfinished);
     void ReadLoop(std::uint64_t id, std::shared_ptr<Connection> connection);
     void WriteLoop(std::uint64_t id, std::shared_ptr<Connection> connection);
     bool Queue(std::uint64_t id, std::string bytes, bool closeAfter);
@@ -71,8 +82,10 @@ private:
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::thread acceptor_;
-    std::mutex mutex_;  // guards connections_, finishedReaders_, nextId_, stopping_
+    ConnectionEventLog events_;
+    std::mutex mutex_;  // guards connections_, finishedReaders_, nextId_, stopping_, unfinishedBytes_
     std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;
+    std::size_t unfinishedBytes_ = 0;  // held for unfinished frames by connections not ended
     std::vector<std::thread> finishedReaders_;
     std::uint64_t nextId_ = 1;
     bool stopping_ = false;
