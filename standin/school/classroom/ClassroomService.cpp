@@ -112,6 +112,7 @@ bool ClassroomService::Start(std::uint16_t port)
     {
         std::lock_guard<std::mutex> lock(impl->mutex);
         limits = impl->limits;
+        impl->chat.SetEnterTokenLifetime(limits.enterTokenLifetime);
     }
     const bool started = impl->listener.Start(
         port, limits, [impl](std::uint64_t connection, const std::string& payload) { impl->OnFrame(connection, payload); },
