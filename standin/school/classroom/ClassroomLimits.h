@@ -24,8 +24,8 @@ struct ClassroomLimits {
     // nothing waits.
     std::size_t maxQueuedBytes = 8u * 1024u * 1024u;
     // Bytes of unfinished frames held for all connections together. A connection
-    // whose bytes would go past it makes the connection holding the most end (which
-    // may be itself).
+    // whose bytes would go past it makes the connection whose unfinished frame is
+    // the oldest end (which may be itself) until its bytes fit.
     std::size_t maxBufferedBytes = 64u * 1024u * 1024u;
     // Bytes of an unfinished frame a connection that has not signed in may hold:
     // every sign-in request is far smaller.

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 namespace classroom {
 
@@ -45,14 +46,27 @@ void ReturnFreedMemory()
     ::malloc_trim(0);
 }
 
+// With one reader thread per connection the allocator spreads the frames' buffers
+// over many arenas, and by default it keeps tens of MB free at the top of each for
+// good (its thresholds rise with the largest block freed, and the trim above cannot
+// reach the tops of thread arenas). Fixed thresholds hand blocks of a MB and more
+// straight back to the system when freed and keep no large free tops. This applies
+// to the whole process, once.
+void BoundAllocatorRetention()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+}
+
 }  // namespace
 
 struct ClassroomListener::Connection {
     int fd = -1;
     std::chrono::steady_clock::time_point accepted;
     std::atomic<bool> admitted {false};  // set under the listener's mutex
-    std::atomic<bool> ended {false};     // set under the listener's mutex: ended from outside its reader
-    std::size_t unfinished = 0;          // listener's mutex: its bytes counted in unfinishedBytes_
+    std::atomic<bool> ended {false};     // set under frameMutex_: ended from outside its reader, or going
+    std::size_t unfinished = 0;          // frameMutex_: its bytes counted in unfinishedBytes_
+    std::chrono::steady_clock::time_point frameStarted;  // frameMutex_: when they began to come
     std::thread reader;  // owns the writer: joins it before it ends
     std::thread writer;
     std::mutex mutex;  // guards the queue and ending; fd stays open while ending is false
@@ -72,6 +86,7 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
 {
     if (listenFd_ >= 0)
         return false;
+    BoundAllocatorRetention();
     onFrame_ = std::move(onFrame);
     onClose_ = std::move(onClose);
     limits_ = limits;
@@ -96,6 +111,10 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        holders_.clear();
         unfinishedBytes_ = 0;
     }
     acceptor_ = std::thread(&ClassroomListener::AcceptLoop, this);
@@ -208,7 +227,10 @@ bool ClassroomListener::MakeRoomLocked()
         events_.Count(Event::Refused);
         return false;
     }
-    EndLocked(*oldestNotSignedIn);
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        EndLocked(*oldestNotSignedIn);
+    }
     events_.Count(Event::DroppedForNewer);
     return true;
 }
@@ -218,34 +240,43 @@ void ClassroomListener::EndLocked(Connection& connection)
     connection.ended = true;
     unfinishedBytes_ -= connection.unfinished;
     connection.unfinished = 0;
-    ::shutdown(connection.fd, SHUT_RDWR);  // open while listed; its reader sees the end and finishes
+    holders_.erase(&connection);
+    // Open while it is listed or holds bytes: its reader closes it only after
+    // leaving both. The reader sees the end and finishes.
+    ::shutdown(connection.fd, SHUT_RDWR);
 }
 
 bool ClassroomListener::Account(Connection& connection, std::size_t unfinished)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(frameMutex_);
     if (connection.ended)
         return false;
+    if (connection.unfinished == 0)
+        connection.frameStarted = std::chrono::steady_clock::now();
     unfinishedBytes_ -= connection.unfinished;
     connection.unfinished = 0;
+    holders_.erase(&connection);
     while (unfinishedBytes_ + unfinished > limits_.maxBufferedBytes) {
-        // The connection holding the most goes, so that one holding a large frame
-        // that never ends cannot keep out the frames of everybody else.
-        Connection* largest = nullptr;
-        for (const auto& entry : connections_) {
-            Connection& other = *entry.second;
-            if (&other != &connection && !other.ended && (largest == nullptr || other.unfinished > largest->unfinished))
-                largest = &other;
+        // The connection whose unfinished frame is the oldest goes (this one
+        // included): a frame a member is sending now finishes in moments, one held
+        // back on purpose only gets older.
+        Connection* oldest = nullptr;
+        for (Connection* holder : holders_) {
+            if (oldest == nullptr || holder->frameStarted < oldest->frameStarted)
+                oldest = holder;
         }
         events_.Count(Event::FrameMemoryFull);
-        if (largest == nullptr || largest->unfinished <= unfinished) {
+        if (oldest == nullptr || connection.frameStarted < oldest->frameStarted) {
             connection.ended = true;
             return false;
         }
-        EndLocked(*largest);
+        EndLocked(*oldest);
     }
-    connection.unfinished = unfinished;
-    unfinishedBytes_ += unfinished;
+    if (unfinished > 0) {
+        connection.unfinished = unfinished;
+        unfinishedBytes_ += unfinished;
+        holders_.insert(&connection);
+    }
     return true;
 }
 
@@ -326,10 +357,11 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
         }
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(frameMutex_);
         connection->ended = true;  // going: no newcomer needs to end it, its bytes count no more
         unfinishedBytes_ -= connection->unfinished;
         connection->unfinished = 0;
+        holders_.erase(connection.get());
     }
     {
         std::lock_guard<std::mutex> lock(connection->mutex);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -66,7 +67,8 @@ private:
     void AcceptLoop();
     // Makes room for a new connection: false when every place is taken by signed-in members.
     bool MakeRoomLocked();
-    // Ends a connection from outside its reader; its unfinished frame stops counting.
+    // Ends a connection from outside its reader (with frameMutex_ held); its
+    // unfinished frame stops counting.
     void EndLocked(Connection& connection);
     // The connection now holds unfinished bytes; false when it must end for them.
     bool Account(Connection& connection, std::size_t unfinished);
@@ -83,9 +85,12 @@ private:
     std::uint16_t port_ = 0;
     std::thread acceptor_;
     ConnectionEventLog events_;
-    std::mutex mutex_;  // guards connections_, finishedReaders_, nextId_, stopping_, unfinishedBytes_
+    std::mutex mutex_;  // guards connections_, finishedReaders_, nextId_, stopping_
     std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;
-    std::size_t unfinishedBytes_ = 0;  // held for unfinished frames by connections not ended
+    // Taken after mutex_ when both are needed; every reader takes it as its frames grow.
+    std::mutex frameMutex_;  // guards holders_, unfinishedBytes_ and the connections' counted bytes
+    std::set<Connection*> holders_;  // connections counting unfinished bytes, each listed until its reader ends
+    std::size_t unfinishedBytes_ = 0;
     std::vector<std::thread> finishedReaders_;
     std::uint64_t nextId_ = 1;
     bool stopping_ = false;
