@@ -38,7 +38,9 @@ public:
     ClassroomListener& operator=(const ClassroomListener&) = delete;
 
     // Binds 127.0.0.1:port (0 picks a free port) and starts accepting under the
-    // given limits. False when binding failed.
+    // given limits. False when binding failed. The first start fixes the process's
+    // allocator thresholds (blocks of 1 MB and more go straight back to the system
+    // when freed), so that the readers' large frame buffers do not stay resident.
     bool Start(std::uint16_t port, const ClassroomLimits& limits, FrameHandler onFrame, CloseHandler onClose);
 
     // The bound port, 0 when not started.
