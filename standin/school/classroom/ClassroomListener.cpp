@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <malloc.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -63,13 +64,14 @@ void BoundAllocatorRetention()
 struct ClassroomListener::Connection {
     int fd = -1;
     std::chrono::steady_clock::time_point accepted;
-    std::atomic<bool> admitted {false};  // set under the listener's mutex
+    std::atomic<bool> admitted {false};  // signed in
+    std::atomic<bool> spoke {false};     // has sent a whole frame
     std::atomic<bool> ended {false};     // set under frameMutex_: ended from outside its reader, or going
     std::size_t unfinished = 0;          // frameMutex_: its bytes counted in unfinishedBytes_
     std::chrono::steady_clock::time_point frameStarted;  // frameMutex_: when they began to come
     std::thread reader;  // owns the writer: joins it before it ends
-    std::thread writer;
-    std::mutex mutex;  // guards the queue and ending; fd stays open while ending is false
+    std::thread writer;  // started with the first frame queued
+    std::mutex mutex;  // guards the queue, ending and starting the writer; fd stays open while ending is false
     std::condition_variable wake;
     std::deque<Pending> queue;
     std::size_t queuedBytes = 0;
@@ -195,42 +197,52 @@ void ClassroomListener::AcceptLoop()
         connection->accepted = std::chrono::steady_clock::now();
         const std::uint64_t id = nextId_++;
         connections_[id] = connection;
-        connection->writer = std::thread(&ClassroomListener::WriteLoop, this, id, connection);
         connection->reader = std::thread(&ClassroomListener::ReadLoop, this, id, connection);
     }
 }
 
 bool ClassroomListener::MakeRoomLocked()
 {
+    // Of the connections not signed in, the one that goes for a newcomer is the
+    // oldest that has sent nothing at all, else the oldest holding part of a frame,
+    // else the oldest: one whose sign-in is on its way (sent, not yet read or being
+    // answered) goes last. Ids grow with time: the first found is the oldest.
+    std::lock_guard<std::mutex> lock(frameMutex_);
     std::size_t open = 0;
     std::size_t notSignedIn = 0;
-    Connection* oldestNotSignedIn = nullptr;  // ids grow with time: the first one found
+    Connection* oldest = nullptr;
+    Connection* oldestSilent = nullptr;
+    Connection* oldestHolding = nullptr;
     for (const auto& entry : connections_) {
         Connection& connection = *entry.second;
         if (connection.ended)
             continue;
         ++open;
-        if (!connection.admitted) {
-            ++notSignedIn;
-            if (oldestNotSignedIn == nullptr)
-                oldestNotSignedIn = &connection;
+        if (connection.admitted)
+            continue;
+        ++notSignedIn;
+        if (oldest == nullptr)
+            oldest = &connection;
+        if (oldestHolding == nullptr && connection.unfinished > 0)
+            oldestHolding = &connection;
+        if (oldestSilent == nullptr && !connection.spoke && connection.unfinished == 0) {
+            int waiting = 0;
+            if (::ioctl(connection.fd, FIONREAD, &waiting) == 0 && waiting == 0)
+                oldestSilent = &connection;
         }
     }
     const std::size_t maxNotSignedIn =
         std::max<std::size_t>(1, std::min(limits_.maxUnsignedConnections, limits_.maxConnections));
     if (open < limits_.maxConnections && notSignedIn < maxNotSignedIn)
         return true;
-    // The new connection has as much right to try as the oldest that has not signed
-    // in yet, which had its chance: that one goes. Signed-in members are never ended
-    // for a newcomer.
-    if (oldestNotSignedIn == nullptr) {
+    // The new connection has as much right to try as one that had its chance.
+    // Signed-in members are never ended for a newcomer.
+    Connection* leaving = oldestSilent != nullptr ? oldestSilent : oldestHolding != nullptr ? oldestHolding : oldest;
+    if (leaving == nullptr) {
         events_.Count(Event::Refused);
         return false;
     }
-    {
-        std::lock_guard<std::mutex> lock(frameMutex_);
-        EndLocked(*oldestNotSignedIn);
-    }
+    EndLocked(*leaving);
     events_.Count(Event::DroppedForNewer);
     return true;
 }
@@ -315,7 +327,8 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
                 waitMs = waitMs < 0 ? left : std::min(waitMs, left);
             }
             pollfd waiting {connection->fd, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, waitMs < 0 ? -1 : static_cast<int>(std::min<long long>(waitMs, 60000)));
+            const int timeout = waitMs < 0 ? -1 : static_cast<int>(std::min<long long>(waitMs, 60000));
+            const int ready = ::poll(&waiting, 1, timeout);
             if (ready == 0 || (ready < 0 && errno == EINTR))
                 continue;
             if (ready < 0)
@@ -331,8 +344,11 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
             lastByte = steady_clock::now();
             decoder.Feed(chunk, static_cast<std::size_t>(n));
             largestHeld = std::max(largestHeld, decoder.Buffered());
-            while (decoder.Next(payload))
-                onFrame_(id, payload);
+            while (decoder.Next(payload)) {
+                connection->spoke = true;
+                if (onFrame_(id, payload))
+                    connection->admitted = true;
+            }
             if (decoder.Broken()) {
                 events_.Count(Event::FrameTooLarge);
                 break;
@@ -369,7 +385,8 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
         connection->wake.notify_all();
         ::shutdown(connection->fd, SHUT_RDWR);  // a writer blocked in send returns
     }
-    connection->writer.join();
+    if (connection->writer.joinable())  // no writer starts once ending is set
+        connection->writer.join();
     bool owned = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -457,6 +474,8 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
     }
     connection->queuedBytes += bytes.size();
     connection->queue.push_back(Pending {std::move(bytes), closeAfter});
+    if (!connection->writer.joinable())
+        connection->writer = std::thread(&ClassroomListener::WriteLoop, this, id, connection);
     connection->wake.notify_all();
     return true;
 }
@@ -475,14 +494,6 @@ bool ClassroomListener::Send(std::uint64_t id, const std::string& payload)
 void ClassroomListener::Close(std::uint64_t id)
 {
     Queue(id, std::string(), true);
-}
-
-void ClassroomListener::Admit(std::uint64_t id)
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    const auto found = connections_.find(id);
-    if (found != connections_.end())
-        found->second->admitted = true;
 }
 
 }  // namespace classroom

@@ -19,16 +19,19 @@ namespace classroom {
 
 // The classroom service's TCP side: listens on 127.0.0.1, runs one reader thread
 // per connection that hands every frame to the frame handler with the connection's
-// id, and one writer thread per connection that writes its outgoing queue, so that
-// no sender ever waits for a peer that does not read. It keeps the limits it was
+// id, and, from the first frame queued for it, one writer thread per connection
+// that writes its outgoing queue, so that no sender ever waits for a peer that
+// does not read. It keeps the limits it was
 // started with: places for connections (fewer for those not signed in), the
 // sign-in time-out, the bytes of unfinished frames held for all connections and
 // how long such a frame may stall; what it refuses or ends for them is counted in
 // one log line a second.
 class ClassroomListener {
 public:
-    // Handlers run on the connection's reader thread.
-    using FrameHandler = std::function<void(std::uint64_t connection, const std::string& payload)>;
+    // Handlers run on the connection's reader thread. The frame handler returns
+    // whether the connection has signed in (so far or with this frame): from then on
+    // the sign-in time-out and the bounds of connections not signed in no longer apply.
+    using FrameHandler = std::function<bool(std::uint64_t connection, const std::string& payload)>;
     using CloseHandler = std::function<void(std::uint64_t connection)>;
 
     ClassroomListener() = default;
@@ -60,8 +63,6 @@ public:
     // handler runs on its reader thread).
     void Close(std::uint64_t connection);
 
-    // The connection has signed in: the sign-in time-out no longer applies to it.
-    void Admit(std::uint64_t connection);
 
 private:
     struct Connection;
