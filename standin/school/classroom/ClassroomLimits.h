@@ -23,9 +23,10 @@ struct ClassroomLimits {
     // and lets more pile up is disconnected. A single frame is always taken when
     // nothing waits.
     std::size_t maxQueuedBytes = 8u * 1024u * 1024u;
-    // Bytes of unfinished frames held for all connections together. A connection
-    // whose bytes would go past it makes the connection whose unfinished frame is
-    // the oldest end (which may be itself) until its bytes fit.
+    // Bytes of unfinished frames held for all connections together. While they are
+    // taken, a connection whose unfinished frame would grow is not read from (its
+    // peer's sending stops); after a second of that, connections holding older
+    // unfinished frames end to make room for it. The wait counts as a stall.
     std::size_t maxBufferedBytes = 64u * 1024u * 1024u;
     // Bytes of an unfinished frame a connection that has not signed in may hold:
     // every sign-in request is far smaller.

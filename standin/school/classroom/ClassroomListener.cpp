@@ -29,6 +29,10 @@ constexpr std::size_t kReadChunkBytes = 16 * 1024;
 // A reader that held more than this for a frame gives the buffers back once the
 // frame is done, and the heap's free pages go back to the system when it ends.
 constexpr std::size_t kKeptBufferBytes = 256 * 1024;
+// How often a frame waiting for the budget looks again, and how long it waits
+// before the oldest unfinished frame (if older than its own) makes room for it.
+constexpr long long kFullBudgetRetryMs = 20;
+constexpr std::chrono::milliseconds kFullBudgetPatience {1000};
 
 struct Pending {
     std::string bytes;
@@ -116,7 +120,6 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     }
     {
         std::lock_guard<std::mutex> lock(frameMutex_);
-        holders_.clear();
         unfinishedBytes_ = 0;
     }
     acceptor_ = std::thread(&ClassroomListener::AcceptLoop, this);
@@ -252,10 +255,7 @@ void ClassroomListener::EndLocked(Connection& connection)
     connection.ended = true;
     unfinishedBytes_ -= connection.unfinished;
     connection.unfinished = 0;
-    holders_.erase(&connection);
-    // Open while it is listed or holds bytes: its reader closes it only after
-    // leaving both. The reader sees the end and finishes.
-    ::shutdown(connection.fd, SHUT_RDWR);
+    ::shutdown(connection.fd, SHUT_RDWR);  // open while listed; its reader sees the end and finishes
 }
 
 bool ClassroomListener::Account(Connection& connection, std::size_t unfinished)
@@ -265,31 +265,37 @@ bool ClassroomListener::Account(Connection& connection, std::size_t unfinished)
         return false;
     if (connection.unfinished == 0)
         connection.frameStarted = std::chrono::steady_clock::now();
-    unfinishedBytes_ -= connection.unfinished;
-    connection.unfinished = 0;
-    holders_.erase(&connection);
-    while (unfinishedBytes_ + unfinished > limits_.maxBufferedBytes) {
-        // The connection whose unfinished frame is the oldest goes (this one
-        // included): a frame a member is sending now finishes in moments, one held
-        // back on purpose only gets older.
+    unfinishedBytes_ = unfinishedBytes_ - connection.unfinished + unfinished;
+    connection.unfinished = unfinished;
+    return true;
+}
+
+bool ClassroomListener::MakeFrameRoom(Connection& connection, std::size_t wanted)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> frameLock(frameMutex_);
+    while (unfinishedBytes_ - connection.unfinished + wanted > limits_.maxBufferedBytes) {
+        // A frame being sent now finishes in moments; one held back on purpose only
+        // gets older: the oldest goes, unless it is this one.
         Connection* oldest = nullptr;
-        for (Connection* holder : holders_) {
-            if (oldest == nullptr || holder->frameStarted < oldest->frameStarted)
-                oldest = holder;
+        for (const auto& entry : connections_) {
+            Connection& other = *entry.second;
+            if (&other != &connection && !other.ended && other.unfinished > 0
+                && (oldest == nullptr || other.frameStarted < oldest->frameStarted))
+                oldest = &other;
         }
-        events_.Count(Event::FrameMemoryFull);
-        if (oldest == nullptr || connection.frameStarted < oldest->frameStarted) {
-            connection.ended = true;
+        if (oldest == nullptr || !(oldest->frameStarted < connection.frameStarted))
             return false;
-        }
         EndLocked(*oldest);
-    }
-    if (unfinished > 0) {
-        connection.unfinished = unfinished;
-        unfinishedBytes_ += unfinished;
-        holders_.insert(&connection);
+        events_.Count(Event::FrameMemoryFull);
     }
     return true;
+}
+
+bool ClassroomListener::HasRoom(const Connection& connection, std::size_t wanted)
+{
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    return unfinishedBytes_ - connection.unfinished + wanted <= limits_.maxBufferedBytes;
 }
 
 void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> connection)
@@ -298,6 +304,7 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
     const steady_clock::time_point signInDeadline = connection->accepted + limits_.signInTimeout;
     steady_clock::time_point lastByte = steady_clock::now();
     std::size_t largestHeld = 0;  // since the buffers were last given back
+    steady_clock::time_point fullSince = lastByte;  // waiting for the budget since
     bool heldLargeFrames = false;
     {
         wire::FrameDecoder decoder;
@@ -317,22 +324,35 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
                 }
                 waitMs = MillisecondsLeft(now, signInDeadline);
             }
+            // While the unfinished frames of all connections fill their budget, a
+            // frame that would grow waits unread: its peer's sending stops in TCP.
+            // Waiting counts as stalling, so the budget frees as held frames end.
+            const std::size_t wanted = decoder.Buffered() + kReadChunkBytes;
+            bool full = decoder.Buffered() > 0 && !HasRoom(*connection, wanted);
+            if (!full)
+                fullSince = now;
+            else if (now - fullSince >= kFullBudgetPatience && MakeFrameRoom(*connection, wanted))
+                full = false;
             if (decoder.Buffered() > 0) {
                 const steady_clock::time_point stallDeadline = lastByte + limits_.frameStallTimeout;
                 if (now >= stallDeadline) {
-                    events_.Count(Event::FrameStalled);
+                    events_.Count(full ? Event::FrameMemoryFull : Event::FrameStalled);
                     break;
                 }
                 const long long left = MillisecondsLeft(now, stallDeadline);
                 waitMs = waitMs < 0 ? left : std::min(waitMs, left);
             }
-            pollfd waiting {connection->fd, POLLIN, 0};
+            if (full)
+                waitMs = std::min<long long>(waitMs, kFullBudgetRetryMs);
+            pollfd waiting {connection->fd, static_cast<short>(full ? 0 : POLLIN), 0};
             const int timeout = waitMs < 0 ? -1 : static_cast<int>(std::min<long long>(waitMs, 60000));
             const int ready = ::poll(&waiting, 1, timeout);
             if (ready == 0 || (ready < 0 && errno == EINTR))
                 continue;
-            if (ready < 0)
+            if (ready < 0 || (full && (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0))
                 break;
+            if (full)
+                continue;
             const ssize_t n = ::recv(connection->fd, chunk, sizeof chunk, 0);
             if (n == 0)
                 break;
@@ -377,7 +397,6 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
         connection->ended = true;  // going: no newcomer needs to end it, its bytes count no more
         unfinishedBytes_ -= connection->unfinished;
         connection->unfinished = 0;
-        holders_.erase(connection.get());
     }
     {
         std::lock_guard<std::mutex> lock(connection->mutex);

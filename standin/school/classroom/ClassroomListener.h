@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,8 +72,13 @@ private:
     // Ends a connection from outside its reader (with frameMutex_ held); its
     // unfinished frame stops counting.
     void EndLocked(Connection& connection);
-    // The connection now holds unfinished bytes; false when it must end for them.
+    // The connection now holds this many unfinished bytes; false when it was ended.
     bool Account(Connection& connection, std::size_t unfinished);
+    // Whether its unfinished frame may grow to wanted bytes within the budget.
+    bool HasRoom(const Connection& connection, std::size_t wanted);
+    // Ends connections holding older unfinished frames until its frame may grow to
+    // wanted bytes; false when none is older and it must go on waiting.
+    bool MakeFrameRoom(Connection& connection, std::size_t wanted);
     void ReadLoop(std::uint64_t id, std::shared_ptr<Connection> connection);
     void WriteLoop(std::uint64_t id, std::shared_ptr<Connection> connection);
     bool Queue(std::uint64_t id, std::string bytes, bool closeAfter);
@@ -91,8 +95,7 @@ private:
     std::mutex mutex_;  // guards connections_, finishedReaders_, nextId_, stopping_
     std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;
     // Taken after mutex_ when both are needed; every reader takes it as its frames grow.
-    std::mutex frameMutex_;  // guards holders_, unfinishedBytes_ and the connections' counted bytes
-    std::set<Connection*> holders_;  // connections counting unfinished bytes, each listed until its reader ends
+    std::mutex frameMutex_;  // guards unfinishedBytes_ and the connections' counted bytes
     std::size_t unfinishedBytes_ = 0;
     std::vector<std::thread> finishedReaders_;
     std::uint64_t nextId_ = 1;

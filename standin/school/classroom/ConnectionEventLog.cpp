@@ -16,7 +16,7 @@ const char* const kEventTexts[] = {
     "ended (frame too large before signing in)",
     "ended (frame over the limit announced)",
     "ended (unfinished frame stalled)",
-    "ended (oldest unfinished frame when frame memory was full)",
+    "ended (frame memory full)",
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ public:
         UnsignedFrameTooLarge,  // not signed in and sending a frame larger than a sign-in
         FrameTooLarge,          // announced a frame over the frame limit
         FrameStalled,           // an unfinished frame got no byte for the stall time-out
-        FrameMemoryFull,        // held the oldest unfinished frame when they filled their budget
+        FrameMemoryFull,        // its unfinished frame waited too long for, or had to make, room in the budget
     };
 
     // Counts one event; writes the counts when a second has passed since the last line.

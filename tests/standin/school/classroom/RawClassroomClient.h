@@ -73,6 +73,18 @@ public:
     }
     bool Send(const std::string& payload) { return wire::WriteFrame(fd_, payload); }
     bool SendBytes(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0; }
+    // Sends what the socket takes now, never waiting for the peer to read; the bytes sent.
+    std::size_t SendWithoutWaiting(const std::string& bytes)
+    {
+        std::size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n <= 0)
+                break;
+            sent += std::size_t(n);
+        }
+        return sent;
+    }
     // The next frame as a JSON object; null when the stream ended or timed out.
     Json::Value Next()
     {
@@ -91,6 +103,20 @@ public:
             if (frame.isNull() || (wire::StringMember(frame, "op") == "reply" && wire::IntMember(frame, "seq") == seq))
                 return frame;
         }
+    }
+    // As Reply, waiting up to ms for it.
+    Json::Value ReplyWithin(std::int64_t seq, int ms)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            pollfd waiting {fd_, POLLIN, 0};
+            if (::poll(&waiting, 1, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))) != 1)
+                continue;
+            const Json::Value frame = Next();
+            if (frame.isNull() || (wire::StringMember(frame, "op") == "reply" && wire::IntMember(frame, "seq") == seq))
+                return frame;
+        }
+        return Json::Value();
     }
     Json::Value Login(const std::string& user, const std::string& sig, std::int64_t appId)
     {

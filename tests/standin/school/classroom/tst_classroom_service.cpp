@@ -566,32 +566,42 @@ void ClassroomServiceTest::unfinishedFramesShareOneBudget()
     service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxBufferedBytes = 4u * 1024u * 1024u;
-    limits.frameStallTimeout = std::chrono::milliseconds(600000);
+    limits.frameStallTimeout = std::chrono::milliseconds(2000);
     service_->SetLimits(limits);
     QVERIFY(service_->Start(0));
 
-    // Each hog holds 2 MB of a frame it never finishes: two of them fill the budget.
-    constexpr int kHogs = 4;
-    std::vector<std::unique_ptr<RawClient>> hogs;
-    for (int i = 0; i < kHogs; ++i) {
-        hogs.push_back(std::make_unique<RawClient>(service_->Address()));
-        QCOMPARE(SignInCode(*hogs.back(), *service_, "hog_" + std::to_string(i)), 0);
-        hogs.back()->SendBytes(LengthPrefix(wire::kMaxFrameBytes) + std::string(2u * 1024u * 1024u, ' '));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray log;
+    {
+        standintest::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
+        // Each hog offers 3 MB of a frame it never finishes: the budget holds one.
+        constexpr int kHogs = 4;
+        std::vector<std::unique_ptr<RawClient>> hogs;
+        const std::string held = LengthPrefix(wire::kMaxFrameBytes) + std::string(3u * 1024u * 1024u, ' ');
+        for (int i = 0; i < kHogs; ++i) {
+            hogs.push_back(std::make_unique<RawClient>(service_->Address()));
+            QCOMPARE(SignInCode(*hogs.back(), *service_, "hog_" + std::to_string(i)), 0);
+            hogs.back()->SendWithoutWaiting(held);
+        }
+        // A member's small request is answered at once while the budget is full.
+        RawClient member(service_->Address());
+        QCOMPARE(SignInCode(member, *service_, "member"), 0);
+        QVERIFY(Answers(member, 7));
+        // The hogs go when their frames stall, unread ones included ...
+        for (const auto& hog : hogs)
+            QVERIFY(hog->EndedWithin(10000));
+        // ... and their memory is free for a large request.
+        Json::Value request = Request("group_join", 8);
+        request["group_id"] = "9001";
+        request["pad"] = std::string(1024u * 1024u, 'x');
+        QVERIFY(member.Send(wire::WriteCompact(request)));
+        QCOMPARE(wire::Int32Member(member.ReplyWithin(8, 10000), "code", -1), 10010);
+        service_->Stop();  // writes what is counted and not yet written
+        log = capture.Text();
     }
-    // A member's large request still gets through, and is answered.
-    RawClient member(service_->Address());
-    QCOMPARE(SignInCode(member, *service_, "member"), 0);
-    Json::Value request = Request("group_join", 7);
-    request["group_id"] = "9001";
-    request["pad"] = std::string(1024u * 1024u, 'x');
-    QVERIFY(member.Send(wire::WriteCompact(request)));
-    QCOMPARE(member.Reply(7)["code"].asInt(), 10010);
-    // At most one hog holds its 2 MB beside the member's frame: the others were ended.
-    int ended = 0;
-    for (const auto& hog : hogs)
-        ended += hog->EndedWithin(2000) ? 1 : 0;
-    QVERIFY2(ended >= kHogs - 1, qPrintable(QStringLiteral("%1 hogs ended").arg(ended)));
-    QVERIFY(Answers(member, 8));
+    // Those whose bytes did not fit were not read, and ended for it.
+    QVERIFY2(log.contains("ended (frame memory full)"), log.constData());
 }
 
 void ClassroomServiceTest::messageRecordsKeepTheLatest_data()
