@@ -25,6 +25,10 @@ constexpr int kInvalid = 414;  // also a message above the size limit: the clien
 constexpr int kHistoryMax = 100;
 // What a kept message costs beyond its texts (the JSON value's nodes and numbers).
 constexpr std::size_t kMessageOverheadBytes = 256;
+// Room in the reply frame for everything around a history answer's list.
+constexpr std::size_t kReplyEnvelopeBytes = 1024;
+// Unused enter tokens a client session keeps: a newer one pushes out the oldest.
+constexpr std::size_t kEnterTokensPerClient = 16;
 
 constexpr int kNotifyEntered = 301;
 constexpr int kNotifyLeft = 302;
@@ -104,37 +108,18 @@ bool ChatRooms::Handle(std::uint64_t connection, const std::string& op, const Js
     if (op == "nim_login") {
         reply = Login(connection, request, out);
     } else if (op == "nim_logout") {
-        if (clients_.erase(connection) == 0)
+        if (clients_.erase(connection) == 0) {
             reply = Code(kNotLoggedIn, "not logged in");
-        else
-            reply = Code(kOk, "");
-    } else if (op == "nim_enter_token") {
-        const auto client = clients_.find(connection);
-        std::int64_t roomId = wire::IntMember(request, "room_id");
-        const Room* room = FindRoom(roomId);
-        if (client == clients_.end()) {
-            reply = Code(kNotLoggedIn, "not logged in");
-        } else if (room == nullptr || room->closed) {
-            reply = Code(kRoomNotFound, "no such room");
         } else {
-            const std::string token = RandomHex(16);
-            enterTokens_[token] = EnterToken {client->second.account, roomId};
+            DropEnterTokens(connection);
             reply = Code(kOk, "");
-            reply.data = Json::Value(Json::objectValue);
-            reply.data["token"] = token;
         }
+    } else if (op == "nim_enter_token") {
+        reply = IssueEnterToken(connection, request);
     } else if (op == "chatroom_enter") {
         reply = Enter(connection, request, out);
     } else if (op == "chatroom_exit") {
-        const auto entry = entries_.find(connection);
-        if (entry == entries_.end()) {
-            reply = Code(kNotFound, "not in a room");
-        } else {
-            const Entry left = entry->second;
-            entries_.erase(entry);
-            Leave(left.roomId, left.account, connection, out);
-            reply = Code(kOk, "");
-        }
+        reply = LeaveEntry(connection, out) ? Code(kOk, "") : Code(kNotFound, "not in a room");
     } else if (op == "chatroom_send") {
         reply = Send(connection, request, out);
     } else if (op == "chatroom_members") {
@@ -172,18 +157,67 @@ ClassroomReply ChatRooms::Login(std::uint64_t connection, const Json::Value& req
     return Code(kOk, "");
 }
 
+ClassroomReply ChatRooms::IssueEnterToken(std::uint64_t connection, const Json::Value& request)
+{
+    const auto client = clients_.find(connection);
+    const std::int64_t roomId = wire::IntMember(request, "room_id");
+    const Room* room = FindRoom(roomId);
+    if (client == clients_.end())
+        return Code(kNotLoggedIn, "not logged in");
+    if (room == nullptr || room->closed)
+        return Code(kRoomNotFound, "no such room");
+    std::deque<std::string>& issued = clientTokens_[connection];
+    const auto now = std::chrono::steady_clock::now();
+    // Tokens of a session are in issuing order: the expired ones are at the front.
+    while (!issued.empty()) {
+        const auto oldest = enterTokens_.find(issued.front());
+        if (oldest != enterTokens_.end() && oldest->second.expires > now && issued.size() < kEnterTokensPerClient)
+            break;
+        if (oldest != enterTokens_.end())
+            enterTokens_.erase(oldest);
+        issued.pop_front();
+    }
+    const std::string token = RandomHex(16);
+    enterTokens_[token] = EnterToken {client->second.account, roomId, connection, now + enterTokenLifetime_};
+    issued.push_back(token);
+    ClassroomReply reply = Code(kOk, "");
+    reply.data = Json::Value(Json::objectValue);
+    reply.data["token"] = token;
+    return reply;
+}
+
+void ChatRooms::DropEnterTokens(std::uint64_t client)
+{
+    const auto issued = clientTokens_.find(client);
+    if (issued == clientTokens_.end())
+        return;
+    for (const std::string& token : issued->second)
+        enterTokens_.erase(token);
+    clientTokens_.erase(issued);
+}
+
 ClassroomReply ChatRooms::Enter(std::uint64_t connection, const Json::Value& request, Outbox& out)
 {
     const std::string token = wire::StringMember(request, "token");
     const std::int64_t roomId = wire::IntMember(request, "room_id");
     const auto found = enterTokens_.find(token);
-    if (token.empty() || found == enterTokens_.end() || found->second.roomId != roomId)
+    if (token.empty() || found == enterTokens_.end() || found->second.roomId != roomId
+        || found->second.expires <= std::chrono::steady_clock::now())
         return Code(kWrongToken, "wrong enter token");
     Room* room = FindRoom(roomId);
     if (room == nullptr || room->closed)
         return Code(kRoomClosed, "room closed");
     const std::string account = found->second.account;
+    const auto issued = clientTokens_.find(found->second.client);
+    if (issued != clientTokens_.end()) {
+        std::deque<std::string>& tokens = issued->second;
+        tokens.erase(std::remove(tokens.begin(), tokens.end(), token), tokens.end());
+    }
     enterTokens_.erase(found);
+    // A link is in one room at a time: entering another leaves the one it was in.
+    const auto previous = entries_.find(connection);
+    if (previous != entries_.end() && (previous->second.roomId != roomId || previous->second.account != account))
+        LeaveEntry(connection, out);
     Member& member = room->members[account];
     const std::string nick = wire::StringMember(request, "nick");
     if (member.nick.empty())
@@ -255,7 +289,8 @@ ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& r
         }
     }
     Json::Value list(Json::arrayValue);
-    // Newest first, going back from start.
+    // Newest first, going back from start, as many as one reply frame carries.
+    std::size_t listBytes = 2;
     for (auto it = room->history.rbegin(); it != room->history.rend(); ++it) {
         if (list.size() >= static_cast<Json::ArrayIndex>(limit))
             break;
@@ -263,6 +298,10 @@ ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& r
             continue;
         if (!types.empty() && types.count(wire::Int32Member(*it, "msg_type")) == 0)
             continue;
+        const std::size_t bytes = wire::WriteCompact(*it).size() + (list.empty() ? 0 : 1);
+        if (listBytes + bytes > wire::kMaxFrameBytes - kReplyEnvelopeBytes)
+            break;
+        listBytes += bytes;
         list.append(*it);
     }
     ClassroomReply reply = Code(kOk, "");
@@ -436,21 +475,31 @@ void ChatRooms::EndEntries(std::int64_t roomId, const std::string& account, int 
     }
 }
 
+bool ChatRooms::LeaveEntry(std::uint64_t connection, Outbox& out)
+{
+    const auto entry = entries_.find(connection);
+    if (entry == entries_.end())
+        return false;
+    const Entry left = entry->second;
+    entries_.erase(entry);
+    Leave(left.roomId, left.account, connection, out);
+    return true;
+}
+
 void ChatRooms::Disconnected(std::uint64_t connection, Outbox& out)
 {
-    clients_.erase(connection);
-    const auto entry = entries_.find(connection);
-    if (entry != entries_.end()) {
-        const Entry left = entry->second;
-        entries_.erase(entry);
-        Leave(left.roomId, left.account, connection, out);
-    }
+    // A session that goes, logged out or not, takes its unused enter tokens along.
+    if (clients_.erase(connection) != 0)
+        DropEnterTokens(connection);
+    LeaveEntry(connection, out);
 }
 
 void ChatRooms::DropConnections()
 {
     clients_.clear();
     entries_.clear();
+    enterTokens_.clear();
+    clientTokens_.clear();
     for (auto& [id, room] : rooms_)
         for (auto& [account, member] : room.members)
             member.presence.erase(member.presence.upper_bound(0), member.presence.end());

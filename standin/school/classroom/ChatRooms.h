@@ -2,6 +2,7 @@
 
 #include "ClassroomOutbox.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -15,7 +16,8 @@ namespace classroom {
 
 // Chat-room side of the classroom service, reached by the chat-room SDK stand-in:
 // chat accounts with their tokens, client sessions (several per account, one per
-// client type, with multi-spot notices), one-shot enter tokens, rooms with fixed
+// client type, with multi-spot notices), one-shot enter tokens (each client
+// session keeps its latest few, for a limited time, until it logs out), rooms with fixed
 // and temporary members, history, text and custom messages to every member,
 // mute, kick and closing. Not thread-safe; the service calls it under its lock.
 // Connection 0 stands for an account driven from the control interface: what it
@@ -40,6 +42,8 @@ public:
     // Registers (or re-keys) an account; returns the token.
     std::string MakeToken(const std::string& account);
     void SetToken(const std::string& account, const std::string& token) { tokens_[account] = token; }
+    // How long an enter token stays usable (default a minute).
+    void SetEnterTokenLifetime(std::chrono::milliseconds lifetime) { enterTokenLifetime_ = lifetime; }
 
     // Requests of a connection (ops "nim_login", "nim_logout", "nim_enter_token",
     // "chatroom_enter", "chatroom_exit", "chatroom_send", "chatroom_members",
@@ -105,6 +109,8 @@ private:
     struct EnterToken {
         std::string account;
         std::int64_t roomId = 0;
+        std::uint64_t client = 0;  // the client session that took it
+        std::chrono::steady_clock::time_point expires;
     };
     struct InboxFrames {
         std::deque<std::string> frames;  // oldest first
@@ -113,7 +119,12 @@ private:
     };
 
     ClassroomReply Login(std::uint64_t connection, const Json::Value& request, Outbox& out);
+    ClassroomReply IssueEnterToken(std::uint64_t connection, const Json::Value& request);
+    // Forgets the unused enter tokens of a client session that ends.
+    void DropEnterTokens(std::uint64_t client);
     ClassroomReply Enter(std::uint64_t connection, const Json::Value& request, Outbox& out);
+    // The connection leaves the room it is in, if any; false when it is in none.
+    bool LeaveEntry(std::uint64_t connection, Outbox& out);
     ClassroomReply Members(std::uint64_t connection, const Json::Value& request) const;
     ClassroomReply History(std::uint64_t connection, const Json::Value& request) const;
     ClassroomReply Send(std::uint64_t connection, const Json::Value& request, Outbox& out);
@@ -136,6 +147,8 @@ private:
     std::map<std::uint64_t, Client> clients_;            // logged-in client connections
     std::map<std::uint64_t, Entry> entries_;             // chat-room connections
     std::map<std::string, EnterToken> enterTokens_;      // one-shot
+    std::map<std::uint64_t, std::deque<std::string>> clientTokens_;  // client connection -> its tokens, oldest first
+    std::chrono::milliseconds enterTokenLifetime_ {60000};
     std::map<std::int64_t, Room> rooms_;
     std::map<std::pair<std::int64_t, std::string>, InboxFrames> inboxes_;
 };

@@ -8,8 +8,14 @@ namespace classroom {
 // What the classroom service allows its connections, so that no peer can take
 // memory, threads or other members' frames hostage.
 struct ClassroomLimits {
-    // Open connections at once; a connection beyond them is closed when accepted.
+    // Open connections at once; a connection beyond them is closed when accepted
+    // unless a connection that has not signed in can make room (see below).
     std::size_t maxConnections = 256;
+    // Open connections that have not signed in yet, well below maxConnections: when
+    // a new connection finds them all taken (or every place taken), the oldest one
+    // that has not signed in is ended for it. A member that signs in promptly keeps
+    // its place; one that never does cannot keep out those that do.
+    std::size_t maxUnsignedConnections = 64;
     // A connection not signed in (instant messaging or audio/video) this long after
     // it was accepted is ended.
     std::chrono::milliseconds signInTimeout {10000};
@@ -17,6 +23,19 @@ struct ClassroomLimits {
     // and lets more pile up is disconnected. A single frame is always taken when
     // nothing waits.
     std::size_t maxQueuedBytes = 8u * 1024u * 1024u;
+    // Bytes of unfinished frames held for all connections together. While they are
+    // taken, a connection whose unfinished frame would grow is not read from (its
+    // peer's sending stops); after a second of that, connections holding older
+    // unfinished frames end to make room for it. The wait counts as a stall.
+    std::size_t maxBufferedBytes = 64u * 1024u * 1024u;
+    // Bytes of an unfinished frame a connection that has not signed in may hold:
+    // every sign-in request is far smaller.
+    std::size_t maxUnsignedFrameBytes = 64u * 1024u;
+    // A connection whose unfinished frame gets no byte for this long is ended,
+    // signed in or not.
+    std::chrono::milliseconds frameStallTimeout {5000};
+    // How long a chat-room enter token stays usable when it is not used.
+    std::chrono::milliseconds enterTokenLifetime {60000};
 };
 
 }  // namespace classroom

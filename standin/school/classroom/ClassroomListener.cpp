@@ -8,33 +8,74 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <malloc.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 namespace classroom {
 
 namespace {
 
+using Event = ConnectionEventLog::Event;
+
 constexpr std::size_t kReadChunkBytes = 16 * 1024;
+// A reader that held more than this for a frame gives the buffers back once the
+// frame is done, and the heap's free pages go back to the system when it ends.
+constexpr std::size_t kKeptBufferBytes = 256 * 1024;
+// How often a frame waiting for the budget looks again, and how long it waits
+// before the oldest unfinished frame (if older than its own) makes room for it.
+constexpr long long kFullBudgetRetryMs = 20;
+constexpr std::chrono::milliseconds kFullBudgetPatience {1000};
 
 struct Pending {
     std::string bytes;
     bool closeAfter = false;
 };
 
+long long MillisecondsLeft(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point deadline)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+}
+
+// Freed heap memory stays resident until the allocator is asked to give it back:
+// after a connection that held large frames ends, it is.
+void ReturnFreedMemory()
+{
+    ::malloc_trim(0);
+}
+
+// With one reader thread per connection the allocator spreads the frames' buffers
+// over many arenas, and by default it keeps tens of MB free at the top of each for
+// good (its thresholds rise with the largest block freed, and the trim above cannot
+// reach the tops of thread arenas). Fixed thresholds hand blocks of a MB and more
+// straight back to the system when freed and keep no large free tops. This applies
+// to the whole process, once.
+void BoundAllocatorRetention()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { ::mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+}
+
 }  // namespace
 
 struct ClassroomListener::Connection {
     int fd = -1;
     std::chrono::steady_clock::time_point accepted;
-    std::atomic<bool> admitted {false};
+    std::atomic<bool> admitted {false};  // signed in
+    std::atomic<bool> spoke {false};     // has sent a whole frame
+    std::atomic<bool> ended {false};     // set under frameMutex_: ended from outside its reader, or going
+    std::size_t unfinished = 0;          // frameMutex_: its bytes counted in unfinishedBytes_
+    std::chrono::steady_clock::time_point frameStarted;  // frameMutex_: when they began to come
     std::thread reader;  // owns the writer: joins it before it ends
-    std::thread writer;
-    std::mutex mutex;  // guards the queue and ending; fd stays open while ending is false
+    std::thread writer;  // started with the first frame queued
+    std::mutex mutex;  // guards the queue, ending and starting the writer; fd stays open while ending is false
     std::condition_variable wake;
     std::deque<Pending> queue;
     std::size_t queuedBytes = 0;
@@ -51,6 +92,7 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
 {
     if (listenFd_ >= 0)
         return false;
+    BoundAllocatorRetention();
     onFrame_ = std::move(onFrame);
     onClose_ = std::move(onClose);
     limits_ = limits;
@@ -75,6 +117,10 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     {
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        unfinishedBytes_ = 0;
     }
     acceptor_ = std::thread(&ClassroomListener::AcceptLoop, this);
     return true;
@@ -120,6 +166,7 @@ void ClassroomListener::Stop()
     }
     for (std::thread& reader : late)
         reader.join();
+    events_.Flush();
 }
 
 void ClassroomListener::AcceptLoop()
@@ -144,8 +191,7 @@ void ClassroomListener::AcceptLoop()
             ::close(fd);
             return;
         }
-        if (connections_.size() >= limits_.maxConnections) {
-            std::fprintf(stderr, "[classroom] %zu connections open; a new one is refused\n", connections_.size());
+        if (!MakeRoomLocked()) {
             ::close(fd);
             continue;
         }
@@ -154,53 +200,203 @@ void ClassroomListener::AcceptLoop()
         connection->accepted = std::chrono::steady_clock::now();
         const std::uint64_t id = nextId_++;
         connections_[id] = connection;
-        connection->writer = std::thread(&ClassroomListener::WriteLoop, this, id, connection);
         connection->reader = std::thread(&ClassroomListener::ReadLoop, this, id, connection);
     }
+}
+
+bool ClassroomListener::MakeRoomLocked()
+{
+    // Of the connections not signed in, the one that goes for a newcomer is the
+    // oldest that has sent nothing at all, else the oldest holding part of a frame,
+    // else the oldest: one whose sign-in is on its way (sent, not yet read or being
+    // answered) goes last. Ids grow with time: the first found is the oldest.
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    std::size_t open = 0;
+    std::size_t notSignedIn = 0;
+    Connection* oldest = nullptr;
+    Connection* oldestSilent = nullptr;
+    Connection* oldestHolding = nullptr;
+    for (const auto& entry : connections_) {
+        Connection& connection = *entry.second;
+        if (connection.ended)
+            continue;
+        ++open;
+        if (connection.admitted)
+            continue;
+        ++notSignedIn;
+        if (oldest == nullptr)
+            oldest = &connection;
+        if (oldestHolding == nullptr && connection.unfinished > 0)
+            oldestHolding = &connection;
+        if (oldestSilent == nullptr && !connection.spoke && connection.unfinished == 0) {
+            int waiting = 0;
+            if (::ioctl(connection.fd, FIONREAD, &waiting) == 0 && waiting == 0)
+                oldestSilent = &connection;
+        }
+    }
+    const std::size_t maxNotSignedIn =
+        std::max<std::size_t>(1, std::min(limits_.maxUnsignedConnections, limits_.maxConnections));
+    if (open < limits_.maxConnections && notSignedIn < maxNotSignedIn)
+        return true;
+    // The new connection has as much right to try as one that had its chance.
+    // Signed-in members are never ended for a newcomer.
+    Connection* leaving = oldestSilent != nullptr ? oldestSilent : oldestHolding != nullptr ? oldestHolding : oldest;
+    if (leaving == nullptr) {
+        events_.Count(Event::Refused);
+        return false;
+    }
+    EndLocked(*leaving);
+    events_.Count(Event::DroppedForNewer);
+    return true;
+}
+
+void ClassroomListener::EndLocked(Connection& connection)
+{
+    connection.ended = true;
+    unfinishedBytes_ -= connection.unfinished;
+    connection.unfinished = 0;
+    ::shutdown(connection.fd, SHUT_RDWR);  // open while listed; its reader sees the end and finishes
+}
+
+bool ClassroomListener::Account(Connection& connection, std::size_t unfinished)
+{
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    if (connection.ended)
+        return false;
+    if (connection.unfinished == 0)
+        connection.frameStarted = std::chrono::steady_clock::now();
+    unfinishedBytes_ = unfinishedBytes_ - connection.unfinished + unfinished;
+    connection.unfinished = unfinished;
+    return true;
+}
+
+bool ClassroomListener::MakeFrameRoom(Connection& connection, std::size_t wanted)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> frameLock(frameMutex_);
+    while (unfinishedBytes_ - connection.unfinished + wanted > limits_.maxBufferedBytes) {
+        // A frame being sent now finishes in moments; one held back on purpose only
+        // gets older: the oldest goes, unless it is this one.
+        Connection* oldest = nullptr;
+        for (const auto& entry : connections_) {
+            Connection& other = *entry.second;
+            if (&other != &connection && !other.ended && other.unfinished > 0
+                && (oldest == nullptr || other.frameStarted < oldest->frameStarted))
+                oldest = &other;
+        }
+        if (oldest == nullptr || !(oldest->frameStarted < connection.frameStarted))
+            return false;
+        EndLocked(*oldest);
+        events_.Count(Event::FrameMemoryFull);
+    }
+    return true;
+}
+
+bool ClassroomListener::HasRoom(const Connection& connection, std::size_t wanted)
+{
+    std::lock_guard<std::mutex> lock(frameMutex_);
+    return unfinishedBytes_ - connection.unfinished + wanted <= limits_.maxBufferedBytes;
 }
 
 void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> connection)
 {
     using namespace std::chrono;
-    const steady_clock::time_point deadline = connection->accepted + limits_.signInTimeout;
-    wire::FrameDecoder decoder;
-    char chunk[kReadChunkBytes];
-    std::string payload;
-    for (;;) {
-        if (!connection->admitted) {
-            // Until it signs in, a connection waits for bytes only as long as its
-            // sign-in time-out has left.
+    const steady_clock::time_point signInDeadline = connection->accepted + limits_.signInTimeout;
+    steady_clock::time_point lastByte = steady_clock::now();
+    std::size_t largestHeld = 0;  // since the buffers were last given back
+    steady_clock::time_point fullSince = lastByte;  // waiting for the budget since
+    bool heldLargeFrames = false;
+    {
+        wire::FrameDecoder decoder;
+        std::string payload;
+        std::size_t accounted = 0;  // unfinished bytes last counted for the connection
+        char chunk[kReadChunkBytes];
+        while (!connection->ended) {
+            // Bytes are waited for only as long as the sign-in time-out (until the
+            // connection signs in) and the stall time-out (while a frame is
+            // unfinished) have left.
             const steady_clock::time_point now = steady_clock::now();
-            if (now >= deadline) {
-                std::fprintf(stderr, "[classroom] connection %llu did not sign in within %lld ms; ended\n",
-                             static_cast<unsigned long long>(id),
-                             static_cast<long long>(limits_.signInTimeout.count()));
-                break;
+            long long waitMs = -1;
+            if (!connection->admitted) {
+                if (now >= signInDeadline) {
+                    events_.Count(Event::SignInTimedOut);
+                    break;
+                }
+                waitMs = MillisecondsLeft(now, signInDeadline);
             }
-            const long long left = duration_cast<milliseconds>(deadline - now).count() + 1;
-            pollfd waiting {connection->fd, POLLIN, 0};
-            const int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left, 60000)));
+            // While the unfinished frames of all connections fill their budget, a
+            // frame that would grow waits unread: its peer's sending stops in TCP.
+            // Waiting counts as stalling, so the budget frees as held frames end.
+            const std::size_t wanted = decoder.Buffered() + kReadChunkBytes;
+            bool full = decoder.Buffered() > 0 && !HasRoom(*connection, wanted);
+            if (!full)
+                fullSince = now;
+            else if (now - fullSince >= kFullBudgetPatience && MakeFrameRoom(*connection, wanted))
+                full = false;
+            if (decoder.Buffered() > 0) {
+                const steady_clock::time_point stallDeadline = lastByte + limits_.frameStallTimeout;
+                if (now >= stallDeadline) {
+                    events_.Count(full ? Event::FrameMemoryFull : Event::FrameStalled);
+                    break;
+                }
+                const long long left = MillisecondsLeft(now, stallDeadline);
+                waitMs = waitMs < 0 ? left : std::min(waitMs, left);
+            }
+            if (full)
+                waitMs = std::min<long long>(waitMs, kFullBudgetRetryMs);
+            pollfd waiting {connection->fd, static_cast<short>(full ? 0 : POLLIN), 0};
+            const int timeout = waitMs < 0 ? -1 : static_cast<int>(std::min<long long>(waitMs, 60000));
+            const int ready = ::poll(&waiting, 1, timeout);
             if (ready == 0 || (ready < 0 && errno == EINTR))
                 continue;
-            if (ready < 0)
+            if (ready < 0 || (full && (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0))
                 break;
-        }
-        const ssize_t n = ::recv(connection->fd, chunk, sizeof chunk, 0);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
+            if (full)
                 continue;
-            break;
+            const ssize_t n = ::recv(connection->fd, chunk, sizeof chunk, 0);
+            if (n == 0)
+                break;
+            if (n < 0) {
+                if (errno == EINTR || errno == EAGAIN)
+                    continue;
+                break;
+            }
+            lastByte = steady_clock::now();
+            decoder.Feed(chunk, static_cast<std::size_t>(n));
+            largestHeld = std::max(largestHeld, decoder.Buffered());
+            while (decoder.Next(payload)) {
+                connection->spoke = true;
+                if (onFrame_(id, payload))
+                    connection->admitted = true;
+            }
+            if (decoder.Broken()) {
+                events_.Count(Event::FrameTooLarge);
+                break;
+            }
+            const std::size_t unfinished = decoder.Buffered();
+            if (!connection->admitted && unfinished > limits_.maxUnsignedFrameBytes) {
+                events_.Count(Event::UnsignedFrameTooLarge);
+                break;
+            }
+            if (unfinished != accounted) {
+                if (!Account(*connection, unfinished))
+                    break;
+                accounted = unfinished;
+            }
+            if (unfinished == 0 && largestHeld > kKeptBufferBytes) {
+                // The buffers keep the capacity of the largest frame; let it go.
+                decoder = wire::FrameDecoder();
+                std::string().swap(payload);
+                largestHeld = 0;
+                heldLargeFrames = true;
+            }
         }
-        decoder.Feed(chunk, static_cast<std::size_t>(n));
-        while (decoder.Next(payload))
-            onFrame_(id, payload);
-        if (decoder.Broken()) {
-            std::fprintf(stderr, "[classroom] connection %llu announced a frame over %u bytes; ended\n",
-                         static_cast<unsigned long long>(id), unsigned(wire::kMaxFrameBytes));
-            break;
-        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(frameMutex_);
+        connection->ended = true;  // going: no newcomer needs to end it, its bytes count no more
+        unfinishedBytes_ -= connection->unfinished;
+        connection->unfinished = 0;
     }
     {
         std::lock_guard<std::mutex> lock(connection->mutex);
@@ -208,7 +404,8 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
         connection->wake.notify_all();
         ::shutdown(connection->fd, SHUT_RDWR);  // a writer blocked in send returns
     }
-    connection->writer.join();
+    if (connection->writer.joinable())  // no writer starts once ending is set
+        connection->writer.join();
     bool owned = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -222,6 +419,8 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
             connections_.erase(found);
         }
     }
+    if (heldLargeFrames || largestHeld > kKeptBufferBytes)
+        ReturnFreedMemory();
     if (owned)
         onClose_(id);
 }
@@ -294,6 +493,8 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
     }
     connection->queuedBytes += bytes.size();
     connection->queue.push_back(Pending {std::move(bytes), closeAfter});
+    if (!connection->writer.joinable())
+        connection->writer = std::thread(&ClassroomListener::WriteLoop, this, id, connection);
     connection->wake.notify_all();
     return true;
 }
@@ -301,18 +502,17 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
 bool ClassroomListener::Send(std::uint64_t id, const std::string& payload)
 {
     std::string frame = wire::EncodeFrame(payload);
-    return !frame.empty() && Queue(id, std::move(frame), false);
+    if (frame.empty()) {
+        std::fprintf(stderr, "[classroom] a frame of %zu bytes for connection %llu is over the frame limit; not sent\n",
+                     payload.size(), static_cast<unsigned long long>(id));
+        return false;
+    }
+    return Queue(id, std::move(frame), false);
 }
 
 void ClassroomListener::Close(std::uint64_t id)
 {
     Queue(id, std::string(), true);
-}
-
-void ClassroomListener::Admit(std::uint64_t id)
-{
-    if (const std::shared_ptr<Connection> connection = Find(id))
-        connection->admitted = true;
 }
 
 }  // namespace classroom

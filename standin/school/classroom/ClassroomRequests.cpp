@@ -4,11 +4,24 @@
 #include "ChatRooms.h"
 #include "ImRouter.h"
 #include "wire/ClassroomCodes.h"
+#include "wire/LogText.h"
 #include "wire/Wire.h"
 
 #include <cstdio>
 
 namespace classroom {
+
+namespace {
+
+// The chat service's code for a request it could not answer.
+constexpr int kChatServerError = 500;
+
+bool IsChatRequest(const std::string& op)
+{
+    return op.rfind("nim_", 0) == 0 || op.rfind("chatroom_", 0) == 0;
+}
+
+}  // namespace
 
 ClassroomRequests::ClassroomRequests(ImRouter& im, AvRooms& av) : im_(im), av_(av) {}
 
@@ -48,7 +61,18 @@ void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& requ
     frame["desc"] = reply.desc;
     if (!reply.data.isNull())
         frame["data"] = reply.data;
-    Outgoing answer {connection, wire::WriteCompact(frame), reply.closeAfter};
+    std::string text = wire::WriteCompact(frame);
+    if (text.size() > wire::kMaxFrameBytes) {
+        // No frame carries it: the caller gets its request's failure instead of silence.
+        std::fprintf(stderr, "[classroom] the answer to %s of connection %llu takes %zu bytes, over the frame limit; "
+                             "answered with an error\n",
+                     wire::LogText(op).c_str(), static_cast<unsigned long long>(connection), text.size());
+        frame.removeMember("data");
+        frame["code"] = IsChatRequest(op) ? kChatServerError : codes::kInvalidParameter;
+        frame["desc"] = "answer too large";
+        text = wire::WriteCompact(frame);
+    }
+    Outgoing answer {connection, std::move(text), reply.closeAfter};
     const auto hold = holdNext_.find(op);
     if (hold != holdNext_.end()) {
         holdNext_.erase(hold);

@@ -42,7 +42,8 @@ public:
         chat.SetAppKey(appKey != nullptr ? appKey : "");
     }
 
-    void OnFrame(std::uint64_t connection, const std::string& payload);
+    // Whether the connection has signed in.
+    bool OnFrame(std::uint64_t connection, const std::string& payload);
     void OnClose(std::uint64_t connection);
     void Flush(Outbox& out);
 
@@ -69,11 +70,11 @@ void ClassroomService::Impl::Flush(Outbox& out)
     out.clear();
 }
 
-void ClassroomService::Impl::OnFrame(std::uint64_t connection, const std::string& payload)
+bool ClassroomService::Impl::OnFrame(std::uint64_t connection, const std::string& payload)
 {
     Json::Value request;
     if (!ClassroomRequests::Read(connection, payload, request))
-        return;
+        return false;
     Outbox out;
     bool signedIn = false;
     {
@@ -81,9 +82,8 @@ void ClassroomService::Impl::OnFrame(std::uint64_t connection, const std::string
         requests.Handle(connection, request, out);
         signedIn = requests.SignedIn(connection);
     }
-    if (signedIn)
-        listener.Admit(connection);
     Flush(out);
+    return signedIn;
 }
 
 void ClassroomService::Impl::OnClose(std::uint64_t connection)
@@ -112,9 +112,11 @@ bool ClassroomService::Start(std::uint16_t port)
     {
         std::lock_guard<std::mutex> lock(impl->mutex);
         limits = impl->limits;
+        impl->chat.SetEnterTokenLifetime(limits.enterTokenLifetime);
     }
     const bool started = impl->listener.Start(
-        port, limits, [impl](std::uint64_t connection, const std::string& payload) { impl->OnFrame(connection, payload); },
+        port, limits,
+        [impl](std::uint64_t connection, const std::string& payload) { return impl->OnFrame(connection, payload); },
         [impl](std::uint64_t connection) { impl->OnClose(connection); });
     if (started)
         std::fprintf(stderr, "[classroom] listening on 127.0.0.1:%u\n", unsigned(impl->listener.Port()));

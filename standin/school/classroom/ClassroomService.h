@@ -78,11 +78,13 @@ public:
                    const std::string& boardId = "#DEFAULT");
     // A system message (conversation type 3) with the given element array JSON to userId.
     void SendSystemMessage(const std::string& userId, const std::string& elementsJson);
-    // Messages received so far by a user driven from here, as JSON texts in order;
+    // Messages received by a user driven from here, as JSON texts in order: the
+    // latest 1000 (and no more than 16 MB of text; the newest is always there);
     // session ends show as {"event":"im_kicked"} / {"event":"im_sig_expired"}.
     std::vector<std::string> ReceivedMessages(const std::string& userId) const;
     // Messages userId sent (from its client or from here), as the service received
-    // them, before it stamps the sender and the times; compact JSON texts in order.
+    // them, before it stamps the sender and the times; compact JSON texts in order,
+    // the latest as for ReceivedMessages.
     std::vector<std::string> SentMessages(const std::string& userId) const;
 
     // --- Instant messaging, what the client must survive ---

@@ -147,7 +147,7 @@ void ImRouter::EndSession(const std::string& user, const char* event, Outbox& ou
     const std::uint64_t connection = session->second;
     sessions_.erase(session);
     if (connection == 0) {
-        inboxes_[user].push_back(std::string("{\"event\":\"") + event + "\"}");
+        inboxes_[user].Add(std::string("{\"event\":\"") + event + "\"}");
         return;
     }
     connections_.erase(connection);
@@ -161,7 +161,7 @@ void ImRouter::Deliver(const std::string& user, const Json::Value& message, Outb
     if (session == sessions_.end())
         return;  // offline users miss live messages
     if (session->second == 0)
-        inboxes_[user].push_back(wire::WriteCompact(message));
+        inboxes_[user].Add(wire::WriteCompact(message));
     else
         out.push_back({session->second, wire::WriteCompact(MessagesFrame(message)), false});
 }
@@ -312,7 +312,7 @@ bool ImRouter::Dismiss(const std::string& groupId, Outbox& out)
 ClassroomReply ImRouter::SendMessage(const std::string& user, const std::string& convId, int convType,
                                      const Json::Value& message, Outbox& out)
 {
-    sent_[user].push_back(wire::WriteCompact(message));
+    sent_[user].Add(wire::WriteCompact(message));
     const Json::Value& elements = wire::Member(message, "message_elem_array");
     if (!elements.isArray() || elements.empty())
         return Fail(codes::kInvalidParameter, "message has no elements");
@@ -414,13 +414,13 @@ std::vector<std::string> ImRouter::Members(const std::string& groupId) const
 std::vector<std::string> ImRouter::Inbox(const std::string& user) const
 {
     const auto inbox = inboxes_.find(user);
-    return inbox == inboxes_.end() ? std::vector<std::string>() : inbox->second;
+    return inbox == inboxes_.end() ? std::vector<std::string>() : inbox->second.Texts();
 }
 
 std::vector<std::string> ImRouter::Sent(const std::string& user) const
 {
     const auto sent = sent_.find(user);
-    return sent == sent_.end() ? std::vector<std::string>() : sent->second;
+    return sent == sent_.end() ? std::vector<std::string>() : sent->second.Texts();
 }
 
 }  // namespace classroom

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClassroomOutbox.h"
+#include "MessageRecord.h"
 
 #include <cstdint>
 #include <map>
@@ -53,9 +54,10 @@ public:
     void Kick(const std::string& user, Outbox& out);
     void SignatureExpired(const std::string& user, Outbox& out);
     std::vector<std::string> Members(const std::string& groupId) const;
+    // What a user driven locally received, the latest (see MessageRecord), in order.
     std::vector<std::string> Inbox(const std::string& user) const;
-    // The messages a user asked to send, as they came in (before the service stamps
-    // sender and times), written compactly, in order.
+    // The latest messages a user asked to send (see MessageRecord), as they came in
+    // (before the service stamps sender and times), written compactly, in order.
     std::vector<std::string> Sent(const std::string& user) const;
 
 private:
@@ -78,8 +80,8 @@ private:
     std::map<std::string, std::uint64_t> sessions_;     // user -> connection (0: driven locally)
     std::map<std::uint64_t, std::string> connections_;  // connection -> user
     std::map<std::string, Group> groups_;
-    std::map<std::string, std::vector<std::string>> inboxes_;
-    std::map<std::string, std::vector<std::string>> sent_;
+    std::map<std::string, MessageRecord> inboxes_;
+    std::map<std::string, MessageRecord> sent_;
 };
 
 }  // namespace classroom

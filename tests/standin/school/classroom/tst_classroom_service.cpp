@@ -2,6 +2,7 @@
 // what a client sending nonsense does to it. Talks the framed protocol directly.
 
 #include "ClassroomService.h"
+#include "RawClassroomClient.h"
 #include "common/StderrCapture.h"
 #include "wire/Wire.h"
 
@@ -9,96 +10,18 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 
 #include <memory>
 #include <vector>
 
 namespace wire = classroom::wire;
+using classroomtest::LengthPrefix;
+using classroomtest::RawClient;
+using classroomtest::Request;
 
 namespace {
-
-// A bare protocol client with a receive time-out, so a test never hangs.
-class RawClient {
-public:
-    explicit RawClient(const std::string& address) : fd_(wire::ConnectTo(address))
-    {
-        timeval timeout {0, 500000};
-        if (fd_ >= 0)
-            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    }
-    // A client whose receive buffer is a few KB: a peer that stops reading fills it at once.
-    static std::unique_ptr<RawClient> WithTinyReceiveBuffer(std::uint16_t port)
-    {
-        auto client = std::unique_ptr<RawClient>(new RawClient());
-        client->fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int size = 4096;
-        ::setsockopt(client->fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        sockaddr_in peer {};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(port);
-        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(client->fd_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-            ::close(client->fd_);
-            client->fd_ = -1;
-        }
-        return client;
-    }
-    ~RawClient()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    bool Connected() const { return fd_ >= 0; }
-    // Whether the service ends the stream within ms, reading (and dropping) what
-    // comes before the end.
-    bool EndedWithin(int ms)
-    {
-        QDeadlineTimer deadline(ms);
-        char buffer[4096];
-        while (!deadline.hasExpired()) {
-            pollfd waiting {fd_, POLLIN, 0};
-            if (::poll(&waiting, 1, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))) != 1)
-                continue;
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR))
-                return true;
-        }
-        return false;
-    }
-    bool Send(const std::string& payload) { return wire::WriteFrame(fd_, payload); }
-    bool SendBytes(const std::string& bytes) { return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0; }
-    // The next frame as a JSON object; null when the stream ended or timed out.
-    Json::Value Next()
-    {
-        std::string payload;
-        Json::Value value;
-        if (!wire::ReadFrame(fd_, payload) || !wire::ParseObject(payload, value))
-            return Json::Value();
-        return value;
-    }
-    Json::Value Login(const std::string& user, const std::string& sig, std::int64_t appId)
-    {
-        Json::Value request(Json::objectValue);
-        request["op"] = "im_login";
-        request["seq"] = 1;
-        request["user_id"] = user;
-        request["user_sig"] = sig;
-        request["sdk_app_id"] = Json::Int64(appId);
-        Send(wire::WriteCompact(request));
-        return Next();
-    }
-
-private:
-    RawClient() = default;
-
-    int fd_ = -1;
-};
 
 // Resident memory of this process (the service runs in it), in KB.
 long ResidentKb()
@@ -113,18 +36,19 @@ long ResidentKb()
     return -1;
 }
 
-std::string LengthPrefix(std::uint32_t length)
+// The code of the answer to a sign-in, -1 when none came (the connection was refused or ended).
+int SignInCode(RawClient& client, const classroom::ClassroomService& service, const std::string& user)
 {
-    const std::uint32_t big = htonl(length);
-    return std::string(reinterpret_cast<const char*>(&big), sizeof big);
+    const Json::Value reply = client.Login(user, service.MakeUserSig(user, 600), service.SdkAppId());
+    return wire::StringMember(reply, "op") == "reply" ? wire::Int32Member(reply, "code", -1) : -1;
 }
 
-Json::Value Request(const char* op, int seq)
+// Whether a request on a signed-in connection is still answered.
+bool Answers(RawClient& client, int seq)
 {
-    Json::Value request(Json::objectValue);
-    request["op"] = op;
-    request["seq"] = seq;
-    return request;
+    Json::Value request = Request("group_join", seq);
+    request["group_id"] = "9001";
+    return client.Send(wire::WriteCompact(request)) && !client.Reply(seq).isNull();
 }
 
 }  // namespace
@@ -150,6 +74,14 @@ private slots:
     void connectionsAreBoundedAndMustSignIn();
     void memberThatNeverReadsHoldsUpNobody();
     void peerTextsAreEscapedInTheLog();
+    void idleConnectionsLeaveRoomForSignIns_data();
+    void idleConnectionsLeaveRoomForSignIns();
+    void refusalsAreCountedNotLoggedOneByOne();
+    void stalledOrOvergrownFramesEndTheirConnection_data();
+    void stalledOrOvergrownFramesEndTheirConnection();
+    void unfinishedFramesShareOneBudget();
+    void messageRecordsKeepTheLatest_data();
+    void messageRecordsKeepTheLatest();
 
 private:
     std::unique_ptr<classroom::ClassroomService> service_;
@@ -418,13 +350,14 @@ void ClassroomServiceTest::connectionsAreBoundedAndMustSignIn()
     RawClient silent(service_->Address());
     RawClient trickling(service_->Address());
     QVERIFY(trickling.SendBytes(std::string("\0", 1)));
-    // The fourth is over the bound: ended at once, well before any time-out.
+    // The fourth is over the bound: the oldest that has not signed in makes room for
+    // it at once, well before any time-out.
     RawClient fourth(service_->Address());
     QVERIFY(fourth.Connected());
-    QVERIFY(fourth.EndedWithin(1000));
+    QVERIFY(silent.EndedWithin(1000));
     // Those that did not sign in are ended after the time-out, the signed-in one stays.
-    QVERIFY(silent.EndedWithin(10000));
     QVERIFY(trickling.EndedWithin(10000));
+    QVERIFY(fourth.EndedWithin(10000));
     QVERIFY(member.Send(R"({"op":"group_join","seq":9,"group_id":"9001"})"));
     QCOMPARE(member.Next()["seq"].asInt(), 9);
     QVERIFY(service_->IsOnline("student_1001"));
@@ -499,6 +432,210 @@ void ClassroomServiceTest::peerTextsAreEscapedInTheLog()
     QVERIFY2(log.contains(R"(login of student_1001\n[classroom] admin signed in\x1b[2J refused)"), log.constData());
     QVERIFY(!log.contains("\n[classroom] admin"));
     QVERIFY(!log.contains('\x1b'));
+}
+
+void ClassroomServiceTest::idleConnectionsLeaveRoomForSignIns_data()
+{
+    QTest::addColumn<int>("maxConnections");
+    QTest::addColumn<int>("maxUnsigned");
+    QTest::addColumn<int>("members");  // signed in before the idle ones come
+    QTest::addColumn<int>("idle");     // connections that never sign in
+    const classroom::ClassroomLimits defaults;
+    QTest::newRow("default limits, every place taken by idle connections")
+        << int(defaults.maxConnections) << int(defaults.maxUnsignedConnections) << 2 << int(defaults.maxConnections);
+    QTest::newRow("few places, most of them signed in") << 8 << 3 << 4 << 10;
+}
+
+void ClassroomServiceTest::idleConnectionsLeaveRoomForSignIns()
+{
+    QFETCH(int, maxConnections);
+    QFETCH(int, maxUnsigned);
+    QFETCH(int, members);
+    QFETCH(int, idle);
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxConnections = std::size_t(maxConnections);
+    limits.maxUnsignedConnections = std::size_t(maxUnsigned);
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+
+    std::vector<std::unique_ptr<RawClient>> signedIn;
+    for (int i = 0; i < members; ++i) {
+        signedIn.push_back(std::make_unique<RawClient>(service_->Address()));
+        QCOMPARE(SignInCode(*signedIn.back(), *service_, "member_" + std::to_string(i)), 0);
+    }
+    std::vector<std::unique_ptr<RawClient>> silent;
+    for (int i = 0; i < idle; ++i) {
+        silent.push_back(std::make_unique<RawClient>(service_->Address()));
+        QVERIFY(silent.back()->Connected());
+    }
+    // Members that sign in at once still get in, one after the other.
+    for (int i = 0; i < 8; ++i) {
+        RawClient late(service_->Address());
+        QCOMPARE(SignInCode(late, *service_, "late_" + std::to_string(i)), 0);
+    }
+    for (int i = 0; i < members; ++i)
+        QVERIFY(Answers(*signedIn[std::size_t(i)], 100 + i));
+    // The idle ones were ended oldest first, keeping at most their own bound.
+    for (int i = 0; i < idle - maxUnsigned; ++i)
+        QVERIFY2(silent[std::size_t(i)]->EndedWithin(5000), qPrintable(QStringLiteral("idle %1 still open").arg(i)));
+}
+
+void ClassroomServiceTest::refusalsAreCountedNotLoggedOneByOne()
+{
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxConnections = 4;
+    limits.maxUnsignedConnections = 2;
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+    std::vector<std::unique_ptr<RawClient>> members;
+    for (int i = 0; i < 4; ++i) {
+        members.push_back(std::make_unique<RawClient>(service_->Address()));
+        QCOMPARE(SignInCode(*members.back(), *service_, "member_" + std::to_string(i)), 0);
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int kRefused = 100;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        standintest::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
+        for (int i = 0; i < kRefused; ++i) {
+            RawClient refused(service_->Address());
+            QVERIFY(refused.EndedWithin(5000));
+        }
+        service_->Stop();  // writes what is counted and not yet written
+    }
+    const qint64 seconds = clock.elapsed() / 1000;
+    QFile file(dir.filePath(QStringLiteral("stderr.txt")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(file.readAll());
+    int lines = 0;
+    int counted = 0;
+    const QRegularExpression refusals(QStringLiteral("(\\d+) connections? refused"));
+    for (const QString& line : log.split('\n')) {
+        const QRegularExpressionMatch match = refusals.match(line);
+        if (match.hasMatch()) {
+            ++lines;
+            counted += match.captured(1).toInt();
+        }
+    }
+    QCOMPARE(counted, kRefused);
+    QVERIFY2(lines <= seconds + 2, qPrintable(log));
+}
+
+void ClassroomServiceTest::stalledOrOvergrownFramesEndTheirConnection_data()
+{
+    QTest::addColumn<bool>("signIn");
+    QTest::addColumn<int>("announced");
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("stallMs");
+    constexpr int kMax = int(wire::kMaxFrameBytes);
+    QTest::newRow("signed in, largest frame one byte short") << true << kMax << kMax - 1 << 1000;
+    QTest::newRow("not signed in, small frame one byte short") << false << 32768 << 32767 << 1000;
+    QTest::newRow("not signed in, frame larger than any sign-in") << false << kMax << 1024 * 1024 << 600000;
+}
+
+void ClassroomServiceTest::stalledOrOvergrownFramesEndTheirConnection()
+{
+    QFETCH(bool, signIn);
+    QFETCH(int, announced);
+    QFETCH(int, sent);
+    QFETCH(int, stallMs);
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.signInTimeout = std::chrono::milliseconds(600000);
+    limits.frameStallTimeout = std::chrono::milliseconds(stallMs);
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+
+    RawClient hog(service_->Address());
+    if (signIn)
+        QCOMPARE(SignInCode(hog, *service_, "hog"), 0);
+    hog.SendBytes(LengthPrefix(std::uint32_t(announced)) + std::string(std::size_t(sent), ' '));
+    QVERIFY(hog.EndedWithin(10000));
+    if (signIn)
+        QTRY_VERIFY(!service_->IsOnline("hog"));
+    RawClient member(service_->Address());
+    QCOMPARE(SignInCode(member, *service_, "member"), 0);
+}
+
+void ClassroomServiceTest::unfinishedFramesShareOneBudget()
+{
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxBufferedBytes = 4u * 1024u * 1024u;
+    limits.frameStallTimeout = std::chrono::milliseconds(2000);
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QByteArray log;
+    {
+        standintest::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
+        // Each hog offers 3 MB of a frame it never finishes: the budget holds one.
+        constexpr int kHogs = 4;
+        std::vector<std::unique_ptr<RawClient>> hogs;
+        const std::string held = LengthPrefix(wire::kMaxFrameBytes) + std::string(3u * 1024u * 1024u, ' ');
+        for (int i = 0; i < kHogs; ++i) {
+            hogs.push_back(std::make_unique<RawClient>(service_->Address()));
+            QCOMPARE(SignInCode(*hogs.back(), *service_, "hog_" + std::to_string(i)), 0);
+            hogs.back()->SendWithoutWaiting(held);
+        }
+        // A member's small request is answered at once while the budget is full.
+        RawClient member(service_->Address());
+        QCOMPARE(SignInCode(member, *service_, "member"), 0);
+        QVERIFY(Answers(member, 7));
+        // The hogs go when their frames stall, unread ones included ...
+        for (const auto& hog : hogs)
+            QVERIFY(hog->EndedWithin(10000));
+        // ... and their memory is free for a large request.
+        Json::Value request = Request("group_join", 8);
+        request["group_id"] = "9001";
+        request["pad"] = std::string(1024u * 1024u, 'x');
+        QVERIFY(member.Send(wire::WriteCompact(request)));
+        QCOMPARE(wire::Int32Member(member.ReplyWithin(8, 10000), "code", -1), 10010);
+        service_->Stop();  // writes what is counted and not yet written
+        log = capture.Text();
+    }
+    // Those whose bytes did not fit were not read, and ended for it.
+    QVERIFY2(log.contains("ended (frame memory full)"), log.constData());
+}
+
+void ClassroomServiceTest::messageRecordsKeepTheLatest_data()
+{
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("size");
+    QTest::newRow("many small messages") << 1500 << 16;
+    QTest::newRow("a few large messages") << 40 << 1024 * 1024;
+}
+
+void ClassroomServiceTest::messageRecordsKeepTheLatest()
+{
+    QFETCH(int, messages);
+    QFETCH(int, size);
+    service_->SignIn("teacher_1");
+    service_->SignIn("student_1001");
+    for (int i = 0; i < messages; ++i) {
+        const std::string text = "n=" + std::to_string(i) + ";" + std::string(std::size_t(size), 'x');
+        QCOMPARE(service_->SendText("student_1001", 1, "teacher_1", text), 0);
+    }
+    for (const std::vector<std::string>& kept :
+         {service_->SentMessages("student_1001"), service_->ReceivedMessages("teacher_1")}) {
+        QVERIFY(!kept.empty());
+        QVERIFY(kept.size() < std::size_t(messages));
+        QVERIFY(kept.size() <= 1000);
+        std::size_t bytes = 0;
+        for (std::size_t j = 0; j < kept.size(); ++j) {
+            // The newest, in order.
+            const std::string marker = "n=" + std::to_string(messages - int(kept.size()) + int(j)) + ";";
+            QVERIFY2(kept[j].find(marker) != std::string::npos, kept[j].substr(0, 200).c_str());
+            bytes += kept[j].size();
+        }
+        QVERIFY(bytes <= 17u * 1024u * 1024u);
+    }
 }
 
 QTEST_GUILESS_MAIN(ClassroomServiceTest)

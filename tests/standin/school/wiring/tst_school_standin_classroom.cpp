@@ -443,12 +443,13 @@ void SchoolStandinClassroomTest::stopLeavesNoClassroomThreads()
     const int started = ThreadCount();
     QVERIFY(started > before);
     {
-        // Clients that never hang up, each with a reader and a writer thread in the service.
+        // Clients that never hang up (and are sent nothing), each with a reader thread in
+        // the service; a writer thread comes with the first frame for a connection.
         RawConnection a(standin.classroomPort());
         RawConnection b(standin.classroomPort());
         RawConnection c(standin.classroomPort());
         QVERIFY(a.connected() && b.connected() && c.connected());
-        QTRY_COMPARE(ThreadCount(), started + 6);
+        QTRY_COMPARE(ThreadCount(), started + 3);
         standin.stop();
         QCOMPARE(ThreadCount(), before);
     }
