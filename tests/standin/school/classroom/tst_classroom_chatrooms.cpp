@@ -120,9 +120,10 @@ std::unique_ptr<RawClient> ClassroomChatRoomsTest::LinkInRoomA()
 
 void ClassroomChatRoomsTest::historyAnswerFitsInAFrame()
 {
-    // More history than one frame carries.
-    constexpr int kPosts = 40;
-    const std::string padding(512u * 1024u, 'x');
+    // More history than one frame carries: the room keeps a few MiB of messages,
+    // but control characters take six bytes each once written as JSON.
+    constexpr int kPosts = 80;
+    const std::string padding(60u * 1024u, '\x01');
     for (int i = 0; i < kPosts; ++i)
         QCOMPARE(service_->PostChatMessage(kRoomA, kTeacher, 0, "n=" + std::to_string(i) + ";" + padding), 200);
     const std::unique_ptr<RawClient> link = LinkInRoomA();
