@@ -68,6 +68,22 @@ std::unique_ptr<wire::ServiceSession> MakeSession(const wire::ServiceLog& log, S
         [&seen](bool connected) { seen.Add(std::string("closed ") + (connected ? "connected" : "unreachable")); });
 }
 
+// A session whose first call ("login") went to a loopback service of its own.
+struct StartedSession {
+    LoopbackService service;
+    Seen seen;
+    std::unique_ptr<wire::ServiceSession> session;
+    int fd = -1;
+
+    explicit StartedSession(const wire::ServiceLog& log, Json::Value login = Json::Value(Json::objectValue))
+    {
+        qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(service.Address()));
+        session = MakeSession(log, seen);
+        session->Start("login", std::move(login), Record(seen, "login"), "session-test");
+        fd = service.Accept();
+    }
+};
+
 // The next frame the service reads, as an object; a null value when none came.
 Json::Value ReadCall(int fd)
 {
@@ -105,14 +121,10 @@ void ServiceSessionTest::initTestCase()
 
 void ServiceSessionTest::callsGetTheirOwnRepliesInAnyOrder()
 {
-    LoopbackService service;
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(service.Address()));
-    Seen seen;
-    auto session = MakeSession(log_, seen);
     Json::Value login(Json::objectValue);
     login["user_id"] = "u1";
-    session->Start("login", login, Record(seen, "login"), "session-test");
-    const int fd = service.Accept();
+    StartedSession link(log_, login);
+    auto& [service, seen, session, fd] = link;
     QVERIFY(fd >= 0);
     const Json::Value first = ReadCall(fd);
     QCOMPARE(wire::StringMember(first, "op"), std::string("login"));
@@ -173,12 +185,8 @@ void ServiceSessionTest::malformedRepliesAreLoggedAndDropped()
     QFETCH(QByteArray, frame);
     QFETCH(QByteArray, logLine);
     StderrCapture capture(dir_.filePath(QStringLiteral("stderr.txt")));
-    LoopbackService service;
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(service.Address()));
-    Seen seen;
-    auto session = MakeSession(log_, seen);
-    session->Start("login", Json::Value(Json::objectValue), Record(seen, "login"), "session-test");
-    const int fd = service.Accept();
+    StartedSession link(log_);
+    auto& [service, seen, session, fd] = link;
     QVERIFY(fd >= 0);
     const std::string seq = std::to_string(wire::IntMember(ReadCall(fd), "seq"));
     QCOMPARE(seq, std::string("1"));
@@ -237,12 +245,8 @@ void ServiceSessionTest::lostLinkCompletesEveryWaitingCallOnce()
 
 void ServiceSessionTest::closeEndsWithoutCompletions()
 {
-    LoopbackService service;
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(service.Address()));
-    Seen seen;
-    auto session = MakeSession(log_, seen);
-    session->Start("login", Json::Value(Json::objectValue), Record(seen, "login"), "session-test");
-    const int fd = service.Accept();
+    StartedSession link(log_);
+    auto& [service, seen, session, fd] = link;
     QVERIFY(fd >= 0);
     QVERIFY(session->Call("more", Json::Value(Json::objectValue), Record(seen, "more")));
     session->Close();
@@ -254,12 +258,8 @@ void ServiceSessionTest::closeEndsWithoutCompletions()
 void ServiceSessionTest::callThatCannotBeSentIsRefusedAndNeverCompletes()
 {
     StderrCapture capture(dir_.filePath(QStringLiteral("stderr.txt")));
-    LoopbackService service;
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(service.Address()));
-    Seen seen;
-    auto session = MakeSession(log_, seen);
-    session->Start("login", Json::Value(Json::objectValue), Record(seen, "login"), "session-test");
-    const int fd = service.Accept();
+    StartedSession link(log_);
+    auto& [service, seen, session, fd] = link;
     QVERIFY(fd >= 0);
     const std::int64_t loginSeq = wire::IntMember(ReadCall(fd), "seq");
     Json::Value huge(Json::objectValue);
