@@ -22,7 +22,7 @@ ServiceSession::ServiceSession(const ServiceLog& log, int lostCode, EventHandler
     // The client calls back only while its reader thread runs, which Close() and the
     // destructor join before this object goes.
     client_ = std::make_unique<WireClient>([this](const std::string& payload) { OnFrame(payload); },
-                                           [this](bool connected) { OnClosed(connected); });
+                                           [this](bool connected) { OnClosed(connected); }, log_);
 }
 
 ServiceSession::~ServiceSession()

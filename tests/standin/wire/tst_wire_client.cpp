@@ -4,6 +4,7 @@
 // connection as a lost link, and the owner's Close still returns.
 
 #include "LoopbackService.h"
+#include "wire/ServiceLog.h"
 #include "wire/Wire.h"
 #include "wire/WireClient.h"
 
@@ -18,6 +19,16 @@
 namespace wire = classroom::wire;
 using wiretest::LoopbackService;
 
+namespace {
+
+const wire::ServiceLog& Log()
+{
+    static const wire::ServiceLog log("wire-test");
+    return log;
+}
+
+}  // namespace
+
 class WireClientTest : public QObject {
     Q_OBJECT
 
@@ -31,7 +42,7 @@ void WireClientTest::framesFollowTheFirstFrameInOrder()
 {
     LoopbackService service;
     std::atomic<int> closed {0};
-    wire::WireClient client([](const std::string&) {}, [&](bool) { ++closed; });
+    wire::WireClient client([](const std::string&) {}, [&](bool) { ++closed; }, Log());
     client.Start(service.Address(), "first", "wire-test");
     // Some of these are queued while the connection is still being made.
     std::vector<std::string> sent;
@@ -69,7 +80,7 @@ void WireClientTest::serviceThatDoesNotReadHoldsUpNoSender()
     wire::WireClient client([](const std::string&) {}, [&](bool connected) {
         closedConnected = connected;
         ++closed;
-    });
+    }, Log());
     client.Start(service.Address(), "first", "wire-test");
     QVERIFY(service.Accept() >= 0);
 
