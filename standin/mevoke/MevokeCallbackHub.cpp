@@ -24,7 +24,7 @@ void MevokeCallbackHub::Remove(IVYNCCloudCallback* callback)
 {
     std::unique_lock<std::mutex> lock(mutex_);
     callbacks_.erase(std::remove(callbacks_.begin(), callbacks_.end(), callback), callbacks_.end());
-    WaitForCallOuts(lock);
+    callOuts_.Wait(lock);
 }
 
 void MevokeCallbackHub::Post(Call call)
@@ -41,7 +41,7 @@ void MevokeCallbackHub::Shutdown()
     {
         std::unique_lock<std::mutex> lock(mutex_);
         alive_ = false;
-        WaitForCallOuts(lock);
+        callOuts_.Wait(lock);
     }
     queue_->Clear();
 }
@@ -52,21 +52,9 @@ void MevokeCallbackHub::Deliver(const Call& call)
     const std::vector<IVYNCCloudCallback*> order = callbacks_;
     for (IVYNCCloudCallback* callback : order) {
         // Skips callbacks removed (or everything, after Shutdown) by an earlier call-out.
-        if (!alive_ || std::find(callbacks_.begin(), callbacks_.end(), callback) == callbacks_.end())
-            continue;
-        ++callOuts_;
-        callOutThread_ = std::this_thread::get_id();
-        lock.unlock();
-        call(*callback);
-        lock.lock();
-        if (--callOuts_ == 0)
-            callOutDone_.notify_all();
+        if (alive_ && std::find(callbacks_.begin(), callbacks_.end(), callback) != callbacks_.end())
+            callOuts_.Run(lock, [&] { call(*callback); });
     }
-}
-
-void MevokeCallbackHub::WaitForCallOuts(std::unique_lock<std::mutex>& lock)
-{
-    callOutDone_.wait(lock, [this] { return callOuts_ == 0 || callOutThread_ == std::this_thread::get_id(); });
 }
 
 }  // namespace mevoke

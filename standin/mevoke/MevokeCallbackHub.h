@@ -1,12 +1,11 @@
 #pragma once
 
 #include "IVYNCCloudCallback.h"
+#include "wire/CallOuts.h"
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace classroom::wire {
@@ -35,13 +34,10 @@ public:
 private:
     MevokeCallbackHub();
     void Deliver(const Call& call);
-    void WaitForCallOuts(std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<classroom::wire::MainContextQueue> queue_;
     std::mutex mutex_;
-    std::condition_variable callOutDone_;
-    int callOuts_ = 0;
-    std::thread::id callOutThread_;
+    classroom::wire::CallOuts callOuts_;
     bool alive_ = true;
     std::vector<IVYNCCloudCallback*> callbacks_;
 };

@@ -4,14 +4,13 @@
 #include "MevokeDeviceCollection.h"
 #include "MevokeLog.h"
 #include "MevokeServiceFrame.h"
-#include "SettingsDefaults.h"
 #include "wire/ClassroomCodes.h"
 #include "wire/LogText.h"
+#include "wire/ServiceLog.h"
+#include "wire/ServiceSession.h"
 #include "wire/Wire.h"
-#include "wire/WireClient.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace mevoke {
 
@@ -19,12 +18,6 @@ namespace codes = classroom::codes;
 namespace wire = classroom::wire;
 
 namespace {
-
-std::string ClassroomAddress()
-{
-    const char* value = std::getenv(settings_defaults::kClassroomAddressVariable);
-    return value != nullptr && *value != '\0' ? std::string(value) : std::string(settings_defaults::kClassroomAddress);
-}
 
 void PostError(MevokeCallbackHub& hub, int code, std::string text)
 {
@@ -70,7 +63,7 @@ MevokeCloud::~MevokeCloud()
 {
     ticker_.Stop();
     hub_->Shutdown();
-    std::vector<std::shared_ptr<wire::WireClient>> links;
+    std::vector<Link> links;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (link_)
@@ -82,7 +75,7 @@ MevokeCloud::~MevokeCloud()
     for (auto& link : links)
         link->Close();  // joins the reader threads
     renderer_.Stop();
-    MevokeLog("audio/video object destroyed");
+    Log().Write("audio/video object destroyed");
 }
 
 void MevokeCloud::addCallback(IVYNCCloudCallback* callback)
@@ -95,29 +88,24 @@ void MevokeCloud::removeCallback(IVYNCCloudCallback* callback)
     hub_->Remove(callback);
 }
 
-void MevokeCloud::Send(Outgoing& out)
+bool MevokeCloud::Request(Json::Value body, const char* op)
 {
-    if (out.link) {
-        for (const std::string& frame : out.frames)
-            out.link->Send(frame);
-    }
-    out.frames.clear();
+    return link_ && link_->Call(op, std::move(body), ReplyHandler(serial_, op));
 }
 
-bool MevokeCloud::Request(Json::Value body, const char* op, Outgoing& out)
+std::function<void(const wire::ServiceReply&)> MevokeCloud::ReplyHandler(std::uint64_t serial, std::string op)
 {
-    if (!link_)
-        return false;
-    const std::int64_t seq = nextSeq_++;
-    pending_[seq] = op;
-    body["op"] = op;
-    body["seq"] = Json::Int64(seq);
-    out.link = link_;
-    out.frames.push_back(wire::WriteCompact(body));
-    return true;
+    return [this, serial, op = std::move(op)](const wire::ServiceReply& reply) {
+        // A link that ends before the answer is handled as a whole in OnClosed.
+        if (reply.linkLost)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (serial == serial_)
+            HandleReply(op, reply);
+    };
 }
 
-void MevokeCloud::QueuePublish(Outgoing& out)
+void MevokeCloud::QueuePublish()
 {
     if (room_ != Room::InRoom)
         return;
@@ -128,13 +116,13 @@ void MevokeCloud::QueuePublish(Outgoing& out)
     Json::Value body(Json::objectValue);
     body["video"] = video;
     body["audio"] = audio;
-    if (Request(body, "av_publish", out)) {
+    if (Request(body, "av_publish")) {
         publishedVideo_ = video;
         publishedAudio_ = audio;
     }
 }
 
-void MevokeCloud::LeaveRoomLocked(std::vector<std::shared_ptr<wire::WireClient>>& retired)
+void MevokeCloud::LeaveRoomLocked(std::vector<Link>& retired)
 {
     if (link_)
         retired.push_back(std::move(link_));
@@ -143,7 +131,6 @@ void MevokeCloud::LeaveRoomLocked(std::vector<std::shared_ptr<wire::WireClient>>
     retired_.clear();
     room_ = Room::None;
     ++serial_;
-    pending_.clear();
     for (const auto& member : members_) {
         renderer_.SetActive(RemoteKey(member.first), false);
         renderer_.SetActive(SubKey(member.first), false);
@@ -151,14 +138,22 @@ void MevokeCloud::LeaveRoomLocked(std::vector<std::shared_ptr<wire::WireClient>>
     members_.clear();
 }
 
+void MevokeCloud::LeaveRoomFromLink()
+{
+    std::vector<Link> retired;
+    LeaveRoomLocked(retired);
+    for (auto& link : retired)
+        retired_.push_back(std::move(link));
+}
+
 void MevokeCloud::enterRoom(const VYNCParams& params, VYNCAppScene scene)
 {
     if (params.userId == nullptr || *params.userId == '\0' || params.userSig == nullptr || *params.userSig == '\0') {
-        MevokeLog("enterRoom refused: user id or signature missing");
+        Log().Write("enterRoom refused: user id or signature missing");
         PostError(*hub_, codes::kAvEnterSigInvalid, "user id or user signature missing");
         return;
     }
-    std::vector<std::shared_ptr<wire::WireClient>> retired;
+    std::vector<Link> retired;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (room_ != Room::None)
@@ -169,16 +164,13 @@ void MevokeCloud::enterRoom(const VYNCParams& params, VYNCAppScene scene)
         roomId_ = params.roomId;
         ownVolume_ = 0;
         enterStarted_ = std::chrono::steady_clock::now();
-        link_ = std::make_shared<wire::WireClient>(
-            [this, serial](const std::string& payload) { OnFrame(serial, payload); },
+        link_ = std::make_shared<wire::ServiceSession>(
+            Log(), codes::kAvEnterNetworkFailed,
+            [this, serial](const std::string& event, const Json::Value& frame) { OnEvent(serial, event, frame); },
             [this, serial](bool connected) { OnClosed(serial, connected); });
         publishedVideo_ = camera_ == Capture::On && !videoMuted_;
         publishedAudio_ = mic_ == Capture::On && !audioMuted_;
         Json::Value frame(Json::objectValue);
-        const std::int64_t seq = nextSeq_++;
-        pending_[seq] = "av_enter";
-        frame["op"] = "av_enter";
-        frame["seq"] = Json::Int64(seq);
         frame["sdk_app_id"] = params.sdkAppId;
         frame["user_id"] = params.userId;
         frame["user_sig"] = params.userSig;
@@ -187,8 +179,8 @@ void MevokeCloud::enterRoom(const VYNCParams& params, VYNCAppScene scene)
         frame["scene"] = static_cast<int>(scene);
         frame["video"] = publishedVideo_;
         frame["audio"] = publishedAudio_;
-        link_->Start(ClassroomAddress(), wire::WriteCompact(frame), "mevoke-room");
-        MevokeLog("entering room %u as %s", params.roomId, wire::LogText(params.userId).c_str());
+        link_->Start("av_enter", std::move(frame), ReplyHandler(serial, "av_enter"), "mevoke-room");
+        Log().Write("entering room %u as %s", params.roomId, wire::LogText(params.userId).c_str());
     }
     for (auto& link : retired)
         link->Close();
@@ -196,8 +188,7 @@ void MevokeCloud::enterRoom(const VYNCParams& params, VYNCAppScene scene)
 
 void MevokeCloud::exitRoom()
 {
-    Outgoing out;
-    std::vector<std::shared_ptr<wire::WireClient>> retired;
+    std::vector<Link> retired;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (room_ == Room::None || room_ == Room::Exiting)
@@ -207,18 +198,16 @@ void MevokeCloud::exitRoom()
             PostExit(*hub_, 0);
         } else {
             room_ = Room::Exiting;
-            Request(Json::Value(Json::objectValue), "av_exit", out);
+            Request(Json::Value(Json::objectValue), "av_exit");
         }
-        MevokeLog("leaving room %u", roomId_);
+        Log().Write("leaving room %u", roomId_);
     }
-    Send(out);
     for (auto& link : retired)
         link->Close();
 }
 
 void MevokeCloud::StartCapture(bool camera)
 {
-    Outgoing out;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         Capture& state = camera ? camera_ : mic_;
@@ -229,7 +218,7 @@ void MevokeCloud::StartCapture(bool camera)
             state = Capture::Starting;
             Json::Value body(Json::objectValue);
             body["device_id"] = camera ? currentCamera_ : currentMic_;
-            Request(body, camera ? "camera_start" : "mic_start", out);
+            Request(body, camera ? "camera_start" : "mic_start");
         } else if ((camera ? cameras_ : mics_).empty()) {
             PostError(*hub_, camera ? codes::kAvCameraStartFailed : codes::kAvMicStartFailed,
                       camera ? "no camera" : "no microphone");
@@ -243,7 +232,6 @@ void MevokeCloud::StartCapture(bool camera)
             }
         }
     }
-    Send(out);
 }
 
 void MevokeCloud::startLocalPreview(VYNCView view)
@@ -257,14 +245,12 @@ void MevokeCloud::startLocalPreview(VYNCView view)
 
 void MevokeCloud::stopLocalPreview()
 {
-    Outgoing out;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         camera_ = Capture::Off;
         renderer_.RemoveView("local");
-        QueuePublish(out);
+        QueuePublish();
     }
-    Send(out);
 }
 
 void MevokeCloud::startRemoteView(const char* userId, VYNCView view)
@@ -308,13 +294,11 @@ void MevokeCloud::stopRemoteSubStreamView(const char* userId)
 
 void MevokeCloud::muteLocalVideo(bool mute)
 {
-    Outgoing out;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         videoMuted_ = mute;
-        QueuePublish(out);
+        QueuePublish();
     }
-    Send(out);
 }
 
 void MevokeCloud::setLocalViewFillMode(int) {}
@@ -339,24 +323,20 @@ void MevokeCloud::startLocalAudio()
 
 void MevokeCloud::stopLocalAudio()
 {
-    Outgoing out;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         mic_ = Capture::Off;
-        QueuePublish(out);
+        QueuePublish();
     }
-    Send(out);
 }
 
 void MevokeCloud::muteLocalAudio(bool mute)
 {
-    Outgoing out;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         audioMuted_ = mute;
-        QueuePublish(out);
+        QueuePublish();
     }
-    Send(out);
 }
 
 void MevokeCloud::enableAudioVolumeEvaluation(uint32_t intervalMs)
@@ -409,7 +389,7 @@ void MevokeCloud::setCurrentCameraDevice(const char* deviceId)
             return;
         }
     }
-    MevokeLog("setCurrentCameraDevice: unknown camera ignored");
+    Log().Write("setCurrentCameraDevice: unknown camera ignored");
 }
 
 void MevokeCloud::setCurrentMicDevice(const char* deviceId)
@@ -421,7 +401,7 @@ void MevokeCloud::setCurrentMicDevice(const char* deviceId)
             return;
         }
     }
-    MevokeLog("setCurrentMicDevice: unknown microphone ignored");
+    Log().Write("setCurrentMicDevice: unknown microphone ignored");
 }
 
 int MevokeCloud::getCurrentMicDeviceVolume()
@@ -446,49 +426,29 @@ void MevokeCloud::setStreamProfile(int, int, int, int) {}
 
 void MevokeCloud::setPlaybackMode(int) {}
 
-void MevokeCloud::OnFrame(std::uint64_t serial, const std::string& payload)
+void MevokeCloud::OnEvent(std::uint64_t serial, const std::string& event, const Json::Value& value)
 {
-    const MevokeServiceFrame frame = MevokeServiceFrame::Read(payload);
-    if (frame.kind == MevokeServiceFrame::Kind::NotAnObject) {
-        MevokeLog("dropped a frame from the classroom service: not a JSON object (%zu bytes)", payload.size());
+    const MevokeServiceFrame frame = MevokeServiceFrame::Read(event, value);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (serial != serial_)
         return;
-    }
-    Outgoing out;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (serial != serial_)
-            return;
-        if (frame.kind == MevokeServiceFrame::Kind::Dropped)
-            MevokeLog("%s", frame.problem.c_str());
-        else if (frame.kind == MevokeServiceFrame::Kind::Reply)
-            HandleReply(frame, out);
-        else
-            HandleEvent(frame);
-    }
-    Send(out);
+    if (frame.kind == MevokeServiceFrame::Kind::Dropped)
+        Log().Write("%s", frame.problem.c_str());
+    else
+        HandleEvent(frame);
 }
 
-void MevokeCloud::HandleReply(const MevokeServiceFrame& frame, Outgoing& out)
+void MevokeCloud::HandleReply(const std::string& op, const wire::ServiceReply& reply)
 {
-    const auto found = pending_.find(frame.seq);
-    if (found == pending_.end()) {
-        MevokeLog("dropped a reply from the classroom service: no request waits for it");
-        return;
-    }
-    const std::string op = found->second;
-    pending_.erase(found);
-    const int code = frame.code;
-    const std::string& desc = frame.desc;
+    const int code = reply.code;
+    const std::string& desc = reply.desc;
     if (op == "av_enter") {
         if (room_ != Room::Entering)
             return;
         if (code != codes::kOk) {
             // A refused entry reports only the error; the service ends the connection.
-            MevokeLog("entry to room %u refused: code %d", roomId_, code);
-            std::vector<std::shared_ptr<wire::WireClient>> retired;
-            LeaveRoomLocked(retired);
-            for (auto& link : retired)
-                retired_.push_back(std::move(link));  // closed later, off this thread
+            Log().Write("entry to room %u refused: code %d", roomId_, code);
+            LeaveRoomFromLink();
             PostError(*hub_, code, desc);
             return;
         }
@@ -496,7 +456,8 @@ void MevokeCloud::HandleReply(const MevokeServiceFrame& frame, Outgoing& out)
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                                  std::chrono::steady_clock::now() - enterStarted_).count();
         hub_->Post([elapsed](IVYNCCloudCallback& c) { c.onEnterRoom(elapsed); });
-        MevokeLog("entered room %u", roomId_);
+        const MevokeServiceFrame frame = MevokeServiceFrame::ReadReplyData(reply.data);
+        Log().Write("entered room %u", roomId_);
         for (const MevokeServiceFrame::Member& member : frame.members) {
             const std::string& user = member.userId;
             if (user == userId_)
@@ -523,12 +484,9 @@ void MevokeCloud::HandleReply(const MevokeServiceFrame& frame, Outgoing& out)
         }
         if (frame.devices)
             ApplyDevices(*frame.devices);
-        QueuePublish(out);
+        QueuePublish();
     } else if (op == "av_exit") {
-        std::vector<std::shared_ptr<wire::WireClient>> retired;
-        LeaveRoomLocked(retired);
-        for (auto& link : retired)
-            retired_.push_back(std::move(link));
+        LeaveRoomFromLink();
         PostExit(*hub_, 0);
     } else if (op == "camera_start" || op == "mic_start") {
         const bool camera = op == "camera_start";
@@ -537,7 +495,7 @@ void MevokeCloud::HandleReply(const MevokeServiceFrame& frame, Outgoing& out)
             return;  // stopped meanwhile
         if (code != codes::kOk) {
             state = Capture::Off;
-            MevokeLog("%s failed: code %d", camera ? "camera start" : "microphone start", code);
+            Log().Write("%s failed: code %d", camera ? "camera start" : "microphone start", code);
             PostError(*hub_, code, desc);
             return;
         }
@@ -548,7 +506,7 @@ void MevokeCloud::HandleReply(const MevokeServiceFrame& frame, Outgoing& out)
         } else {
             hub_->Post([](IVYNCCloudCallback& c) { c.onMicDidReady(); });
         }
-        QueuePublish(out);
+        QueuePublish();
     }
 }
 
@@ -610,14 +568,10 @@ void MevokeCloud::HandleEvent(const MevokeServiceFrame& frame)
         ApplyDevices(*frame.devices);
         break;
     case Kind::ExitRoom: {
-        std::vector<std::shared_ptr<wire::WireClient>> retired;
-        LeaveRoomLocked(retired);
-        for (auto& link : retired)
-            retired_.push_back(std::move(link));
+        LeaveRoomFromLink();
         PostExit(*hub_, frame.reason);
         break;
     }
-    case Kind::NotAnObject:
     case Kind::Dropped:
     case Kind::Reply:
         break;
@@ -667,17 +621,14 @@ void MevokeCloud::OnClosed(std::uint64_t serial, bool connected)
     if (serial != serial_)
         return;
     const Room room = room_;
-    std::vector<std::shared_ptr<wire::WireClient>> retired;
-    LeaveRoomLocked(retired);
-    for (auto& link : retired)
-        retired_.push_back(std::move(link));
+    LeaveRoomFromLink();
     if (room == Room::Entering) {
-        MevokeLog(connected ? "connection to the classroom service lost while entering"
+        Log().Write(connected ? "connection to the classroom service lost while entering"
                             : "cannot reach the classroom service");
         PostError(*hub_, codes::kAvEnterNetworkFailed,
                   connected ? "connection to the classroom service lost" : "cannot reach the classroom service");
     } else if (room == Room::InRoom) {
-        MevokeLog("connection to the classroom service lost; left the room");
+        Log().Write("connection to the classroom service lost; left the room");
         PostExit(*hub_, 1);
     } else if (room == Room::Exiting) {
         PostExit(*hub_, 0);

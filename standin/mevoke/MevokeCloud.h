@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -17,7 +18,8 @@
 #include <json/value.h>
 
 namespace classroom::wire {
-class WireClient;
+class ServiceSession;
+struct ServiceReply;
 }
 
 namespace mevoke {
@@ -72,23 +74,23 @@ private:
         bool screen = false;
         int volume = 0;
     };
-    // Frames to write once the lock is released.
-    struct Outgoing {
-        std::shared_ptr<classroom::wire::WireClient> link;
-        std::vector<std::string> frames;
-    };
+    using Link = std::shared_ptr<classroom::wire::ServiceSession>;
 
-    void OnFrame(std::uint64_t serial, const std::string& payload);
+    void OnEvent(std::uint64_t serial, const std::string& event, const Json::Value& frame);
     void OnClosed(std::uint64_t serial, bool connected);
-    void HandleReply(const MevokeServiceFrame& frame, Outgoing& out);
+    // The handler of the reply to request op on the link of serial.
+    std::function<void(const classroom::wire::ServiceReply&)> ReplyHandler(std::uint64_t serial, std::string op);
+    void HandleReply(const std::string& op, const classroom::wire::ServiceReply& reply);
     void HandleEvent(const MevokeServiceFrame& frame);
     void ApplyDevices(const MevokeServiceFrame::DeviceLists& devices);
     void StartCapture(bool camera);
-    // Under mutex_: queue a request on the current link; false when there is none.
-    bool Request(Json::Value body, const char* op, Outgoing& out);
-    void QueuePublish(Outgoing& out);
-    void LeaveRoomLocked(std::vector<std::shared_ptr<classroom::wire::WireClient>>& retired);
-    void Send(Outgoing& out);
+    // Under mutex_: sends a request on the current link; false when there is none or
+    // it has ended. Sending never waits for the service.
+    bool Request(Json::Value body, const char* op);
+    void QueuePublish();
+    void LeaveRoomLocked(std::vector<Link>& retired);
+    // Under mutex_, on a link's reader thread: leaves the room; the link is closed later, off that thread.
+    void LeaveRoomFromLink();
     void TickVolumes();
     static std::string RemoteKey(const std::string& userId) { return "remote:" + userId; }
     static std::string SubKey(const std::string& userId) { return "screen:" + userId; }
@@ -98,10 +100,8 @@ private:
     // Room.
     Room room_ = Room::None;
     std::uint64_t serial_ = 0;  // of the current link; frames of older links are ignored
-    std::shared_ptr<classroom::wire::WireClient> link_;
-    std::vector<std::shared_ptr<classroom::wire::WireClient>> retired_;  // closed off the reader thread
-    std::map<std::int64_t, std::string> pending_;  // seq -> op
-    std::int64_t nextSeq_ = 1;
+    Link link_;
+    std::vector<Link> retired_;  // closed off the reader thread
     std::string userId_;
     std::uint32_t roomId_ = 0;
     std::chrono::steady_clock::time_point enterStarted_;

@@ -1,18 +1,13 @@
 #include "MevokeLog.h"
 
-#include <cstdarg>
-#include <cstdio>
+#include "wire/ServiceLog.h"
 
 namespace mevoke {
 
-void MevokeLog(const char* format, ...)
+const classroom::wire::ServiceLog& Log()
 {
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    std::fprintf(stderr, "[mevoke] %s\n", text);
+    static const auto* log = new classroom::wire::ServiceLog("mevoke");  // outlives static destruction
+    return *log;
 }
 
 }  // namespace mevoke

@@ -1,8 +1,13 @@
 #pragma once
 
+namespace classroom::wire {
+class ServiceLog;
+}
+
 namespace mevoke {
 
-// One line per call to stderr, prefixed "[mevoke]". Callers never pass signatures.
-void MevokeLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The library's log: one line per call to stderr, prefixed "[mevoke]". Callers
+// never pass signatures.
+const classroom::wire::ServiceLog& Log();
 
 }  // namespace mevoke

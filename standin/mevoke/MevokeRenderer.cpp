@@ -1,6 +1,7 @@
 #include "MevokeRenderer.h"
 
 #include "MevokeLog.h"
+#include "wire/ServiceLog.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -24,7 +25,7 @@ XErrorHandler g_previousHandler = nullptr;
 int OnXError(Display* display, XErrorEvent* event)
 {
     if (display == g_ownDisplay.load()) {
-        MevokeLog("X error %d (request %d) on window 0x%lx; view skipped", int(event->error_code),
+        Log().Write("X error %d (request %d) on window 0x%lx; view skipped", int(event->error_code),
                   int(event->request_code), static_cast<unsigned long>(event->resourceid));
         return 0;
     }
@@ -116,7 +117,7 @@ void MevokeRenderer::Run()
     InstallErrorHandler();
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        MevokeLog("no X display: views stay empty");
+        Log().Write("no X display: views stay empty");
         return;
     }
     g_ownDisplay = display;
@@ -163,7 +164,7 @@ void MevokeRenderer::Run()
             const auto found = views_.find(key);
             if (found != views_.end() && !found->second.broken) {
                 found->second.broken = true;
-                MevokeLog("view window 0x%lx is gone; not drawn any more", found->second.window);
+                Log().Write("view window 0x%lx is gone; not drawn any more", found->second.window);
             }
         }
         wake_.wait_for(lock, std::chrono::milliseconds(kFrameMs), [this] { return stopping_; });

@@ -23,7 +23,7 @@ MevokeServiceFrame::DeviceLists ReadDevices(const Json::Value& devices)
     MevokeServiceFrame::DeviceLists lists;
     for (auto [key, list] : {std::pair {"cameras", &lists.cameras}, std::pair {"mics", &lists.mics},
                              std::pair {"speakers", &lists.speakers}}) {
-        const Json::Value& array = devices[key];
+        const Json::Value& array = wire::Member(devices, key);
         if (!array.isArray())
             continue;
         MevokeServiceFrame::Devices read;
@@ -47,46 +47,36 @@ std::vector<std::pair<std::string, int>> ReadVolumes(const Json::Value& volumes)
 
 }  // namespace
 
-MevokeServiceFrame MevokeServiceFrame::Read(const std::string& payload)
+MevokeServiceFrame MevokeServiceFrame::ReadReplyData(const Json::Value& data)
 {
-    Json::Value value;
-    if (!wire::ParseObject(payload, value))
-        return MevokeServiceFrame();
-    const std::string op = wire::StringMember(value, "op");
     MevokeServiceFrame frame;
-    if (op == "reply") {
-        // Out-of-range numbers count as missing: a "code" must fit an int.
-        if (!wire::ToInt64(value["seq"], frame.seq) || !wire::ToInt32(value["code"], frame.code))
-            return Dropped("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
-        frame.kind = Kind::Reply;
-        frame.desc = wire::StringMember(value, "desc");
-        const Json::Value& data = value["data"];
-        const Json::Value& members = wire::Member(data, "members");
-        if (members.isArray()) {
-            for (const Json::Value& entry : members) {
-                Member member;
-                member.userId = wire::StringMember(entry, "user_id");
-                if (member.userId.empty())
-                    continue;
-                member.video = wire::BoolMember(entry, "video");
-                member.audio = wire::BoolMember(entry, "audio");
-                member.screen = wire::BoolMember(entry, "screen");
-                frame.members.push_back(std::move(member));
-            }
+    frame.kind = Kind::Reply;
+    const Json::Value& members = wire::Member(data, "members");
+    if (members.isArray()) {
+        for (const Json::Value& entry : members) {
+            Member member;
+            member.userId = wire::StringMember(entry, "user_id");
+            if (member.userId.empty())
+                continue;
+            member.video = wire::BoolMember(entry, "video");
+            member.audio = wire::BoolMember(entry, "audio");
+            member.screen = wire::BoolMember(entry, "screen");
+            frame.members.push_back(std::move(member));
         }
-        const Json::Value& volumes = wire::Member(data, "volumes");
-        if (volumes.isObject())
-            frame.volumes = ReadVolumes(volumes);
-        const Json::Value& devices = wire::Member(data, "devices");
-        if (devices.isObject())
-            frame.devices = ReadDevices(devices);
-        return frame;
     }
-    if (op != "event")
-        return Dropped("dropped a frame from the classroom service: no known \"op\"");
+    const Json::Value& volumes = wire::Member(data, "volumes");
+    if (volumes.isObject())
+        frame.volumes = ReadVolumes(volumes);
+    const Json::Value& devices = wire::Member(data, "devices");
+    if (devices.isObject())
+        frame.devices = ReadDevices(devices);
+    return frame;
+}
 
-    frame.event = wire::StringMember(value, "event");
-    const std::string& event = frame.event;
+MevokeServiceFrame MevokeServiceFrame::Read(const std::string& event, const Json::Value& value)
+{
+    MevokeServiceFrame frame;
+    frame.event = event;
     frame.userId = wire::StringMember(value, "user_id");
     if (event == "av_user_enter" || event == "av_user_exit") {
         if (frame.userId.empty())
@@ -94,13 +84,13 @@ MevokeServiceFrame MevokeServiceFrame::Read(const std::string& payload)
         frame.kind = event == "av_user_enter" ? Kind::UserEnter : Kind::UserExit;
         frame.reason = wire::Int32Member(value, "reason");
     } else if (event == "av_video" || event == "av_audio" || event == "av_screen") {
-        const Json::Value& available = value["available"];
+        const Json::Value& available = wire::Member(value, "available");
         if (frame.userId.empty() || !available.isBool())
             return Dropped("dropped a room event from the classroom service: keys missing");
         frame.kind = Kind::Stream;
         frame.available = available.asBool();
     } else if (event == "av_volumes") {
-        const Json::Value& volumes = value["volumes"];
+        const Json::Value& volumes = wire::Member(value, "volumes");
         if (!volumes.isObject())
             return Dropped("dropped a volume event from the classroom service: no \"volumes\" object");
         frame.kind = Kind::Volumes;
@@ -108,12 +98,12 @@ MevokeServiceFrame MevokeServiceFrame::Read(const std::string& payload)
         for (auto& entry : frame.volumes)
             entry.second = std::clamp(entry.second, 0, 100);
     } else if (event == "av_error" || event == "av_warning") {
-        if (!wire::ToInt32(value["code"], frame.code))
+        if (!wire::ToInt32(wire::Member(value, "code"), frame.code))
             return Dropped("dropped an error event from the classroom service: no \"code\"");
         frame.kind = event == "av_error" ? Kind::Error : Kind::Warning;
         frame.text = wire::StringMember(value, "text");
     } else if (event == "av_devices") {
-        const Json::Value& devices = value["devices"];
+        const Json::Value& devices = wire::Member(value, "devices");
         if (!devices.isObject())
             return Dropped("dropped a device event from the classroom service: no \"devices\" object");
         frame.kind = Kind::Devices;

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <json/value.h>
+
 namespace mevoke {
 
-// What one frame from the classroom service says, read without the audio/video
-// object's state: the reading of outside input on its own, so that it can be
-// checked alone.
+// What one event (or a reply's data) from the classroom service says, read without
+// the audio/video object's state: the reading of outside input on its own, so that
+// it can be checked alone. The library's session reads the frames themselves.
 struct MevokeServiceFrame {
     using Devices = std::vector<std::pair<std::string, std::string>>;  // (id, name)
     struct Member {
@@ -26,9 +27,8 @@ struct MevokeServiceFrame {
         std::optional<Devices> speakers;
     };
     enum class Kind {
-        NotAnObject,  // not a JSON object (or refused by the parser)
-        Dropped,      // an object the library has no use for; problem says why
-        Reply,        // the answer to the request with seq
+        Dropped,      // an event the library has no use for; problem says why
+        Reply,        // what a reply's data brings
         UserEnter,
         UserExit,
         Stream,       // event names the stream ("av_video", "av_audio", "av_screen")
@@ -39,13 +39,11 @@ struct MevokeServiceFrame {
         ExitRoom,     // the service took the user out of the room
     };
 
-    Kind kind = Kind::NotAnObject;
+    Kind kind = Kind::Dropped;
     std::string problem;  // Dropped: the log line
     std::string event;
+    int code = 0;  // Error and Warning
     // Reply.
-    std::int64_t seq = 0;
-    int code = 0;  // also Error and Warning
-    std::string desc;
     std::vector<Member> members;
     // Reply and Volumes: (user id, volume) as sent; Volumes clamps to 0-100.
     std::vector<std::pair<std::string, int>> volumes;
@@ -56,8 +54,10 @@ struct MevokeServiceFrame {
     int reason = 0;  // UserExit, ExitRoom
     std::string text;  // Error, Warning
 
-    // Reads one frame's payload; never throws.
-    static MevokeServiceFrame Read(const std::string& payload);
+    // Reads the event frame (the whole frame, an object) named event; never throws.
+    static MevokeServiceFrame Read(const std::string& event, const Json::Value& frame);
+    // Reads the "data" of a reply (members, volumes, devices); never throws.
+    static MevokeServiceFrame ReadReplyData(const Json::Value& data);
 };
 
 }  // namespace mevoke

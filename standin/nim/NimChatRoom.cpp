@@ -1,9 +1,7 @@
 #include "NimChatRoom.h"
 
-#include "NimAddress.h"
+#include "wire/ServiceLog.h"
 #include "wire/Wire.h"
-
-#include <cstdio>
 
 namespace nim_standin {
 
@@ -13,6 +11,12 @@ namespace {
 
 constexpr auto kEnterRetryDelay = std::chrono::milliseconds(100);
 constexpr int kEnterRetryMax = 20;
+
+const wire::ServiceLog& Log()
+{
+    static const auto* log = new wire::ServiceLog("nim_chatroom");  // outlives static destruction
+    return *log;
+}
 
 }  // namespace
 
@@ -63,27 +67,27 @@ bool NimChatRoom::Enter(std::int64_t roomId, const char* token, const char* ente
     if (enterInfo == nullptr || !wire::ParseObject(enterInfo, info))
         info = Json::Value(Json::objectValue);
     Json::Value request(Json::objectValue);
-    request["op"] = "chatroom_enter";
     request["room_id"] = Json::Int64(roomId);
     request["token"] = token != nullptr ? token : "";
     request["notify_ext"] = wire::StringMember(info, nim_keys::kNotifyExt);
-    std::unique_ptr<wire::WireClient> old;
+    std::shared_ptr<wire::ServiceSession> old;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!initialised_)
             return false;
         Link& link = links_[roomId];
-        old = std::move(link.client);
+        old = std::move(link.session);
         link = Link();
         const std::uint64_t linkId = link.id = nextLinkId_++;
-        const std::int64_t seq = nextSeq_++;
-        request["seq"] = Json::Int64(seq);
-        link.pending[seq] = EnterHandler(roomId, linkId, request, 1);
-        link.client = std::make_unique<wire::WireClient>(
-            [this, roomId, linkId](const std::string& payload) { OnFrame(roomId, linkId, payload); },
+        link.session = std::make_shared<wire::ServiceSession>(
+            Log(), nim::code::kConnectionLost,
+            [this, roomId, linkId](const std::string& event, const Json::Value& frame) {
+                OnEvent(roomId, linkId, event, frame);
+            },
             [this, roomId, linkId](bool) { OnClosed(roomId, linkId); });
         // The entry is the link's first frame.
-        link.client->Start(ClassroomAddress(), wire::WriteCompact(request), "nim-room-io");
+        link.session->Start("chatroom_enter", request,
+                            OnReply(roomId, linkId, EnterHandler(roomId, linkId, request, 1)), "nim-room-io");
     }
     old.reset();
     CallEnter(roomId, nim_chatroom::enter_step::kConnecting, nim::code::kSuccess, "{}");
@@ -130,28 +134,33 @@ bool NimChatRoom::SendRequest(std::int64_t roomId, const char* op, Json::Value r
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto link = links_.find(roomId);
-    if (link == links_.end() || !link->second.client)
-        return false;
-    const std::int64_t seq = nextSeq_++;
-    request["op"] = op;
-    request["seq"] = Json::Int64(seq);
-    link->second.pending[seq] = std::move(handler);
-    if (!link->second.client->Send(wire::WriteCompact(request))) {
-        link->second.pending.erase(seq);
-        return false;
-    }
-    return true;
+    return link != links_.end() && link->second.session
+           && link->second.session->Call(op, std::move(request), OnReply(roomId, link->second.id, std::move(handler)));
+}
+
+wire::ServiceSession::ReplyHandler NimChatRoom::OnReply(std::int64_t roomId, std::uint64_t linkId,
+                                                        ReplyHandler handler)
+{
+    return [this, roomId, linkId, handler = std::move(handler)](const wire::ServiceReply& reply) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto link = links_.find(roomId);
+        if (link == links_.end() || link->second.id != linkId)
+            return;
+        const int code = reply.code;
+        const Json::Value data = reply.data;
+        callbacks_.Post([handler, code, data] { handler(code, data); });
+    };
 }
 
 void NimChatRoom::DropLink(std::int64_t roomId)
 {
-    std::shared_ptr<wire::WireClient> client;
+    std::shared_ptr<wire::ServiceSession> client;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto link = links_.find(roomId);
         if (link == links_.end())
             return;
-        client = std::move(link->second.client);
+        client = std::move(link->second.session);
         links_.erase(link);
     }
     if (client) {
@@ -228,32 +237,13 @@ void NimChatRoom::Query(std::int64_t roomId, const char* op, const char* paramet
         callbacks_.Post([answer] { answer(nim::code::kNotReady, Json::Value()); });
 }
 
-void NimChatRoom::OnFrame(std::int64_t roomId, std::uint64_t linkId, const std::string& payload)
+void NimChatRoom::OnEvent(std::int64_t roomId, std::uint64_t linkId, const std::string& event,
+                          const Json::Value& frame)
 {
-    Json::Value frame;
-    if (!wire::ParseObject(payload, frame)) {
-        std::fprintf(stderr, "[nim_chatroom] the service sent a frame that is not a JSON object; dropped\n");
-        return;
-    }
-    const std::string op = wire::StringMember(frame, "op");
     std::lock_guard<std::mutex> lock(mutex_);
     const auto link = links_.find(roomId);
     if (link == links_.end() || link->second.id != linkId)
         return;
-    if (op == "reply") {
-        const auto pending = link->second.pending.find(wire::IntMember(frame, "seq"));
-        if (pending == link->second.pending.end())
-            return;
-        ReplyHandler handler = std::move(pending->second);
-        link->second.pending.erase(pending);
-        const int code = wire::Int32Member(frame, "code", nim::code::kConnectionLost);
-        const Json::Value data = wire::Member(frame, "data");
-        callbacks_.Post([handler, code, data] { handler(code, data); });
-        return;
-    }
-    if (op != "event")
-        return;
-    const std::string event = wire::StringMember(frame, "event");
     if (event == "chatroom_msg" || event == "chatroom_notification") {
         const bool message = event == "chatroom_msg";
         const std::string text = wire::WriteCompact(wire::Member(frame, message ? "message" : "notification"));
@@ -285,12 +275,8 @@ void NimChatRoom::OnClosed(std::int64_t roomId, std::uint64_t linkId)
         const auto link = links_.find(roomId);
         if (link == links_.end() || link->second.id != linkId)
             return;
+        // The calls still waiting have had their completion with the lost link already.
         entered = link->second.entered;
-        for (auto& [seq, handler] : link->second.pending) {
-            ReplyHandler failed = std::move(handler);
-            callbacks_.Post([failed] { failed(nim::code::kConnectionLost, Json::Value()); });
-        }
-        link->second.pending.clear();
         ++link->second.id;
     }
     callbacks_.Post([this, roomId, entered] {
@@ -323,8 +309,8 @@ void NimChatRoom::Cleanup()
     }
     callbacks_.Stop();
     for (auto& [roomId, link] : links)
-        if (link.client)
-            link.client->Close();
+        if (link.session)
+            link.session->Close();
 }
 
 void NimChatRoom::RegEnter(NimChatRoomEnterCallback cb, const void* userData)

@@ -2,7 +2,7 @@
 
 #include "NimCallbackThread.h"
 #include "NimSdk.h"
-#include "wire/WireClient.h"
+#include "wire/ServiceSession.h"
 
 #include <cstdint>
 #include <functional>
@@ -48,15 +48,17 @@ private:
     using ReplyHandler = std::function<void(int code, const Json::Value& data)>;
     struct Link {
         std::uint64_t id = 0;
-        std::unique_ptr<classroom::wire::WireClient> client;
-        std::map<std::int64_t, ReplyHandler> pending;
+        std::shared_ptr<classroom::wire::ServiceSession> session;
         bool entered = false;
     };
 
     NimChatRoom() = default;
     ReplyHandler EnterHandler(std::int64_t roomId, std::uint64_t linkId, Json::Value request, int attempt);
     bool SendRequest(std::int64_t roomId, const char* op, Json::Value request, ReplyHandler handler);
-    void OnFrame(std::int64_t roomId, std::uint64_t linkId, const std::string& payload);
+    // The session's handler of a reply: handler runs on the callback thread while the link is current.
+    classroom::wire::ServiceSession::ReplyHandler OnReply(std::int64_t roomId, std::uint64_t linkId,
+                                                          ReplyHandler handler);
+    void OnEvent(std::int64_t roomId, std::uint64_t linkId, const std::string& event, const Json::Value& frame);
     void OnClosed(std::int64_t roomId, std::uint64_t linkId);
     void DropLink(std::int64_t roomId);
     void CallEnter(std::int64_t roomId, int step, int code, const std::string& result);
@@ -66,7 +68,6 @@ private:
     bool initialised_ = false;
     std::map<std::int64_t, Link> links_;
     std::uint64_t nextLinkId_ = 1;
-    std::int64_t nextSeq_ = 1;
     Registered<NimChatRoomEnterCallback> enter_;
     Registered<NimChatRoomExitCallback> exit_;
     Registered<NimChatRoomTextCallback> receive_;

@@ -1,12 +1,11 @@
 #include "NimClient.h"
 
-#include "NimAddress.h"
+#include "wire/ServiceLog.h"
 #include "wire/Wire.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstdio>
 
 namespace nim_standin {
 
@@ -15,6 +14,12 @@ namespace wire = classroom::wire;
 namespace {
 
 constexpr auto kReloginDelay = std::chrono::milliseconds(200);
+
+const wire::ServiceLog& Log()
+{
+    static const auto* log = new wire::ServiceLog("nim");  // outlives static destruction
+    return *log;
+}
 
 std::string LoginJson(int code, int step)
 {
@@ -55,12 +60,12 @@ bool NimClient::Init(const char* dataDir, const char* configJson)
 {
     Json::Value config;
     if (configJson == nullptr || !wire::ParseObject(configJson, config)) {
-        std::fprintf(stderr, "[nim] init: the configuration is not a JSON object\n");
+        Log().Write("init: the configuration is not a JSON object");
         return false;
     }
     const std::string appKey = wire::StringMember(config, nim_keys::kAppKey);
     if (appKey.empty()) {
-        std::fprintf(stderr, "[nim] init: no application key\n");
+        Log().Write("init: no application key");
         return false;
     }
     const Json::Value& global = wire::Member(config, nim_keys::kGlobalConfig);
@@ -81,25 +86,24 @@ void NimClient::PostJson(NimJsonCallback cb, const void* userData, const std::st
     callbacks_.Post([cb, userData, json] { cb(json.c_str(), userData); });
 }
 
-void NimClient::Retire(std::unique_ptr<wire::WireClient> link)
+void NimClient::Retire(std::shared_ptr<wire::ServiceSession> link)
 {
     if (!link)
         return;
     // A link is never destroyed on its own reader thread; the callback thread does it
     // (or, once stopped, whoever drops the queued work).
-    auto shared = std::make_shared<std::unique_ptr<wire::WireClient>>(std::move(link));
-    (*shared)->Close();
-    callbacks_.Post([shared] { shared->reset(); });
+    link->Close();
+    callbacks_.Post([link] {});
 }
 
 void NimClient::Login(const char* appKey, const char* account, const char* token, NimJsonCallback cb,
                       const void* userData)
 {
-    std::unique_ptr<wire::WireClient> old;
+    std::shared_ptr<wire::ServiceSession> old;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!initialised_) {
-            std::fprintf(stderr, "[nim] login before init; ignored\n");
+            Log().Write("login before init; ignored");
             return;
         }
         if (appKey != nullptr && *appKey != '\0')
@@ -126,58 +130,43 @@ void NimClient::Connect(bool relogin, ReplyHandler onLogin)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const std::uint64_t id = ++linkId_;
-    const std::int64_t seq = nextSeq_++;
     Json::Value request(Json::objectValue);
-    request["op"] = "nim_login";
-    request["seq"] = Json::Int64(seq);
     request["app_key"] = appKey_;
     request["account"] = account_;
     request["token"] = token_;
     request["client_type"] = nim::client_type::kPc;
     request["relogin"] = relogin;
-    pending_[seq] = std::move(onLogin);
-    link_ = std::make_unique<wire::WireClient>([this, id](const std::string& payload) { OnFrame(id, payload); },
-                                               [this, id](bool) { OnClosed(id); });
-    link_->Start(ClassroomAddress(), wire::WriteCompact(request), "nim-client-io");
+    link_ = std::make_shared<wire::ServiceSession>(
+        Log(), nim::code::kConnectionLost,
+        [this, id](const std::string& event, const Json::Value& frame) { OnEvent(id, event, frame); },
+        [this, id](bool) { OnClosed(id); });
+    link_->Start("nim_login", std::move(request), OnReply(id, std::move(onLogin)), "nim-client-io");
+}
+
+wire::ServiceSession::ReplyHandler NimClient::OnReply(std::uint64_t link, ReplyHandler handler)
+{
+    return [this, link, handler = std::move(handler)](const wire::ServiceReply& reply) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (link != linkId_)
+            return;
+        const int code = reply.code;
+        const Json::Value data = reply.data;
+        callbacks_.Post([handler, code, data] { handler(code, data); });
+    };
 }
 
 bool NimClient::SendRequest(const char* op, Json::Value request, ReplyHandler handler)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!link_)
-        return false;
-    const std::int64_t seq = nextSeq_++;
-    request["op"] = op;
-    request["seq"] = Json::Int64(seq);
-    pending_[seq] = std::move(handler);
-    if (!link_->Send(wire::WriteCompact(request))) {
-        pending_.erase(seq);
-        return false;
-    }
-    return true;
+    return link_ && link_->Call(op, std::move(request), OnReply(linkId_, std::move(handler)));
 }
 
-void NimClient::OnFrame(std::uint64_t link, const std::string& payload)
+void NimClient::OnEvent(std::uint64_t link, const std::string& event, const Json::Value& frame)
 {
-    Json::Value frame;
-    if (!wire::ParseObject(payload, frame)) {
-        std::fprintf(stderr, "[nim] the service sent a frame that is not a JSON object; dropped\n");
-        return;
-    }
-    const std::string op = wire::StringMember(frame, "op");
     std::lock_guard<std::mutex> lock(mutex_);
     if (link != linkId_)
         return;
-    if (op == "reply") {
-        const auto pending = pending_.find(wire::IntMember(frame, "seq"));
-        if (pending == pending_.end())
-            return;
-        ReplyHandler handler = std::move(pending->second);
-        pending_.erase(pending);
-        const int code = wire::Int32Member(frame, "code", nim::code::kConnectionLost);
-        const Json::Value data = wire::Member(frame, "data");
-        callbacks_.Post([handler, code, data] { handler(code, data); });
-    } else if (op == "event" && wire::StringMember(frame, "event") == "nim_multispot") {
+    if (event == "nim_multispot") {
         Json::Value notice(Json::objectValue);
         notice[nim_keys::kMultiSpotNotifyType] = wire::Member(frame, nim_keys::kMultiSpotNotifyType);
         notice[nim_keys::kOtherClientsPres] = wire::Member(frame, nim_keys::kOtherClientsPres);
@@ -196,17 +185,13 @@ void NimClient::OnFrame(std::uint64_t link, const std::string& payload)
 
 void NimClient::OnClosed(std::uint64_t link)
 {
-    std::unique_ptr<wire::WireClient> closed;
+    std::shared_ptr<wire::ServiceSession> closed;
     bool wasLoggedIn = false;
     {
+        // The calls still waiting have had their completion with the lost link already.
         std::lock_guard<std::mutex> lock(mutex_);
         if (link != linkId_)
             return;
-        for (auto& [seq, handler] : pending_) {
-            ReplyHandler failed = std::move(handler);
-            callbacks_.Post([failed] { failed(nim::code::kConnectionLost, Json::Value()); });
-        }
-        pending_.clear();
         wasLoggedIn = loggedIn_;
         loggedIn_ = false;
         closed = std::move(link_);
@@ -267,7 +252,7 @@ void NimClient::Logout(NimJsonCallback cb, const void* userData)
         connected = link_ != nullptr;
     }
     const bool sent = connected && SendRequest("nim_logout", Json::Value(Json::objectValue), [this, cb, userData](int, const Json::Value&) {
-        std::unique_ptr<wire::WireClient> old;
+        std::shared_ptr<wire::ServiceSession> old;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             loggedIn_ = false;
@@ -284,7 +269,7 @@ void NimClient::Logout(NimJsonCallback cb, const void* userData)
 
 void NimClient::Cleanup()
 {
-    std::unique_ptr<wire::WireClient> link;
+    std::shared_ptr<wire::ServiceSession> link;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         initialised_ = false;
@@ -292,7 +277,6 @@ void NimClient::Cleanup()
         disconnect_ = Registered();
         multiSpot_ = Registered();
         relogin_ = Registered();
-        pending_.clear();
         link = std::move(link_);
         ++linkId_;
     }

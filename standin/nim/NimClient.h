@@ -2,12 +2,10 @@
 
 #include "NimCallbackThread.h"
 #include "NimSdk.h"
-#include "wire/WireClient.h"
+#include "wire/ServiceSession.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,12 +40,14 @@ private:
 
     NimClient() = default;
     void Connect(bool relogin, ReplyHandler onLogin);
-    void OnFrame(std::uint64_t link, const std::string& payload);
+    // The session's handler of a reply: handler runs on the callback thread while link is current.
+    classroom::wire::ServiceSession::ReplyHandler OnReply(std::uint64_t link, ReplyHandler handler);
+    void OnEvent(std::uint64_t link, const std::string& event, const Json::Value& frame);
     void OnClosed(std::uint64_t link);
     void ScheduleRelogin(int attempt);
     bool SendRequest(const char* op, Json::Value request, ReplyHandler handler);
     void PostJson(NimJsonCallback cb, const void* userData, const std::string& json);
-    void Retire(std::unique_ptr<classroom::wire::WireClient> link);
+    void Retire(std::shared_ptr<classroom::wire::ServiceSession> link);
 
     std::mutex mutex_;  // guards everything below
     bool initialised_ = false;
@@ -56,10 +56,8 @@ private:
     std::string account_;
     std::string token_;
     bool loggedIn_ = false;
-    std::unique_ptr<classroom::wire::WireClient> link_;
+    std::shared_ptr<classroom::wire::ServiceSession> link_;
     std::uint64_t linkId_ = 0;  // which link is current; frames of older links are ignored
-    std::int64_t nextSeq_ = 1;
-    std::map<std::int64_t, ReplyHandler> pending_;
     Registered disconnect_;
     Registered multiSpot_;
     Registered relogin_;

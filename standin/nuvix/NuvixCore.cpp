@@ -1,15 +1,12 @@
 #include "NuvixCore.h"
 
-#include "NuvixLog.h"
 #include "NuvixServiceFrame.h"
-#include "SettingsDefaults.h"
 #include "wire/ClassroomCodes.h"
 #include "wire/LogText.h"
 #include "wire/MainContextQueue.h"
+#include "wire/ServiceLog.h"
+#include "wire/ServiceSession.h"
 #include "wire/Wire.h"
-#include "wire/WireClient.h"
-
-#include <cstdlib>
 
 namespace nuvix {
 
@@ -18,10 +15,11 @@ namespace wire = classroom::wire;
 
 namespace {
 
-std::string ClassroomAddress()
+// "[nuvix]" on stderr and "nuvix.log" in the folder ZOLInit names.
+wire::ServiceLog& Log()
 {
-    const char* value = std::getenv(settings_defaults::kClassroomAddressVariable);
-    return value != nullptr && *value != '\0' ? std::string(value) : std::string(settings_defaults::kClassroomAddress);
+    static wire::ServiceLog* log = new wire::ServiceLog("nuvix");  // outlives static destruction
+    return *log;
 }
 
 }  // namespace
@@ -40,11 +38,11 @@ int32_t NuvixCore::Init(uint64_t sdkAppId, const char* config)
 {
     Json::Value settings(Json::objectValue);
     if (config != nullptr && *config != '\0' && !wire::ParseObject(config, settings)) {
-        NuvixLog::Write("ZOLInit refused: the configuration is not a JSON object");
+        Log().Write("ZOLInit refused: the configuration is not a JSON object");
         return codes::kInvalidParameter;
     }
     if (sdkAppId == 0) {
-        NuvixLog::Write("ZOLInit refused: application id 0");
+        Log().Write("ZOLInit refused: application id 0");
         return codes::kInvalidParameter;
     }
     {
@@ -54,8 +52,8 @@ int32_t NuvixCore::Init(uint64_t sdkAppId, const char* config)
         initialised_ = true;
         sdkAppId_ = sdkAppId;
     }
-    NuvixLog::SetFolder(wire::StringMember(settings, "sdk_config_log_file_path"));
-    NuvixLog::Write("initialised for application %llu", static_cast<unsigned long long>(sdkAppId));
+    Log().SetFolder(wire::StringMember(settings, "sdk_config_log_file_path"));
+    Log().Write("initialised for application %llu", static_cast<unsigned long long>(sdkAppId));
     return codes::kOk;
 }
 
@@ -69,12 +67,12 @@ int32_t NuvixCore::Uninit()
         initialised_ = false;
         ++generation_;
         session = std::move(session_);
-        WaitForCallOuts(lock);
+        callOuts_.Wait(lock);
     }
     if (session)
-        session->client->Close();  // joins the reader thread; the lock is free for it
+        session->link->Close();  // joins the reader thread; the lock is free for it
     queue_->Clear();
-    NuvixLog::Write("uninitialised");
+    Log().Write("uninitialised");
     return codes::kOk;
 }
 
@@ -108,22 +106,21 @@ int32_t NuvixCore::Login(const char* userId, const char* userSig, ZOLCommCallbac
         session->serial = nextSerial_++;
         session->userId = userId;
         const std::uint64_t serial = session->serial;
-        session->client = std::make_shared<wire::WireClient>(
-            [this, serial](const std::string& payload) { OnFrame(serial, payload); },
+        session->link = std::make_shared<wire::ServiceSession>(
+            Log(), codes::kNetworkFailed,
+            [this, serial](const std::string& event, const Json::Value& frame) { OnEvent(serial, event, frame); },
             [this, serial](bool connected) { OnClosed(serial, connected); });
         Json::Value frame(Json::objectValue);
-        frame["op"] = "im_login";
-        frame["seq"] = Json::Int64(session->nextSeq);
         frame["user_id"] = userId;
         frame["user_sig"] = userSig;
         frame["sdk_app_id"] = Json::UInt64(sdkAppId_);
-        session->pending[session->nextSeq++] = Pending {cb, userData, "im_login"};
-        session->client->Start(ClassroomAddress(), wire::WriteCompact(frame), "nuvix-session");
+        session->link->Start("im_login", std::move(frame), ReplyHandler(serial, Pending {cb, userData, "im_login"}),
+                             "nuvix-session");
         session_ = std::move(session);
-        NuvixLog::Write("login of %s started", wire::LogText(userId).c_str());
+        Log().Write("login of %s started", wire::LogText(userId).c_str());
     }
     if (old)
-        old->client->Close();  // an ended session: its reader thread is finishing or done
+        old->link->Close();  // an ended session: its reader thread is finishing or done
     return codes::kOk;
 }
 
@@ -134,8 +131,7 @@ int32_t NuvixCore::Logout(ZOLCommCallback cb, void* userData)
 
 int32_t NuvixCore::Request(const char* op, Json::Value body, ZOLCommCallback cb, void* userData)
 {
-    std::shared_ptr<wire::WireClient> client;
-    std::int64_t seq = 0;
+    std::shared_ptr<wire::ServiceSession> link;
     std::uint64_t serial = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -143,19 +139,11 @@ int32_t NuvixCore::Request(const char* op, Json::Value body, ZOLCommCallback cb,
             return codes::kNotInitialised;
         if (!session_ || session_->state != SessionState::LoggedIn)
             return codes::kNotLoggedIn;
-        seq = session_->nextSeq++;
-        session_->pending[seq] = Pending {cb, userData, op};
-        client = session_->client;
+        link = session_->link;
         serial = session_->serial;
     }
-    body["op"] = op;
-    body["seq"] = Json::Int64(seq);
-    if (client->Send(wire::WriteCompact(body)))
-        return codes::kOk;
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (session_ && session_->serial == serial && session_->pending.erase(seq) != 0)
-        return codes::kNetworkFailed;
-    return codes::kOk;  // the connection ended first and already queued this call's completion
+    return link->Call(op, std::move(body), ReplyHandler(serial, Pending {cb, userData, op})) ? codes::kOk
+                                                                                              : codes::kNetworkFailed;
 }
 
 int32_t NuvixCore::AddReceiver(ZOLRecvNewMsgCallback cb, void* userData)
@@ -182,7 +170,7 @@ int32_t NuvixCore::RemoveReceiver(ZOLRecvNewMsgCallback cb)
             break;
         }
     }
-    WaitForCallOuts(lock);
+    callOuts_.Wait(lock);
     return codes::kOk;
 }
 
@@ -191,7 +179,7 @@ int32_t NuvixCore::SetKickedOffline(ZOLKickedOfflineCallback cb, void* userData)
     std::unique_lock<std::mutex> lock(mutex_);
     kicked_ = cb;
     kickedData_ = cb != nullptr ? userData : nullptr;
-    WaitForCallOuts(lock);
+    callOuts_.Wait(lock);
     return codes::kOk;
 }
 
@@ -200,27 +188,29 @@ int32_t NuvixCore::SetUserSigExpired(ZOLUserSigExpiredCallback cb, void* userDat
     std::unique_lock<std::mutex> lock(mutex_);
     sigExpired_ = cb;
     sigExpiredData_ = cb != nullptr ? userData : nullptr;
-    WaitForCallOuts(lock);
+    callOuts_.Wait(lock);
     return codes::kOk;
 }
 
-void NuvixCore::OnFrame(std::uint64_t serial, const std::string& payload)
+std::function<void(const wire::ServiceReply&)> NuvixCore::ReplyHandler(std::uint64_t serial, Pending pending)
 {
-    const NuvixServiceFrame frame = NuvixServiceFrame::Read(payload);
-    if (frame.kind == NuvixServiceFrame::Kind::NotAnObject) {
-        NuvixLog::Write("dropped a frame from the classroom service: not a JSON object (%zu bytes)", payload.size());
-        return;
-    }
+    return [this, serial, pending = std::move(pending)](const wire::ServiceReply& reply) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (session_ && session_->serial == serial)
+            HandleReply(*session_, pending, reply);
+    };
+}
+
+void NuvixCore::OnEvent(std::uint64_t serial, const std::string& event, const Json::Value& value)
+{
+    const NuvixServiceFrame frame = NuvixServiceFrame::Read(event, value);
     std::lock_guard<std::mutex> lock(mutex_);
     if (!session_ || session_->serial != serial)
         return;
     switch (frame.kind) {
-    case NuvixServiceFrame::Kind::Reply:
-        HandleReply(*session_, frame);
-        break;
     case NuvixServiceFrame::Kind::Messages:
         for (const std::string& line : frame.droppedMessages)
-            NuvixLog::Write("%s", line.c_str());
+            Log().Write("%s", line.c_str());
         if (!frame.messagesJson.empty())
             PostMessages(frame.messagesJson);
         break;
@@ -228,30 +218,22 @@ void NuvixCore::OnFrame(std::uint64_t serial, const std::string& payload)
         HandleSessionEnd(*session_, frame.kicked);
         break;
     case NuvixServiceFrame::Kind::Dropped:
-    case NuvixServiceFrame::Kind::NotAnObject:
-        NuvixLog::Write("%s", frame.problem.c_str());
+        Log().Write("%s", frame.problem.c_str());
         break;
     }
 }
 
-void NuvixCore::HandleReply(Session& session, const NuvixServiceFrame& frame)
+void NuvixCore::HandleReply(Session& session, const Pending& pending, const wire::ServiceReply& reply)
 {
-    const auto found = session.pending.find(frame.seq);
-    if (found == session.pending.end()) {
-        NuvixLog::Write("dropped a reply from the classroom service: no call waits for it");
-        return;
-    }
-    const Pending pending = found->second;
-    session.pending.erase(found);
-    const int32_t code = frame.code;
+    const int32_t code = reply.code;
     if (pending.op == "im_login") {
         session.state = code == codes::kOk ? SessionState::LoggedIn : SessionState::Ended;
-        NuvixLog::Write("login of %s: code %d", wire::LogText(session.userId).c_str(), code);
+        Log().Write("login of %s: code %d", wire::LogText(session.userId).c_str(), code);
     } else if (pending.op == "im_logout" && code == codes::kOk) {
         session.state = SessionState::Ended;
-        NuvixLog::Write("logout of %s", wire::LogText(session.userId).c_str());
+        Log().Write("logout of %s", wire::LogText(session.userId).c_str());
     }
-    PostCompletion(pending, code, frame.desc, frame.dataJson);
+    PostCompletion(pending, code, reply.desc, reply.data.isNull() ? std::string() : wire::WriteCompact(reply.data));
 }
 
 void NuvixCore::HandleSessionEnd(Session& session, bool kicked)
@@ -260,7 +242,7 @@ void NuvixCore::HandleSessionEnd(Session& session, bool kicked)
         return;
     session.endNotified = true;
     session.state = SessionState::Ended;
-    NuvixLog::Write("session of %s ended: %s", wire::LogText(session.userId).c_str(),
+    Log().Write("session of %s ended: %s", wire::LogText(session.userId).c_str(),
                     kicked ? "signed in elsewhere" : "user signature expired");
     PostSessionEnd(kicked);
 }
@@ -270,15 +252,10 @@ void NuvixCore::OnClosed(std::uint64_t serial, bool connected)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!session_ || session_->serial != serial)
         return;
-    if (session_->state != SessionState::Ended || !session_->pending.empty()) {
-        NuvixLog::Write(connected ? "connection to the classroom service lost"
-                                  : "cannot reach the classroom service");
-    }
+    // Calls still waiting have had their completion with the lost link already.
+    if (session_->state != SessionState::Ended)
+        Log().Write(connected ? "connection to the classroom service lost" : "cannot reach the classroom service");
     session_->state = SessionState::Ended;
-    const char* desc = connected ? "connection to the classroom service lost" : "cannot reach the classroom service";
-    for (const auto& entry : session_->pending)
-        PostCompletion(entry.second, codes::kNetworkFailed, desc, std::string());
-    session_->pending.clear();
 }
 
 void NuvixCore::PostCompletion(const Pending& pending, int32_t code, std::string desc, std::string json)
@@ -288,12 +265,8 @@ void NuvixCore::PostCompletion(const Pending& pending, int32_t code, std::string
     const std::uint64_t generation = generation_;
     queue_->Post([this, generation, pending, code, desc = std::move(desc), json = std::move(json)] {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!BeginCallOut(lock, generation))
-            return;
-        lock.unlock();
-        pending.cb(code, desc.c_str(), json.c_str(), pending.userData);
-        lock.lock();
-        EndCallOut(lock);
+        if (generation == generation_)
+            callOuts_.Run(lock, [&] { pending.cb(code, desc.c_str(), json.c_str(), pending.userData); });
     });
 }
 
@@ -306,15 +279,14 @@ void NuvixCore::PostSessionEnd(bool kicked)
         ZOLKickedOfflineCallback kickedCb = kicked_;
         ZOLUserSigExpiredCallback expiredCb = sigExpired_;
         void* userData = kicked ? kickedData_ : sigExpiredData_;
-        if ((kicked ? kickedCb == nullptr : expiredCb == nullptr) || !BeginCallOut(lock, generation))
+        if ((kicked ? kickedCb == nullptr : expiredCb == nullptr) || generation != generation_)
             return;
-        lock.unlock();
-        if (kicked)
-            kickedCb(userData);
-        else
-            expiredCb(userData);
-        lock.lock();
-        EndCallOut(lock);
+        callOuts_.Run(lock, [&] {
+            if (kicked)
+                kickedCb(userData);
+            else
+                expiredCb(userData);
+        });
     });
 }
 
@@ -337,37 +309,10 @@ void NuvixCore::PostMessages(std::string arrayText)
                     break;
                 }
             }
-            if (!registered || !BeginCallOut(lock, generation))
-                continue;
-            lock.unlock();
-            cb(text.c_str(), userData);
-            lock.lock();
-            EndCallOut(lock);
+            if (registered && generation == generation_)
+                callOuts_.Run(lock, [&] { cb(text.c_str(), userData); });
         }
     });
-}
-
-bool NuvixCore::BeginCallOut(std::unique_lock<std::mutex>& lock, std::uint64_t generation)
-{
-    (void)lock;
-    if (generation != generation_)
-        return false;
-    ++callOuts_;
-    callOutThread_ = std::this_thread::get_id();
-    return true;
-}
-
-void NuvixCore::EndCallOut(std::unique_lock<std::mutex>& lock)
-{
-    (void)lock;
-    if (--callOuts_ == 0)
-        callOutDone_.notify_all();
-}
-
-void NuvixCore::WaitForCallOuts(std::unique_lock<std::mutex>& lock)
-{
-    // A call-out on this very thread (a callback removing itself) cannot be waited for.
-    callOutDone_.wait(lock, [this] { return callOuts_ == 0 || callOutThread_ == std::this_thread::get_id(); });
 }
 
 }  // namespace nuvix

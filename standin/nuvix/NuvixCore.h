@@ -1,35 +1,32 @@
 #pragma once
 
 #include "NuvixApi.h"
+#include "wire/CallOuts.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <json/value.h>
 
 namespace classroom::wire {
 class MainContextQueue;
-class WireClient;
+class ServiceSession;
+struct ServiceReply;
 }  // namespace classroom::wire
 
 namespace nuvix {
-
-struct NuvixServiceFrame;
 
 // The process's one instance of the library behind the C functions: registrations,
 // the signed-in session with its connection to the classroom service, and the
 // hand-over of every result to the GUI thread.
 //
 // Lock discipline: mutex_ guards all state and is never held while calling out or
-// writing to the socket. Every call-out on the GUI thread is bracketed by
-// BeginCallOut/EndCallOut so that removals and ZOLUninit made on another thread
-// wait for a call-out in progress.
+// writing to the socket. Every call-out on the GUI thread runs through callOuts_ so
+// that removals and ZOLUninit made on another thread wait for a call-out in progress.
 class NuvixCore {
 public:
     static NuvixCore& Instance();
@@ -58,10 +55,8 @@ private:
         std::uint64_t serial = 0;
         std::string userId;
         SessionState state = SessionState::LoggingIn;
-        std::int64_t nextSeq = 1;
-        std::map<std::int64_t, Pending> pending;
         bool endNotified = false;
-        std::shared_ptr<classroom::wire::WireClient> client;
+        std::shared_ptr<classroom::wire::ServiceSession> link;
     };
     struct Receiver {
         ZOLRecvNewMsgCallback cb = nullptr;
@@ -70,24 +65,20 @@ private:
 
     NuvixCore();
 
-    void OnFrame(std::uint64_t serial, const std::string& payload);
+    // The handler of a call's reply, on the link's reader thread.
+    std::function<void(const classroom::wire::ServiceReply&)> ReplyHandler(std::uint64_t serial, Pending pending);
+    void OnEvent(std::uint64_t serial, const std::string& event, const Json::Value& frame);
     void OnClosed(std::uint64_t serial, bool connected);
-    void HandleReply(Session& session, const NuvixServiceFrame& frame);
+    void HandleReply(Session& session, const Pending& pending, const classroom::wire::ServiceReply& reply);
     void HandleSessionEnd(Session& session, bool kicked);
     // Queue work for the GUI thread; the caller holds mutex_.
     void PostCompletion(const Pending& pending, int32_t code, std::string desc, std::string json);
     void PostSessionEnd(bool kicked);
     void PostMessages(std::string arrayText);
-    // Under mutex_: whether work posted in generation may still run; marks a call-out.
-    bool BeginCallOut(std::unique_lock<std::mutex>& lock, std::uint64_t generation);
-    void EndCallOut(std::unique_lock<std::mutex>& lock);
-    void WaitForCallOuts(std::unique_lock<std::mutex>& lock);
 
     std::shared_ptr<classroom::wire::MainContextQueue> queue_;
     std::mutex mutex_;
-    std::condition_variable callOutDone_;
-    int callOuts_ = 0;
-    std::thread::id callOutThread_;
+    classroom::wire::CallOuts callOuts_;
     std::uint64_t generation_ = 1;  // bumped by Uninit: older posted work is dropped
     bool initialised_ = false;
     std::uint64_t sdkAppId_ = 0;

@@ -6,43 +6,15 @@ namespace nuvix {
 
 namespace wire = classroom::wire;
 
-namespace {
-
-NuvixServiceFrame Dropped(const char* problem)
+NuvixServiceFrame NuvixServiceFrame::Read(const std::string& event, const Json::Value& value)
 {
     NuvixServiceFrame frame;
-    frame.kind = NuvixServiceFrame::Kind::Dropped;
-    frame.problem = problem;
-    return frame;
-}
-
-}  // namespace
-
-NuvixServiceFrame NuvixServiceFrame::Read(const std::string& payload)
-{
-    Json::Value value;
-    if (!wire::ParseObject(payload, value))
-        return NuvixServiceFrame();
-    const std::string op = wire::StringMember(value, "op");
-    NuvixServiceFrame frame;
-    if (op == "reply") {
-        // Out-of-range numbers count as missing: a "code" must fit the callback's int32_t.
-        if (!wire::ToInt64(value["seq"], frame.seq) || !wire::ToInt32(value["code"], frame.code))
-            return Dropped("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
-        frame.kind = Kind::Reply;
-        frame.desc = wire::StringMember(value, "desc");
-        const Json::Value& data = value["data"];
-        if (!data.isNull())
-            frame.dataJson = wire::WriteCompact(data);
-        return frame;
-    }
-    if (op != "event")
-        return Dropped("dropped a frame from the classroom service: no known \"op\"");
-    const std::string event = wire::StringMember(value, "event");
     if (event == "im_messages") {
-        const Json::Value& messages = value["messages"];
-        if (!messages.isArray())
-            return Dropped("dropped a message event from the classroom service: no \"messages\" array");
+        const Json::Value& messages = wire::Member(value, "messages");
+        if (!messages.isArray()) {
+            frame.problem = "dropped a message event from the classroom service: no \"messages\" array";
+            return frame;
+        }
         frame.kind = Kind::Messages;
         Json::Value delivered(Json::arrayValue);
         for (const Json::Value& message : messages) {
@@ -60,7 +32,8 @@ NuvixServiceFrame NuvixServiceFrame::Read(const std::string& payload)
         frame.kicked = event == "im_kicked";
         return frame;
     }
-    return Dropped("dropped an event from the classroom service: unknown \"event\"");
+    frame.problem = "dropped an event from the classroom service: unknown \"event\"";
+    return frame;
 }
 
 }  // namespace nuvix

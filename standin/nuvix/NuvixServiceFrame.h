@@ -1,28 +1,23 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 namespace nuvix {
 
-// What one frame from the classroom service says, read without the library's
-// state: the reading of outside input on its own, so that it can be checked alone.
+// What one event of the classroom service says, read without the library's state:
+// the reading of outside input on its own, so that it can be checked alone.
+// Replies are read by the library's session.
 struct NuvixServiceFrame {
     enum class Kind {
-        NotAnObject,   // not a JSON object (or refused by the parser)
-        Dropped,       // an object the library has no use for; problem says why
-        Reply,         // the answer to the call with seq
+        Dropped,       // an event the library has no use for; problem says why
         Messages,      // received messages
         SessionEnded,  // kicked (signed in elsewhere) or signature expired
     };
-    Kind kind = Kind::NotAnObject;
+    Kind kind = Kind::Dropped;
     std::string problem;  // Dropped: the log line
-    // Reply.
-    std::int64_t seq = 0;
-    int code = 0;
-    std::string desc;
-    std::string dataJson;  // "data" as compact JSON; empty when absent
     // Messages: the message objects as one JSON array text (empty when none was an
     // object), and a log line per element that was dropped.
     std::string messagesJson;
@@ -30,8 +25,8 @@ struct NuvixServiceFrame {
     // SessionEnded.
     bool kicked = false;
 
-    // Reads one frame's payload; never throws.
-    static NuvixServiceFrame Read(const std::string& payload);
+    // Reads the event frame (the whole frame, an object) named event; never throws.
+    static NuvixServiceFrame Read(const std::string& event, const Json::Value& frame);
 };
 
 }  // namespace nuvix

@@ -1,17 +1,16 @@
 #include "wire/WireClient.h"
 
+#include "wire/ServiceLog.h"
 #include "wire/Wire.h"
 
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 namespace classroom::wire {
 
-WireClient::WireClient(FrameHandler onFrame, ClosedHandler onClosed)
-    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed))
+WireClient::WireClient(FrameHandler onFrame, ClosedHandler onClosed, const ServiceLog& log)
+    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed)), log_(log)
 {
 }
 
@@ -34,15 +33,13 @@ bool WireClient::Send(const std::string& payload)
     std::string frame = EncodeFrame(payload);
     std::lock_guard<std::mutex> lock(mutex_);
     if (frame.empty()) {
-        std::fprintf(stderr, "[%s] a frame of %zu bytes is longer than the service takes; not sent\n",
-                     threadName_.c_str(), payload.size());
+        log_.Write("a frame of %zu bytes is longer than the service takes; not sent", payload.size());
         return false;
     }
     if (ending_)
         return false;
     if (!queue_.empty() && queuedBytes_ + frame.size() > kMaxQueuedBytes) {
-        std::fprintf(stderr, "[%s] the classroom service does not read (%zu bytes wait for it); connection ended\n",
-                     threadName_.c_str(), queuedBytes_);
+        log_.Write("the classroom service does not read (%zu bytes wait for it); connection ended", queuedBytes_);
         ending_ = true;
         queue_.clear();
         queuedBytes_ = 0;
@@ -140,8 +137,7 @@ void WireClient::WriteLoop(int fd)
         if (!WriteBytes(fd, next)) {
             std::lock_guard<std::mutex> lock(mutex_);
             if (!ending_)
-                std::fprintf(stderr, "[%s] write to the classroom service failed; connection ended\n",
-                             threadName_.c_str());
+                log_.Write("write to the classroom service failed; connection ended");
             ending_ = true;
             queue_.clear();
             queuedBytes_ = 0;

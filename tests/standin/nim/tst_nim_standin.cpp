@@ -21,6 +21,8 @@ void nim_client_cleanup(const char*);
 void nim_plugin_chatroom_request_enter_async(std::int64_t, const char*, NimEnterTokenCallback, const void*);
 const char* nim_tool_get_uuid();
 bool nim_chatroom_init(const char*, const char*);
+bool nim_chatroom_enter(std::int64_t, const char*, const char*, const char*);
+void nim_chatroom_reg_enter_cb(const char*, NimChatRoomEnterCallback, const void*);
 void nim_chatroom_cleanup(const char*);
 void nim_chatroom_send_msg(std::int64_t, const char*, const char*);
 void nim_chatroom_reg_send_msg_ack_cb(const char*, NimChatRoomAckCallback, const void*);
@@ -74,6 +76,12 @@ void OnAck(std::int64_t, int code, const char* json, const char*, const void* se
     const_cast<Seen*>(static_cast<const Seen*>(seen))->Add(json, code);
 }
 
+void OnEnter(std::int64_t, int step, int code, const char*, const char*, const void* seen)
+{
+    if (step == nim_chatroom::enter_step::kAuthenticated)
+        const_cast<Seen*>(static_cast<const Seen*>(seen))->Add("", code);
+}
+
 std::string Config()
 {
     return std::string(R"({"app_key":")") + kAppKey + R"(","global_config":{"login_retry_max_times":1}})";
@@ -94,6 +102,8 @@ private slots:
     void callsWithoutSessionCompleteOnce_data();
     void callsWithoutSessionCompleteOnce();
     void uuidsAreFresh();
+    void malformedReplyIsNoAnswer_data();
+    void malformedReplyIsNoAnswer();
 
 private:
     QTemporaryDir dir_;
@@ -201,6 +211,55 @@ void NimStandinTest::uuidsAreFresh()
         QCOMPARE(uuid.size(), std::size_t(36));
         QVERIFY(seen.insert(uuid).second);
     }
+}
+
+void NimStandinTest::malformedReplyIsNoAnswer_data()
+{
+    // %1 stands for every sequence number the room's link may have used.
+    QTest::addColumn<QByteArray>("frame");
+    QTest::newRow("no code") << QByteArray(R"({"op":"reply","seq":%1,"data":{}})");
+    QTest::newRow("code a text") << QByteArray(R"({"op":"reply","seq":%1,"code":"200"})");
+    QTest::newRow("code past 32 bits") << QByteArray(R"({"op":"reply","seq":%1,"code":4294967496})");
+}
+
+void NimStandinTest::malformedReplyIsNoAnswer()
+{
+    QFETCH(QByteArray, frame);
+    constexpr std::int64_t kRoom = 7301;
+    service_->CreateChatRoom(kRoom, "tea_nim");
+    QVERIFY(nim_client_init(dir_.path().toUtf8().constData(), "", Config().c_str()));
+    Seen login;
+    nim_client_login(kAppKey, "stu_nim", token_.c_str(), "", &OnJson, &login);
+    QTRY_COMPARE_WITH_TIMEOUT(login.count.load(), 2, 10000);
+    Seen token;
+    nim_plugin_chatroom_request_enter_async(kRoom, "", &OnToken, &token);
+    QTRY_COMPARE_WITH_TIMEOUT(token.count.load(), 1, 10000);
+    QCOMPARE(token.codes.at(0), 200);
+    QVERIFY(nim_chatroom_init("", ""));
+    Seen entered;
+    nim_chatroom_reg_enter_cb("", &OnEnter, &entered);
+    QVERIFY(nim_chatroom_enter(kRoom, token.texts.at(0).toUtf8().constData(), "{}", ""));
+    QTRY_COMPARE_WITH_TIMEOUT(entered.count.load(), 1, 10000);
+    QCOMPARE(entered.codes.at(0), 200);
+
+    // While the service keeps its answer back, a reply without a usable code comes
+    // for every call the link may have made: none of them is the answer.
+    Seen acks;
+    nim_chatroom_reg_send_msg_ack_cb("", &OnAck, &acks);
+    service_->HoldNext("chatroom_send");
+    nim_chatroom_send_msg(kRoom, R"({"msg_type":0,"msg_attach":"held"})", "");
+    QTRY_COMPARE_WITH_TIMEOUT(service_->HeldCount(), std::size_t(1), 10000);
+    for (int seq = 1; seq <= 200; ++seq)
+        QVERIFY(service_->SendRawChatRoomFrame(kRoom, "stu_nim", QString::fromUtf8(frame).arg(seq).toStdString()));
+    QTest::qWait(300);
+    QCOMPARE(acks.count.load(), 0);
+    service_->ReleaseHeld();
+    QTRY_COMPARE_WITH_TIMEOUT(acks.count.load(), 1, 10000);
+    QCOMPARE(acks.codes.at(0), 200);
+    QTest::qWait(200);
+    QCOMPARE(acks.count.load(), 1);
+    nim_chatroom_reg_send_msg_ack_cb("", nullptr, nullptr);
+    nim_chatroom_reg_enter_cb("", nullptr, nullptr);
 }
 
 QTEST_GUILESS_MAIN(NimStandinTest)

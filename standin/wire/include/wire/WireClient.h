@@ -10,6 +10,8 @@
 
 namespace classroom::wire {
 
+class ServiceLog;
+
 // One client connection to the classroom service with a reader thread and a writer
 // thread of its own. The reader thread connects, then hands every frame it reads to
 // the frame handler until the stream ends; the writer thread writes the first frame
@@ -21,13 +23,14 @@ public:
     // as lost instead. A single frame is always taken when nothing waits.
     static constexpr std::size_t kMaxQueuedBytes = 8u * 1024u * 1024u;
 
-    // Both handlers run on the reader thread. onFrame gets each frame's payload.
+    // Both handlers run on the reader thread; problems of the connection are written
+    // to log, which must outlive the client. onFrame gets each frame's payload.
     // onClosed runs once when the connection failed or ended (also when the outgoing
     // queue overflowed), unless Close() ended it.
     using FrameHandler = std::function<void(const std::string& payload)>;
     using ClosedHandler = std::function<void(bool connected)>;
 
-    WireClient(FrameHandler onFrame, ClosedHandler onClosed);
+    WireClient(FrameHandler onFrame, ClosedHandler onClosed, const ServiceLog& log);
     // Closes and joins; must not run on the reader thread.
     ~WireClient();
 
@@ -54,8 +57,9 @@ private:
 
     FrameHandler onFrame_;
     ClosedHandler onClosed_;
+    const ServiceLog& log_;
     std::mutex mutex_;  // guards everything below but the threads
-    std::string threadName_;  // for log lines; set by Start
+    std::string threadName_;  // set by Start
     std::condition_variable wake_;
     int fd_ = -1;             // open while the reader thread runs its connection
     bool closing_ = false;    // Close() was called

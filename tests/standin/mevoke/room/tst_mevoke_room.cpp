@@ -407,7 +407,7 @@ void MevokeRoomTest::malformedServiceInputIsDropped_data()
     QTest::newRow("volumes not an object") << QByteArray(R"({"op":"event","event":"av_volumes","volumes":3})")
                                            << QByteArray("no \"volumes\" object");
     QTest::newRow("reply nobody waits for") << QByteArray(R"({"op":"reply","seq":999,"code":0})")
-                                            << QByteArray("no request waits for it");
+                                            << QByteArray("no call waits for it");
     QTest::newRow("nested past the parser's limit") << QByteArray(1000, '[') << QByteArray("not a JSON object");
     QTest::newRow("reply seq 2^64-1") << QByteArray(R"({"op":"reply","seq":18446744073709551615,"code":0})")
                                       << QByteArray("\"seq\" or \"code\" missing");

@@ -1,0 +1,45 @@
+#include "wire/ServiceFrame.h"
+
+#include "wire/Wire.h"
+
+namespace classroom::wire {
+
+namespace {
+
+ServiceFrame Dropped(std::string problem)
+{
+    ServiceFrame frame;
+    frame.problem = std::move(problem);
+    return frame;
+}
+
+}  // namespace
+
+ServiceFrame ServiceFrame::Read(const std::string& payload)
+{
+    Json::Value value;
+    if (!ParseObject(payload, value)) {
+        return Dropped("dropped a frame from the classroom service: not a JSON object ("
+                       + std::to_string(payload.size()) + " bytes)");
+    }
+    const std::string op = StringMember(value, "op");
+    ServiceFrame frame;
+    if (op == "reply") {
+        // Out-of-range numbers count as missing: "code" goes to the caller as an int.
+        if (!ToInt64(Member(value, "seq"), frame.reply.seq) || frame.reply.seq < 1
+            || !ToInt32(Member(value, "code"), frame.reply.code))
+            return Dropped("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
+        frame.kind = Kind::Reply;
+        frame.reply.desc = StringMember(value, "desc");
+        frame.reply.data = Member(value, "data");
+        return frame;
+    }
+    if (op != "event")
+        return Dropped("dropped a frame from the classroom service: no known \"op\"");
+    frame.kind = Kind::Event;
+    frame.event = StringMember(value, "event");
+    frame.value = std::move(value);
+    return frame;
+}
+
+}  // namespace classroom::wire
