@@ -362,7 +362,8 @@ void TestVideoPlayerChat::fullScreenShowsTheChatOverlay()
     player_->FullFunc(true, mv::info::FullType::FullScreen);
     QTRY_VERIFY(player_->isFullScreen());
     QTRY_VERIFY(overlay->isVisible());
-    QVERIFY(overlay->geometry().bottom() < player_->findChild<VideoControl*>()->mapToGlobal(QPoint(0, 0)).y());
+    // The bar and the overlay take their full-screen places once the resize has been laid out.
+    QTRY_VERIFY(overlay->geometry().bottom() < player_->findChild<VideoControl*>()->mapToGlobal(QPoint(0, 0)).y());
     QCOMPARE(fixture_.Classroom().PostChatMessage(kRoom1002, kTeacher1002, 0, "全屏也能看到"), 200);
     QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).contains(QStringLiteral("全屏也能看到")), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
