@@ -6,7 +6,6 @@
 #include "AudioProgressBar.h"
 #include "ChatAPI.h"
 #include "ChatReturnBottomBtn.h"
-#include "Classvue.h"
 #include "CustomWheelListWidget.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
@@ -837,9 +836,18 @@ void VideoPlayer::on_returnCourseBtn_clicked()
 
 void VideoPlayer::CloseAndRefreshCourses()
 {
+    QPointer<VideoPlayer> self(this);
     CloseLesson();
-    if (Classvue* mainWindow = MainWindowInstance())
-        mainWindow->RefreshCourseByVideoPlayer();
+    if (self)
+        emit LessonLeft();
+}
+
+void VideoPlayer::BringToFront()
+{
+    activateWindow();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
 }
 
 void VideoPlayer::CloseLesson()
