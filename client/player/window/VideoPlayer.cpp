@@ -11,10 +11,10 @@
 #include "HoverBtn.h"
 #include "ImMessage.h"
 #include "JsonAnswer.h"
-#include "KROManager.h"
 #include "LogText.h"
 #include "OnlineList.h"
 #include "PlayPauseBtn.h"
+#include "ProcessAvCloud.h"
 #include "RaiseHandProtocol.h"
 #include "ReplyListBtn.h"
 #include "ReplyListWid.h"
@@ -1246,7 +1246,7 @@ void VideoPlayer::on_showOnlineBtn_clicked()
 
 IVYNCCloud* VideoPlayer::AvCloud() const
 {
-    return GetKROManager()->GetVYNCCloud();
+    return ProcessAvCloud();
 }
 
 int VideoPlayer::BroadcastVolume() const
