@@ -13,6 +13,7 @@
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
 #include "QrHintDlg.h"
+#include "ScheduleCourseWid.h"
 #include "ShellFormat.h"
 #include "SignInFlow.h"
 #include "StudentBackWid.h"
@@ -502,6 +503,14 @@ void Classvue::RefreshCourseByVideoPlayer()
 void Classvue::on_refresh_courseBtn_clicked()
 {
     RefreshCourseList();
+}
+
+QWidget* Classvue::LessonRow(const std::string& scheduleId) const
+{
+    for (ScheduleCourseWid* row : findChildren<ScheduleCourseWid*>())
+        if (row->Lesson().schedule_id == scheduleId)
+            return row;
+    return nullptr;
 }
 
 void Classvue::InsertExpandedIssue(int issueId)

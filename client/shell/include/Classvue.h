@@ -65,6 +65,9 @@ public:
     QTimer* RefreshTimer() const { return refreshTimer_; }
     const QList<CourseWid*>& CourseCards() const { return courseCards_; }
     const QList<PredictionCourseWid*>& LiveCards() const { return liveCards_; }
+    // The row of the lesson with that schedule id in the course cards (its buttons
+    // enter the lesson as a click would); null when no card shows it.
+    QWidget* LessonRow(const std::string& scheduleId) const;
     AskDlg* MessageDialog() const;
 
     // The open lesson windows (set by the lesson entry; null when none is open).
