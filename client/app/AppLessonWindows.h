@@ -2,22 +2,38 @@
 
 #include "LessonWindows.h"
 
-// The program's lesson windows: the player window (VideoPlayer) for kinds 1 to 4
-// and the classroom window for small classes (OpenClassroomWindow). Installed
-// by main; tests of the lesson entry install it too. GUI thread only.
+#include <memory>
+
+class Classvue;
+class LessonEntry;
+class LessonEntryHook;
+
+// The program's lesson windows for one main window: the player window
+// (VideoPlayer) for kinds 1 to 4 and the classroom window (KroWindow) for small
+// classes, with their reports wired to the main window and to its lesson entry.
+// GUI thread only.
 class AppLessonWindows : public LessonWindows {
 public:
-    QWidget* CreatePlayer(Classvue& mainWindow, const ScheduleInfo& lesson, const std::string& uid,
-                          const std::string& userName, int kind) override;
-    void SetLessonInfo(QWidget* player, const VideoPlayInfo& info, const ScheduleInfo& lesson, int kind,
-                       const std::string& userName) override;
-    void SetPlayKind(QWidget* player, int kind) override;
-    void EnterChatRoom(QWidget* player) override;
-    void StartPlay(QWidget* player) override;
-    void StopPlay(QWidget* player) override;
-    void CloseLesson(QWidget* player) override;
-    ScheduleInfo PlayerLesson(const QWidget* player) const override;
-    QWidget* OpenClassroom(Classvue& mainWindow, const std::string& uid, const std::string& courseName,
-                           const ClassEntryInfo& entry, const std::string& scheduleId, const QString& startTime,
-                           const QString& endTime) override;
+    AppLessonWindows(Classvue& mainWindow, LessonEntry& entry);
+
+    // The player's close-main-window report goes to the main window's
+    // CloseByVideoWidget, its ready report to the entry (direct), its
+    // lesson-left report to the entry and then to RefreshCourseByVideoPlayer, its
+    // sign-in-elsewhere report to MultiSpotLoginShowMsg (queued).
+    PlayerWindow* CreatePlayer(const ScheduleInfo& lesson, const std::string& uid, const std::string& userName,
+                               int kind) override;
+    // The classroom's course-refresh report goes to the main window's
+    // RefreshCourseByKroWindowSlots and its sign-in-elsewhere report to the main
+    // window's close (both queued).
+    ClassroomWindow* OpenClassroom(const std::string& uid, const std::string& courseName, const ClassEntryInfo& entry,
+                                   const std::string& scheduleId, const QString& startTime,
+                                   const QString& endTime) override;
+
+protected:
+    Classvue& mainWindow_;
+    LessonEntry& entry_;
 };
+
+// The program's lesson entry of a main window, with AppLessonWindows: what main
+// installs as the LessonEntryFactory.
+std::unique_ptr<LessonEntryHook> MakeAppLessonEntry(Classvue& mainWindow);

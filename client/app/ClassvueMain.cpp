@@ -5,7 +5,7 @@
 #include "CrashHandler.h"
 #include "HeapArenas.h"
 #include "KROManager.h"
-#include "LessonWindows.h"
+#include "LessonEntryHook.h"
 #include "Setting.h"
 #include "SingleApplication.h"
 #include "StartUp.h"
@@ -43,8 +43,8 @@ int RunClassvue(int argc, char** argv, const std::function<void()>& onStarted)
         LOG(INFO) << "Init " << module << " " << code << " desc: " << desc;
     });
 
-    // The main window opens the lesson windows through the program's glue.
-    SetLessonWindows(std::make_unique<AppLessonWindows>());
+    // Every main window enters lessons through the program's lesson entry.
+    SetLessonEntryFactory(&MakeAppLessonEntry);
 
     if (onStarted)
         onStarted();

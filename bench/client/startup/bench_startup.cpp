@@ -26,7 +26,7 @@
 #include "HeapArenas.h"
 #include "JsonAnswer.h"
 #include "KROManager.h"
-#include "LessonWindows.h"
+#include "LessonEntryHook.h"
 #include "ProcessMemory.h"
 #include "ScheduleCourseWid.h"
 #include "Setting.h"
@@ -345,7 +345,7 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
         qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
-    SetLessonWindows(std::make_unique<AppLessonWindows>());
+    SetLessonEntryFactory(&MakeAppLessonEntry);
     qputenv("CLASSVUE_CLASSROOM_ADDRESS", school.classroomAddress().toUtf8());
     qputenv("CLASSVUE_BOARD_PAGE_HOST", school.baseUrl().toUtf8());
     qputenv("CLASSVUE_RECORD_HOST", school.record().host().toUtf8());

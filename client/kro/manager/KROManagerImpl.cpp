@@ -7,6 +7,7 @@
 #include "ClassroomMessageWriter.h"
 #include "NetworkTimeClient.h"
 #include "NuvixApi.h"
+#include "ProcessAvCloud.h"
 #include "RecordReport.h"
 #include "Slatrix.h"
 
@@ -436,7 +437,7 @@ SlatrixController* KROManagerImpl::GetBoardController()
 
 IVYNCCloud* KROManagerImpl::GetVYNCCloud()
 {
-    return getVYNCShareInstance();
+    return ProcessAvCloud();
 }
 
 // ---------------------------------------------------------------- messages

@@ -24,6 +24,7 @@
 // palette; their names and arguments are fixed.
 
 #include "ClassroomPermissions.h"
+#include "ClassroomWindow.h"
 #include "KroWindowForm.h"
 #include "Records.h"
 #include "TeacherControlMessage.h"
@@ -66,7 +67,7 @@ class VideoRender;
 class VyncListener;
 class WhiteBoardListener;
 
-class KroWindow : public QWidget {
+class KroWindow : public QWidget, public ClassroomWindow {
     Q_OBJECT
 
 public:
@@ -81,6 +82,10 @@ public:
 
     // Starts the join road; once, after the window is shown.
     void EnterClassroom();
+
+    // ClassroomWindow
+    QObject* WindowObject() override { return this; }
+    void CloseWindow() override { close(); }
 
 signals:
     void RefreshStudentMainWidnowCourse();

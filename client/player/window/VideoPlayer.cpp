@@ -8,17 +8,16 @@
 #include "ChatAPI.h"
 #include "ChatLineFeed.h"
 #include "ChatReturnBottomBtn.h"
-#include "Classvue.h"
 #include "CustomWheelListWidget.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
 #include "HttpGet.h"
 #include "ImMessage.h"
 #include "JsonAnswer.h"
-#include "KROManager.h"
 #include "LogText.h"
 #include "OnlineList.h"
 #include "PlayPauseBtn.h"
+#include "ProcessAvCloud.h"
 #include "RaiseHandProtocol.h"
 #include "ReplyListBtn.h"
 #include "ReplyListWid.h"
@@ -855,9 +854,18 @@ void VideoPlayer::on_returnCourseBtn_clicked()
 
 void VideoPlayer::CloseAndRefreshCourses()
 {
+    QPointer<VideoPlayer> self(this);
     CloseLesson();
-    if (Classvue* mainWindow = MainWindowInstance())
-        mainWindow->RefreshCourseByVideoPlayer();
+    if (self)
+        emit LessonLeft();
+}
+
+void VideoPlayer::BringToFront()
+{
+    activateWindow();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
 }
 
 void VideoPlayer::CloseLesson()
@@ -1288,7 +1296,7 @@ void VideoPlayer::on_showOnlineBtn_clicked()
 
 IVYNCCloud* VideoPlayer::AvCloud() const
 {
-    return GetKROManager()->GetVYNCCloud();
+    return ProcessAvCloud();
 }
 
 int VideoPlayer::BroadcastVolume() const

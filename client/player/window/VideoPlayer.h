@@ -56,9 +56,10 @@ class VideoWidget;
 // plays the lesson through the process-wide ApiVideoPlay into its video surface
 // and is reused for the next lesson until it closes.
 //
-// The main window drives it: construction, SetLessonInfo, show, EnterChatRoom,
-// StartPlay for a new window; StopPlay, SetLessonInfo, SetPlayKind, show,
-// StartPlay for a reused one.
+// Lesson entry drives it through PlayerWindow: construction, SetLessonInfo,
+// show, EnterChatRoom, StartPlay for a new window; StopPlay, SetLessonInfo,
+// SetPlayKind, show, StartPlay for a reused one. It reports to the main window
+// only by its signals.
 //
 // The live kinds show the lesson's chat room beside the video (entered through
 // ChatAPI from the window's TaskQueue worker), ask the web service every 20 s
@@ -77,16 +78,21 @@ public:
                 QWidget* parent = nullptr);
     ~VideoPlayer() override;
 
-    void SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& lesson, int kind, const std::string& userName);
-    void SetPlayKind(int kind);
-    void StartPlay();
-    void StopPlay();
-    void EnterChatRoom();
+    // PlayerWindow
+    QObject* WindowObject() override { return this; }
+    void SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& lesson, int kind,
+                       const std::string& userName) override;
+    void SetPlayKind(int kind) override;
+    void StartPlay() override;
+    void StopPlay() override;
+    void EnterChatRoom() override;
     // Stops, hides and forgets the lesson. A window in its chat room leaves it and
     // then closes; otherwise it stays hidden for the next lesson.
-    void CloseLesson();
+    void CloseLesson() override;
+    const ScheduleInfo& Lesson() const override { return lesson_; }
+    void ShowWindow() override { show(); }
+    void BringToFront() override;
 
-    const ScheduleInfo& Lesson() const { return lesson_; }
     // The segment on show in a replay ("01", "02", ...).
     QString CurrentSegment() const { return currentSegment_; }
     bool IsPlaying() const { return playing_; }
@@ -99,7 +105,6 @@ public:
     // The views of the audio/video room by user id (the own one included).
     const RoomViewStrip& RoomViews() const { return *roomViews_; }
 
-    // PlayerWindow
     int PlayKind() const override { return kind_; }
     bool IsInChatRoom() const override { return chatRoomEntered_; }
     void CloseWithMainWindow() override;
@@ -114,6 +119,9 @@ signals:
     void CloseMainWindow();
     void EmitReady();
     void MultiSpotLogin();
+    // The student left the lesson through the window's close or return buttons:
+    // the main window refreshes its lists.
+    void LessonLeft();
 
 public slots:
     void PlayStatus(mv::info::Play status);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LessonEntryHook.h"
 #include "Records.h"
 #include "WindowDrag.h"
 
@@ -7,13 +8,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
 class AskDlg;
+class ClassroomWindow;
 class CoverLoader;
 class CircularHeadIcon;
 class CourseWid;
+class PlayerWindow;
 class PredictionCourseWid;
 class QLabel;
 class QPushButton;
@@ -28,58 +32,62 @@ class SwitchInstitutionBtn;
 // the lists every 120 s and on demand, switches institution, signs in again when
 // told of a sign-in elsewhere, and coordinates closing with the lesson windows.
 // Frameless and translucent; dragged by any free spot. GUI thread only.
-class Classvue : public QWidget {
+class Classvue : public QWidget, public LessonEntryHost {
     Q_OBJECT
 public:
-    // loginMode: 1 after the sign-in page, 2 after account sign-in.
+    // loginMode: 1 after the sign-in page, 2 after account sign-in. The window
+    // makes its lesson entry with the installed LessonEntryFactory.
     Classvue(int loginMode, const UserInfo& user, QWidget* parent = nullptr);
     ~Classvue() override;
 
-    // Enters a lesson with the kind of lesson window wanted (a CourseType value):
-    // fetches its entry data and opens the classroom window (kind 5) or gives the
-    // lesson to the player window (kinds 1-4, one window reused), through the
-    // installed LessonWindows. The outcome is a window or a message of the main
-    // window; refused silently while another entry is being fetched and for a
-    // second small class. Stops the refresh timer; the lesson windows' reports
-    // start it again.
+    // Enters a lesson with the kind of lesson window wanted (a CourseType value)
+    // through the window's lesson entry (LessonEntryHook): it fetches the entry
+    // data and opens the classroom window (kind 5) or gives the lesson to the
+    // player window (kinds 1-4, one window reused). The outcome is a window or a
+    // message of the main window. Without a lesson entry only a log line.
     void EnterClass(const ScheduleInfo& lesson, int kind);
     // Fetches the schedule list and rebuilds the lists; shows a message on failure.
     void RefreshCourseList();
     // The player window is done with a lesson.
     void RefreshCourseByVideoPlayer();
     // The window's one non-modal message; a new one replaces the old.
-    void ShowMessage(const QString& text);
+    void ShowMessage(const QString& text) override;
+    void DeleteMessageDialog() override;
+    void StopRefreshTimer() override;
 
     // The terms the student expanded; kept across rebuilds of the lists.
     void InsertExpandedIssue(int issueId);
     void EraseExpandedIssue(int issueId);
     const std::set<int>& ExpandedIssues() const { return expandedIssues_; }
 
-    const UserInfo& User() const { return user_; }
+    const UserInfo& User() const override { return user_; }
     int LoginMode() const { return loginMode_; }
     QTimer* RefreshTimer() const { return refreshTimer_; }
     const QList<CourseWid*>& CourseCards() const { return courseCards_; }
     const QList<PredictionCourseWid*>& LiveCards() const { return liveCards_; }
+    // The row of the lesson with that schedule id in the course cards (its buttons
+    // enter the lesson as a click would); null when no card shows it.
+    QWidget* LessonRow(const std::string& scheduleId) const;
     AskDlg* MessageDialog() const;
 
     // The open lesson windows (set by the lesson entry; null when none is open).
-    // The player widget must implement PlayerWindow.
-    void SetPlayerWindow(QWidget* player);
-    void SetClassroomWindow(QWidget* classroom);
-    QWidget* OpenPlayerWindow() const { return playerWindow_.data(); }
-    QWidget* OpenClassroomWindow() const { return classroomWindow_.data(); }
-    // The player window has finished starting its lesson (or there is none).
-    bool IsPlayerReady() const { return playerReady_; }
-    // A small-class entry is being prepared.
-    bool IsEntering() const { return entering_; }
+    void SetPlayerWindow(PlayerWindow* player) override;
+    void SetClassroomWindow(ClassroomWindow* classroom) override;
+    PlayerWindow* Player() const override;
+    ClassroomWindow* Classroom() const override;
+    // The same windows as widgets.
+    QWidget* OpenPlayerWindow() const;
+    QWidget* OpenClassroomWindow() const;
+    // The lesson entry's flags: the player window has finished starting its lesson
+    // (or there is none); an entry waits for its web-service answer.
+    bool IsPlayerReady() const;
+    bool IsEntering() const;
 
     // How the process ends at once (closing while a live lesson's player has not
     // entered its chat room). Replaceable so tests can observe it.
     static void SetImmediateExit(std::function<void(int)> exitProcess);
 
 public slots:
-    // The player window reports that it has started its lesson.
-    void OnPlayerReady();
     void RefreshCourseByKroWindowSlots();
     // Takes the finished head-picture download; an empty picture keeps the old one.
     void SetHeadIcon(const QPixmap& picture);
@@ -111,27 +119,25 @@ private:
     void ChooseInstitution();
     void ShowQrHint();
     void OnRefreshTick();
-    void DeleteMessageDialog();
     void ShowAbout();
-    void EnterSmallClass(const ScheduleInfo& lesson);
-    void EnterPlayerLesson(const ScheduleInfo& lesson, int kind);
     void RepaintLists();
 
     UserInfo user_;
     const int loginMode_;
     QPointer<CoverLoader> headPicture_;
     QPointer<QWidget> liveStripContainer_;
-    QPointer<QWidget> playerWindow_;
+    // The lesson windows, valid while their guarded objects live.
+    PlayerWindow* player_ = nullptr;
+    QPointer<QObject> playerObject_;
     QPointer<AskDlg> messageDlg_;
-    QPointer<QWidget> classroomWindow_;
+    ClassroomWindow* classroom_ = nullptr;
+    QPointer<QObject> classroomObject_;
     QList<CourseWid*> courseCards_;
     QList<PredictionCourseWid*> liveCards_;
     std::set<int> expandedIssues_;
     QTimer* refreshTimer_;
     bool autoRefresh_ = false;
-    bool playerReady_ = true;
-    bool entering_ = false;
-    bool fetchingEntry_ = false;  // a lesson entry waits for its answer
+    std::unique_ptr<LessonEntryHook> lessonEntry_;
     WindowDrag drag_;
 
     // form

@@ -3,13 +3,14 @@
 // its window, and the refresh timer, with the real windows against the stand-in.
 #include "AppLessonWindows.h"
 #include "AskDlg.h"
+#include "ClassroomWindow.h"
 #include "Classvue.h"
 #include "CourseWid.h"
 #include "IssueCourseWid.h"
 #include "JsonAnswer.h"
 #include "KROManager.h"
 #include "KroWindow.h"
-#include "LessonWindows.h"
+#include "LessonEntry.h"
 #include "SchoolFixture.h"
 #include "ScheduleCourseWid.h"
 #include "SettingsStore.h"
@@ -63,19 +64,27 @@ double RedShare(const QImage& image)
 // plain top-level widget when a test asks for one: the tests of the entry's own
 // steps only need a window that is open, closes and deletes itself, not a class
 // joined with its board.
+class StandInClassroom : public QWidget, public ClassroomWindow {
+public:
+    QObject* WindowObject() override { return this; }
+    void CloseWindow() override { close(); }
+};
+
 class TestLessonWindows : public AppLessonWindows {
 public:
+    using AppLessonWindows::AppLessonWindows;
+
     bool standInClassroom = false;
     QStringList classroomArgs;  // course name, schedule id, start, end of the last one opened
 
-    QWidget* OpenClassroom(Classvue& mainWindow, const std::string& uid, const std::string& courseName,
-                           const ClassEntryInfo& entry, const std::string& scheduleId, const QString& startTime,
-                           const QString& endTime) override
+    ClassroomWindow* OpenClassroom(const std::string& uid, const std::string& courseName, const ClassEntryInfo& entry,
+                                   const std::string& scheduleId, const QString& startTime,
+                                   const QString& endTime) override
     {
         if (!standInClassroom)
-            return AppLessonWindows::OpenClassroom(mainWindow, uid, courseName, entry, scheduleId, startTime, endTime);
+            return AppLessonWindows::OpenClassroom(uid, courseName, entry, scheduleId, startTime, endTime);
         classroomArgs = QStringList{QString::fromStdString(courseName), QString::fromStdString(scheduleId), startTime, endTime};
-        auto* window = new QWidget;
+        auto* window = new StandInClassroom;
         window->setObjectName(QStringLiteral("classroomStandIn"));
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->resize(300, 200);
@@ -198,9 +207,14 @@ void TestLessonEntry::initTestCase()
     QVERIFY(fixture_.Start());
     QVERIFY(MakeAppDataFolder());
     QVERIFY2(fixture_.School().startMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
-    auto windows = std::make_unique<TestLessonWindows>();
-    windows_ = windows.get();
-    SetLessonWindows(std::move(windows));
+    // Each main window gets the program's lesson entry with these windows.
+    SetLessonEntryFactory([this](Classvue& mainWindow) {
+        auto entry = std::make_unique<LessonEntry>(mainWindow);
+        auto windows = std::make_unique<TestLessonWindows>(mainWindow, *entry);
+        windows_ = windows.get();
+        entry->SetWindows(std::move(windows));
+        return std::unique_ptr<LessonEntryHook>(std::move(entry));
+    });
     bool initialised = false;
     GetKROManager()->Init(kSdkAppId, [&](KROModule, int32_t code, const std::string&) { initialised = code == 0; });
     QVERIFY(initialised);
@@ -213,7 +227,6 @@ void TestLessonEntry::cleanupTestCase()
 
 void TestLessonEntry::init()
 {
-    windows_->standInClassroom = false;
     fixture_.School().http().clearScripts();
     const HttpResult answer = GetUserScheduleList(QString::fromLatin1(kUid), nullptr);
     QVERIFY(answer.ok);
@@ -221,6 +234,7 @@ void TestLessonEntry::init()
     user.uid = kUid;
     user.jg_id = "301";
     main_ = std::make_unique<Classvue>(2, user);
+    windows_->standInClassroom = false;
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
     fixture_.School().http().clearRequests();

@@ -4,9 +4,9 @@
 #include "ApiVideoPlay.h"
 #include "AudioControl.h"
 #include "IVYNCCloud.h"
-#include "KROManager.h"
 #include "LivePlayerFixture.h"
 #include "ModalWaits.h"
+#include "ProcessAvCloud.h"
 #include "RaiseHandProtocol.h"
 #include "RoomViewStrip.h"
 #include "Setting.h"
@@ -443,7 +443,7 @@ void TestVideoPlayerRoom::anotherWindowsRoomIsLeftAlone()
     // with it (the classroom's) reaches this player's callbacks too. A player in no
     // room of its own neither leaves that room nor reports on it.
     openRaiseHandLesson();
-    IVYNCCloud* cloud = GetKROManager()->GetVYNCCloud();
+    IVYNCCloud* cloud = ProcessAvCloud();
     const std::string userSig = fixture_.Classroom().MakeUserSig(LivePlayerFixture::kUid);
     VYNCParams params;
     params.sdkAppId = platform::CloudAppId().toInt();

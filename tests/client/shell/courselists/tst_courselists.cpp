@@ -4,12 +4,11 @@
 #include "Classvue.h"
 #include "CourseWid.h"
 #include "IssueCourseWid.h"
-#include "LessonWindows.h"
+#include "LessonEntryHook.h"
 #include "LivingStatusWid.h"
 #include "PredictionCourseWid.h"
 #include "SchoolFixture.h"
 #include "ScheduleCourseWid.h"
-#include "web/WebPaths.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -22,55 +21,19 @@
 
 namespace {
 
-// The lesson windows the main window opened, as (kind, schedule id): the entry
-// fetched the lesson's data from the stand-in and handed it on. The player
-// reports ready at once and holds no lesson afterwards, so every click enters.
-class EnteredLessons : public LessonWindows {
+// The lessons the main window was asked to enter, as (kind, schedule id): what the
+// rows hand to the main window's lesson entry. Nothing refuses, so every click
+// enters.
+class EnteredLessons : public LessonEntryHook {
 public:
     QList<QPair<int, std::string>> entered;
 
-    QWidget* CreatePlayer(Classvue&, const ScheduleInfo&, const std::string&, const std::string&, int) override
-    {
-        return new QWidget;
-    }
-    void SetLessonInfo(QWidget*, const VideoPlayInfo&, const ScheduleInfo& lesson, int kind,
-                       const std::string&) override
-    {
-        entered.append({kind, lesson.schedule_id});
-        if (Classvue* main = MainWindowInstance())
-            main->OnPlayerReady();
-    }
-    void SetPlayKind(QWidget*, int) override {}
-    void EnterChatRoom(QWidget*) override {}
-    void StartPlay(QWidget* player) override { player->hide(); }
-    void StopPlay(QWidget*) override {}
-    void CloseLesson(QWidget*) override {}
-    ScheduleInfo PlayerLesson(const QWidget*) const override { return {}; }
-    QWidget* OpenClassroom(Classvue&, const std::string&, const std::string&, const ClassEntryInfo&,
-                           const std::string& scheduleId, const QString&, const QString&) override
-    {
-        entered.append({CourseTypeSmallClass, scheduleId});
-        return nullptr;
-    }
+    void EnterClass(const ScheduleInfo& lesson, int kind) override { entered.append({kind, lesson.schedule_id}); }
+    bool IsFetching() const override { return false; }
+    bool IsPlayerReady() const override { return true; }
 };
 
 EnteredLessons* g_entered = nullptr;
-
-// Answers of the four entry requests that every lesson can enter with.
-void AnswerEveryEntry(school::HttpServer& http)
-{
-    namespace paths = school::paths;
-    http.replaceAnswer(QLatin1String(paths::kLiveEntry),
-                       school::HttpReply::json(R"({"data":{"imInfo":{},"qvinInfo":{},)"
-                                               R"("videoInfo":{"rtmpPullUrl":"rtmp://127.0.0.1:1/live/s1"}}})"));
-    http.replaceAnswer(QLatin1String(paths::kSmallClassEntry),
-                       school::HttpReply::json(R"({"data":{"imInfo":{},"qvinInfo":{"userSig":"s","userID":"u"}}})"));
-    http.replaceAnswer(QLatin1String(paths::kRecordedVideo),
-                       school::HttpReply::json(R"({"flag":1,"chapterInfo":{"video_url":"http://127.0.0.1:1/v.mp4"}})"));
-    http.replaceAnswer(QLatin1String(paths::kReplayList),
-                       school::HttpReply::json(R"({"flag":1,"data":{"videoInfo":[{"orig_video_play_url":)"
-                                               R"("http://127.0.0.1:1/r.mp4","duration":"20","video_long_time":"00:20"}]}})"));
-}
 
 ScheduleInfo Lesson(int courseType, int liveStatus, const std::string& id = "s1")
 {
@@ -143,10 +106,11 @@ private:
 void TestCourseLists::initTestCase()
 {
     QVERIFY(school_.Start());
-    AnswerEveryEntry(school_.School().http());
-    auto entered = std::make_unique<EnteredLessons>();
-    g_entered = entered.get();
-    SetLessonWindows(std::move(entered));
+    SetLessonEntryFactory([](Classvue&) {
+        auto entered = std::make_unique<EnteredLessons>();
+        g_entered = entered.get();
+        return std::unique_ptr<LessonEntryHook>(std::move(entered));
+    });
     main_ = MakeMainWindow();
 }
 

@@ -1,7 +1,6 @@
 #include "DemoTour.h"
 
 #include "Classvue.h"
-#include "ScheduleCourseWid.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,11 +81,7 @@ void DemoTour::Run()
     save(QStringLiteral("demo-screenshot.png"));
 
     for (const Stop& stop : kStops) {
-        Classvue* main = MainWindowInstance();
-        ScheduleCourseWid* row = nullptr;
-        for (ScheduleCourseWid* candidate : main->findChildren<ScheduleCourseWid*>())
-            if (candidate->Lesson().schedule_id == stop.scheduleId)
-                row = candidate;
+        QWidget* row = MainWindowInstance()->LessonRow(stop.scheduleId);
         auto* button = row ? row->findChild<QPushButton*>(QLatin1String(stop.control)) : nullptr;
         if (!button || button->isHidden()) {
             LOG(WARNING) << "demo tour: lesson " << stop.scheduleId << " has no " << stop.control;

@@ -7,13 +7,14 @@
 #include "CourseWid.h"
 #include "CoverLoader.h"
 #include "CustomShadowEffect.h"
+#include "ClassroomWindow.h"
 #include "JsonAnswer.h"
-#include "LessonWindows.h"
 #include "LogText.h"
 #include "OutsidePicture.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
 #include "QrHintDlg.h"
+#include "ScheduleCourseWid.h"
 #include "ShellFormat.h"
 #include "SignInFlow.h"
 #include "StudentBackWid.h"
@@ -21,7 +22,6 @@
 #include "SwitchInstitutionBtn.h"
 #include "HttpGet.h"
 #include "WebServiceRequests.h"
-#include "WebServiceTexts.h"
 #include "WebServiceUrls.h"
 
 #include <QApplication>
@@ -145,6 +145,7 @@ Classvue::Classvue(int loginMode, const UserInfo& user, QWidget* parent)
 
     connect(refreshTimer_, &QTimer::timeout, this, &Classvue::OnRefreshTick, Qt::DirectConnection);
     refreshTimer_->start(kRefreshIntervalMs);
+    lessonEntry_ = MakeLessonEntry(*this);
 }
 
 Classvue::~Classvue()
@@ -460,7 +461,7 @@ void Classvue::SetHeadIcon(const QPixmap& picture)
 void Classvue::OnRefreshTick()
 {
     autoRefresh_ = true;
-    if (playerWindow_)
+    if (Player())
         return;
     RefreshCourseList();
 }
@@ -488,7 +489,6 @@ void Classvue::RefreshCourseList()
 
 void Classvue::RefreshCourseByKroWindowSlots()
 {
-    entering_ = false;
     if (isMinimized())
         setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     RefreshCourseList();
@@ -497,8 +497,6 @@ void Classvue::RefreshCourseByKroWindowSlots()
 
 void Classvue::RefreshCourseByVideoPlayer()
 {
-    // The player has left its lesson (its close buttons), ready or not.
-    playerReady_ = true;
     RefreshCourseList();
     refreshTimer_->start(kRefreshIntervalMs);
 }
@@ -506,6 +504,14 @@ void Classvue::RefreshCourseByVideoPlayer()
 void Classvue::on_refresh_courseBtn_clicked()
 {
     RefreshCourseList();
+}
+
+QWidget* Classvue::LessonRow(const std::string& scheduleId) const
+{
+    for (ScheduleCourseWid* row : findChildren<ScheduleCourseWid*>())
+        if (row->Lesson().schedule_id == scheduleId)
+            return row;
+    return nullptr;
 }
 
 void Classvue::InsertExpandedIssue(int issueId)
@@ -613,6 +619,11 @@ void Classvue::DeleteMessageDialog()
     delete messageDlg_.data();
 }
 
+void Classvue::StopRefreshTimer()
+{
+    refreshTimer_->stop();
+}
+
 void Classvue::ShowAbout()
 {
     AboutDlg about;
@@ -644,188 +655,59 @@ void Classvue::on_closeBtn_clicked()
 
 void Classvue::EnterClass(const ScheduleInfo& lesson, int kind)
 {
-    // A click that arrives while an earlier entry waits for its answer is dropped
-    // before anything else: otherwise the earlier lesson would overwrite this one
-    // when its answer comes, or a classroom and a live player would both end up on
-    // the one audio/video object.
-    if (fetchingEntry_) {
-        LOG(INFO) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id)
-                  << " ignored: another lesson entry is being fetched";
+    if (!lessonEntry_) {
+        LOG(ERROR) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id) << " kind " << kind
+                   << ": no lesson entry installed";
         return;
     }
-    LOG(INFO) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id) << " kind " << kind;
-
-    DeleteMessageDialog();
-    if (lesson.is_delete) {
-        ShowMessage(QStringLiteral("老师删除了课程"));
-        entering_ = false;
-        return;
-    }
-
-    if (kind != CourseTypeSmallClass) {
-        if (classroomWindow_)
-            classroomWindow_->close();
-        LessonWindows* windows = InstalledLessonWindows();
-        if (playerWindow_ && windows && windows->PlayerLesson(playerWindow_).schedule_id == lesson.schedule_id) {
-            QWidget* player = playerWindow_.data();
-            player->activateWindow();
-            player->setWindowState(player->windowState() & ~Qt::WindowMinimized);
-            player->show();
-            player->raise();
-            playerReady_ = true;
-            entering_ = false;
-            return;
-        }
-        if (!playerReady_) {
-            ShowMessage(QStringLiteral("正在登录，请稍后"));
-            entering_ = false;
-            return;
-        }
-    } else {
-        if (entering_)
-            return;
-        entering_ = true;
-        if (playerWindow_) {
-            if (LessonWindows* windows = InstalledLessonWindows())
-                windows->CloseLesson(playerWindow_);
-            // The player has left its lesson, whether or not it reported ready.
-            playerReady_ = true;
-        }
-        if (classroomWindow_) {
-            entering_ = false;
-            return;
-        }
-    }
-
-    refreshTimer_->stop();
-    fetchingEntry_ = true;
-    if (kind == CourseTypeSmallClass)
-        EnterSmallClass(lesson);
-    else
-        EnterPlayerLesson(lesson, kind);
-    fetchingEntry_ = false;
+    lessonEntry_->EnterClass(lesson, kind);
 }
 
-void Classvue::EnterSmallClass(const ScheduleInfo& lesson)
+bool Classvue::IsPlayerReady() const
 {
-    const HttpResult result = GetSmallClassEntry(Text(user_.uid), Text(lesson.schedule_id), nullptr);
-    const ClassEntryInfo entry = result.ok ? JsonAnswer(result.body.toByteArray().toStdString()).ParseSmallClassEntry()
-                                           : ClassEntryInfo();
-    // An answer without the audio/video credentials cannot join: it fails here
-    // rather than in a classroom window that could only wait for its time-out.
-    if (!result.ok || entry.qvinInfo.userID.empty() || entry.qvinInfo.userSig.empty()) {
-        if (result.ok)
-            LOG(WARNING) << "small-class entry of schedule " << platform::EscapedForLog(lesson.schedule_id)
-                         << " has no audio/video user id or signature";
-        ShowMessage(SmallClassEntryFailedText());
-        entering_ = false;
-        return;
-    }
-
-    const auto localTime = [](const std::string& seconds) {
-        return QDateTime::fromSecsSinceEpoch(std::atoi(seconds.c_str())).toString(QStringLiteral("hh:mm"));
-    };
-    LessonWindows* windows = InstalledLessonWindows();
-    if (!windows) {
-        LOG(ERROR) << "no lesson windows installed: the small class cannot open";
-        entering_ = false;
-        return;
-    }
-    classroomWindow_ = windows->OpenClassroom(*this, user_.uid, lesson.course_name, entry, lesson.schedule_id,
-                                              localTime(lesson.starTime), localTime(lesson.endTime));
-    entering_ = false;
+    return !lessonEntry_ || lessonEntry_->IsPlayerReady();
 }
 
-void Classvue::EnterPlayerLesson(const ScheduleInfo& lesson, int kind)
+bool Classvue::IsEntering() const
 {
-    const QString scheduleId = Text(lesson.schedule_id);
-    const QString uid = Text(user_.uid);
-    VideoPlayInfo info;
-    if (kind == CourseTypeLive || kind == CourseTypeLiveInteract) {
-        const HttpResult result = GetLiveEntry(scheduleId, uid);
-        if (!result.ok) {
-            ShowMessage(LiveEntryFailedText());
-            entering_ = false;
-            return;
-        }
-        info.entry = JsonAnswer(result.body.toByteArray().toStdString()).ParseLiveEntry();
-        // The player opens all the same, with its chat room, and reports the
-        // stream that cannot play.
-        if (info.entry.videoInfo.rtmpPullUrl.empty())
-            LOG(WARNING) << "live entry of schedule " << platform::EscapedForLog(lesson.schedule_id)
-                         << " has no stream address";
-    } else if (kind == CourseTypeRecorded) {
-        const HttpResult result = GetRecordedVideo(scheduleId, uid);
-        if (!result.ok) {
-            ShowMessage(RecordedVideoFailedText());
-            entering_ = false;
-            return;
-        }
-        info.recorded = JsonAnswer(result.body.toByteArray().toStdString()).ParseRecordedVideo();
-    } else if (kind == CourseTypeReplay) {
-        const HttpResult result = GetReplayList(scheduleId, uid);
-        if (!result.ok) {
-            ShowMessage(ReplayListFailedText());
-            entering_ = false;
-            return;
-        }
-        info.replyList = JsonAnswer(result.body.toByteArray().toStdString()).ParseReplayList();
-        if (info.replyList.segments.empty()) {
-            ShowMessage(NoReplayDataText());
-            entering_ = false;
-            return;
-        }
-    }
-
-    LessonWindows* windows = InstalledLessonWindows();
-    if (!windows) {
-        LOG(ERROR) << "no lesson windows installed: the lesson cannot open";
-        entering_ = false;
-        return;
-    }
-    playerReady_ = false;
-    if (QWidget* player = playerWindow_.data()) {
-        windows->StopPlay(player);
-        windows->SetLessonInfo(player, info, lesson, kind, user_.uname);
-        windows->SetPlayKind(player, kind);
-        player->show();
-    } else {
-        player = windows->CreatePlayer(*this, lesson, user_.uid, user_.uname, kind);
-        SetPlayerWindow(player);
-        windows->SetLessonInfo(player, info, lesson, kind, user_.uname);
-        player->show();
-        windows->EnterChatRoom(player);
-    }
-    windows->StartPlay(playerWindow_);
-    entering_ = false;
+    return lessonEntry_ && lessonEntry_->IsFetching();
 }
 
-void Classvue::OnPlayerReady()
+void Classvue::SetPlayerWindow(PlayerWindow* player)
 {
-    playerReady_ = true;
+    player_ = player;
+    playerObject_ = player ? player->WindowObject() : nullptr;
 }
 
-void Classvue::SetPlayerWindow(QWidget* player)
+void Classvue::SetClassroomWindow(ClassroomWindow* classroom)
 {
-    if (playerWindow_ == player)
-        return;
-    if (playerWindow_)
-        disconnect(playerWindow_, &QObject::destroyed, this, nullptr);
-    playerWindow_ = player;
-    // A player that goes before it reported ready must not leave every later
-    // lesson refused with "please wait".
-    if (player)
-        connect(player, &QObject::destroyed, this, &Classvue::OnPlayerReady);
+    classroom_ = classroom;
+    classroomObject_ = classroom ? classroom->WindowObject() : nullptr;
 }
 
-void Classvue::SetClassroomWindow(QWidget* classroom)
+PlayerWindow* Classvue::Player() const
 {
-    classroomWindow_ = classroom;
+    return playerObject_ ? player_ : nullptr;
+}
+
+ClassroomWindow* Classvue::Classroom() const
+{
+    return classroomObject_ ? classroom_ : nullptr;
+}
+
+QWidget* Classvue::OpenPlayerWindow() const
+{
+    return qobject_cast<QWidget*>(playerObject_.data());
+}
+
+QWidget* Classvue::OpenClassroomWindow() const
+{
+    return qobject_cast<QWidget*>(classroomObject_.data());
 }
 
 void Classvue::CloseByVideoWidget()
 {
-    delete playerWindow_.data();
+    delete playerObject_.data();
     close();
 }
 
@@ -876,9 +758,8 @@ void Classvue::showEvent(QShowEvent* event)
 
 void Classvue::closeEvent(QCloseEvent* event)
 {
-    if (QWidget* playerWidget = playerWindow_.data()) {
-        auto* player = dynamic_cast<PlayerWindow*>(playerWidget);
-        const int kind = player ? player->PlayKind() : 0;
+    if (PlayerWindow* player = Player()) {
+        const int kind = player->PlayKind();
         if (kind == CourseTypeLive || kind == CourseTypeLiveInteract) {
             if (!player->IsInChatRoom()) {
                 LOG(INFO) << "main window closed while the live player is not in its chat room: exit";
@@ -890,10 +771,10 @@ void Classvue::closeEvent(QCloseEvent* event)
             event->ignore();
             return;
         }
-        delete playerWidget;
+        delete player->WindowObject();
     }
     delete headPicture_.data();
-    if (classroomWindow_)
-        classroomWindow_->close();
+    if (ClassroomWindow* classroom = Classroom())
+        classroom->CloseWindow();
     event->accept();
 }

@@ -1,0 +1,6 @@
+#include "ProcessAvCloud.h"
+
+IVYNCCloud* ProcessAvCloud()
+{
+    return getVYNCShareInstance();
+}
