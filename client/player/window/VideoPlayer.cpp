@@ -19,6 +19,7 @@
 #include "LogText.h"
 #include "OnlineList.h"
 #include "PlayPauseBtn.h"
+#include "PlayerChatPanel.h"
 #include "RaiseHandProtocol.h"
 #include "ReplyListBtn.h"
 #include "ReplyListWid.h"
@@ -71,10 +72,6 @@ Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
 constexpr int kDriverWindowMs = 800;
 constexpr int kLiveStatusMs = 20000;
 constexpr int kHandTimeoutMs = 15000;
-// The chat service drops an answer over its frame limit without a word: a history
-// not here by then is taken as an empty one, so that the chat does not stay locked.
-constexpr int kChatHistoryTimeoutMs = 10000;
-constexpr int kTaskRunsWhileStopping = 1;
 // The room-entry refusals of the audio/video object.
 constexpr int kFirstEntryRefusal = -3320;
 constexpr int kLastEntryRefusal = -3301;
@@ -102,11 +99,6 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     liveStatusTimer_->setObjectName(QStringLiteral("liveStatusTimer"));
     handTimer_ = new QTimer(this);
     handTimer_->setObjectName(QStringLiteral("handTimeoutTimer"));
-    chatHistoryTimer_ = new QTimer(this);
-    chatHistoryTimer_->setObjectName(QStringLiteral("chatHistoryTimer"));
-    chatHistoryTimer_->setSingleShot(true);
-    chatHistoryTimer_->setInterval(kChatHistoryTimeoutMs);
-    taskQueue_ = std::make_unique<TaskQueue>();
 
     ui_.SetupUi(this);
     roomViews_ = std::make_unique<RoomViewStrip>(ui_.tinyclassWid2, ui_.tinyclassWid, ui_.tinyclassFullScreenWid2,
@@ -150,11 +142,18 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     transparentChat_->hide();
     returnBottomBtn_ = new ChatReturnBottomBtn(ui_.chatViewWid);
     returnBottomBtn_->hide();
-    chatRows_ = new BoundedChatList(ui_.chatListWid, BoundedChatList::kMaxRows, this);
-    chatFeed_ = new ChatLineFeed(
-        BoundedChatList::kMaxRows,
-        [this](const ChatLine& line) { AddChatMessage(line.name, line.time, line.text, line.teacher, line.own); },
-        this);
+    PlayerChatPanel::Widgets chatWidgets;
+    chatWidgets.window = this;
+    chatWidgets.input = ui_.inputEdit;
+    chatWidgets.onlineCount = ui_.onlineLab;
+    chatWidgets.list = ui_.chatListWid;
+    chatWidgets.chatView = ui_.chatViewWid;
+    chatWidgets.onlineRow = ui_.chatOnlineWid;
+    chatWidgets.chatTop = ui_.chatTopWid;
+    chatWidgets.online = onlineList_;
+    chatWidgets.overlay = transparentChat_;
+    chatWidgets.returnBottom = returnBottomBtn_;
+    chatPanel_ = new PlayerChatPanel(chatWidgets, this);
 
     ui_.inputEdit->installEventFilter(this);
     ui_.chatListWid->installEventFilter(this);
@@ -179,9 +178,8 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
 
 VideoPlayer::~VideoPlayer()
 {
-    // The chat-room task reads this window: no task may outlive it.
-    taskQueue_->Stop();
-    taskQueue_->Join();
+    // The chat-room task reads the panel: no task may outlive the window.
+    chatPanel_->StopWorker();
 
     AvCloud()->removeCallback(this);
     // Camera and microphone do not stay on without the window.
@@ -196,7 +194,7 @@ VideoPlayer::~VideoPlayer()
     delete audioControl_;
     delete absenceDlg_;
     delete hintDlg_;
-    delete chatHintDlg_;
+    chatPanel_->CloseHint();
     delete videoControl_;
     delete playPauseBtn_;
     delete tinyclassHint_;
@@ -210,16 +208,7 @@ VideoPlayer::~VideoPlayer()
     delete network_;
     delete returnBottomBtn_;
     delete videoSubTop_;
-
-    ChatAPI* chat = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(chatLock_);
-        std::swap(chat, chatApi_);
-    }
-    if (chat) {
-        chat->Cleanup();
-        delete chat;
-    }
+    chatPanel_->ReleaseChat();
 }
 
 void VideoPlayer::MakeConnections()
@@ -234,15 +223,13 @@ void VideoPlayer::MakeConnections()
             videoControl_->SetAutoHide(true);
     });
     connect(liveStatusTimer_, &QTimer::timeout, this, &VideoPlayer::RequestLiveStatus, Qt::DirectConnection);
-    connect(returnBottomBtn_, &QPushButton::clicked, this, [this] {
-        ScrollChatToBottom();
-        if (returnBottomBtn_)
-            returnBottomBtn_->hide();
-    });
-    connect(ui_.chatListWid, &CustomWheelListWidget::ValueChange, this, &VideoPlayer::RememberChatScroll,
-            Qt::DirectConnection);
     connect(handTimer_, &QTimer::timeout, this, &VideoPlayer::OnHandTimeout, Qt::DirectConnection);
-    connect(chatHistoryTimer_, &QTimer::timeout, this, &VideoPlayer::OnChatHistoryTimeout, Qt::DirectConnection);
+    connect(chatPanel_, &PlayerChatPanel::HistoryShown, this, [this] {
+        liveStatusTimer_->start(kLiveStatusMs);
+        emit EmitReady();
+        ui_.tinyclassBtn->setEnabled(true);
+    });
+    connect(chatPanel_, &PlayerChatPanel::OverlaySendConfirmed, this, [this] { videoControl_->ClearInput(); });
 }
 
 unsigned VideoPlayer::VideoWindow() const
@@ -261,8 +248,8 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     }
     liveStatusTimer_->stop();
     closeMainWindowRequested_ = false;
-    chatRoomEntered_ = false;
-    StopAwaitingChatHistory();
+    chatPanel_->ForgetRoom();
+    chatPanel_->StopAwaitingHistory();
     // An answer still on its way belongs to the lesson before.
     if (liveStatusReply_) {
         disconnect(liveStatusReply_, nullptr, this, nullptr);
@@ -279,7 +266,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     userName_ = userName;
     delete absenceDlg_;
     delete hintDlg_;
-    delete chatHintDlg_;
+    chatPanel_->CloseHint();
     CancelHandRequest();
     ClearMsgList();
     transparentChat_->Clear();
@@ -301,6 +288,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     } else if (IsLive(kind)) {
         entry_ = info.entry;
     }
+    chatPanel_->SetRoom(entry_.imInfo, userName_);
     videoControl_->SetKind(kind);
     // For every kind; the request itself is made for the live kinds only.
     liveStatusTimer_->start(kLiveStatusMs);
@@ -389,67 +377,22 @@ void VideoPlayer::SetPlayKind(int kind)
     // The audio/video room is left before the chat room.
     if (AvRoomStarted())
         LeaveRoom();
-    ChatAPI* chat = Chat();
-    if (IsLive(old) && IsLive(kind)) {
-        savedChatScroll_ = chatScroll_;
-        if (chat && chatLoginFailed_) {
-            // Never in the room: there is no exit whose logout would bring the relogin.
-            EnterChatRoom();
-        } else if (chat) {
-            chat->ExitRoomForRelogin();  // onNIMChatAccountReLogin enters anew
-        }
-    } else if (IsLive(old)) {
-        savedChatScroll_ = chatScroll_;
-        if (chat && chatLoggedInOnce_ && !chatLoginFailed_)
-            chat->ExitRoom();
-    } else if (IsLive(kind)) {
-        EnterChatRoom();
-    }
+    chatPanel_->ChangeKind(IsLive(old), IsLive(kind));
+}
+
+bool VideoPlayer::IsInChatRoom() const
+{
+    return chatPanel_->IsEntered();
 }
 
 ChatAPI* VideoPlayer::Chat() const
 {
-    std::lock_guard<std::mutex> lock(chatLock_);
-    return chatApi_;
+    return chatPanel_->Chat();
 }
 
 void VideoPlayer::EnterChatRoom()
 {
-    StopAwaitingChatHistory();
-    ClearMsgList();
-    transparentChat_->Clear();
-    ui_.onlineLab->setText(QStringLiteral("正在获取"));
-    onlineList_->Clear();
-    ui_.inputEdit->setEnabled(false);
-    sending_ = false;
-    if (!IsLive(kind_))
-        return;
-    // The task waits on the worker while the window may move on to another lesson:
-    // it takes the credentials of this one with it.
-    const QString account = QString::fromStdString(entry_.imInfo.account);
-    const QString token = QString::fromStdString(entry_.imInfo.token);
-    const QString roomId = QString::fromStdString(entry_.imInfo.chatroomId);
-    // The destructor stops and joins the worker before anything else goes, so the
-    // task may use the window.
-    taskQueue_->Push(kTaskRunsWhileStopping, [this, account, token, roomId] { ChatRoomTask(account, token, roomId); });
-}
-
-void VideoPlayer::ChatRoomTask(const QString& account, const QString& token, const QString& roomId)
-{
-    ChatAPI* chat = Chat();
-    if (!chat) {
-        auto created = std::make_unique<ChatAPI>();
-        if (!created->Init()) {
-            qCWarning(lcPlayer) << "the chat room cannot start; the lesson goes on without it";
-            return;
-        }
-        created->SetOwner(this);
-        created->moveToThread(thread());
-        chat = created.release();
-        std::lock_guard<std::mutex> lock(chatLock_);
-        chatApi_ = chat;
-    }
-    chat->Login(account, token, roomId);
+    chatPanel_->Enter(IsLive(kind_));
 }
 
 void VideoPlayer::StartPlay()
@@ -869,12 +812,8 @@ void VideoPlayer::CloseLesson()
     // window may be long in coming.
     if (AvRoomStarted())
         LeaveRoom();
-    StopAwaitingChatHistory();
-    ClearMsgList();
-    transparentChat_->Clear();
-    ui_.onlineLab->setText(QStringLiteral("正在获取"));
+    chatPanel_->Clear();
     ui_.tinyclassBtn->setEnabled(false);
-    ui_.inputEdit->setEnabled(false);
     liveStatusTimer_->stop();
     ApiVideoPlay::Instance()->Stop();
     playPauseBtn_->hide();
@@ -883,10 +822,7 @@ void VideoPlayer::CloseLesson()
     lesson_ = ScheduleInfo();
     // A window whose chat room was entered closes once the chat room is left;
     // otherwise it stays hidden for the next lesson.
-    if (chatRoomEntered_) {
-        if (ChatAPI* chat = Chat())
-            chat->LeaveAndCloseWindow();
-    }
+    chatPanel_->LeaveAndCloseWindowIfEntered();
 }
 
 void VideoPlayer::CloseWithMainWindow()
@@ -967,64 +903,22 @@ void VideoPlayer::CheckLiveStream()
 
 void VideoPlayer::ShowChatHint(const QString& text)
 {
-    delete chatHintDlg_;
-    chatHintDlg_ = new AskDlg(this);
-    chatHintDlg_->setAttribute(Qt::WA_DeleteOnClose);
-    chatHintDlg_->SetHintMsg(text);
-    chatHintDlg_->show();
+    chatPanel_->ShowHint(text);
 }
 
 void VideoPlayer::onNIMChatLoginSuccess()
 {
-    chatRoomEntered_ = true;
-    chatLoggedInOnce_ = true;
-    chatLoginFailed_ = false;
+    chatPanel_->OnLoginSuccess();
 }
 
 void VideoPlayer::onNIMChatLoginFaild(nim::NIMResCode code)
 {
-    ShowChatHint(QStringLiteral("聊天区登录失败 错误码： %1").arg(code));
-    chatLoginFailed_ = true;
+    chatPanel_->OnLoginFailed(code);
 }
 
 void VideoPlayer::onNIMChatRoomMemberInfoInit(QVector<nim_chatroom::ChatRoomMemberInfo> members)
 {
-    QVector<OnlineMember> online;
-    onlineCount_ = 0;
-    for (const nim_chatroom::ChatRoomMemberInfo& member : members) {
-        if (member.onlineState != 0)
-            ++onlineCount_;
-        online.push_back({member.account, member.nick, member.onlineState});
-    }
-    ui_.onlineLab->setText(QString::number(onlineCount_));
-    onlineList_->Clear();
-    onlineList_->SetMembers(online, entry_.imInfo.teacher_account);
-    if (ChatAPI* chat = Chat()) {
-        AwaitChatHistory();
-        chat->QueryHistory(QString::fromStdString(entry_.imInfo.chatroomId));
-    }
-}
-
-void VideoPlayer::AwaitChatHistory()
-{
-    chatHistoryAwaited_ = true;
-    chatHistoryTimer_->start();
-}
-
-void VideoPlayer::StopAwaitingChatHistory()
-{
-    chatHistoryAwaited_ = false;
-    chatHistoryTimer_->stop();
-}
-
-void VideoPlayer::OnChatHistoryTimeout()
-{
-    if (!chatHistoryAwaited_)
-        return;
-    chatHistoryAwaited_ = false;
-    qCWarning(lcPlayer) << "the chat history did not come within" << kChatHistoryTimeoutMs
-                        << "ms; the chat goes on without it";
-    ShowChatHistory({});
+    chatPanel_->OnMembers(members);
 }
 
 void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMessage> messages)
@@ -1033,49 +927,13 @@ void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMe
         qCInfo(lcPlayer) << "chat history for a closed lesson is dropped";
         return;
     }
-    if (!chatHistoryAwaited_) {
-        // Its time-out has shown the chat without it, or it was asked for a lesson before.
-        qCInfo(lcPlayer) << "a chat history that is no longer awaited is dropped," << messages.size() << "messages";
-        return;
-    }
-    StopAwaitingChatHistory();
-    ShowChatHistory(std::move(messages));
-}
-
-void VideoPlayer::ShowChatHistory(std::list<nim_chatroom::ChatRoomMessage> messages)
-{
-    returnBottomBtn_->hide();
-    if (chatDisconnected_) {
-        ShowChatHint(QStringLiteral("交流区重连成功,3s后自动关闭窗口"));
-        chatHintDlg_->StartCountDown();
-    }
-    chatDisconnected_ = false;
-    ClearMsgList();
-    liveStatusTimer_->start(kLiveStatusMs);
-    emit EmitReady();
-    messages.reverse();
-    ui_.tinyclassBtn->setEnabled(true);
-    // Rows that the bounded list would drop at once get no widget.
-    while (messages.size() > std::size_t(BoundedChatList::kMaxRows))
-        messages.pop_front();
-    for (const nim_chatroom::ChatRoomMessage& message : messages) {
-        AddChatMessage(message.fromNick, int(message.timeTag / 1000), message.attachment,
-                       message.fromAccount == entry_.imInfo.teacher_account,
-                       message.fromAccount == entry_.imInfo.account);
-    }
-    const auto saved = savedChatScroll_.find(QString::fromStdString(entry_.imInfo.chatroomId));
-    if (saved != savedChatScroll_.end())
-        chatRows_->ScrollTo(saved->second);
-    ui_.inputEdit->setEnabled(true);
-    transparentChat_->HideReturnButton();
+    chatPanel_->OnHistory(std::move(messages));
 }
 
 void VideoPlayer::onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message)
 {
     if (message.type == nim_chatroom::kMessageText) {
-        chatFeed_->Push({message.fromNick, int(message.timeTag / 1000), message.attachment,
-                         message.fromAccount == entry_.imInfo.teacher_account,
-                         message.fromAccount == entry_.imInfo.account});
+        chatPanel_->OnTextMessage(message);
     } else if (message.type == nim_chatroom::kMessageCustom) {
         if (raisehand::IsTeacherMessage(message.type, message.fromAccount, entry_.imInfo.teacher_account))
             HandleTeacherMessage(message.attachment);
@@ -1085,138 +943,41 @@ void VideoPlayer::onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message
     }
 }
 
-void VideoPlayer::AddChatMessage(const std::string& name, int time, const std::string& text, bool teacher, bool own)
-{
-    // Shown once so that its size hint takes the text into account.
-    auto* line = new ImMessage(ui_.chatListWid);
-    line->show();
-    line->SetMessage(name, time, text, teacher, own);
-    line->hide();
-    chatRows_->Append(line);
-    if (!returnBottomBtn_->isVisible())
-        chatRows_->ScrollToBottomSoon();
-    transparentChat_->AddMessage(name, text, own);
-}
-
 void VideoPlayer::ClearMsgList()
 {
-    chatFeed_->Clear();
-    chatRows_->Clear();
-}
-
-void VideoPlayer::RememberChatScroll(int value)
-{
-    chatScroll_[QString::fromStdString(entry_.imInfo.chatroomId)] = value;
-    if (value < ui_.chatListWid->verticalScrollBar()->maximum()) {
-        returnBottomBtn_->move(ui_.chatViewWid->width() - 78, ui_.chatViewWid->height() - 28);
-        returnBottomBtn_->show();
-        returnBottomBtn_->raise();
-    } else {
-        returnBottomBtn_->hide();
-    }
-}
-
-void VideoPlayer::ScrollChatToBottom()
-{
-    chatRows_->ScrollToBottom();
+    chatPanel_->ClearRows();
 }
 
 void VideoPlayer::on_sendMsgBtn_clicked()
 {
-    const bool fromFullChat = messageFromFullChat_;
-    messageFromFullChat_ = false;
-    const QString text = fromFullChat ? fullChatText_ : ui_.inputEdit->toPlainText();
-    if (!fromFullChat && text.isEmpty())
-        return;
-    ChatAPI* chat = Chat();
-    if (sending_ || !chat)
-        return;  // one message at a time
-    sending_ = true;
-    ui_.inputEdit->setEnabled(false);
-    pendingSends_.push_back({text, fromFullChat});
-    chat->SendTextMessage(text);
+    chatPanel_->SendInput();
 }
 
 void VideoPlayer::RecvFullChatMsg(QString message)
 {
-    messageFromFullChat_ = true;
-    fullChatText_ = message;
-    on_sendMsgBtn_clicked();
+    chatPanel_->SendFromOverlay(message);
 }
 
 void VideoPlayer::onNIMChatRoomSendMsgRes(int rescode)
 {
-    ui_.inputEdit->setEnabled(true);
-    // Every send is answered once, in order: the answer belongs to the oldest send.
-    PendingSend sent;
-    if (!pendingSends_.empty()) {
-        sent = pendingSends_.front();
-        pendingSends_.pop_front();
-    }
-    if (rescode == nim::code::kSuccess) {
-        const bool newest = pendingSends_.empty();
-        if (sent.fromFullChat) {
-            if (newest)
-                videoControl_->ClearInput();
-        } else if (ui_.inputEdit->toPlainText() == sent.text) {
-            ui_.inputEdit->clear();
-        }
-        // After the lines received before the confirmation.
-        chatFeed_->ShowAll();
-        AddChatMessage(userName_, int(QDateTime::currentSecsSinceEpoch()), sent.text.toUtf8().toStdString(), false,
-                       true);
-        chatRows_->ScrollToBottom();
-        transparentChat_->ScrollToBottom();
-    } else if (rescode == nim::code::kRoomMuted) {
-        ShowChatHint(QStringLiteral("聊天室已被禁言"));
-    } else if (rescode == nim::code::kMemberMuted) {
-        ShowChatHint(QStringLiteral("你已被禁言"));
-    } else {
-        ShowChatHint(QStringLiteral("聊天室发送消息失败, 错误码: %1").arg(rescode));
-    }
-    sending_ = false;
+    chatPanel_->OnSendAnswer(rescode);
 }
 
 void VideoPlayer::onNIMChatRoomNotification(nim_chatroom::ChatRoomNotification notification)
 {
-    const bool entered = notification.id == nim_chatroom::notification::kMemberEntered;
-    if (!entered && notification.id != nim_chatroom::notification::kMemberLeft)
-        return;
-    if (notification.operatorAccount == entry_.imInfo.account)
-        return;
-    auto nick = notification.targetNicks.begin();
-    for (const std::string& account : notification.targetAccounts) {
-        if (entered) {
-            const std::string name = nick != notification.targetNicks.end() ? *nick : std::string();
-            onlineList_->AddMember(account, name, entry_.imInfo.teacher_account);
-            ++onlineCount_;
-        } else {
-            onlineList_->RemoveMember(account);
-            --onlineCount_;
-        }
-        if (nick != notification.targetNicks.end())
-            ++nick;
-    }
-    ui_.onlineLab->setText(QString::number(onlineCount_));
+    chatPanel_->OnNotification(notification);
 }
 
 void VideoPlayer::onNIMChatDisconnect()
 {
-    ShowChatHint(QStringLiteral("交流区断开,正在重连..."));
-    chatDisconnected_ = true;
-    // A send cut off by the link must not keep the input locked.
-    if (sending_) {
-        sending_ = false;
-        ui_.inputEdit->setEnabled(true);
-    }
+    chatPanel_->OnDisconnect();
 }
 
 void VideoPlayer::onNIMChatReLoginRes(nim::NIMResCode /*code*/) {}
 
 void VideoPlayer::onNIMChatAccountReLogin()
 {
-    if (Chat())
-        chatRoomEntered_ = false;
+    chatPanel_->MarkLeft();
     EnterChatRoom();
 }
 
@@ -1233,8 +994,7 @@ void VideoPlayer::onNIMChatCloseWindow()
 
 void VideoPlayer::onNIMChatAccountCloseMainWindow()
 {
-    if (Chat())
-        chatRoomEntered_ = false;
+    chatPanel_->MarkLeft();
     closeMainWindowRequested_ = true;
     emit CloseMainWindow();
 }
@@ -1243,7 +1003,7 @@ void VideoPlayer::onNIMChatMultiSpotLogin()
 {
     liveStatusTimer_->stop();
     ApiVideoPlay::Instance()->Stop();
-    chatRoomEntered_ = false;
+    chatPanel_->ForgetRoom();
     emit MultiSpotLogin();
     if (AvRoomStarted()) {
         // The window closes too once the room has been left.
@@ -1256,17 +1016,12 @@ void VideoPlayer::onNIMChatMultiSpotLogin()
 
 void VideoPlayer::onNIMChatAccountLogout(nim::NIMResCode /*code*/)
 {
-    if (Chat())
-        chatRoomEntered_ = false;
-    transparentChat_->Clear();
-    ui_.onlineLab->setText(QStringLiteral("正在获取"));
-    onlineList_->Clear();
+    chatPanel_->OnLogout();
 }
 
 void VideoPlayer::onNIMChatAccountClose(nim::NIMResCode /*code*/)
 {
-    if (Chat())
-        chatRoomEntered_ = false;
+    chatPanel_->MarkLeft();
     if (kind_ == CourseTypeLiveInteract && roomMediaActive_)
         LeaveRoom();
     else
@@ -1275,13 +1030,7 @@ void VideoPlayer::onNIMChatAccountClose(nim::NIMResCode /*code*/)
 
 void VideoPlayer::on_showOnlineBtn_clicked()
 {
-    if (onlineList_->isVisible()) {
-        onlineList_->hide();
-        return;
-    }
-    onlineList_->move(10, ui_.chatOnlineWid->height() + ui_.chatTopWid->height());
-    onlineList_->show();
-    onlineList_->raise();
+    chatPanel_->ToggleOnlineList();
 }
 
 // Raise-hand and the audio/video room.

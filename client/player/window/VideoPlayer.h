@@ -30,6 +30,7 @@ class FullScreenWid;
 class HoverBtn;
 class OnlineList;
 class PlayPauseBtn;
+class PlayerChatPanel;
 class IVYNCCloud;
 class QLabel;
 class QNetworkAccessManager;
@@ -101,7 +102,7 @@ public:
 
     // PlayerWindow
     int PlayKind() const override { return kind_; }
-    bool IsInChatRoom() const override { return chatRoomEntered_; }
+    bool IsInChatRoom() const override;
     void CloseWithMainWindow() override;
 
     // Modeless notices, each replacing the previous one of its kind.
@@ -175,12 +176,6 @@ protected:
     void onUserExit(const char* userId, int reason) override;
 
 private:
-    // One text given to the chat room, shown once the room accepts it.
-    struct PendingSend {
-        QString text;
-        bool fromFullChat = false;
-    };
-
     void MakeConnections();
     void ApplyKindLayout(int kind);
     void ResetControls();
@@ -196,16 +191,7 @@ private:
 
     // Chat room and live status.
     ChatAPI* Chat() const;
-    void ChatRoomTask(const QString& account, const QString& token, const QString& roomId);
     void RequestLiveStatus();
-    void AddChatMessage(const std::string& name, int time, const std::string& text, bool teacher, bool own);
-    // The chat history asked for (and its time-out started) or no longer awaited.
-    void AwaitChatHistory();
-    void StopAwaitingChatHistory();
-    void OnChatHistoryTimeout();
-    void ShowChatHistory(std::list<nim_chatroom::ChatRoomMessage> messages);
-    void RememberChatScroll(int value);
-    void ScrollChatToBottom();
 
     // Raise-hand and the audio/video room.
     IVYNCCloud* AvCloud() const;
@@ -242,13 +228,8 @@ private:
     bool dragging_ = false;
     bool playing_ = false;
     bool fullScreen_ = false;
-    bool chatRoomEntered_ = false;
-    bool chatLoggedInOnce_ = false;
-    bool chatLoginFailed_ = false;
     bool closeMainWindowRequested_ = false;
-    bool sending_ = false;
     bool liveStreamPlaying_ = true;
-    bool chatDisconnected_ = false;
     bool inAvRoom_ = false;
     // From this window's own room entry until that room's exit is reported. The
     // audio/video object is the process's one, so its room callbacks also tell of
@@ -257,33 +238,18 @@ private:
     bool ownsAvRoom_ = false;
     bool closing_ = false;
     bool roomMediaActive_ = false;
-    int onlineCount_ = 0;
-    QString fullChatText_;
-    bool messageFromFullChat_ = false;
-    std::deque<PendingSend> pendingSends_;
 
     std::mutex seekLock_;
     QTimer* driverWindowTimer_ = nullptr;
     QPointer<QTimer> liveStatusTimer_;
     QPointer<QTimer> handTimer_;
-    QPointer<QTimer> chatHistoryTimer_;
-    // A history was asked for and neither it nor its time-out has come yet.
-    bool chatHistoryAwaited_ = false;
     QPointer<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> liveStatusReply_;
 
-    // Written by the task queue's worker when it creates the client, read on the
-    // GUI thread: under chatLock_.
-    mutable std::mutex chatLock_;
-    ChatAPI* chatApi_ = nullptr;
-    std::unique_ptr<TaskQueue> taskQueue_;
-
-    std::map<QString, int> chatScroll_;
-    std::map<QString, int> savedChatScroll_;
+    PlayerChatPanel* chatPanel_ = nullptr;
     std::unique_ptr<RoomViewStrip> roomViews_;
 
     QPointer<AskDlg> absenceDlg_;
-    QPointer<AskDlg> chatHintDlg_;
     QPointer<AskDlg> hintDlg_;
     QPointer<AudioControl> audioControl_;
     QPointer<VideoControl> videoControl_;
@@ -293,8 +259,6 @@ private:
     QPointer<ReplyListWid> replyList_;
     QPointer<TransparentChatWid> transparentChat_;
     QPointer<ChatReturnBottomBtn> returnBottomBtn_;
-    QPointer<BoundedChatList> chatRows_;
-    QPointer<ChatLineFeed> chatFeed_;
     QPointer<TinyclassHintDlg> tinyclassHint_;
     QPointer<TinyclassAudioHint> audioHint_;
 
