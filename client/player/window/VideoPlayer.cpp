@@ -21,6 +21,7 @@
 #include "PlayPauseBtn.h"
 #include "PlayerChatPanel.h"
 #include "RaiseHandProtocol.h"
+#include "RaiseHandSession.h"
 #include "ReplyListBtn.h"
 #include "ReplyListWid.h"
 #include "RoomViewStrip.h"
@@ -71,10 +72,6 @@ Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
 
 constexpr int kDriverWindowMs = 800;
 constexpr int kLiveStatusMs = 20000;
-constexpr int kHandTimeoutMs = 15000;
-// The room-entry refusals of the audio/video object.
-constexpr int kFirstEntryRefusal = -3320;
-constexpr int kLastEntryRefusal = -3301;
 
 // "h:m:s" of a number of seconds, each part without leading zeros.
 QString TimeText(qint64 seconds)
@@ -97,8 +94,6 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     driverWindowTimer_ = new QTimer(this);
     liveStatusTimer_ = new QTimer(this);
     liveStatusTimer_->setObjectName(QStringLiteral("liveStatusTimer"));
-    handTimer_ = new QTimer(this);
-    handTimer_->setObjectName(QStringLiteral("handTimeoutTimer"));
 
     ui_.SetupUi(this);
     roomViews_ = std::make_unique<RoomViewStrip>(ui_.tinyclassWid2, ui_.tinyclassWid, ui_.tinyclassFullScreenWid2,
@@ -173,7 +168,15 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     tinyclassHint_->hide();
     audioHint_ = new TinyclassAudioHint(ui_.videoWid);
     audioHint_->hide();
-    AvCloud()->addCallback(this);
+    raiseHand_ = new RaiseHandSession(
+        AvCloud(), roomViews_.get(),
+        [this](const std::string& text) {
+            if (ChatAPI* chat = Chat())
+                chat->SendCustomMessage(text);
+        },
+        this);
+    raiseHand_->SetMicVolume(micVolume_);
+    ConnectRaiseHand();
 }
 
 VideoPlayer::~VideoPlayer()
@@ -181,11 +184,7 @@ VideoPlayer::~VideoPlayer()
     // The chat-room task reads the panel: no task may outlive the window.
     chatPanel_->StopWorker();
 
-    AvCloud()->removeCallback(this);
-    // Camera and microphone do not stay on without the window.
-    if (AvRoomStarted())
-        StopRoomMedia();
-    roomViews_->Clear();
+    raiseHand_->Shutdown();
 
     // The video surface's X window goes with this widget: the stream player must
     // stop drawing into it first.
@@ -223,7 +222,6 @@ void VideoPlayer::MakeConnections()
             videoControl_->SetAutoHide(true);
     });
     connect(liveStatusTimer_, &QTimer::timeout, this, &VideoPlayer::RequestLiveStatus, Qt::DirectConnection);
-    connect(handTimer_, &QTimer::timeout, this, &VideoPlayer::OnHandTimeout, Qt::DirectConnection);
     connect(chatPanel_, &PlayerChatPanel::HistoryShown, this, [this] {
         liveStatusTimer_->start(kLiveStatusMs);
         emit EmitReady();
@@ -235,6 +233,46 @@ void VideoPlayer::MakeConnections()
 unsigned VideoPlayer::VideoWindow() const
 {
     return unsigned(ui_.videoWidget->winId());
+}
+
+void VideoPlayer::ConnectRaiseHand()
+{
+    connect(raiseHand_, &RaiseHandSession::StateChanged, this, [this](int state) {
+        ui_.tinyclassBtn->SetState(state);
+        ui_.tinyclassBtn->update();
+        videoControl_->SetTinyclassState(state);
+    });
+    connect(raiseHand_, &RaiseHandSession::Hint, this, &VideoPlayer::ShowTinyclassHint);
+    connect(raiseHand_, &RaiseHandSession::DeviceMissing, this, &VideoPlayer::ShowHint);
+    connect(raiseHand_, &RaiseHandSession::RoomMediaStarted, this, [this] {
+        int muted = BroadcastVolume();
+        ApiVideoPlay::Instance()->SetVolume(muted);
+    });
+    connect(raiseHand_, &RaiseHandSession::RemoteViewAdded, this, [this] { SetVolumeEnabled(false); });
+    connect(raiseHand_, &RaiseHandSession::RoomLeft, this, [this] {
+        SetVolumeEnabled(true);
+        ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
+        if (audioHint_)
+            audioHint_->hide();
+        ui_.tinyclassFullScreenWid->hide();
+        ui_.tinyclassWid->hide();
+        // The layout settles without the strip.
+        const QSize size = this->size();
+        resize(size - QSize(1, 1));
+        resize(size);
+    });
+    connect(raiseHand_, &RaiseHandSession::RoomExited, this, [this] {
+        if (closing_ && !closeMainWindowRequested_)
+            close();
+    });
+    connect(raiseHand_, &RaiseHandSession::RoomError, this, [this](int code, const QString& text) {
+        // The library's message is outside text: shown as it is.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
+            close();
+    });
 }
 
 void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& lesson, int kind,
@@ -289,6 +327,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
         entry_ = info.entry;
     }
     chatPanel_->SetRoom(entry_.imInfo, userName_);
+    raiseHand_->SetRoom(entry_.qvinInfo, QString::fromStdString(userId_));
     videoControl_->SetKind(kind);
     // For every kind; the request itself is made for the live kinds only.
     liveStatusTimer_->start(kLiveStatusMs);
@@ -685,7 +724,7 @@ void VideoPlayer::FullFunc(bool is_full, mv::info::FullType type)
     }
     if (is_full)
         transparentChat_->FollowBottom();
-    roomViews_->Layout(fullScreen_, roomMediaActive_);
+    raiseHand_->SetFullScreen(fullScreen_);
     if (audioHint_ && audioHint_->isVisible())
         PlaceAudioHint();
     update();
@@ -805,8 +844,8 @@ void VideoPlayer::CloseAndRefreshCourses()
 
 void VideoPlayer::CloseLesson()
 {
-    if (inAvRoom_)
-        SendHandMessage("exit room");
+    if (raiseHand_->IsInRoom())
+        raiseHand_->SendHand("exit room");
     CancelHandRequest();
     // Camera and microphone go off now: the chat room's logout that closes the
     // window may be long in coming.
@@ -936,7 +975,7 @@ void VideoPlayer::onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message
         chatPanel_->OnTextMessage(message);
     } else if (message.type == nim_chatroom::kMessageCustom) {
         if (raisehand::IsTeacherMessage(message.type, message.fromAccount, entry_.imInfo.teacher_account))
-            HandleTeacherMessage(message.attachment);
+            raiseHand_->OnTeacherMessage(message.attachment);
         else
             qCInfo(lcPlayer) << "a custom chat-room message not from the teacher is ignored, sender"
                              << platform::EscapedForLog(message.fromAccount).c_str();
@@ -983,9 +1022,9 @@ void VideoPlayer::onNIMChatAccountReLogin()
 
 void VideoPlayer::onNIMChatCloseWindow()
 {
-    if (inAvRoom_) {
-        // onExitRoom closes the window once the room has been left.
-        if (roomMediaActive_ || !roomViews_->IsEmpty())
+    if (raiseHand_->IsInRoom()) {
+        // The room's exit closes the window once the room has been left.
+        if (raiseHand_->MediaActive() || !roomViews_->IsEmpty())
             LeaveRoom();
         return;
     }
@@ -1022,7 +1061,7 @@ void VideoPlayer::onNIMChatAccountLogout(nim::NIMResCode /*code*/)
 void VideoPlayer::onNIMChatAccountClose(nim::NIMResCode /*code*/)
 {
     chatPanel_->MarkLeft();
-    if (kind_ == CourseTypeLiveInteract && roomMediaActive_)
+    if (kind_ == CourseTypeLiveInteract && raiseHand_->MediaActive())
         LeaveRoom();
     else
         close();
@@ -1042,33 +1081,27 @@ IVYNCCloud* VideoPlayer::AvCloud() const
 
 int VideoPlayer::BroadcastVolume() const
 {
-    return roomMediaActive_ ? 0 : speakerVolume_;
+    return raiseHand_->MediaActive() ? 0 : speakerVolume_;
 }
 
 bool VideoPlayer::AvRoomStarted() const
 {
-    // The own view exists from the teacher's accept until the room is left.
-    return inAvRoom_ || !roomViews_->IsEmpty();
+    return raiseHand_->Started();
 }
 
 int VideoPlayer::HandState() const
 {
-    return ui_.tinyclassBtn->GetState();
+    return raiseHand_->State();
 }
 
-void VideoPlayer::SetHandState(int state)
+bool VideoPlayer::IsInAvRoom() const
 {
-    ui_.tinyclassBtn->SetState(state);
-    ui_.tinyclassBtn->update();
-    videoControl_->SetTinyclassState(state);
+    return raiseHand_->IsInRoom();
 }
 
-std::string VideoPlayer::SendHandMessage(const char* action)
+bool VideoPlayer::RoomMediaActive() const
 {
-    const std::string text = raisehand::WriteStudentMessage(action, entry_.qvinInfo.userID);
-    if (ChatAPI* chat = Chat())
-        chat->SendCustomMessage(text);
-    return text;
+    return raiseHand_->MediaActive();
 }
 
 void VideoPlayer::on_tinyclassBtn_clicked()
@@ -1082,47 +1115,12 @@ void VideoPlayer::on_tinyclassBtn_clicked()
         cameras->release();
     if (mics)
         mics->release();
-
-    switch (HandState()) {
-    case raisehand::Idle:
-        if (!hasCamera) {
-            ShowHint(QStringLiteral("没有摄像头，无法开启多人视频"));
-        } else if (!hasMic) {
-            ShowHint(QStringLiteral("没有麦克风，无法开启多人视频"));
-        } else {
-            SetHandState(raisehand::Requesting);
-            SendHandMessage("request");
-            handTimer_->start(kHandTimeoutMs);
-        }
-        break;
-    case raisehand::Requesting:
-        SetHandState(raisehand::Idle);
-        SendHandMessage("cancel");
-        handTimer_->stop();
-        break;
-    case raisehand::InRoom:
-        LeaveRoom();
-        break;
-    default:
-        break;
-    }
+    raiseHand_->Click(hasCamera, hasMic);
 }
 
 void VideoPlayer::CancelHandRequest()
 {
-    if (HandState() != raisehand::Requesting)
-        return;
-    SetHandState(raisehand::Idle);
-    const std::string sent = SendHandMessage("cancel");
-    qDebug().noquote() << "raise-hand request cancelled:" << platform::EscapedForLog(sent).c_str();
-    handTimer_->stop();
-}
-
-void VideoPlayer::OnHandTimeout()
-{
-    CancelHandRequest();
-    ShowTinyclassHint(QStringLiteral("连麦超时, 请稍后重试"), 10);
-    handTimer_->stop();
+    raiseHand_->CancelRequest();
 }
 
 void VideoPlayer::ShowTinyclassHint(const QString& text, int rightMargin)
@@ -1134,176 +1132,9 @@ void VideoPlayer::ShowTinyclassHint(const QString& text, int rightMargin)
     tinyclassHint_->raise();
 }
 
-void VideoPlayer::HandleTeacherMessage(const std::string& attachment)
-{
-    const raisehand::TeacherMessage message = raisehand::ReadTeacherMessage(attachment);
-    const raisehand::TeacherStep step = raisehand::DecideTeacherStep(message, HandState(), entry_.qvinInfo.userID);
-    if (step == raisehand::TeacherStep::Ignore) {
-        qCInfo(lcPlayer) << "a raise-hand message for another student or unreadable is ignored";
-        return;
-    }
-    handTimer_->stop();
-    switch (step) {
-    case raisehand::TeacherStep::Accept:
-        EnterAvRoom();
-        break;
-    case raisehand::TeacherStep::Reject:
-        ShowTinyclassHint(QString::fromStdString(message.message), 10);
-        SetHandState(raisehand::Idle);
-        break;
-    case raisehand::TeacherStep::Kickout:
-        LeaveRoom();
-        break;
-    default:
-        break;
-    }
-}
-
-void VideoPlayer::EnterAvRoom()
-{
-    if (!roomViews_->IsEmpty())
-        return;  // the entry has begun already
-    IVYNCCloud* cloud = AvCloud();
-    const std::string userId = entry_.qvinInfo.userID;
-    const std::string userSig = entry_.qvinInfo.userSig;
-    VYNCParams params;
-    params.sdkAppId = platform::CloudAppId().toInt();
-    params.userId = userId.c_str();
-    params.userSig = userSig.c_str();
-    params.roomId = QString::fromStdString(entry_.qvinInfo.roomID).toUInt();  // not a number: 0
-    ownsAvRoom_ = true;
-    cloud->enterRoom(params, VYNCAppSceneVideoCall);
-
-    QWidget* own = roomViews_->Add(QString::fromStdString(userId_), fullScreen_, roomMediaActive_);
-    cloud->setCurrentMicDeviceVolume(micVolume_);
-    cloud->setCurrentSpeakerVolume(50);
-    cloud->startLocalPreview(VYNCView(own->winId()));
-}
-
-void VideoPlayer::onEnterRoom(int64_t /*result*/)
-{
-    if (!ownsAvRoom_)
-        return;
-    if (roomViews_->IsEmpty()) {
-        // Left again while the entry was under way.
-        AvCloud()->exitRoom();
-        return;
-    }
-    inAvRoom_ = true;
-    ShowTinyclassHint(QStringLiteral("进入房间成功"), 0);
-    roomMediaActive_ = true;
-    int muted = BroadcastVolume();
-    ApiVideoPlay::Instance()->SetVolume(muted);
-    SetHandState(raisehand::InRoom);
-    roomViews_->Layout(fullScreen_, roomMediaActive_);
-}
-
-void VideoPlayer::onUserEnter(const char* userId)
-{
-    if (!ownsAvRoom_)
-        return;
-    const QString id = QString::fromUtf8(userId ? userId : "");
-    if (roomViews_->IsEmpty())
-        return;  // in no room
-    QWidget* view = roomViews_->Add(id, fullScreen_, roomMediaActive_);
-    if (!view)
-        return;  // has its view already
-    SetVolumeEnabled(false);
-    AvCloud()->startRemoteView(id.toUtf8().constData(), VYNCView(view->winId()));
-}
-
-void VideoPlayer::onUserExit(const char* userId, int /*reason*/)
-{
-    if (!ownsAvRoom_)
-        return;
-    const QString id = QString::fromUtf8(userId ? userId : "");
-    if (id == QString::fromStdString(entry_.qvinInfo.teacheUserID)) {
-        if (AvRoomStarted())
-            LeaveRoom();
-        return;
-    }
-    if (!roomViews_->View(id))
-        return;
-    AvCloud()->stopRemoteView(id.toUtf8().constData());
-    roomViews_->Remove(id);
-}
-
-void VideoPlayer::StopRoomMedia()
-{
-    // Nothing may draw into the views once they are gone: the audio/video object
-    // lets go of them before they are deleted.
-    IVYNCCloud* cloud = AvCloud();
-    cloud->stopLocalPreview();
-    for (const QString& id : roomViews_->Ids()) {
-        if (id != QString::fromStdString(userId_))
-            cloud->stopRemoteView(id.toUtf8().constData());
-    }
-    cloud->stopLocalAudio();
-    cloud->exitRoom();
-}
-
 void VideoPlayer::LeaveRoom()
 {
-    StopRoomMedia();
-    roomMediaActive_ = false;
-    SetVolumeEnabled(true);
-    ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
-    if (audioHint_)
-        audioHint_->hide();
-    roomViews_->Clear();
-    ui_.tinyclassFullScreenWid->hide();
-    ui_.tinyclassWid->hide();
-    // The layout settles without the strip.
-    const QSize size = this->size();
-    resize(size - QSize(1, 1));
-    resize(size);
-    SetHandState(raisehand::Idle);
-}
-
-void VideoPlayer::onExitRoom(int reason)
-{
-    qDebug() << "onExitRoom reason" << reason;
-    if (!ownsAvRoom_)
-        return;
-    ownsAvRoom_ = false;
-    inAvRoom_ = false;
-    if (!roomViews_->IsEmpty())
-        LeaveRoom();  // left by the service, not by us
-    ShowTinyclassHint(QStringLiteral("退出房间成功"), 0);
-    roomMediaActive_ = false;
-    if (closing_ && !closeMainWindowRequested_)
-        close();
-}
-
-void VideoPlayer::onError(QVMevokeError errCode, const char* errMsg, void* /*extraInfo*/)
-{
-    const int code = errCode;
-    if (!ownsAvRoom_)
-        return;
-    if (code == -3325) {
-        AvCloud()->exitRoom();
-        return;
-    }
-    if (code >= kFirstEntryRefusal && code <= kLastEntryRefusal && !inAvRoom_ && !roomViews_->IsEmpty()) {
-        LeaveRoom();  // a refused entry leaves nothing behind
-        ownsAvRoom_ = false;  // and no exit follows an entry that never was
-    }
-    QString text;
-    switch (code) {
-    case QVMEVOKE_ERR_ROOM_ENTER_FAIL: text = QStringLiteral("进入房间失败，请联系管理员"); break;
-    case QVMEVOKE_ERR_CAMERA_OCCUPY: text = QStringLiteral("摄像头被占用，打开失败"); break;
-    case QVMEVOKE_ERR_MIC_START_FAIL: text = QStringLiteral("麦克风打开失败，请检查麦克风设置"); break;
-    case QVMEVOKE_ERR_CAMERA_START_FAIL: text = QStringLiteral("摄像头打开失败，请检查摄像头驱动"); break;
-    default:
-        text = QStringLiteral("进入房间失败，请联系管理员 %1 %2").arg(code).arg(QString::fromUtf8(errMsg ? errMsg : ""));
-        break;
-    }
-    // The library's message is outside text: shown as it is.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
-    if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
-        close();
+    raiseHand_->Leave();
 }
 
 void VideoPlayer::on_audioBtn_clicked()
@@ -1325,6 +1156,7 @@ void VideoPlayer::OpenMicVolumePopup()
         micVolume_ = value;
         ui_.audioProgressBar->setValue(value);
         videoControl_->SetAudioLevel(value);
+        raiseHand_->SetMicVolume(value);
         AvCloud()->setCurrentMicDeviceVolume(value);
     }, Qt::DirectConnection);
     videoControl_->SetAutoHide(false);

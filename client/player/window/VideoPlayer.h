@@ -2,7 +2,6 @@
 
 #include "ChatRoomTypes.h"
 #include "FullType.h"
-#include "IVYNCCloudCallback.h"
 #include "PlayStatus.h"
 #include "PlayerWindow.h"
 #include "Records.h"
@@ -31,6 +30,7 @@ class HoverBtn;
 class OnlineList;
 class PlayPauseBtn;
 class PlayerChatPanel;
+class RaiseHandSession;
 class IVYNCCloud;
 class QLabel;
 class QNetworkAccessManager;
@@ -71,7 +71,7 @@ class VideoWidget;
 // Its slots are called by name (VideoControl, ReplyWid, VideoSubTop, the stream
 // player, ChatAPI); their names are part of its interface. GUI thread only; the
 // audio/video callbacks are expected there too.
-class VideoPlayer : public QWidget, public PlayerWindow, public IVYNCCloudCallback {
+class VideoPlayer : public QWidget, public PlayerWindow {
     Q_OBJECT
 public:
     VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, const std::string& userName, int kind,
@@ -95,8 +95,8 @@ public:
     int SpeakerVolume() const { return speakerVolume_; }
     int MicVolume() const { return micVolume_; }
     int HandState() const;
-    bool IsInAvRoom() const { return inAvRoom_; }
-    bool RoomMediaActive() const { return roomMediaActive_; }
+    bool IsInAvRoom() const;
+    bool RoomMediaActive() const;
     // The views of the audio/video room by user id (the own one included).
     const RoomViewStrip& RoomViews() const { return *roomViews_; }
 
@@ -168,13 +168,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-    // IVYNCCloudCallback
-    void onError(QVMevokeError errCode, const char* errMsg, void* extraInfo) override;
-    void onEnterRoom(int64_t result) override;
-    void onExitRoom(int reason) override;
-    void onUserEnter(const char* userId) override;
-    void onUserExit(const char* userId, int reason) override;
-
 private:
     void MakeConnections();
     void ApplyKindLayout(int kind);
@@ -199,15 +192,8 @@ private:
     bool AvRoomStarted() const;
     // The stream's volume: muted while the audio/video room's media are on.
     int BroadcastVolume() const;
-    void SetHandState(int state);
-    // The text sent (also without a chat client, when nothing goes out).
-    std::string SendHandMessage(const char* action);
+    void ConnectRaiseHand();
     void CancelHandRequest();
-    void OnHandTimeout();
-    void HandleTeacherMessage(const std::string& attachment);
-    void EnterAvRoom();
-    // Preview, remote views and microphone off, the room left.
-    void StopRoomMedia();
     void PlaceAudioHint();
     void ShowTinyclassHint(const QString& text, int rightMargin);
     void OpenMicVolumePopup();
@@ -230,23 +216,16 @@ private:
     bool fullScreen_ = false;
     bool closeMainWindowRequested_ = false;
     bool liveStreamPlaying_ = true;
-    bool inAvRoom_ = false;
-    // From this window's own room entry until that room's exit is reported. The
-    // audio/video object is the process's one, so its room callbacks also tell of
-    // rooms other windows (the classroom) enter: those are not this window's to
-    // act on.
-    bool ownsAvRoom_ = false;
     bool closing_ = false;
-    bool roomMediaActive_ = false;
 
     std::mutex seekLock_;
     QTimer* driverWindowTimer_ = nullptr;
     QPointer<QTimer> liveStatusTimer_;
-    QPointer<QTimer> handTimer_;
     QPointer<QNetworkAccessManager> network_;
     QPointer<QNetworkReply> liveStatusReply_;
 
     PlayerChatPanel* chatPanel_ = nullptr;
+    RaiseHandSession* raiseHand_ = nullptr;
     std::unique_ptr<RoomViewStrip> roomViews_;
 
     QPointer<AskDlg> absenceDlg_;
