@@ -14,11 +14,12 @@
 #include "HoverBtn.h"
 #include "HttpGet.h"
 #include "ImMessage.h"
-#include "JsonAnswer.h"
 #include "KROManager.h"
+#include "LiveStatusPoll.h"
 #include "LogText.h"
 #include "OnlineList.h"
 #include "PlayPauseBtn.h"
+#include "PlaybackLook.h"
 #include "PlayerChatPanel.h"
 #include "RaiseHandProtocol.h"
 #include "RaiseHandSession.h"
@@ -48,9 +49,7 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -71,7 +70,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
 
 constexpr int kDriverWindowMs = 800;
-constexpr int kLiveStatusMs = 20000;
 
 // "h:m:s" of a number of seconds, each part without leading zeros.
 QString TimeText(qint64 seconds)
@@ -90,10 +88,10 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
                          QWidget* parent)
     : QWidget(parent), kind_(kind), lesson_(lesson), userId_(userId), userName_(userName)
 {
-    network_ = new QNetworkAccessManager(this);
     driverWindowTimer_ = new QTimer(this);
-    liveStatusTimer_ = new QTimer(this);
-    liveStatusTimer_->setObjectName(QStringLiteral("liveStatusTimer"));
+    livePoll_ = new LiveStatusPoll(this);
+    livePoll_->SetLive(IsLive(kind_));
+    livePoll_->SetLesson(QString::fromStdString(lesson_.schedule_id));
 
     ui_.SetupUi(this);
     roomViews_ = std::make_unique<RoomViewStrip>(ui_.tinyclassWid2, ui_.tinyclassWid, ui_.tinyclassFullScreenWid2,
@@ -124,6 +122,8 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     playPauseBtn_ = new PlayPauseBtn(ui_.videoContentWid);
     playPauseBtn_->hide();
     connect(playPauseBtn_, &QPushButton::clicked, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
+    look_ = std::make_unique<PlaybackLook>(ui_.controlVideoPlayBtn, videoControl_, playPauseBtn_,
+                                           [this] { CentrePlayPauseBtn(); });
 
     for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(ui_.videoWidget), ui_.videoContentWid,
                             ui_.videoWid, ui_.backWid, static_cast<QWidget*>(ui_.chatListWid), ui_.chatWid})
@@ -203,8 +203,7 @@ VideoPlayer::~VideoPlayer()
     if (replyList_)
         replyList_->removeEventFilter(this);
     delete replyList_;
-    delete liveStatusReply_;
-    delete network_;
+    delete livePoll_;
     delete returnBottomBtn_;
     delete videoSubTop_;
     chatPanel_->ReleaseChat();
@@ -221,9 +220,17 @@ void VideoPlayer::MakeConnections()
         if (videoControl_)
             videoControl_->SetAutoHide(true);
     });
-    connect(liveStatusTimer_, &QTimer::timeout, this, &VideoPlayer::RequestLiveStatus, Qt::DirectConnection);
+    connect(livePoll_, &LiveStatusPoll::Answered, this, [this] { delete absenceDlg_; });
+    connect(livePoll_, &LiveStatusPoll::TeacherAbsent, this, [this] {
+        absenceDlg_ = new AskDlg(this);
+        absenceDlg_->setAttribute(Qt::WA_DeleteOnClose);
+        absenceDlg_->SetHintMsg(QStringLiteral("老师不在教室"));
+        absenceDlg_->show();
+    });
+    // Back after an absence or a failed request: the stream starts anew.
+    connect(livePoll_, &LiveStatusPoll::TeacherBack, this, &VideoPlayer::on_refreshVideoBtn_clicked);
     connect(chatPanel_, &PlayerChatPanel::HistoryShown, this, [this] {
-        liveStatusTimer_->start(kLiveStatusMs);
+        livePoll_->Start();
         emit EmitReady();
         ui_.tinyclassBtn->setEnabled(true);
     });
@@ -284,16 +291,11 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
         FullFunc(false, mv::info::FullType::FullScreen);
         ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullScreen);
     }
-    liveStatusTimer_->stop();
+    livePoll_->Stop();
     closeMainWindowRequested_ = false;
     chatPanel_->ForgetRoom();
     chatPanel_->StopAwaitingHistory();
-    // An answer still on its way belongs to the lesson before.
-    if (liveStatusReply_) {
-        disconnect(liveStatusReply_, nullptr, this, nullptr);
-        liveStatusReply_->abort();
-        liveStatusReply_->deleteLater();
-    }
+    livePoll_->SetLesson(QString::fromStdString(lesson.schedule_id));
 
     lesson_ = lesson;
     const QString title = QStringLiteral("%1 %2 %3")
@@ -330,7 +332,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     raiseHand_->SetRoom(entry_.qvinInfo, QString::fromStdString(userId_));
     videoControl_->SetKind(kind);
     // For every kind; the request itself is made for the live kinds only.
-    liveStatusTimer_->start(kLiveStatusMs);
+    livePoll_->Start();
     if (audioHint_)
         audioHint_->hide();
 }
@@ -363,7 +365,8 @@ void VideoPlayer::ApplyKindLayout(int kind)
 
 void VideoPlayer::ResetControls()
 {
-    ShowPlayingLook();
+    // The bar is reset below: its button keeps its look.
+    look_->Show(true, PlaybackLook::Overlay::Hide, PlaybackLook::Bar::Keep);
     ui_.audioProgressBar->setValue(speakerVolume_);
     ui_.tinyclassWid->hide();
     ui_.checkDeviceBtn->hide();
@@ -375,29 +378,6 @@ void VideoPlayer::ResetControls()
     ui_.audioWid->hide();
     ui_.audioBtn2->hide();
     videoSubTop_->hide();
-}
-
-void VideoPlayer::ShowPlayingLook()
-{
-    playing_ = true;
-    ui_.controlVideoPlayBtn->setText(QString());
-    ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("video_stop.png")));
-    CentrePlayPauseBtn();
-    playPauseBtn_->SetPlaying(true);
-    playPauseBtn_->update();
-    playPauseBtn_->hide();
-}
-
-void VideoPlayer::ShowPausedLook()
-{
-    playing_ = false;
-    videoControl_->SetPlaying(false);
-    ui_.controlVideoPlayBtn->setText(QStringLiteral("已暂停"));
-    ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("stop_on.png")));
-    CentrePlayPauseBtn();
-    playPauseBtn_->SetPlaying(false);
-    playPauseBtn_->update();
-    playPauseBtn_->show();
 }
 
 void VideoPlayer::CentrePlayPauseBtn()
@@ -413,10 +393,16 @@ void VideoPlayer::SetPlayKind(int kind)
 {
     const int old = kind_;
     kind_ = kind;
+    livePoll_->SetLive(IsLive(kind));
     // The audio/video room is left before the chat room.
     if (AvRoomStarted())
         LeaveRoom();
     chatPanel_->ChangeKind(IsLive(old), IsLive(kind));
+}
+
+bool VideoPlayer::IsPlaying() const
+{
+    return look_->IsPlaying();
 }
 
 bool VideoPlayer::IsInChatRoom() const
@@ -471,19 +457,13 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
         // The stream is back: the teacher is there, whatever the last poll said.
         delete absenceDlg_;
         driverWindowTimer_->start(kDriverWindowMs);
-        playing_ = true;
-        videoControl_->SetPlaying(true);
-        ui_.controlVideoPlayBtn->setText(QString());
-        ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("video_stop.png")));
-        CentrePlayPauseBtn();
-        playPauseBtn_->SetPlaying(true);
-        playPauseBtn_->update();
+        look_->Show(true, PlaybackLook::Overlay::Keep);
         break;
     case mv::info::Play::Stopped:
-        ShowPausedLook();
+        look_->Show(false, PlaybackLook::Overlay::Show);
         break;
     case mv::info::Play::Error:
-        ShowPausedLook();
+        look_->Show(false, PlaybackLook::Overlay::Show);
         ShowHint(QStringLiteral("播放失败"));
         break;
     default:
@@ -493,26 +473,16 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
 
 void VideoPlayer::on_controlVideoPlayBtn_clicked()
 {
-    playing_ = !playing_;
-    videoControl_->SetPlaying(playing_);
-    TogglePlayback();
+    SetPlaybackRunning(!look_->IsPlaying());
 }
 
-void VideoPlayer::TogglePlayback()
+void VideoPlayer::SetPlaybackRunning(bool playing)
 {
-    if (playing_) {
-        ui_.controlVideoPlayBtn->setText(QString());
-        ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("video_stop.png")));
+    if (playing)
         ApiVideoPlay::Instance()->Resume();
-    } else {
-        ui_.controlVideoPlayBtn->setText(QStringLiteral("已暂停"));
-        ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("stop_on.png")));
+    else
         ApiVideoPlay::Instance()->Pause();
-    }
-    CentrePlayPauseBtn();
-    playPauseBtn_->SetPlaying(playing_);
-    playPauseBtn_->update();
-    playPauseBtn_->show();
+    look_->Show(playing, PlaybackLook::Overlay::Show);
 }
 
 void VideoPlayer::on_refreshVideoBtn_clicked()
@@ -626,11 +596,8 @@ void VideoPlayer::RecvBarValueChange(int value)
     // The length is not known yet: there is nothing to seek within.
     if (maximum <= 0)
         return;
-    if (!playing_) {
-        playing_ = true;
-        videoControl_->SetPlaying(true);
-        TogglePlayback();
-    }
+    if (!look_->IsPlaying())
+        SetPlaybackRunning(true);
     float position = float(value) / float(maximum);
     ApiVideoPlay::Instance()->Seek(position);
 }
@@ -642,16 +609,8 @@ void VideoPlayer::RecvReplyInfoByReplyWid(QString num, std::string url)
         return;
     videoControl_->SetAutoHide(false);
     ApiVideoPlay::Instance()->Play(VideoWindow(), QString::fromStdString(url));
-    if (!playing_) {
-        playing_ = true;
-        videoControl_->SetPlaying(true);
-        ui_.controlVideoPlayBtn->setText(QString());
-        ui_.controlVideoPlayBtn->setIcon(QIcon(PlayerSlicePath("video_stop.png")));
-        CentrePlayPauseBtn();
-        playPauseBtn_->SetPlaying(true);
-        playPauseBtn_->update();
-        playPauseBtn_->show();
-    }
+    if (!look_->IsPlaying())
+        look_->Show(true, PlaybackLook::Overlay::Show);
     currentSegment_ = num;
     replyList_->SelectByNumber(num);
 }
@@ -853,12 +812,13 @@ void VideoPlayer::CloseLesson()
         LeaveRoom();
     chatPanel_->Clear();
     ui_.tinyclassBtn->setEnabled(false);
-    liveStatusTimer_->stop();
+    livePoll_->Stop();
     ApiVideoPlay::Instance()->Stop();
     playPauseBtn_->hide();
     closing_ = true;
     hide();
     lesson_ = ScheduleInfo();
+    livePoll_->ForgetLesson();
     // A window whose chat room was entered closes once the chat room is left;
     // otherwise it stays hidden for the next lesson.
     chatPanel_->LeaveAndCloseWindowIfEntered();
@@ -884,58 +844,9 @@ void VideoPlayer::CloseWithMainWindow()
 
 // Live status.
 
-void VideoPlayer::RequestLiveStatus()
-{
-    if (!IsLive(kind_) || lesson_.schedule_id.empty())
-        return;
-    if (liveStatusReply_) {
-        disconnect(liveStatusReply_, nullptr, this, nullptr);
-        liveStatusReply_->abort();
-        liveStatusReply_->deleteLater();
-    }
-    if (!network_)
-        return;
-    const QString scheduleId = QString::fromStdString(lesson_.schedule_id);
-    liveStatusReply_ = network_->get(QNetworkRequest(QUrl(LiveStatusUrl(scheduleId))));
-    LimitAnswerSize(liveStatusReply_);
-    liveStatusReply_->setProperty("schedule_id", scheduleId);
-    connect(liveStatusReply_, &QNetworkReply::finished, this, &VideoPlayer::CheckLiveStream);
-}
-
 void VideoPlayer::CheckLiveStream()
 {
-    auto* reply = qobject_cast<QNetworkReply*>(sender());
-    if (!reply)
-        return;
-    reply->deleteLater();
-    if (!IsLive(kind_) || reply->property("schedule_id").toString() != QString::fromStdString(lesson_.schedule_id)) {
-        qCInfo(lcPlayer) << "a live-status answer for an earlier lesson is dropped";
-        return;
-    }
-    delete absenceDlg_;
-    if (AnswerFailed(reply)) {
-        liveStreamPlaying_ = false;
-        return;
-    }
-    const JsonAnswer answer(reply->readAll().toStdString());
-    if (answer.ParseLiveStatus()) {
-        if (!liveStreamPlaying_) {
-            // Back after an absence or a failed request: the stream starts anew.
-            ui_.refreshVideoBtn->setEnabled(false);
-            ApiVideoPlay* player = ApiVideoPlay::Instance();
-            player->Reload();
-            int volume = BroadcastVolume();
-    player->SetVolume(volume);
-            ui_.refreshVideoBtn->setEnabled(true);
-        }
-        liveStreamPlaying_ = true;
-    } else {
-        absenceDlg_ = new AskDlg(this);
-        absenceDlg_->setAttribute(Qt::WA_DeleteOnClose);
-        absenceDlg_->SetHintMsg(QStringLiteral("老师不在教室"));
-        absenceDlg_->show();
-        liveStreamPlaying_ = false;
-    }
+    livePoll_->TakeAnswer(qobject_cast<QNetworkReply*>(sender()));
 }
 
 // The chat room.
@@ -1040,7 +951,7 @@ void VideoPlayer::onNIMChatAccountCloseMainWindow()
 
 void VideoPlayer::onNIMChatMultiSpotLogin()
 {
-    liveStatusTimer_->stop();
+    livePoll_->Stop();
     ApiVideoPlay::Instance()->Stop();
     chatPanel_->ForgetRoom();
     emit MultiSpotLogin();

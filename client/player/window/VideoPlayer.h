@@ -29,12 +29,12 @@ class FullScreenWid;
 class HoverBtn;
 class OnlineList;
 class PlayPauseBtn;
+class PlaybackLook;
 class PlayerChatPanel;
 class RaiseHandSession;
 class IVYNCCloud;
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
+class LiveStatusPoll;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -90,7 +90,7 @@ public:
     const ScheduleInfo& Lesson() const { return lesson_; }
     // The segment on show in a replay ("01", "02", ...).
     QString CurrentSegment() const { return currentSegment_; }
-    bool IsPlaying() const { return playing_; }
+    bool IsPlaying() const;
     bool IsFullScreen() const { return fullScreen_; }
     int SpeakerVolume() const { return speakerVolume_; }
     int MicVolume() const { return micVolume_; }
@@ -172,10 +172,9 @@ private:
     void MakeConnections();
     void ApplyKindLayout(int kind);
     void ResetControls();
-    void ShowPlayingLook();
     void CentrePlayPauseBtn();
-    void ShowPausedLook();
-    void TogglePlayback();
+    // Resumes or pauses the stream and shows it.
+    void SetPlaybackRunning(bool playing);
     void SetCurrentTime(qint64 ms);
     void SetTotalTime(qint64 ms);
     void PlaceFullScreenBars();
@@ -184,7 +183,6 @@ private:
 
     // Chat room and live status.
     ChatAPI* Chat() const;
-    void RequestLiveStatus();
 
     // Raise-hand and the audio/video room.
     IVYNCCloud* AvCloud() const;
@@ -212,21 +210,18 @@ private:
     QPoint pressOffset_;
 
     bool dragging_ = false;
-    bool playing_ = false;
     bool fullScreen_ = false;
     bool closeMainWindowRequested_ = false;
-    bool liveStreamPlaying_ = true;
     bool closing_ = false;
 
     std::mutex seekLock_;
     QTimer* driverWindowTimer_ = nullptr;
-    QPointer<QTimer> liveStatusTimer_;
-    QPointer<QNetworkAccessManager> network_;
-    QPointer<QNetworkReply> liveStatusReply_;
+    QPointer<LiveStatusPoll> livePoll_;
 
     PlayerChatPanel* chatPanel_ = nullptr;
     RaiseHandSession* raiseHand_ = nullptr;
     std::unique_ptr<RoomViewStrip> roomViews_;
+    std::unique_ptr<PlaybackLook> look_;
 
     QPointer<AskDlg> absenceDlg_;
     QPointer<AskDlg> hintDlg_;
