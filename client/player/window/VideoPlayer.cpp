@@ -10,6 +10,7 @@
 #include "ChatReturnBottomBtn.h"
 #include "Classvue.h"
 #include "CustomWheelListWidget.h"
+#include "FullScreenController.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
 #include "HttpGet.h"
@@ -160,6 +161,20 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     micVolume_ = volumes.mic_volume;
     SetSpeakerVolume(speakerVolume_);
 
+    FullScreenController::Parts screenParts;
+    screenParts.window = this;
+    screenParts.chat = ui_.chatWid;
+    screenParts.videoTop = ui_.videoTopWid;
+    screenParts.videoBottom = ui_.videoBottomWid;
+    screenParts.videoMinClose = ui_.videoMinCloseWid;
+    screenParts.videoContent = ui_.videoContentWid;
+    screenParts.chatList = ui_.chatListWid;
+    screenParts.video = ui_.videoWidget;
+    screenParts.bar = videoControl_;
+    screenParts.top = videoSubTop_;
+    screenParts.overlay = transparentChat_;
+    fullScreen_ = new FullScreenController(screenParts, this);
+
     MakeConnections();
     ApiVideoPlay::Instance()->SetOwner(this);
     ui_.tinyclassBtn->setEnabled(false);
@@ -287,7 +302,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
 {
     tinyclassHint_->hide();
     closing_ = false;
-    if (fullScreen_) {
+    if (fullScreen_->IsFull()) {
         FullFunc(false, mv::info::FullType::FullScreen);
         ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullScreen);
     }
@@ -398,6 +413,11 @@ void VideoPlayer::SetPlayKind(int kind)
     if (AvRoomStarted())
         LeaveRoom();
     chatPanel_->ChangeKind(IsLive(old), IsLive(kind));
+}
+
+bool VideoPlayer::IsFullScreen() const
+{
+    return fullScreen_->IsFull();
 }
 
 bool VideoPlayer::IsPlaying() const
@@ -649,94 +669,40 @@ bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
 
 void VideoPlayer::FullFunc(bool is_full, mv::info::FullType type)
 {
-    fullScreen_ = is_full;
-    fullType_ = type;
-    videoControl_->SetFullMode(is_full);
-    ui_.videoWidget->SetFullRequest(!is_full, mv::info::FullType::FullScreen);
-    if (is_full && type == mv::info::FullType::FullWindow) {
-        ui_.chatWid->hide();
-        ui_.videoTopWid->show();
-        ui_.videoBottomWid->show();
-        ui_.videoMinCloseWid->show();
-        videoSubTop_->hide();
-        videoControl_->hide();
-        showMaximized();
-    } else if (is_full) {
-        ui_.chatWid->hide();
-        ui_.videoTopWid->hide();
-        ui_.videoBottomWid->hide();
-        showNormal();
-        showFullScreen();
-        PlaceFullScreenBars();
-        videoControl_->StartAutoHide();
-    } else {
-        const bool live = IsLive(kind_);
-        ui_.chatWid->setVisible(live);
-        ui_.videoMinCloseWid->setVisible(!live);
-        ui_.videoTopWid->show();
-        ui_.videoBottomWid->show();
-        videoControl_->hide();
-        transparentChat_->hide();
-        videoSubTop_->hide();
-        showNormal();
-        ui_.chatListWid->scrollToBottom();
-    }
-    if (is_full)
-        transparentChat_->FollowBottom();
-    raiseHand_->SetFullScreen(fullScreen_);
+    fullScreen_->Apply(is_full, type, IsLive(kind_));
+    raiseHand_->SetFullScreen(is_full);
     if (audioHint_ && audioHint_->isVisible())
         PlaceAudioHint();
     update();
     CentrePlayPauseBtn();
 }
 
-void VideoPlayer::PlaceFullScreenBars()
-{
-    videoControl_->setGeometry(0, height() - videoControl_->height(), width(), videoControl_->height());
-    videoControl_->show();
-    videoControl_->raise();
-    videoSubTop_->setGeometry(0, 0, width(), videoSubTop_->height());
-    videoSubTop_->show();
-    videoSubTop_->raise();
-}
-
 void VideoPlayer::FullFuncByVideoControl(bool is_full, mv::info::FullType type)
 {
     FullFunc(is_full, type);
-    ui_.fullScreenWid->SetFullState(fullScreen_, type);
+    ui_.fullScreenWid->SetFullState(fullScreen_->IsFull(), type);
 }
 
 void VideoPlayer::FullFuncByVideoWidget(bool is_full, mv::info::FullType type)
 {
     FullFunc(is_full, type);
-    ui_.fullScreenWid->SetFullState(fullScreen_, type);
+    ui_.fullScreenWid->SetFullState(fullScreen_->IsFull(), type);
     ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullWindow);
     ui_.videoWidget->SetFullRequest(!is_full, type);
 }
 
 void VideoPlayer::CheckFullChatWidStatus(bool is_show)
 {
-    if (!IsLive(kind_))
-        return;
-    // A call still on its way when full screen ended shows nothing.
-    if (!is_show || !fullScreen_) {
-        transparentChat_->hide();
-        return;
-    }
-    // The overlay is a window of its own, placed above the full-screen bar.
-    const int y = ui_.videoTopWid->height() + ui_.videoContentWid->height() - transparentChat_->height() -
-                  videoControl_->height() - 30;
-    transparentChat_->move(mapToGlobal(QPoint(0, y)));
-    transparentChat_->show();
-    transparentChat_->raise();
+    if (IsLive(kind_))
+        fullScreen_->ShowOverlay(is_show);
 }
 
 void VideoPlayer::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && fullScreen_) {
-        fullScreen_ = false;
-        FullFunc(false, fullType_);
-        ui_.fullScreenWid->SetFullState(false, fullType_);
+    if (event->key() == Qt::Key_Escape && fullScreen_->IsFull()) {
+        const mv::info::FullType type = fullScreen_->Type();
+        FullFunc(false, type);
+        ui_.fullScreenWid->SetFullState(false, type);
         ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullWindow);
     }
     QWidget::keyPressEvent(event);
@@ -744,7 +710,7 @@ void VideoPlayer::keyPressEvent(QKeyEvent* event)
 
 void VideoPlayer::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !fullScreen_)
+    if (event->button() == Qt::LeftButton && !fullScreen_->IsFull())
         dragging_ = true;
     pressOffset_ = event->globalPos() - pos();
     onlineList_->hide();
@@ -753,9 +719,9 @@ void VideoPlayer::mousePressEvent(QMouseEvent* event)
 
 void VideoPlayer::mouseMoveEvent(QMouseEvent* event)
 {
-    if (fullScreen_ && fullType_ == mv::info::FullType::FullScreen) {
-        PlaceFullScreenBars();
-    } else if (dragging_ && !fullScreen_) {
+    if (fullScreen_->IsFull() && fullScreen_->Type() == mv::info::FullType::FullScreen) {
+        fullScreen_->PlaceBars();
+    } else if (dragging_ && !fullScreen_->IsFull()) {
         move(event->globalPos() - pressOffset_);
         CentrePlayPauseBtn();
     }

@@ -25,6 +25,7 @@ class ChatAPI;
 class ChatLineFeed;
 class ChatReturnBottomBtn;
 class CustomWheelListWidget;
+class FullScreenController;
 class FullScreenWid;
 class HoverBtn;
 class OnlineList;
@@ -91,7 +92,7 @@ public:
     // The segment on show in a replay ("01", "02", ...).
     QString CurrentSegment() const { return currentSegment_; }
     bool IsPlaying() const;
-    bool IsFullScreen() const { return fullScreen_; }
+    bool IsFullScreen() const;
     int SpeakerVolume() const { return speakerVolume_; }
     int MicVolume() const { return micVolume_; }
     int HandState() const;
@@ -177,7 +178,6 @@ private:
     void SetPlaybackRunning(bool playing);
     void SetCurrentTime(qint64 ms);
     void SetTotalTime(qint64 ms);
-    void PlaceFullScreenBars();
     void CloseAndRefreshCourses();
     unsigned VideoWindow() const;
 
@@ -197,7 +197,6 @@ private:
     void OpenMicVolumePopup();
 
     int kind_ = 0;
-    mv::info::FullType fullType_ = mv::info::FullType::FullScreen;
     ScheduleInfo lesson_;
     ClassEntryInfo entry_;
     VideoItem recorded_;
@@ -210,7 +209,6 @@ private:
     QPoint pressOffset_;
 
     bool dragging_ = false;
-    bool fullScreen_ = false;
     bool closeMainWindowRequested_ = false;
     bool closing_ = false;
 
@@ -219,6 +217,7 @@ private:
     QPointer<LiveStatusPoll> livePoll_;
 
     PlayerChatPanel* chatPanel_ = nullptr;
+    FullScreenController* fullScreen_ = nullptr;
     RaiseHandSession* raiseHand_ = nullptr;
     std::unique_ptr<RoomViewStrip> roomViews_;
     std::unique_ptr<PlaybackLook> look_;
