@@ -49,7 +49,10 @@ void OnlineList::BuildForm()
 
 void OnlineList::AddMember(const std::string& account, const std::string& name, const std::string& teacherAccount)
 {
-    if (!AddRow(account, name, teacherAccount) && !fullReported_) {
+    if (AddRow(account, name, teacherAccount))
+        return;
+    ++unlisted_;
+    if (!fullReported_) {
         fullReported_ = true;
         qCInfo(lcOnlineList) << "the online list holds" << kMaxRows << "members: members entering now get no row";
     }
@@ -73,6 +76,7 @@ void OnlineList::SetMembers(const QVector<OnlineMember>& members, const std::str
     for (const OnlineMember& member : members)
         if (member.online_state != 0 && !AddRow(member.account_id, member.nick, teacherAccount))
             ++left;
+    unlisted_ += left;
     if (left > 0)
         qCInfo(lcOnlineList) << "the online list holds" << kMaxRows << "members:" << left
                              << "members online get no row";
@@ -82,6 +86,7 @@ void OnlineList::Clear()
 {
     onlineListWid_->clear();
     fullReported_ = false;
+    unlisted_ = 0;
 }
 
 void OnlineList::RemoveMember(const std::string& account)
@@ -95,6 +100,13 @@ void OnlineList::RemoveMember(const std::string& account)
             return;
         }
     }
+    if (unlisted_ > 0)
+        --unlisted_;
+}
+
+int OnlineList::OnlineCount() const
+{
+    return onlineListWid_->count() + unlisted_;
 }
 
 QList<OnLine*> OnlineList::Rows() const

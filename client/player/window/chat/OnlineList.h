@@ -32,6 +32,9 @@ public:
     void RemoveMember(const std::string& account);
 
     QList<OnLine*> Rows() const;
+    // The members online: one per row, and those the bound left without one (a
+    // member leaving without a row is taken as one of those). Never negative.
+    int OnlineCount() const;
 
 private:
     void BuildForm();
@@ -40,4 +43,6 @@ private:
 
     QListWidget* onlineListWid_ = nullptr;
     bool fullReported_ = false;
+    // Members online past the bound, who got no row.
+    int unlisted_ = 0;
 };

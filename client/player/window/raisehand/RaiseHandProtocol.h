@@ -9,8 +9,9 @@
 
 namespace raisehand {
 
-// States of the raise-hand button, as the window and the full-screen bar show them.
-enum HandState { Idle = 1, Requesting = 2, InRoom = 3 };
+// The raise-hand states: the one enumeration the session keeps and the window's
+// and the full-screen bar's buttons show. Off is a button that cannot raise a hand.
+enum HandState { Off = 0, Idle = 1, Requesting = 2, InRoom = 3 };
 
 // The student's message text for action ("request", "cancel", "exit room"): the
 // members "action", "type" ("interact class") and "zantrel_student_id", in that

@@ -1,17 +1,17 @@
 #pragma once
 
+#include "RaiseHandProtocol.h"
+
 #include <QPushButton>
 
 class QPaintEvent;
 
-// The round raise-hand button. Its state is set by its holder, who repaints it:
-//   0 off, 1 idle (may raise a hand), 2 requesting ("请求中"), 3 in the
-//   audio/video room ("挂断"). Any other state paints nothing. GUI thread only.
+// The round raise-hand button. Its state (a raisehand::HandState) is set by its
+// holder, who repaints it: off, idle (may raise a hand), requesting ("请求中"), in
+// the audio/video room ("挂断"). Any other state paints nothing. GUI thread only.
 class TinyclassBtn : public QPushButton {
     Q_OBJECT
 public:
-    enum State { Off = 0, Idle = 1, Requesting = 2, InRoom = 3 };
-
     explicit TinyclassBtn(QWidget* parent = nullptr);
 
     // Stores the state; the holder calls update() to show it.
@@ -22,5 +22,5 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int state_ = Idle;
+    int state_ = raisehand::Idle;
 };

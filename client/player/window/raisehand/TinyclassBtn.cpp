@@ -20,7 +20,7 @@ TinyclassBtn::TinyclassBtn(QWidget* parent) : QPushButton(parent) {}
 
 void TinyclassBtn::paintEvent(QPaintEvent*)
 {
-    if (state_ < Off || state_ > InRoom)
+    if (state_ < raisehand::Off || state_ > raisehand::InRoom)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -29,21 +29,21 @@ void TinyclassBtn::paintEvent(QPaintEvent*)
     font.setPixelSize(14);
     font.setBold(true);
     painter.setFont(font);
-    painter.setBrush(state_ == Off ? QColor(70, 70, 70) : QColor(255, 53, 53));
+    painter.setBrush(state_ == raisehand::Off ? QColor(70, 70, 70) : QColor(255, 53, 53));
     painter.drawEllipse(0, 0, kSide, kSide);
 
     painter.setPen(Qt::white);
     switch (state_) {
-    case Off:
+    case raisehand::Off:
         DrawHand(painter, "raise_hand_off.png");
         break;
-    case Idle:
+    case raisehand::Idle:
         DrawHand(painter, "raise_hand_on.png");
         break;
-    case Requesting:
+    case raisehand::Requesting:
         painter.drawText(QPoint(5, 31), QStringLiteral("请求中"));
         break;
-    case InRoom:
+    case raisehand::InRoom:
         painter.drawText(QPoint(12, 31), QStringLiteral("挂断"));
         break;
     }

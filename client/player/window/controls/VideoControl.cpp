@@ -3,6 +3,7 @@
 #include "AudioProgressBar.h"
 #include "HoverBtn.h"
 #include "ReplyListBtn.h"
+#include "PlaybackLook.h"
 #include "TinyclassBtn.h"
 #include "VideoProgressBar.h"
 
@@ -454,13 +455,7 @@ void VideoControl::SetKind(int kind)
 
 void VideoControl::SetPlaying(bool playing)
 {
-    if (playing) {
-        controlVideoPlayBtn_->setText(QString());
-        controlVideoPlayBtn_->setIcon(Slice("video_stop.png"));
-    } else {
-        controlVideoPlayBtn_->setText(QStringLiteral("已暂停"));
-        controlVideoPlayBtn_->setIcon(Slice("stop_on.png"));
-    }
+    PlaybackLook::Draw(controlVideoPlayBtn_, playing);
 }
 
 void VideoControl::SetVolumeEnabled(bool enabled)

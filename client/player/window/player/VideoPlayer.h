@@ -2,7 +2,6 @@
 
 #include "ChatRoomTypes.h"
 #include "FullType.h"
-#include "IVYNCCloudCallback.h"
 #include "PlayStatus.h"
 #include "PlayerWindow.h"
 #include "Records.h"
@@ -26,14 +25,17 @@ class ChatAPI;
 class ChatLineFeed;
 class ChatReturnBottomBtn;
 class CustomWheelListWidget;
+class FullScreenController;
 class FullScreenWid;
 class HoverBtn;
 class OnlineList;
 class PlayPauseBtn;
+class PlaybackLook;
+class PlayerChatPanel;
+class RaiseHandSession;
 class IVYNCCloud;
 class QLabel;
-class QNetworkAccessManager;
-class QNetworkReply;
+class LiveStatusPoll;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
@@ -71,7 +73,7 @@ class VideoWidget;
 // Its slots are called by name (VideoControl, ReplyWid, VideoSubTop, the stream
 // player, ChatAPI); their names are part of its interface. GUI thread only; the
 // audio/video callbacks are expected there too.
-class VideoPlayer : public QWidget, public PlayerWindow, public IVYNCCloudCallback {
+class VideoPlayer : public QWidget, public PlayerWindow {
     Q_OBJECT
 public:
     VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, const std::string& userName, int kind,
@@ -95,18 +97,18 @@ public:
 
     // The segment on show in a replay ("01", "02", ...).
     QString CurrentSegment() const { return currentSegment_; }
-    bool IsPlaying() const { return playing_; }
-    bool IsFullScreen() const { return fullScreen_; }
+    bool IsPlaying() const;
+    bool IsFullScreen() const;
     int SpeakerVolume() const { return speakerVolume_; }
     int MicVolume() const { return micVolume_; }
     int HandState() const;
-    bool IsInAvRoom() const { return inAvRoom_; }
-    bool RoomMediaActive() const { return roomMediaActive_; }
+    bool IsInAvRoom() const;
+    bool RoomMediaActive() const;
     // The views of the audio/video room by user id (the own one included).
     const RoomViewStrip& RoomViews() const { return *roomViews_; }
 
     int PlayKind() const override { return kind_; }
-    bool IsInChatRoom() const override { return chatRoomEntered_; }
+    bool IsInChatRoom() const override;
     void CloseWithMainWindow() override;
 
     // Modeless notices, each replacing the previous one of its kind.
@@ -175,45 +177,20 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-    // IVYNCCloudCallback
-    void onError(QVMevokeError errCode, const char* errMsg, void* extraInfo) override;
-    void onEnterRoom(int64_t result) override;
-    void onExitRoom(int reason) override;
-    void onUserEnter(const char* userId) override;
-    void onUserExit(const char* userId, int reason) override;
-
 private:
-    // One text given to the chat room, shown once the room accepts it.
-    struct PendingSend {
-        QString text;
-        bool fromFullChat = false;
-    };
-
     void MakeConnections();
     void ApplyKindLayout(int kind);
     void ResetControls();
-    void ShowPlayingLook();
     void CentrePlayPauseBtn();
-    void ShowPausedLook();
-    void TogglePlayback();
+    // Resumes or pauses the stream and shows it.
+    void SetPlaybackRunning(bool playing);
     void SetCurrentTime(qint64 ms);
     void SetTotalTime(qint64 ms);
-    void PlaceFullScreenBars();
     void CloseAndRefreshCourses();
     unsigned VideoWindow() const;
 
     // Chat room and live status.
     ChatAPI* Chat() const;
-    void ChatRoomTask(const QString& account, const QString& token, const QString& roomId);
-    void RequestLiveStatus();
-    void AddChatMessage(const std::string& name, int time, const std::string& text, bool teacher, bool own);
-    // The chat history asked for (and its time-out started) or no longer awaited.
-    void AwaitChatHistory();
-    void StopAwaitingChatHistory();
-    void OnChatHistoryTimeout();
-    void ShowChatHistory(std::list<nim_chatroom::ChatRoomMessage> messages);
-    void RememberChatScroll(int value);
-    void ScrollChatToBottom();
 
     // Raise-hand and the audio/video room.
     IVYNCCloud* AvCloud() const;
@@ -221,21 +198,13 @@ private:
     bool AvRoomStarted() const;
     // The stream's volume: muted while the audio/video room's media are on.
     int BroadcastVolume() const;
-    void SetHandState(int state);
-    // The text sent (also without a chat client, when nothing goes out).
-    std::string SendHandMessage(const char* action);
+    void ConnectRaiseHand();
     void CancelHandRequest();
-    void OnHandTimeout();
-    void HandleTeacherMessage(const std::string& attachment);
-    void EnterAvRoom();
-    // Preview, remote views and microphone off, the room left.
-    void StopRoomMedia();
     void PlaceAudioHint();
     void ShowTinyclassHint(const QString& text, int rightMargin);
     void OpenMicVolumePopup();
 
     int kind_ = 0;
-    mv::info::FullType fullType_ = mv::info::FullType::FullScreen;
     ScheduleInfo lesson_;
     ClassEntryInfo entry_;
     VideoItem recorded_;
@@ -248,50 +217,20 @@ private:
     QPoint pressOffset_;
 
     bool dragging_ = false;
-    bool playing_ = false;
-    bool fullScreen_ = false;
-    bool chatRoomEntered_ = false;
-    bool chatLoggedInOnce_ = false;
-    bool chatLoginFailed_ = false;
     bool closeMainWindowRequested_ = false;
-    bool sending_ = false;
-    bool liveStreamPlaying_ = true;
-    bool chatDisconnected_ = false;
-    bool inAvRoom_ = false;
-    // From this window's own room entry until that room's exit is reported. The
-    // audio/video object is the process's one, so its room callbacks also tell of
-    // rooms other windows (the classroom) enter: those are not this window's to
-    // act on.
-    bool ownsAvRoom_ = false;
     bool closing_ = false;
-    bool roomMediaActive_ = false;
-    int onlineCount_ = 0;
-    QString fullChatText_;
-    bool messageFromFullChat_ = false;
-    std::deque<PendingSend> pendingSends_;
 
     std::mutex seekLock_;
     QTimer* driverWindowTimer_ = nullptr;
-    QPointer<QTimer> liveStatusTimer_;
-    QPointer<QTimer> handTimer_;
-    QPointer<QTimer> chatHistoryTimer_;
-    // A history was asked for and neither it nor its time-out has come yet.
-    bool chatHistoryAwaited_ = false;
-    QPointer<QNetworkAccessManager> network_;
-    QPointer<QNetworkReply> liveStatusReply_;
+    QPointer<LiveStatusPoll> livePoll_;
 
-    // Written by the task queue's worker when it creates the client, read on the
-    // GUI thread: under chatLock_.
-    mutable std::mutex chatLock_;
-    ChatAPI* chatApi_ = nullptr;
-    std::unique_ptr<TaskQueue> taskQueue_;
-
-    std::map<QString, int> chatScroll_;
-    std::map<QString, int> savedChatScroll_;
+    PlayerChatPanel* chatPanel_ = nullptr;
+    FullScreenController* fullScreen_ = nullptr;
+    RaiseHandSession* raiseHand_ = nullptr;
     std::unique_ptr<RoomViewStrip> roomViews_;
+    std::unique_ptr<PlaybackLook> look_;
 
     QPointer<AskDlg> absenceDlg_;
-    QPointer<AskDlg> chatHintDlg_;
     QPointer<AskDlg> hintDlg_;
     QPointer<AudioControl> audioControl_;
     QPointer<VideoControl> videoControl_;
@@ -301,8 +240,6 @@ private:
     QPointer<ReplyListWid> replyList_;
     QPointer<TransparentChatWid> transparentChat_;
     QPointer<ChatReturnBottomBtn> returnBottomBtn_;
-    QPointer<BoundedChatList> chatRows_;
-    QPointer<ChatLineFeed> chatFeed_;
     QPointer<TinyclassHintDlg> tinyclassHint_;
     QPointer<TinyclassAudioHint> audioHint_;
 

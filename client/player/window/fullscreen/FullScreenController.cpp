@@ -1,0 +1,72 @@
+#include "FullScreenController.h"
+
+#include "CustomWheelListWidget.h"
+#include "TransparentChatWid.h"
+#include "VideoControl.h"
+#include "VideoSubTop.h"
+#include "VideoWidget.h"
+
+FullScreenController::FullScreenController(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts) {}
+
+void FullScreenController::Apply(bool full, mv::info::FullType type, bool live)
+{
+    full_ = full;
+    type_ = type;
+    parts_.bar->SetFullMode(full);
+    parts_.video->SetFullRequest(!full, mv::info::FullType::FullScreen);
+    if (full && type == mv::info::FullType::FullWindow) {
+        parts_.chat->hide();
+        parts_.videoTop->show();
+        parts_.videoBottom->show();
+        parts_.videoMinClose->show();
+        parts_.top->hide();
+        parts_.bar->hide();
+        parts_.window->showMaximized();
+    } else if (full) {
+        parts_.chat->hide();
+        parts_.videoTop->hide();
+        parts_.videoBottom->hide();
+        parts_.window->showNormal();
+        parts_.window->showFullScreen();
+        PlaceBars();
+        parts_.bar->StartAutoHide();
+    } else {
+        parts_.chat->setVisible(live);
+        parts_.videoMinClose->setVisible(!live);
+        parts_.videoTop->show();
+        parts_.videoBottom->show();
+        parts_.bar->hide();
+        parts_.overlay->hide();
+        parts_.top->hide();
+        parts_.window->showNormal();
+        parts_.chatList->scrollToBottom();
+    }
+    if (full)
+        parts_.overlay->FollowBottom();
+}
+
+void FullScreenController::PlaceBars()
+{
+    QWidget* window = parts_.window;
+    parts_.bar->setGeometry(0, window->height() - parts_.bar->height(), window->width(), parts_.bar->height());
+    parts_.bar->show();
+    parts_.bar->raise();
+    parts_.top->setGeometry(0, 0, window->width(), parts_.top->height());
+    parts_.top->show();
+    parts_.top->raise();
+}
+
+void FullScreenController::ShowOverlay(bool show)
+{
+    // A call still on its way when full screen ended shows nothing.
+    if (!show || !full_) {
+        parts_.overlay->hide();
+        return;
+    }
+    // The overlay is a window of its own, placed above the full-screen bar.
+    const int y = parts_.videoTop->height() + parts_.videoContent->height() - parts_.overlay->height() -
+                  parts_.bar->height() - 30;
+    parts_.overlay->move(parts_.window->mapToGlobal(QPoint(0, y)));
+    parts_.overlay->show();
+    parts_.overlay->raise();
+}

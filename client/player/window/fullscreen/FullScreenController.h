@@ -1,0 +1,53 @@
+#pragma once
+
+#include "FullType.h"
+
+#include <QObject>
+#include <QPointer>
+
+class CustomWheelListWidget;
+class TransparentChatWid;
+class VideoControl;
+class VideoSubTop;
+class VideoWidget;
+
+// The player window's three sizes and what shows in each: normal (the chat
+// beside a live video, the window's own bars), full window (maximised, the
+// window's bars, no chat) and full screen (the video alone with the floating
+// bars over it and the chat overlay above the lower one). The window's room
+// views follow through the window. GUI thread only.
+class FullScreenController : public QObject {
+    Q_OBJECT
+public:
+    // The window's widgets it lays out; not owned.
+    struct Parts {
+        QWidget* window = nullptr;
+        QWidget* chat = nullptr;           // the chat column beside the video
+        QWidget* videoTop = nullptr;       // the window's bar above the video
+        QWidget* videoBottom = nullptr;    // the window's bar below the video
+        QWidget* videoMinClose = nullptr;  // minimise and close beside the video
+        QWidget* videoContent = nullptr;
+        CustomWheelListWidget* chatList = nullptr;
+        VideoWidget* video = nullptr;
+        VideoControl* bar = nullptr;       // the floating bar below, in full screen
+        VideoSubTop* top = nullptr;        // the floating bar above, in full screen
+        TransparentChatWid* overlay = nullptr;
+    };
+
+    explicit FullScreenController(const Parts& parts, QObject* parent = nullptr);
+
+    // Into full window or full screen (type), or back to normal; live: the lesson
+    // shows its chat beside the video in normal size.
+    void Apply(bool full, mv::info::FullType type, bool live);
+    bool IsFull() const { return full_; }
+    mv::info::FullType Type() const { return type_; }
+    // Puts the floating bars along the window's edges and shows them.
+    void PlaceBars();
+    // Shows the chat overlay above the lower floating bar, only in full screen.
+    void ShowOverlay(bool show);
+
+private:
+    Parts parts_;
+    bool full_ = false;
+    mv::info::FullType type_ = mv::info::FullType::FullScreen;
+};

@@ -1,0 +1,1068 @@
+#include "VideoPlayer.h"
+
+#include "ApiVideoPlay.h"
+#include "AskDlg.h"
+#include "AudioControl.h"
+#include "AudioProgressBar.h"
+#include "BoundedChatList.h"
+#include "ChatAPI.h"
+#include "ChatLineFeed.h"
+#include "ChatReturnBottomBtn.h"
+#include "CustomWheelListWidget.h"
+#include "FullScreenController.h"
+#include "FullScreenWid.h"
+#include "HoverBtn.h"
+#include "HttpGet.h"
+#include "ImMessage.h"
+#include "LiveStatusPoll.h"
+#include "LogText.h"
+#include "OnlineList.h"
+#include "PlayPauseBtn.h"
+#include "ProcessAvCloud.h"
+#include "PlaybackLook.h"
+#include "PlayerChatPanel.h"
+#include "RaiseHandProtocol.h"
+#include "RaiseHandSession.h"
+#include "ReplyListBtn.h"
+#include "ReplyListWid.h"
+#include "RoomViewStrip.h"
+#include "Setting.h"
+#include "SettingsStore.h"
+#include "TaskQueue.h"
+#include "TinyclassAudioHint.h"
+#include "TinyclassBtn.h"
+#include "TinyclassHintDlg.h"
+#include "TransparentChatWid.h"
+#include "VideoControl.h"
+#include "VideoProgressBar.h"
+#include "VideoSubTop.h"
+#include "VideoWidget.h"
+#include "WebServiceUrls.h"
+
+#include <QCursor>
+#include <QDateTime>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QNetworkReply>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QSpacerItem>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include <X11/Xlib.h>
+// Xlib names an event type as Qt names its key events.
+#undef KeyPress
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
+
+constexpr int kDriverWindowMs = 800;
+
+// "h:m:s" of a number of seconds, each part without leading zeros.
+QString TimeText(qint64 seconds)
+{
+    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60).arg(seconds % 60);
+}
+
+bool IsLive(int kind)
+{
+    return kind == CourseTypeLive || kind == CourseTypeLiveInteract;
+}
+
+}  // namespace
+
+VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, const std::string& userName, int kind,
+                         QWidget* parent)
+    : QWidget(parent), kind_(kind), lesson_(lesson), userId_(userId), userName_(userName)
+{
+    driverWindowTimer_ = new QTimer(this);
+    livePoll_ = new LiveStatusPoll(this);
+    livePoll_->SetLive(IsLive(kind_));
+    livePoll_->SetLesson(QString::fromStdString(lesson_.schedule_id));
+
+    ui_.SetupUi(this);
+    roomViews_ = std::make_unique<RoomViewStrip>(ui_.tinyclassWid2, ui_.tinyclassWid, ui_.tinyclassFullScreenWid2,
+                                                 ui_.tinyclassFullScreenWid);
+    // Only the form's own buttons: the bars and hints made below have buttons of
+    // the same names that call this window by name themselves.
+    QMetaObject::connectSlotsByName(this);
+    setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    qRegisterMetaType<std::string>("std::string");
+    qRegisterMetaType<const char*>("const char *");
+    qRegisterMetaType<mv::info::Play>("mv::info::Play");
+    RegisterFullTypeMetaType();
+
+    setWindowTitle(QStringLiteral("学生观看助手"));
+
+    ui_.audioBtn->SetIcons(PlayerSlicePath("micro_on.png"), PlayerSlicePath("micro_off.png"), QSize(16, 16));
+    ui_.refreshVideoBtn->SetIcons(PlayerSlicePath("video_refresh_on.png"), PlayerSlicePath("video_refresh_off.png"),
+                                  QSize(32, 32));
+    ui_.checkDeviceBtn->SetIcons(PlayerSlicePath("check_device.png"), PlayerSlicePath("check_device.png"),
+                                 QSize(32, 32));
+
+    videoControl_ = new VideoControl(this, this);
+    videoControl_->hide();
+    videoSubTop_ = new VideoSubTop(this, this);
+    videoSubTop_->hide();
+    playPauseBtn_ = new PlayPauseBtn(ui_.videoContentWid);
+    playPauseBtn_->hide();
+    connect(playPauseBtn_, &QPushButton::clicked, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
+    look_ = std::make_unique<PlaybackLook>(ui_.controlVideoPlayBtn, videoControl_, playPauseBtn_,
+                                           [this] { CentrePlayPauseBtn(); });
+
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(ui_.videoWidget), ui_.videoContentWid,
+                            ui_.videoWid, ui_.backWid, static_cast<QWidget*>(ui_.chatListWid), ui_.chatWid})
+        widget->setMouseTracking(true);
+
+    onlineList_ = new OnlineList(ui_.chatWid);
+    onlineList_->hide();
+    replyList_ = new ReplyListWid(this, ui_.videoWid);
+    replyList_->hide();
+    transparentChat_ = new TransparentChatWid(ui_.videoContentWid);
+    transparentChat_->hide();
+    returnBottomBtn_ = new ChatReturnBottomBtn(ui_.chatViewWid);
+    returnBottomBtn_->hide();
+    PlayerChatPanel::Widgets chatWidgets;
+    chatWidgets.window = this;
+    chatWidgets.input = ui_.inputEdit;
+    chatWidgets.onlineCount = ui_.onlineLab;
+    chatWidgets.list = ui_.chatListWid;
+    chatWidgets.chatView = ui_.chatViewWid;
+    chatWidgets.onlineRow = ui_.chatOnlineWid;
+    chatWidgets.chatTop = ui_.chatTopWid;
+    chatWidgets.online = onlineList_;
+    chatWidgets.overlay = transparentChat_;
+    chatWidgets.returnBottom = returnBottomBtn_;
+    chatPanel_ = new PlayerChatPanel(chatWidgets, this);
+
+    ui_.inputEdit->installEventFilter(this);
+    ui_.chatListWid->installEventFilter(this);
+    ui_.replyListBtn->installEventFilter(this);
+    replyList_->installEventFilter(this);
+
+    const AudioVolumeInfo volumes = LoadAudioVolume();
+    speakerVolume_ = volumes.audio_volume;
+    micVolume_ = volumes.mic_volume;
+    SetSpeakerVolume(speakerVolume_);
+
+    FullScreenController::Parts screenParts;
+    screenParts.window = this;
+    screenParts.chat = ui_.chatWid;
+    screenParts.videoTop = ui_.videoTopWid;
+    screenParts.videoBottom = ui_.videoBottomWid;
+    screenParts.videoMinClose = ui_.videoMinCloseWid;
+    screenParts.videoContent = ui_.videoContentWid;
+    screenParts.chatList = ui_.chatListWid;
+    screenParts.video = ui_.videoWidget;
+    screenParts.bar = videoControl_;
+    screenParts.top = videoSubTop_;
+    screenParts.overlay = transparentChat_;
+    fullScreen_ = new FullScreenController(screenParts, this);
+
+    MakeConnections();
+    ApiVideoPlay::Instance()->SetOwner(this);
+    ui_.tinyclassBtn->setEnabled(false);
+
+    tinyclassHint_ = new TinyclassHintDlg(ui_.videoContentWid);
+    tinyclassHint_->hide();
+    audioHint_ = new TinyclassAudioHint(ui_.videoWid);
+    audioHint_->hide();
+    raiseHand_ = new RaiseHandSession(
+        AvCloud(), roomViews_.get(),
+        [this](const std::string& text) {
+            if (ChatAPI* chat = Chat())
+                chat->SendCustomMessage(text);
+        },
+        this);
+    raiseHand_->SetMicVolume(micVolume_);
+    ConnectRaiseHand();
+}
+
+VideoPlayer::~VideoPlayer()
+{
+    // The chat-room task reads the panel: no task may outlive the window.
+    chatPanel_->StopWorker();
+
+    raiseHand_->Shutdown();
+
+    // The video surface's X window goes with this widget: the stream player must
+    // stop drawing into it first.
+    ApiVideoPlay::Instance()->ReleaseWindow(VideoWindow());
+    SaveAudioVolume(speakerVolume_, micVolume_);
+    delete audioControl_;
+    delete absenceDlg_;
+    delete hintDlg_;
+    chatPanel_->CloseHint();
+    delete videoControl_;
+    delete playPauseBtn_;
+    delete tinyclassHint_;
+    delete onlineList_;
+    // Its destruction sends it events of its own, which must not reach this
+    // window's filter half-destroyed.
+    if (replyList_)
+        replyList_->removeEventFilter(this);
+    delete replyList_;
+    delete livePoll_;
+    delete returnBottomBtn_;
+    delete videoSubTop_;
+    chatPanel_->ReleaseChat();
+}
+
+void VideoPlayer::MakeConnections()
+{
+    connect(driverWindowTimer_, &QTimer::timeout, this, &VideoPlayer::VlcTimerout);
+    connect(ui_.fullScreenWid, &FullScreenWid::FullScreen, this, &VideoPlayer::FullFunc);
+    connect(ui_.videoWidget, &VideoWidget::UpdateFullScreen, this, &VideoPlayer::FullFuncByVideoWidget);
+    connect(ui_.videoWidget, &VideoWidget::PressClick, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
+    connect(ui_.videoProgressBar, &VideoProgressBar::BarValueChange, this, &VideoPlayer::RecvBarValueChange);
+    connect(replyList_, &ReplyListWid::HideSignal, this, [this] {
+        if (videoControl_)
+            videoControl_->SetAutoHide(true);
+    });
+    connect(livePoll_, &LiveStatusPoll::Answered, this, [this] { delete absenceDlg_; });
+    connect(livePoll_, &LiveStatusPoll::TeacherAbsent, this, [this] {
+        absenceDlg_ = new AskDlg(this);
+        absenceDlg_->setAttribute(Qt::WA_DeleteOnClose);
+        absenceDlg_->SetHintMsg(QStringLiteral("老师不在教室"));
+        absenceDlg_->show();
+    });
+    // Back after an absence or a failed request: the stream starts anew.
+    connect(livePoll_, &LiveStatusPoll::TeacherBack, this, &VideoPlayer::on_refreshVideoBtn_clicked);
+    connect(chatPanel_, &PlayerChatPanel::HistoryShown, this, [this] {
+        livePoll_->Start();
+        emit EmitReady();
+        ui_.tinyclassBtn->setEnabled(true);
+    });
+    connect(chatPanel_, &PlayerChatPanel::OverlaySendConfirmed, this, [this] { videoControl_->ClearInput(); });
+}
+
+unsigned VideoPlayer::VideoWindow() const
+{
+    return unsigned(ui_.videoWidget->winId());
+}
+
+void VideoPlayer::ConnectRaiseHand()
+{
+    connect(raiseHand_, &RaiseHandSession::StateChanged, this, [this](int state) {
+        ui_.tinyclassBtn->SetState(state);
+        ui_.tinyclassBtn->update();
+        videoControl_->SetTinyclassState(state);
+    });
+    connect(raiseHand_, &RaiseHandSession::Hint, this, &VideoPlayer::ShowTinyclassHint);
+    connect(raiseHand_, &RaiseHandSession::DeviceMissing, this, &VideoPlayer::ShowHint);
+    connect(raiseHand_, &RaiseHandSession::RoomMediaStarted, this, [this] {
+        int muted = BroadcastVolume();
+        ApiVideoPlay::Instance()->SetVolume(muted);
+    });
+    connect(raiseHand_, &RaiseHandSession::RemoteViewAdded, this, [this] { SetVolumeEnabled(false); });
+    connect(raiseHand_, &RaiseHandSession::RoomLeft, this, [this] {
+        SetVolumeEnabled(true);
+        ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
+        if (audioHint_)
+            audioHint_->hide();
+        ui_.tinyclassFullScreenWid->hide();
+        ui_.tinyclassWid->hide();
+        // The layout settles without the strip.
+        const QSize size = this->size();
+        resize(size - QSize(1, 1));
+        resize(size);
+    });
+    connect(raiseHand_, &RaiseHandSession::RoomExited, this, [this] {
+        if (closing_ && !closeMainWindowRequested_)
+            close();
+    });
+    connect(raiseHand_, &RaiseHandSession::RoomError, this, [this](int code, const QString& text) {
+        // The library's message is outside text: shown as it is.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
+            close();
+    });
+}
+
+void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& lesson, int kind,
+                                const std::string& userName)
+{
+    tinyclassHint_->hide();
+    closing_ = false;
+    if (fullScreen_->IsFull()) {
+        FullFunc(false, mv::info::FullType::FullScreen);
+        ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullScreen);
+    }
+    livePoll_->Stop();
+    closeMainWindowRequested_ = false;
+    chatPanel_->ForgetRoom();
+    chatPanel_->StopAwaitingHistory();
+    livePoll_->SetLesson(QString::fromStdString(lesson.schedule_id));
+
+    lesson_ = lesson;
+    const QString title = QStringLiteral("%1 %2 %3")
+                              .arg(QString::fromStdString(lesson.title), QString::fromStdString(lesson.issue),
+                                   QString::fromStdString(lesson.course_name));
+    ui_.courseTitleLab->setText(title);
+    videoSubTop_->SetTitle(title.toStdString());
+    userName_ = userName;
+    delete absenceDlg_;
+    delete hintDlg_;
+    chatPanel_->CloseHint();
+    CancelHandRequest();
+    ClearMsgList();
+    transparentChat_->Clear();
+
+    // The kind member moves on with SetPlayKind, which compares it with the new one.
+    if (kind == CourseTypeRecorded || kind == CourseTypeReplay)
+        emit EmitReady();
+    ResetControls();
+    ApplyKindLayout(kind);
+
+    if (kind == CourseTypeRecorded) {
+        recorded_ = info.recorded;
+    } else if (kind == CourseTypeReplay) {
+        segments_ = info.replyList;
+        const bool several = segments_.segments.size() != 1;
+        ui_.replyListWid->setVisible(several);
+        videoControl_->ShowReplyList(several);
+        replyList_->SetSegments(segments_.segments);
+    } else if (IsLive(kind)) {
+        entry_ = info.entry;
+    }
+    chatPanel_->SetRoom(entry_.imInfo, userName_);
+    raiseHand_->SetRoom(entry_.qvinInfo, QString::fromStdString(userId_));
+    videoControl_->SetKind(kind);
+    // For every kind; the request itself is made for the live kinds only.
+    livePoll_->Start();
+    if (audioHint_)
+        audioHint_->hide();
+}
+
+void VideoPlayer::ApplyKindLayout(int kind)
+{
+    const bool live = IsLive(kind);
+    const bool raiseHand = kind == CourseTypeLiveInteract;
+    ui_.timeWid->setVisible(!live);
+    ui_.videoProgressBar->setVisible(!live);
+    ui_.spacerItemWid->setVisible(!raiseHand);
+    ui_.spacerItemWid_2->setVisible(raiseHand);
+    ui_.spacerItemWid_3->setVisible(live);
+    ui_.chatWid->setVisible(live);
+    ui_.videoMinCloseWid->setVisible(!live);
+    ui_.liveWid->setVisible(live);
+    if (live) {
+        ui_.tinyclassBtn->setVisible(raiseHand);
+        ui_.cameraBtn->hide();
+    }
+    if (raiseHand) {
+        ui_.audioBtn2->hide();
+        ui_.audioProgressBar->setValue(0);
+    }
+    if (kind == CourseTypeRecorded) {
+        ui_.replyListWid->hide();
+        videoControl_->ShowReplyList(false);
+    }
+}
+
+void VideoPlayer::ResetControls()
+{
+    // The bar is reset below: its button keeps its look.
+    look_->Show(true, PlaybackLook::Overlay::Hide, PlaybackLook::Bar::Keep);
+    ui_.audioProgressBar->setValue(speakerVolume_);
+    ui_.tinyclassWid->hide();
+    ui_.checkDeviceBtn->hide();
+    ui_.videoMinCloseWid->hide();
+    ui_.tinyclassFullScreenWid->hide();
+    videoControl_->hide();
+    videoControl_->SetKind(kind_);
+    transparentChat_->hide();
+    ui_.audioWid->hide();
+    ui_.audioBtn2->hide();
+    videoSubTop_->hide();
+}
+
+void VideoPlayer::CentrePlayPauseBtn()
+{
+    if (!playPauseBtn_)
+        return;
+    const int x = ui_.videoWidget->width() / 2 + this->x() - playPauseBtn_->width() / 4;
+    const int y = ui_.videoWidget->height() / 2 + ui_.videoTopWid->height() + this->y();
+    playPauseBtn_->move(x, y);
+}
+
+void VideoPlayer::SetPlayKind(int kind)
+{
+    const int old = kind_;
+    kind_ = kind;
+    livePoll_->SetLive(IsLive(kind));
+    // The audio/video room is left before the chat room.
+    if (AvRoomStarted())
+        LeaveRoom();
+    chatPanel_->ChangeKind(IsLive(old), IsLive(kind));
+}
+
+bool VideoPlayer::IsFullScreen() const
+{
+    return fullScreen_->IsFull();
+}
+
+bool VideoPlayer::IsPlaying() const
+{
+    return look_->IsPlaying();
+}
+
+bool VideoPlayer::IsInChatRoom() const
+{
+    return chatPanel_->IsEntered();
+}
+
+ChatAPI* VideoPlayer::Chat() const
+{
+    return chatPanel_->Chat();
+}
+
+void VideoPlayer::EnterChatRoom()
+{
+    chatPanel_->Enter(IsLive(kind_));
+}
+
+void VideoPlayer::StartPlay()
+{
+    QString url;
+    if (IsLive(kind_)) {
+        url = QString::fromStdString(entry_.videoInfo.rtmpPullUrl);
+    } else if (kind_ == CourseTypeRecorded) {
+        url = QString::fromStdString(recorded_.url);
+    } else if (kind_ == CourseTypeReplay) {
+        currentSegment_ = QStringLiteral("%1").arg(1, 2, 10, QLatin1Char('0'));
+        if (!segments_.segments.empty())
+            url = QString::fromStdString(segments_.segments.front().url);
+    }
+    ApiVideoPlay* player = ApiVideoPlay::Instance();
+    player->SetOwner(this);
+    player->Play(VideoWindow(), url);
+    player->SetVolume(speakerVolume_);
+}
+
+void VideoPlayer::StopPlay()
+{
+    ApiVideoPlay::Instance()->Stop();
+}
+
+void VideoPlayer::PlayStatus(mv::info::Play status)
+{
+    const bool timed = kind_ == CourseTypeRecorded || kind_ == CourseTypeReplay;
+    switch (status) {
+    case mv::info::Play::TimeChanged:
+        if (timed)
+            SetCurrentTime(ApiVideoPlay::Instance()->GetTime());
+        break;
+    case mv::info::Play::Playing:
+        if (timed)
+            SetTotalTime(ApiVideoPlay::Instance()->GetLength());
+        // The stream is back: the teacher is there, whatever the last poll said.
+        delete absenceDlg_;
+        driverWindowTimer_->start(kDriverWindowMs);
+        look_->Show(true, PlaybackLook::Overlay::Keep);
+        break;
+    case mv::info::Play::Stopped:
+        look_->Show(false, PlaybackLook::Overlay::Show);
+        break;
+    case mv::info::Play::Error:
+        look_->Show(false, PlaybackLook::Overlay::Show);
+        ShowHint(QStringLiteral("播放失败"));
+        break;
+    default:
+        break;
+    }
+}
+
+void VideoPlayer::on_controlVideoPlayBtn_clicked()
+{
+    SetPlaybackRunning(!look_->IsPlaying());
+}
+
+void VideoPlayer::SetPlaybackRunning(bool playing)
+{
+    if (playing)
+        ApiVideoPlay::Instance()->Resume();
+    else
+        ApiVideoPlay::Instance()->Pause();
+    look_->Show(playing, PlaybackLook::Overlay::Show);
+}
+
+void VideoPlayer::on_refreshVideoBtn_clicked()
+{
+    ui_.refreshVideoBtn->setEnabled(false);
+    ApiVideoPlay* player = ApiVideoPlay::Instance();
+    player->Reload();
+    int volume = BroadcastVolume();
+    player->SetVolume(volume);
+    ui_.refreshVideoBtn->setEnabled(true);
+}
+
+void VideoPlayer::on_cameraBtn_clicked() {}
+
+void VideoPlayer::VlcTimerout()
+{
+    // libvlc draws into a child window of the video surface and is told to take no
+    // mouse input there, so clicks reach the surface; the timer only waits for
+    // that child to exist.
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, Window(VideoWindow()), &root, &parent, &children, &count) && count > 0)
+        driverWindowTimer_->stop();
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+}
+
+void VideoPlayer::on_volumeBtn_clicked()
+{
+    delete audioControl_;
+    audioControl_ = new AudioControl(this);
+    audioControl_->SetValue(speakerVolume_);
+    videoControl_->SetAutoHide(false);
+    connect(audioControl_, &AudioControl::ValueChange, this, &VideoPlayer::AudioValueChange);
+    QPointer<VideoControl> control = videoControl_;
+    connect(audioControl_, &AudioControl::HideSignal, this, [control] {
+        if (control)
+            control->SetAutoHide(true);
+    });
+    audioControl_->show();
+    audioControl_->move(QCursor::pos());
+}
+
+void VideoPlayer::AudioValueChange(int value)
+{
+    SetSpeakerVolume(value);
+    ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
+}
+
+void VideoPlayer::SetSpeakerVolume(int volume)
+{
+    speakerVolume_ = qBound(0, volume, 100);
+    ui_.volumeBtn->setIcon(QIcon(PlayerSlicePath(speakerVolume_ != 0 ? "sourd_off.png" : "sound_mute.png")));
+    if (videoControl_)
+        videoControl_->UpdateVolumeIcon(speakerVolume_);
+}
+
+void VideoPlayer::SetVolumeEnabled(bool on)
+{
+    ui_.volumeBtn->setEnabled(on);
+    videoControl_->SetVolumeEnabled(on);
+    ui_.audioBtn2->setVisible(!on);
+    if (on)
+        SetSpeakerVolume(speakerVolume_);
+    else
+        ui_.volumeBtn->setIcon(QIcon(PlayerSlicePath("sourd_off2.png")));
+}
+
+void VideoPlayer::ShowHint(const QString& text)
+{
+    delete hintDlg_;
+    hintDlg_ = new AskDlg(this);
+    hintDlg_->setAttribute(Qt::WA_DeleteOnClose);
+    hintDlg_->SetHintMsg(text);
+    hintDlg_->show();
+}
+
+// Recorded lessons and replays.
+
+void VideoPlayer::SetTotalTime(qint64 ms)
+{
+    if (ms != 0) {
+        ui_.totalTimeLab->setText(TimeText(ms / 1000));
+        videoControl_->SetTotalTime(TimeText(ms / 1000));
+    }
+    ui_.videoProgressBar->Slider()->setMaximum(int(ms));
+    videoControl_->SetProgressRange(int(ms));
+}
+
+void VideoPlayer::SetCurrentTime(qint64 ms)
+{
+    const qint64 value = ms + 1000;
+    ui_.videoProgressBar->SetValue(int(value));
+    videoControl_->SetProgress(int(value));
+    if (value != 0) {
+        ui_.currentTimeLab->setText(TimeText(value / 1000));
+        videoControl_->SetCurrentTime(TimeText(value / 1000));
+    }
+}
+
+void VideoPlayer::RecvBarValueChange(int value)
+{
+    std::lock_guard<std::mutex> lock(seekLock_);
+    const int maximum = ui_.videoProgressBar->Slider()->maximum();
+    // The length is not known yet: there is nothing to seek within.
+    if (maximum <= 0)
+        return;
+    if (!look_->IsPlaying())
+        SetPlaybackRunning(true);
+    float position = float(value) / float(maximum);
+    ApiVideoPlay::Instance()->Seek(position);
+}
+
+void VideoPlayer::RecvReplyInfoByReplyWid(QString num, std::string url)
+{
+    replyList_->hide();
+    if (num == currentSegment_)
+        return;
+    videoControl_->SetAutoHide(false);
+    ApiVideoPlay::Instance()->Play(VideoWindow(), QString::fromStdString(url));
+    if (!look_->IsPlaying())
+        look_->Show(true, PlaybackLook::Overlay::Show);
+    currentSegment_ = num;
+    replyList_->SelectByNumber(num);
+}
+
+void VideoPlayer::RecvReplyListSignal(QPoint pos)
+{
+    replyList_->move(pos.x() + x() + 20,
+                     pos.y() + ui_.videoWid->height() + y() - replyList_->height() / 2 - videoControl_->height() - 20);
+    replyList_->show();
+}
+
+bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_.inputEdit && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            on_sendMsgBtn_clicked();
+            return true;
+        }
+    }
+    if (watched == ui_.replyListBtn && event->type() == QEvent::Enter) {
+        videoControl_->SetAutoHide(false);
+        const int px = ui_.separatorLab->width() + ui_.totalTimeLab->width() + ui_.currentTimeLab->width() + ui_.timeWid->x() +
+                       x() + 20;
+        const int py = ui_.timeWid->y() + ui_.videoWid->height() + y() - replyList_->height() / 2 -
+                       ui_.videoBottomWid->height() - 20;
+        replyList_->move(px, py);
+        replyList_->show();
+    } else if (watched == replyList_ && event->type() == QEvent::Leave) {
+        replyList_->hide();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// Full screen, dragging, minimising, closing.
+
+void VideoPlayer::FullFunc(bool is_full, mv::info::FullType type)
+{
+    fullScreen_->Apply(is_full, type, IsLive(kind_));
+    raiseHand_->SetFullScreen(is_full);
+    if (audioHint_ && audioHint_->isVisible())
+        PlaceAudioHint();
+    update();
+    CentrePlayPauseBtn();
+}
+
+void VideoPlayer::FullFuncByVideoControl(bool is_full, mv::info::FullType type)
+{
+    FullFunc(is_full, type);
+    ui_.fullScreenWid->SetFullState(fullScreen_->IsFull(), type);
+}
+
+void VideoPlayer::FullFuncByVideoWidget(bool is_full, mv::info::FullType type)
+{
+    FullFunc(is_full, type);
+    ui_.fullScreenWid->SetFullState(fullScreen_->IsFull(), type);
+    ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullWindow);
+    ui_.videoWidget->SetFullRequest(!is_full, type);
+}
+
+void VideoPlayer::CheckFullChatWidStatus(bool is_show)
+{
+    if (IsLive(kind_))
+        fullScreen_->ShowOverlay(is_show);
+}
+
+void VideoPlayer::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && fullScreen_->IsFull()) {
+        const mv::info::FullType type = fullScreen_->Type();
+        FullFunc(false, type);
+        ui_.fullScreenWid->SetFullState(false, type);
+        ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullWindow);
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void VideoPlayer::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !fullScreen_->IsFull())
+        dragging_ = true;
+    pressOffset_ = event->globalPos() - pos();
+    onlineList_->hide();
+    QWidget::mousePressEvent(event);
+}
+
+void VideoPlayer::mouseMoveEvent(QMouseEvent* event)
+{
+    if (fullScreen_->IsFull() && fullScreen_->Type() == mv::info::FullType::FullScreen) {
+        fullScreen_->PlaceBars();
+    } else if (dragging_ && !fullScreen_->IsFull()) {
+        move(event->globalPos() - pressOffset_);
+        CentrePlayPauseBtn();
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void VideoPlayer::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragging_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void VideoPlayer::on_minBtn_clicked()
+{
+    showMinimized();
+    onlineList_->hide();
+}
+
+void VideoPlayer::on_minBtn_2_clicked()
+{
+    on_minBtn_clicked();
+}
+
+void VideoPlayer::on_closeBtn_clicked()
+{
+    CloseAndRefreshCourses();
+}
+
+void VideoPlayer::on_closeBtn_2_clicked()
+{
+    CloseAndRefreshCourses();
+}
+
+void VideoPlayer::on_returnCourseBtn_clicked()
+{
+    CloseAndRefreshCourses();
+}
+
+void VideoPlayer::CloseAndRefreshCourses()
+{
+    QPointer<VideoPlayer> self(this);
+    CloseLesson();
+    if (self)
+        emit LessonLeft();
+}
+
+void VideoPlayer::BringToFront()
+{
+    activateWindow();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+}
+
+void VideoPlayer::CloseLesson()
+{
+    if (raiseHand_->IsInRoom())
+        raiseHand_->SendHand("exit room");
+    CancelHandRequest();
+    // Camera and microphone go off now: the chat room's logout that closes the
+    // window may be long in coming.
+    if (AvRoomStarted())
+        LeaveRoom();
+    chatPanel_->Clear();
+    ui_.tinyclassBtn->setEnabled(false);
+    livePoll_->Stop();
+    ApiVideoPlay::Instance()->Stop();
+    playPauseBtn_->hide();
+    closing_ = true;
+    hide();
+    lesson_ = ScheduleInfo();
+    livePoll_->ForgetLesson();
+    // A window whose chat room was entered closes once the chat room is left;
+    // otherwise it stays hidden for the next lesson.
+    chatPanel_->LeaveAndCloseWindowIfEntered();
+}
+
+void VideoPlayer::CloseWithMainWindow()
+{
+    CancelHandRequest();
+    // The main window deletes this window once the chat room is left; the end of
+    // the audio/video room must not close it first.
+    closeMainWindowRequested_ = true;
+    if (AvRoomStarted())
+        LeaveRoom();
+    ApiVideoPlay::Instance()->Stop();
+    closing_ = true;
+    hide();
+    if (ChatAPI* chat = Chat())
+        chat->LeaveAndCloseMainWindow();
+    else
+        emit CloseMainWindow();  // no chat room to leave
+    playPauseBtn_->hide();
+}
+
+// Live status.
+
+void VideoPlayer::CheckLiveStream()
+{
+    livePoll_->TakeAnswer(qobject_cast<QNetworkReply*>(sender()));
+}
+
+// The chat room.
+
+void VideoPlayer::ShowChatHint(const QString& text)
+{
+    chatPanel_->ShowHint(text);
+}
+
+void VideoPlayer::onNIMChatLoginSuccess()
+{
+    chatPanel_->OnLoginSuccess();
+}
+
+void VideoPlayer::onNIMChatLoginFaild(nim::NIMResCode code)
+{
+    chatPanel_->OnLoginFailed(code);
+}
+
+void VideoPlayer::onNIMChatRoomMemberInfoInit(QVector<nim_chatroom::ChatRoomMemberInfo> members)
+{
+    chatPanel_->OnMembers(members);
+}
+
+void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMessage> messages)
+{
+    if (closing_) {
+        qCInfo(lcPlayer) << "chat history for a closed lesson is dropped";
+        return;
+    }
+    chatPanel_->OnHistory(std::move(messages));
+}
+
+void VideoPlayer::onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message)
+{
+    if (message.type == nim_chatroom::kMessageText) {
+        chatPanel_->OnTextMessage(message);
+    } else if (message.type == nim_chatroom::kMessageCustom) {
+        if (raisehand::IsTeacherMessage(message.type, message.fromAccount, entry_.imInfo.teacher_account))
+            raiseHand_->OnTeacherMessage(message.attachment);
+        else
+            qCInfo(lcPlayer) << "a custom chat-room message not from the teacher is ignored, sender"
+                             << platform::EscapedForLog(message.fromAccount).c_str();
+    }
+}
+
+void VideoPlayer::ClearMsgList()
+{
+    chatPanel_->ClearRows();
+}
+
+void VideoPlayer::on_sendMsgBtn_clicked()
+{
+    chatPanel_->SendInput();
+}
+
+void VideoPlayer::RecvFullChatMsg(QString message)
+{
+    chatPanel_->SendFromOverlay(message);
+}
+
+void VideoPlayer::onNIMChatRoomSendMsgRes(int rescode)
+{
+    chatPanel_->OnSendAnswer(rescode);
+}
+
+void VideoPlayer::onNIMChatRoomNotification(nim_chatroom::ChatRoomNotification notification)
+{
+    chatPanel_->OnNotification(notification);
+}
+
+void VideoPlayer::onNIMChatDisconnect()
+{
+    chatPanel_->OnDisconnect();
+}
+
+void VideoPlayer::onNIMChatReLoginRes(nim::NIMResCode /*code*/) {}
+
+void VideoPlayer::onNIMChatAccountReLogin()
+{
+    chatPanel_->MarkLeft();
+    EnterChatRoom();
+}
+
+void VideoPlayer::onNIMChatCloseWindow()
+{
+    if (raiseHand_->IsInRoom()) {
+        // The room's exit closes the window once the room has been left.
+        if (raiseHand_->MediaActive() || !roomViews_->IsEmpty())
+            LeaveRoom();
+        return;
+    }
+    close();
+}
+
+void VideoPlayer::onNIMChatAccountCloseMainWindow()
+{
+    chatPanel_->MarkLeft();
+    closeMainWindowRequested_ = true;
+    emit CloseMainWindow();
+}
+
+void VideoPlayer::onNIMChatMultiSpotLogin()
+{
+    livePoll_->Stop();
+    ApiVideoPlay::Instance()->Stop();
+    chatPanel_->ForgetRoom();
+    emit MultiSpotLogin();
+    if (AvRoomStarted()) {
+        // The window closes too once the room has been left.
+        closing_ = true;
+        LeaveRoom();
+    } else {
+        close();
+    }
+}
+
+void VideoPlayer::onNIMChatAccountLogout(nim::NIMResCode /*code*/)
+{
+    chatPanel_->OnLogout();
+}
+
+void VideoPlayer::onNIMChatAccountClose(nim::NIMResCode /*code*/)
+{
+    chatPanel_->MarkLeft();
+    if (kind_ == CourseTypeLiveInteract && raiseHand_->MediaActive())
+        LeaveRoom();
+    else
+        close();
+}
+
+void VideoPlayer::on_showOnlineBtn_clicked()
+{
+    chatPanel_->ToggleOnlineList();
+}
+
+// Raise-hand and the audio/video room.
+
+IVYNCCloud* VideoPlayer::AvCloud() const
+{
+    return ProcessAvCloud();
+}
+
+int VideoPlayer::BroadcastVolume() const
+{
+    return raiseHand_->MediaActive() ? 0 : speakerVolume_;
+}
+
+bool VideoPlayer::AvRoomStarted() const
+{
+    return raiseHand_->Started();
+}
+
+int VideoPlayer::HandState() const
+{
+    return raiseHand_->State();
+}
+
+bool VideoPlayer::IsInAvRoom() const
+{
+    return raiseHand_->IsInRoom();
+}
+
+bool VideoPlayer::RoomMediaActive() const
+{
+    return raiseHand_->MediaActive();
+}
+
+void VideoPlayer::on_tinyclassBtn_clicked()
+{
+    IVYNCCloud* cloud = AvCloud();
+    IVYNCDeviceCollection* cameras = cloud->getCameraDevicesList();
+    IVYNCDeviceCollection* mics = cloud->getMicDevicesList();
+    const bool hasCamera = cameras && cameras->getCount() > 0;
+    const bool hasMic = mics && mics->getCount() > 0;
+    if (cameras)
+        cameras->release();
+    if (mics)
+        mics->release();
+    raiseHand_->Click(hasCamera, hasMic);
+}
+
+void VideoPlayer::CancelHandRequest()
+{
+    raiseHand_->CancelRequest();
+}
+
+void VideoPlayer::ShowTinyclassHint(const QString& text, int rightMargin)
+{
+    tinyclassHint_->SetHintMsg(text);
+    tinyclassHint_->show();
+    tinyclassHint_->move(ui_.videoContentWid->width() - tinyclassHint_->width() - rightMargin,
+                         ui_.videoContentWid->height() - tinyclassHint_->height());
+    tinyclassHint_->raise();
+}
+
+void VideoPlayer::LeaveRoom()
+{
+    raiseHand_->Leave();
+}
+
+void VideoPlayer::on_audioBtn_clicked()
+{
+    OpenMicVolumePopup();
+}
+
+void VideoPlayer::on_audioBtn2_clicked()
+{
+    OpenMicVolumePopup();
+}
+
+void VideoPlayer::OpenMicVolumePopup()
+{
+    delete audioControl_;
+    audioControl_ = new AudioControl(this);
+    audioControl_->SetValue(micVolume_);
+    connect(audioControl_, &AudioControl::ValueChange, this, [this](int value) {
+        micVolume_ = value;
+        ui_.audioProgressBar->setValue(value);
+        videoControl_->SetAudioLevel(value);
+        raiseHand_->SetMicVolume(value);
+        AvCloud()->setCurrentMicDeviceVolume(value);
+    }, Qt::DirectConnection);
+    videoControl_->SetAutoHide(false);
+    QPointer<VideoControl> control = videoControl_;
+    connect(audioControl_, &AudioControl::HideSignal, this, [control] {
+        if (control)
+            control->SetAutoHide(true);
+    });
+    audioControl_->show();
+    audioControl_->move(QCursor::pos());
+    if (audioHint_) {
+        audioHint_->show();
+        PlaceAudioHint();
+    }
+}
+
+void VideoPlayer::PlaceAudioHint()
+{
+    if (!audioHint_)
+        return;
+    const int bar = videoControl_->isVisible() ? videoControl_->height() : ui_.videoBottomWid->height();
+    audioHint_->move(ui_.videoWid->width() / 2 - audioHint_->width() / 2,
+                     ui_.videoWid->height() - 10 - audioHint_->height() - bar);
+}

@@ -1,0 +1,160 @@
+// The player's three sizes in a real window: what shows in normal size, full
+// window and full screen, the floating bars along the edges and the chat overlay
+// above the lower bar only in full screen.
+#include "CustomWheelListWidget.h"
+#include "FullScreenController.h"
+#include "RecordingOwner.h"
+#include "TransparentChatWid.h"
+#include "VideoControl.h"
+#include "VideoSubTop.h"
+#include "VideoWidget.h"
+
+#include <QVBoxLayout>
+#include <QtTest>
+
+
+
+namespace {
+
+struct Scene {
+    RecordingOwner owner;
+    QWidget window;
+    QWidget* chat = new QWidget(&window);
+    QWidget* videoTop = new QWidget(&window);
+    QWidget* videoContent = new QWidget(&window);
+    QWidget* videoBottom = new QWidget(&window);
+    QWidget* minClose = new QWidget(videoTop);
+    VideoWidget* video = new VideoWidget(videoContent);
+    CustomWheelListWidget* chatList = new CustomWheelListWidget(chat);
+    VideoControl* bar = new VideoControl(&owner, &window);
+    VideoSubTop* top = new VideoSubTop(&owner, &window);
+    TransparentChatWid* overlay = new TransparentChatWid(videoContent);
+    std::unique_ptr<FullScreenController> screen;
+
+    Scene()
+    {
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(videoTop);
+        column->addWidget(videoContent, 1);
+        column->addWidget(videoBottom);
+        column->addWidget(chat);
+        videoTop->setMinimumHeight(30);
+        videoBottom->setMinimumHeight(40);
+        FullScreenController::Parts parts;
+        parts.window = &window;
+        parts.chat = chat;
+        parts.videoTop = videoTop;
+        parts.videoBottom = videoBottom;
+        parts.videoMinClose = minClose;
+        parts.videoContent = videoContent;
+        parts.chatList = chatList;
+        parts.video = video;
+        parts.bar = bar;
+        parts.top = top;
+        parts.overlay = overlay;
+        screen = std::make_unique<FullScreenController>(parts);
+        bar->hide();
+        top->hide();
+        overlay->hide();
+        window.resize(800, 600);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+}  // namespace
+
+class TestFullScreenController : public QObject {
+    Q_OBJECT
+private slots:
+    void eachSizeShowsItsParts_data();
+    void eachSizeShowsItsParts();
+    void overlayShowsOnlyInFullScreen();
+};
+
+void TestFullScreenController::eachSizeShowsItsParts_data()
+{
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<mv::info::FullType>("type");
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<bool>("chatShown");
+    QTest::addColumn<bool>("windowBars");
+    QTest::addColumn<bool>("minCloseShown");
+    QTest::addColumn<bool>("floatingBars");
+    QTest::addColumn<Qt::WindowState>("state");
+
+    using T = mv::info::FullType;
+    QTest::newRow("full window") << true << T::FullWindow << true << false << true << true << false
+                                 << Qt::WindowMaximized;
+    QTest::newRow("full screen") << true << T::FullScreen << true << false << false << false << false
+                                 << Qt::WindowFullScreen;
+    QTest::newRow("back to normal, live") << false << T::FullScreen << true << true << true << false << false
+                                          << Qt::WindowNoState;
+    QTest::newRow("back to normal, recorded") << false << T::FullScreen << false << false << true << true << false
+                                              << Qt::WindowNoState;
+}
+
+void TestFullScreenController::eachSizeShowsItsParts()
+{
+    QFETCH(bool, full);
+    QFETCH(mv::info::FullType, type);
+    QFETCH(bool, live);
+    QFETCH(bool, chatShown);
+    QFETCH(bool, windowBars);
+    QFETCH(bool, minCloseShown);
+    QFETCH(Qt::WindowState, state);
+
+    Scene scene;
+    // Back to normal comes from full screen.
+    if (!full)
+        scene.screen->Apply(true, mv::info::FullType::FullScreen, live);
+    scene.screen->Apply(full, type, live);
+    QCOMPARE(scene.screen->IsFull(), full);
+    QCOMPARE(scene.screen->Type(), type);
+    QTRY_COMPARE(scene.window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen),
+                 Qt::WindowStates(state));
+    QCOMPARE(scene.chat->isVisible(), chatShown);
+    QCOMPARE(scene.videoTop->isVisible(), windowBars);
+    QCOMPARE(scene.videoBottom->isVisible(), windowBars);
+    QCOMPARE(scene.minClose->isVisible(), minCloseShown && windowBars);
+    if (!full) {
+        QVERIFY(!scene.bar->isVisible());
+        QVERIFY(!scene.top->isVisible());
+        QVERIFY(!scene.overlay->isVisible());
+    } else if (type == mv::info::FullType::FullWindow) {
+        QVERIFY(!scene.bar->isVisible());
+        QVERIFY(!scene.top->isVisible());
+    }
+}
+
+void TestFullScreenController::overlayShowsOnlyInFullScreen()
+{
+    Scene scene;
+    scene.screen->ShowOverlay(true);
+    QVERIFY(!scene.overlay->isVisible());
+
+    scene.screen->Apply(true, mv::info::FullType::FullScreen, true);
+    QTRY_VERIFY(scene.window.isFullScreen());
+    scene.screen->PlaceBars();
+    // The floating bars lie along the lower and upper edges.
+    QVERIFY(scene.bar->isVisible());
+    QVERIFY(scene.top->isVisible());
+    QCOMPARE(scene.bar->geometry().bottom(), scene.window.height() - 1);
+    QCOMPARE(scene.bar->width(), scene.window.width());
+    QCOMPARE(scene.top->y(), 0);
+
+    scene.screen->ShowOverlay(true);
+    QVERIFY(scene.overlay->isVisible());
+    QVERIFY(scene.overlay->geometry().bottom() < scene.bar->mapToGlobal(QPoint(0, 0)).y());
+    scene.screen->ShowOverlay(false);
+    QVERIFY(!scene.overlay->isVisible());
+
+    scene.screen->ShowOverlay(true);
+    scene.screen->Apply(false, mv::info::FullType::FullScreen, true);
+    QVERIFY(!scene.overlay->isVisible());
+    scene.screen->ShowOverlay(true);  // a call still on its way
+    QVERIFY(!scene.overlay->isVisible());
+}
+
+QTEST_MAIN(TestFullScreenController)
+#include "tst_fullscreencontroller.moc"
