@@ -2,6 +2,7 @@
 
 #include "BoundedChatList.h"
 #include "ClassIdFromRoomId.h"
+#include "ClassroomSession.h"
 #include "ClassroomVideoStrip.h"
 #include "ColorPaletteWid.h"
 #include "ExternalWindow.h"
@@ -51,15 +52,6 @@
 
 namespace {
 
-constexpr int kJoinTimeoutMs = 120000;
-// A failed sign-in is tried again after this pause, through the event loop.
-constexpr int kLoginRetryMs = 1000;
-// The quit and sign-out results normally end the close road; without an answer
-// from the service the window closes after this.
-constexpr int kCloseFallbackMs = 8000;
-constexpr int kDestroyedLeaveMs = 1500;
-constexpr int kTeacherAbsent1 = 10010;
-constexpr int kTeacherAbsent2 = 10015;
 constexpr int kMaskNone = 0;
 constexpr int kMaskLoading = 5;
 
@@ -128,14 +120,6 @@ QString FromUtf8(const char* text)
     return text != nullptr ? QString::fromUtf8(text) : QString();
 }
 
-// A result callback that only logs: "<what>: module code desc: desc".
-KROCallback LogResult(const char* what)
-{
-    return [what](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << what << ": " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-    };
-}
-
 std::string Escaped(const char* text)
 {
     return platform::EscapedForLog(std::string(text != nullptr ? text : ""));
@@ -156,7 +140,7 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     vyncRelay_ = new VyncListener(this, nullptr);
 
     mask_ = new MaskBackWid(this);
-    joinTimer_ = new QTimer(this);
+    session_ = new ClassroomSession(GetKROManager(), this);
 
     entry_ = entry;
     const QvinInfo& qvin = entry.qvinInfo;
@@ -198,7 +182,11 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     homeWorkList_->hide();
     ui_.stackedWidget->setMouseTracking(true);
 
-    connect(joinTimer_.data(), &QTimer::timeout, this, &KroWindow::OnJoinTimeout);
+    connect(session_, &ClassroomSession::Joined, this, &KroWindow::OnJoined);
+    connect(session_, &ClassroomSession::TeacherNotIn, this, &KroWindow::OnTeacherNotIn);
+    connect(session_, &ClassroomSession::LeaveRequested, this, &KroWindow::Leave);
+    connect(session_, &ClassroomSession::JoinTimedOut, this, &KroWindow::OnJoinTimeout);
+    connect(session_, &ClassroomSession::CloseNow, this, &KroWindow::close);
 
     InitToolButtons();
     ApplyDrawEnable(false);
@@ -275,7 +263,6 @@ void KroWindow::EnterClassroom()
     // The overlay is a window of its own that the window manager may have closed;
     // the time-out runs with the join all the same.
     ShowMask(kMaskLoading, true);
-    joinTimer_->start(kJoinTimeoutMs);
     KROManager* manager = GetKROManager();
     manager->AddIMStatusListener(imStatusRelay_);
     manager->AddMessageListener(messageRelay_);
@@ -283,34 +270,7 @@ void KroWindow::EnterClassroom()
     Cloud()->addCallback(vyncRelay_);
     ShowMicLook(0);
     ui_.pBarSliderPlus->setEnabled(false);
-    StartLogin();
-}
-
-void KroWindow::StartLogin()
-{
-    road_ = Road::SigningIn;
-    QPointer<KroWindow> self(this);
-    const std::shared_ptr<bool> cancelled = signInCancelled_;
-    GetKROManager()->Login(Utf8(userId_), userSig_, [self, cancelled](KROModule, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Login res code: " << code << " desc: " << platform::EscapedForLog(desc);
-        if (*cancelled) {
-            // The window closed while signing in: a sign-in that succeeded late is
-            // undone at once.
-            if (code == 0)
-                GetKROManager()->Logout(LogResult("Logout"));
-            return;
-        }
-        if (!self || self->road_ != Road::SigningIn)
-            return;
-        if (code != 0) {
-            QTimer::singleShot(kLoginRetryMs, self.data(), [self] {
-                if (self && self->road_ == Road::SigningIn)
-                    self->StartLogin();
-            });
-            return;
-        }
-        self->JoinWithOption();
-    });
+    session_->Start(Utf8(userId_), userSig_, JoinOption());
 }
 
 KROClassroomOption KroWindow::JoinOption() const
@@ -327,53 +287,36 @@ KROClassroomOption KroWindow::JoinOption() const
     return option;
 }
 
-void KroWindow::JoinWithOption()
-{
-    road_ = Road::Joining;
-    QPointer<KroWindow> self(this);
-    GetKROManager()->JoinClassroom(JoinOption(), [self](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Join: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-        if (self)
-            self->CallbackJoin(code, desc.c_str());
-    });
-}
-
 void KroWindow::CallbackJoin(int code, const char* desc)
 {
     (void)desc;
-    if (road_ != Road::Joining)
+    session_->JoinResult(code);
+}
+
+void KroWindow::OnJoined()
+{
+    ShowMask(kMaskNone, false);
+    AddVideoTile(userId_, QString(), photo_, false, true, false);
+    EmbedBoard();
+    SendControl(teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)));
+    displayNames_.insert(teacherId_, QStringLiteral("老师"));
+    ApplyJoinedAudioVideo();
+    ui_.pBarSliderPlus->setEnabled(true);
+}
+
+void KroWindow::OnTeacherNotIn()
+{
+    ShowMask(kMaskNone, true);
+    // The form's own texts: the teacher is not in the classroom yet.
+    QPointer<KroWindow> self(this);
+    QPointer<TipDlg> dialog = new TipDlg(this);
+    const int result = dialog->exec();
+    delete dialog.data();
+    if (!self || session_->CurrentRoad() != ClassroomSession::Road::JoinFailed)
         return;
-    if (code == 0) {
-        ShowMask(kMaskNone, false);
-        joinTimer_->stop();
-        AddVideoTile(userId_, QString(), photo_, false, true, false);
-        road_ = Road::Joined;
-        EmbedBoard();
-        SendControl(teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)));
-        displayNames_.insert(teacherId_, QStringLiteral("老师"));
-        ApplyJoinedAudioVideo();
-        ui_.pBarSliderPlus->setEnabled(true);
-        return;
-    }
-    // The manager has undone what the failed join started: a close now has
-    // nothing to quit.
-    road_ = Road::JoinFailed;
-    if (code == kTeacherAbsent1 || code == kTeacherAbsent2) {
-        ShowMask(kMaskNone, true);
-        joinTimer_->stop();
-        // The form's own texts: the teacher is not in the classroom yet.
-        QPointer<KroWindow> self(this);
-        QPointer<TipDlg> dialog = new TipDlg(this);
-        const int result = dialog->exec();
-        delete dialog.data();
-        if (!self || road_ != Road::JoinFailed)
-            return;
-        if (result == 1) {
-            ShowMask(kMaskLoading, true);
-            JoinWithOption();
-            return;
-        }
-        Leave();
+    if (result == 1) {
+        ShowMask(kMaskLoading, true);
+        session_->Rejoin();
         return;
     }
     Leave();
@@ -458,66 +401,12 @@ void KroWindow::RemoveListeners()
 void KroWindow::closeEvent(QCloseEvent* event)
 {
     RemoveListeners();
-    switch (road_) {
-    case Road::Joining:
-    case Road::Joined:
-        StartQuitRoad();
+    if (!session_->CloseRequested()) {
         event->ignore();
         return;
-    case Road::Quitting:
-        event->ignore();
-        return;
-    case Road::SigningIn:
-        // Not in the class yet: signing out is all there is to undo, now and once
-        // more should the pending sign-in still succeed.
-        *signInCancelled_ = true;
-        GetKROManager()->Logout(LogResult("Logout"));
-        break;
-    case Road::JoinFailed:
-        // Signed in but in no class: the window goes at once, the sign-out
-        // finishing on its own.
-        GetKROManager()->Logout(LogResult("Logout"));
-        break;
-    case Road::Created:
-    case Road::Closing:
-        break;
     }
-    road_ = Road::Closing;
     FinishClose();
     event->accept();
-}
-
-void KroWindow::StartQuitRoad()
-{
-    road_ = Road::Quitting;
-    QPointer<KroWindow> self(this);
-    // close() from inside a result runs from the event loop, never inside the
-    // manager's call.
-    auto closeLater = [self] {
-        if (!self)
-            return;
-        QTimer::singleShot(0, self.data(), [self] {
-            if (self && self->road_ == Road::Quitting) {
-                self->road_ = Road::Closing;
-                self->close();
-            }
-        });
-    };
-    closeFallback_ = new QTimer(this);
-    closeFallback_->setSingleShot(true);
-    connect(closeFallback_.data(), &QTimer::timeout, this, [this] {
-        LOG(WARNING) << "No answer to the quit or the sign-out; closing the classroom window";
-        road_ = Road::Closing;
-        close();
-    });
-    closeFallback_->start(kCloseFallbackMs);
-    GetKROManager()->QuitClassroom(false, [self, closeLater](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Quit: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-        GetKROManager()->Logout([closeLater](KROModule module, int32_t code, const std::string& desc) {
-            LOG(INFO) << "Logout: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-            closeLater();
-        });
-    });
 }
 
 void KroWindow::FinishClose()
@@ -529,8 +418,6 @@ void KroWindow::FinishClose()
         native_child_window::Reparent(board->GetBoardRenderView(), 0);
         native_child_window::Sync();
     }
-    delete joinTimer_.data();
-    delete closeFallback_.data();
     delete mask_.data();
     delete reminder_.data();
     delete palette_.data();
@@ -559,7 +446,7 @@ void KroWindow::onKROForceOffline()
 
 void KroWindow::onKROClassroomDestroy()
 {
-    QTimer::singleShot(kDestroyedLeaveMs, this, &KroWindow::Leave);
+    session_->ClassroomDestroyed();
 }
 
 void KroWindow::onUserExit(const char* userId, int reason)

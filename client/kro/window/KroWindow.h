@@ -52,6 +52,7 @@
 #include <vector>
 
 class BoundedChatList;
+class ClassroomSession;
 class ClassroomVideoStrip;
 class ColorPaletteWid;
 class EventListener;
@@ -151,21 +152,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Where the window is on its way in and out of the class.
-    enum class Road { Created, SigningIn, Joining, JoinFailed, Joined, Quitting, Closing };
-
     // Join road and chrome.
     void ShowMask(int mode, bool visible);
-    void StartLogin();
-    void JoinWithOption();
     KROClassroomOption JoinOption() const;
+    void OnJoined();
+    void OnTeacherNotIn();
     void EmbedBoard();
     void ApplyJoinedAudioVideo();
     void OnJoinTimeout();
     void Leave();
     // Takes the window's relays out of the manager and the audio/video object, once.
     void RemoveListeners();
-    void StartQuitRoad();
     void FinishClose();
     void StopViews();
     // Runs a modal reminder; nullopt when the window went away meanwhile.
@@ -221,15 +218,13 @@ private:
     QPointer<HomeWorkListWid> homeWorkList_;
     ClassroomVideoStrip* strip_ = nullptr;  // the tiles and pop-out windows
     BoundedChatList* chatRows_ = nullptr;   // the group chat's bubbles
-    QPointer<QTimer> joinTimer_;
-    QPointer<QTimer> closeFallback_;
+    ClassroomSession* session_ = nullptr;  // the join and close roads
     QSet<QString> knownStudents_;
     QMap<QString, QString> displayNames_;
     QButtonGroup toolGroup_;
     KroWindowForm ui_;
     QRect normalGeometry_;
 
-    Road road_ = Road::Created;
     ClassroomPermissions permissions_;
     bool canUndo_ = false;
     bool canRedo_ = false;
@@ -251,7 +246,4 @@ private:
     std::string screenShareOwner_;
     ClassEntryInfo entry_;
     TeacherControlReader reader_;
-    // Set when the window closes while the sign-in is pending; shared with that
-    // sign-in's result, which may come after the window has gone.
-    std::shared_ptr<bool> signInCancelled_ = std::make_shared<bool>(false);
 };
