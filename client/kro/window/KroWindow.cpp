@@ -55,36 +55,6 @@ namespace {
 constexpr int kMaskNone = 0;
 constexpr int kMaskLoading = 5;
 
-struct ToolLooks {
-    const char* active;
-    const char* normal;
-    const char* disabled;
-};
-
-// Group ids 0-4: the board tools with their tool numbers.
-constexpr std::array<SlatrixToolType, 5> kToolNumbers = {SLATRIX_TOOL_TYPE_PEN, SLATRIX_TOOL_TYPE_ERASER,
-                                                         SLATRIX_TOOL_TYPE_ELLIPSE, SLATRIX_TOOL_TYPE_RECTANGLE,
-                                                         SLATRIX_TOOL_TYPE_LINE};
-constexpr std::array<ToolLooks, 5> kToolLooks = {{
-    {"active_pen.png", "pen.png", "mute_pen.png"},
-    {"active_erase.png", "erase.png", "mute_erase.png"},
-    {"active_circular.png", "circular.png", "mute_circular.png"},
-    {"active_rect.png", "rect.png", "mute_rect.png"},
-    {"active_line.png", "line.png", "mute_line.png"},
-}};
-constexpr int kColorId = 5;
-constexpr int kUndoId = 6;
-constexpr int kRedoId = 7;
-
-const char kSliderEnabled[] =
-    "QSlider::groove:vertical{width:3px;border:1px solid #C0C0C0;background:#C0C0C0;border-radius:2px;"
-    "padding-left:-1px;padding-right:-1px;}"
-    "QSlider::handle:vertical{background:#ffffff;height:6px;width:18px;margin:0 -9px;}";
-const char kSliderDisabled[] =
-    "QSlider::groove:vertical{width:3px;border:1px solid #202020;background:#202020;border-radius:2px;"
-    "padding-left:-1px;padding-right:-1px;}"
-    "QSlider::handle:vertical{background:#202020;height:6px;width:18px;margin:0 -9px;}";
-
 QIcon Icon(const QString& name)
 {
     return QIcon(QStringLiteral(":/kro/Resources/kro/") + name);
@@ -188,8 +158,24 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     connect(session_, &ClassroomSession::JoinTimedOut, this, &KroWindow::OnJoinTimeout);
     connect(session_, &ClassroomSession::CloseNow, this, &KroWindow::close);
 
+    tools_ = new BoardTools([] { return GetKROManager()->GetBoardController(); }, permissions_, this);
     InitToolButtons();
-    ApplyDrawEnable(false);
+    connect(tools_, &BoardTools::LookChanged, this, &KroWindow::ShowToolLook);
+    connect(tools_, &BoardTools::ToolChanged, this, [this](int, const QStringList& icons) {
+        for (int id = 0; id < icons.size(); ++id)
+            toolGroup_.button(id)->setIcon(Icon(icons.at(id)));
+    });
+    connect(tools_, &BoardTools::UndoIconChanged, this,
+            [this](const QString& icon) { ui_.undoBtn->setIcon(Icon(icon)); });
+    connect(tools_, &BoardTools::RedoIconChanged, this,
+            [this](const QString& icon) { ui_.redoBtn->setIcon(Icon(icon)); });
+    connect(tools_, &BoardTools::ColorChanged, this, [this](const QString& style) {
+        if (palette_)
+            palette_->hide();
+        ui_.colorBtn->setStyleSheet(style);
+    });
+    connect(tools_, &BoardTools::PaletteRequested, this, &KroWindow::ShowPalette);
+    tools_->SetDrawEnabled(false);
 
     connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
     ui_.chatListWidget->setSpacing(6);
@@ -587,7 +573,7 @@ void KroWindow::onKRORecvGroupCustomMessage(std::string fromUserId, std::string 
         HandleEnabledCamera(message);
         return;
     case Kind::WhiteboardControl:
-        ApplyDrawEnable(message.check);
+        tools_->SetDrawEnabled(message.check);
         return;
     case Kind::CameraControl:
         ApplyCameraControl(message.check);
@@ -704,53 +690,31 @@ void KroWindow::InitToolButtons()
     connect(&toolGroup_, &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
 }
 
-void KroWindow::SetToolIcons(int activeId)
-{
-    for (int id = 0; id < static_cast<int>(kToolLooks.size()); ++id)
-        toolGroup_.button(id)->setIcon(Icon(id == activeId ? kToolLooks[id].active : kToolLooks[id].normal));
-}
-
 void KroWindow::PaintToolBtnClicked(int id)
 {
-    SlatrixController* board = Board();
-    if (!permissions_.DrawEnabled() || board == nullptr)
-        return;
-    if (id >= 0 && id < static_cast<int>(kToolNumbers.size())) {
-        board->SetToolType(kToolNumbers[id]);
-        SetToolIcons(id);
-    } else if (id == kColorId) {
-        if (!palette_)
-            palette_ = new ColorPaletteWid(this, nullptr);
-        // The button's position through the window's own mapping, then to the left
-        // of the tool column.
-        palette_->move(mapToParent(ui_.colorBtn->pos())
-                       + QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5,
-                                palette_->height() - 10));
-        palette_->show();
-    } else if (id == kUndoId) {
-        board->Undo();
-    } else if (id == kRedoId) {
-        board->Redo();
-    }
+    tools_->Click(id);
+}
+
+void KroWindow::ShowPalette()
+{
+    if (!palette_)
+        palette_ = new ColorPaletteWid(this, nullptr);
+    // The button's position through the window's own mapping, then to the left
+    // of the tool column.
+    palette_->move(mapToParent(ui_.colorBtn->pos())
+                   + QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5,
+                            palette_->height() - 10));
+    palette_->show();
 }
 
 void KroWindow::PenWidthSlideChange(int value)
 {
-    if (SlatrixController* board = Board())
-        board->SetBrushThin(static_cast<uint32_t>(value * 30));
+    tools_->SetThickness(value);
 }
 
 void KroWindow::ColorUpdate(int red, int green, int blue)
 {
-    SlatrixController* board = Board();
-    if (board == nullptr)
-        return;
-    board->SetBrushColor(SlatrixColor {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
-                                       static_cast<uint8_t>(blue), 255});
-    if (palette_)
-        palette_->hide();
-    ui_.colorBtn->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, 1)").arg(red).arg(green).arg(blue));
-    brushColor_ = QColor(red, green, blue);
+    tools_->SetColor(red, green, blue);
 }
 
 void KroWindow::on_paintBtn_clicked()
@@ -760,73 +724,30 @@ void KroWindow::on_paintBtn_clicked()
     ui_.paintBtn->setIcon(Icon(show ? "active_paint.png" : "paint.png"));
 }
 
-void KroWindow::ApplyDrawEnable(bool allowed)
+void KroWindow::ShowToolLook(const BoardToolsLook& look)
 {
-    permissions_.SetDrawEnabled(allowed);
-    ApplyToolLook();
-}
-
-void KroWindow::ApplyToolLook()
-{
-    const bool usable = permissions_.ToolsEnabled();
     for (QAbstractButton* button : toolGroup_.buttons())
-        button->setEnabled(usable);
-    ui_.penWidthSlider->setEnabled(usable);
-    SlatrixController* board = Board();
-    if (usable) {
-        if (board != nullptr) {
-            board->SetDrawEnable(true);
-            const SlatrixToolType tool = board->GetToolType();
-            int active = -1;
-            for (int id = 0; id < static_cast<int>(kToolNumbers.size()); ++id) {
-                if (kToolNumbers[id] == tool)
-                    active = id;
-            }
-            SetToolIcons(active);
-        }
-        ui_.undoBtn->setIcon(Icon(canUndo_ ? "active_undo.png" : "undo.png"));
-        ui_.redoBtn->setIcon(Icon(canRedo_ ? "active_redo.png" : "redo.png"));
-        ui_.maxPointLab->setPixmap(Pixmap("max_circular.png"));
-        ui_.minPointLab->setPixmap(Pixmap("min_circular.png"));
-        ui_.penWidthSlider->setStyleSheet(QString::fromLatin1(kSliderEnabled));
-        ui_.colorBtn->setStyleSheet(QStringLiteral("background-color:rgba(%1, %2, %3, 1)")
-                                        .arg(brushColor_.red())
-                                        .arg(brushColor_.green())
-                                        .arg(brushColor_.blue()));
-        return;
-    }
-    if (board != nullptr)
-        board->SetDrawEnable(false);
-    for (int id = 0; id < static_cast<int>(kToolLooks.size()); ++id)
-        toolGroup_.button(id)->setIcon(Icon(kToolLooks[id].disabled));
-    ui_.undoBtn->setIcon(Icon("mute_undo.png"));
-    ui_.redoBtn->setIcon(Icon("mute_redo.png"));
-    ui_.maxPointLab->setPixmap(Pixmap("mute_max_circular.png"));
-    ui_.minPointLab->setPixmap(Pixmap("mute_min_circular.png"));
-    ui_.penWidthSlider->setStyleSheet(QString::fromLatin1(kSliderDisabled));
-    ui_.colorBtn->setStyleSheet(QStringLiteral("background-color:rgba(%1, %2, %3, 0.5);")
-                                    .arg(brushColor_.red())
-                                    .arg(brushColor_.green())
-                                    .arg(brushColor_.blue()));
-}
-
-void KroWindow::ApplyPage()
-{
-    ui_.stackedWidget->setCurrentIndex(permissions_.ScreenShareShown() ? 1 : 0);
-    ApplyToolLook();
+        button->setEnabled(look.usable);
+    ui_.penWidthSlider->setEnabled(look.usable);
+    ui_.stackedWidget->setCurrentIndex(look.page);
+    for (int id = 0; id < look.toolIcons.size(); ++id)
+        toolGroup_.button(id)->setIcon(Icon(look.toolIcons.at(id)));
+    ui_.undoBtn->setIcon(Icon(look.undoIcon));
+    ui_.redoBtn->setIcon(Icon(look.redoIcon));
+    ui_.maxPointLab->setPixmap(Pixmap(look.largeMarkIcon));
+    ui_.minPointLab->setPixmap(Pixmap(look.smallMarkIcon));
+    ui_.penWidthSlider->setStyleSheet(look.sliderStyle);
+    ui_.colorBtn->setStyleSheet(look.colorStyle);
 }
 
 void KroWindow::ShowBoardPage()
 {
-    permissions_.ShowBoard();
-    ApplyPage();
+    tools_->ShowBoard();
 }
 
 void KroWindow::ShowScreenSharePage(const std::string& owner)
 {
-    // The tools look disabled while the teacher's permission stays as it was.
-    permissions_.ShowScreenShare();
-    ApplyPage();
+    tools_->ShowScreenShare();
     screenShareOwner_ = owner;
     Cloud()->startRemoteSubStreamView(owner.c_str(), ClassroomVideoStrip::ViewOf(ui_.screenWid));
 }
@@ -840,8 +761,7 @@ void KroWindow::onScreenCapturePaused(int reason)
 void KroWindow::onScreenCaptureResumed(int reason)
 {
     (void)reason;
-    permissions_.ShowScreenShare();
-    ApplyPage();
+    tools_->ShowScreenShare();
 }
 
 void KroWindow::onScreenCaptureStarted() {}
@@ -864,18 +784,12 @@ void KroWindow::onSLXHistroyDataSyncCompleted()
 
 void KroWindow::onSLXUndoStatusChanged(bool canUndo)
 {
-    canUndo_ = canUndo;
-    SlatrixController* board = Board();
-    if (board != nullptr && board->IsDrawEnable())
-        ui_.undoBtn->setIcon(Icon(canUndo ? "active_undo.png" : "undo.png"));
+    tools_->SetCanUndo(canUndo);
 }
 
 void KroWindow::onSLXRedoStatusChanged(bool canRedo)
 {
-    canRedo_ = canRedo;
-    SlatrixController* board = Board();
-    if (board != nullptr && board->IsDrawEnable())
-        ui_.redoBtn->setIcon(Icon(canRedo ? "active_redo.png" : "redo.png"));
+    tools_->SetCanRedo(canRedo);
 }
 
 void KroWindow::onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status)

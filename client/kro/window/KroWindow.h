@@ -23,6 +23,7 @@
 // The slots are called by name by the manager's relays, the tiles and the colour
 // palette; their names and arguments are fixed.
 
+#include "BoardTools.h"
 #include "ClassroomPermissions.h"
 #include "KroWindowForm.h"
 #include "Records.h"
@@ -184,12 +185,9 @@ private:
 
     // Board tools.
     void InitToolButtons();
-    // The looks follow what permissions_ says, decided there alone.
-    void ApplyDrawEnable(bool allowed);
-    void ApplyToolLook();
-    // The board or the screen-share page, with the tools' look.
-    void ApplyPage();
-    void SetToolIcons(int activeId);
+    // Shows what tools_ says: the tool column and the page in front.
+    void ShowToolLook(const BoardToolsLook& look);
+    void ShowPalette();
     void ShowBoardPage();
     void ShowScreenSharePage(const std::string& owner);
 
@@ -221,20 +219,18 @@ private:
     ClassroomSession* session_ = nullptr;  // the join and close roads
     QSet<QString> knownStudents_;
     QMap<QString, QString> displayNames_;
-    QButtonGroup toolGroup_;
+    QButtonGroup toolGroup_;                // ids as BoardTools::ToolId
+    BoardTools* tools_ = nullptr;           // tool, colour, thickness, drawing permission
     KroWindowForm ui_;
     QRect normalGeometry_;
 
     ClassroomPermissions permissions_;
-    bool canUndo_ = false;
-    bool canRedo_ = false;
     bool maximized_ = false;
     bool fullScreen_ = false;
     bool dragging_ = false;
     bool listenersAdded_ = false;
     int dragX_ = 0;
     int dragY_ = 0;
-    QColor brushColor_ {15, 142, 243};
     QString teacherId_;
     std::optional<int32_t> classId_;
     QString uid_;
