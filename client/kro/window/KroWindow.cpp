@@ -2,6 +2,7 @@
 
 #include "BoundedChatList.h"
 #include "ClassIdFromRoomId.h"
+#include "ClassroomChat.h"
 #include "ClassroomSession.h"
 #include "ClassroomVideoStrip.h"
 #include "ColorPaletteWid.h"
@@ -122,6 +123,7 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     photo_ = FromUtf8(qvin.uphoto);
     uid_ = uid;
     scheduleId_ = scheduleId;
+    chat_ = new ClassroomChat(GetKROManager(), teacherId_, this);
 
     ui_.Setup(this);
     mask_->hide();
@@ -141,14 +143,8 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, this, &KroWindow::RefreshHomeWork);
     connect(homeWorkList_.data(), &HomeWorkListWid::EmitHideSignal, this,
             [this] { ui_.homeWorkBtn->setIcon(Icon("homework.png")); });
-    connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, this, [this] {
-        LOG(INFO) << "upload homework";
-        SendControl(teacher_control_writer::Homework(true, Utf8(teacherId_)));
-    });
-    connect(homeWorkList_.data(), &HomeWorkListWid::DeleteHomeWork, this, [this] {
-        LOG(INFO) << "delete homework";
-        SendControl(teacher_control_writer::Homework(false, Utf8(teacherId_)));
-    });
+    connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, chat_, &ClassroomChat::HomeworkUploaded);
+    connect(homeWorkList_.data(), &HomeWorkListWid::DeleteHomeWork, chat_, &ClassroomChat::HomeworkDeleted);
     homeWorkList_->hide();
     ui_.stackedWidget->setMouseTracking(true);
 
@@ -180,6 +176,9 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
     ui_.chatListWidget->setSpacing(6);
     chatRows_ = new BoundedChatList(ui_.chatListWidget, BoundedChatList::kMaxRows, this);
+    connect(chat_, &ClassroomChat::SendAnswered, this,
+            [this](int code, const QString& desc) { SendMsgRes(code, desc.toUtf8().constData()); });
+    connect(chat_, &ClassroomChat::MessageShown, this, &KroWindow::ShowReceivedLine);
     ui_.chatSendMsgEdit->installEventFilter(this);
     ui_.whiteBoardWid->installEventFilter(this);
 
@@ -285,7 +284,7 @@ void KroWindow::OnJoined()
     AddVideoTile(userId_, QString(), photo_, false, true, false);
     EmbedBoard();
     SendControl(teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)));
-    displayNames_.insert(teacherId_, QStringLiteral("老师"));
+    chat_->TeacherJoined();
     ApplyJoinedAudioVideo();
     ui_.pBarSliderPlus->setEnabled(true);
 }
@@ -613,12 +612,12 @@ void KroWindow::HandleUserList(const TeacherControlMessage& message)
         // The strip has room for so many tiles; a student past it still has a name
         // for the chat, and a tile from a later list once a place is free.
         if (knownStudents_.size() >= ClassroomVideoStrip::kMaxStudentTiles - 1) {
-            displayNames_.insert(id, name);
+            chat_->SetName(id, name);
             ++untiled;
             continue;
         }
         knownStudents_.insert(id);
-        displayNames_.insert(id, name);
+        chat_->SetName(id, name);
         AddVideoTile(id, name, FromUtf8(member.photo), member.videoActive, false, false);
     }
     if (untiled > 0)
@@ -1069,24 +1068,10 @@ void KroWindow::SendChatLine()
 {
     ui_.chatSendMsgEdit->setEnabled(false);
     ui_.sendMsgBtn->setEnabled(false);
-    const QString text = ui_.chatSendMsgEdit->toPlainText();
-    if (text.isEmpty()) {
-        ui_.chatSendMsgEdit->setEnabled(true);
-        ui_.sendMsgBtn->setEnabled(true);
+    if (chat_->Send(ui_.chatSendMsgEdit->toPlainText()))
         return;
-    }
-    QPointer<KroWindow> self(this);
-    GetKROManager()->SendGroupTextMessage(Utf8(text), [self](KROModule, int32_t code, const std::string& desc) {
-        if (!self)
-            return;
-        // The description is copied: the result may be delivered from the event loop.
-        QMetaObject::invokeMethod(
-            self.data(), [self, code, desc] {
-                if (self)
-                    self->SendMsgRes(code, desc.c_str());
-            },
-            Qt::AutoConnection);
-    });
+    ui_.chatSendMsgEdit->setEnabled(true);
+    ui_.sendMsgBtn->setEnabled(true);
 }
 
 void KroWindow::SendMsgRes(int code, const char* desc)
@@ -1109,11 +1094,13 @@ void KroWindow::SendMsgRes(int code, const char* desc)
 
 void KroWindow::onKRORecvGroupTextMessage(std::string fromUserId, std::string text)
 {
-    const auto name = displayNames_.constFind(FromUtf8(fromUserId));
-    if (name == displayNames_.constEnd())
-        return;
+    chat_->Received(FromUtf8(fromUserId), FromUtf8(text));
+}
+
+void KroWindow::ShowReceivedLine(const QString& name, const QString& text)
+{
     auto* bubble = new KroImMessage(this);
-    bubble->SetRecvMessage(name.value(), FromUtf8(text));
+    bubble->SetRecvMessage(name, text);
     AppendBubble(bubble);
 }
 

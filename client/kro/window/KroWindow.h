@@ -53,6 +53,7 @@
 #include <vector>
 
 class BoundedChatList;
+class ClassroomChat;
 class ClassroomSession;
 class ClassroomVideoStrip;
 class ColorPaletteWid;
@@ -203,6 +204,7 @@ private:
 
     // Chat.
     void SendChatLine();
+    void ShowReceivedLine(const QString& name, const QString& text);
     void AppendBubble(QWidget* bubble);
 
     QPointer<ImStatusListener> imStatusRelay_;
@@ -217,8 +219,8 @@ private:
     ClassroomVideoStrip* strip_ = nullptr;  // the tiles and pop-out windows
     BoundedChatList* chatRows_ = nullptr;   // the group chat's bubbles
     ClassroomSession* session_ = nullptr;  // the join and close roads
+    ClassroomChat* chat_ = nullptr;        // group chat, display names, homework notices
     QSet<QString> knownStudents_;
-    QMap<QString, QString> displayNames_;
     QButtonGroup toolGroup_;                // ids as BoardTools::ToolId
     BoardTools* tools_ = nullptr;           // tool, colour, thickness, drawing permission
     KroWindowForm ui_;

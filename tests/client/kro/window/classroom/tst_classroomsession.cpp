@@ -2,6 +2,7 @@
 // manager whose results the test hands back by hand.
 
 #include "ClassroomSession.h"
+#include "RecordingKroManager.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,49 +11,6 @@
 #include <vector>
 
 namespace {
-
-// Records every call of the roads and keeps the results for the test to answer.
-class RecordingManager : public KROManager {
-public:
-    std::vector<KROCallback> logins;
-    std::vector<KROCallback> joins;
-    std::vector<KROCallback> quits;
-    std::vector<KROCallback> logouts;
-    std::vector<KROClassroomOption> joinOptions;
-    std::string userId;
-
-    void Init(int32_t, KROCallback) override {}
-    void Uninit(KROCallback) override {}
-    void Login(const std::string& user, const std::string&, KROCallback callback) override
-    {
-        userId = user;
-        logins.push_back(std::move(callback));
-    }
-    void Logout(KROCallback callback) override { logouts.push_back(std::move(callback)); }
-    void CreateClassroom(int32_t, KROCallback) override {}
-    void DestroyClassroom(int32_t, KROCallback) override {}
-    void JoinClassroom(const KROClassroomOption& option, KROCallback callback) override
-    {
-        joinOptions.push_back(option);
-        joins.push_back(std::move(callback));
-    }
-    void QuitClassroom(bool, KROCallback callback) override { quits.push_back(std::move(callback)); }
-    void SendTextMessage(const std::string&, const std::string&, KROCallback) override {}
-    void SendCustomMessage(const std::string&, const std::string&, KROCallback) override {}
-    void SendMessage(const std::string&, const std::string&, KROCallback) override {}
-    void SendGroupTextMessage(const std::string&, KROCallback) override {}
-    void SendGroupCustomMessage(const std::string&, KROCallback) override {}
-    void SendGroupMessage(const std::string&, KROCallback) override {}
-    SlatrixController* GetBoardController() override { return nullptr; }
-    IVYNCCloud* GetVYNCCloud() override { return nullptr; }
-    void AddMessageListener(KROMessageListener*) override {}
-    void RemoveMessageListener(KROMessageListener*) override {}
-    void AddEventListener(KROEventListener*) override {}
-    void RemoveEventListener(KROEventListener*) override {}
-    void AddIMStatusListener(KROIMStatusListener*) override {}
-    void RemoveIMStatusListener(KROIMStatusListener*) override {}
-    void SendOfflineRecordInfo() override {}
-};
 
 void Answer(const KROCallback& callback, int code)
 {
@@ -100,10 +58,10 @@ private slots:
 
 private:
     // Brings a new session to road; null when the road cannot be reached.
-    ClassroomSession* SessionOn(RecordingManager& manager, Road road, QObject* parent);
+    ClassroomSession* SessionOn(RecordingKroManager& manager, Road road, QObject* parent);
 };
 
-ClassroomSession* TestClassroomSession::SessionOn(RecordingManager& manager, Road road, QObject* parent)
+ClassroomSession* TestClassroomSession::SessionOn(RecordingKroManager& manager, Road road, QObject* parent)
 {
     auto* session = new ClassroomSession(&manager, ShortTiming(), parent);
     if (road == Road::Created)
@@ -135,7 +93,7 @@ ClassroomSession* TestClassroomSession::SessionOn(RecordingManager& manager, Roa
 
 void TestClassroomSession::signInIsRetriedUntilItSucceeds()
 {
-    RecordingManager manager;
+    RecordingKroManager manager;
     ClassroomSession session(&manager, ShortTiming());
     session.Start("student-1", "sig", Option());
     QCOMPARE(manager.userId, std::string("student-1"));
@@ -177,7 +135,7 @@ void TestClassroomSession::joinResults()
     QFETCH(int, teacherNotIn);
     QFETCH(int, leave);
     QFETCH(bool, timeOutStopped);
-    RecordingManager manager;
+    RecordingKroManager manager;
     QObject owner;
     ClassroomSession* session = SessionOn(manager, Road::Joining, &owner);
     QSignalSpy joinedSpy(session, &ClassroomSession::Joined);
@@ -204,7 +162,7 @@ void TestClassroomSession::joinResults()
 
 void TestClassroomSession::joinTimesOutWithoutAnswer()
 {
-    RecordingManager manager;
+    RecordingKroManager manager;
     ClassroomSession session(&manager, ShortTiming());
     QSignalSpy timeOutSpy(&session, &ClassroomSession::JoinTimedOut);
     session.Start("student-1", "sig", Option());
@@ -237,7 +195,7 @@ void TestClassroomSession::closeOnEachRoad()
     QFETCH(bool, closesNow);
     QFETCH(int, newQuits);
     QFETCH(int, newLogouts);
-    RecordingManager manager;
+    RecordingKroManager manager;
     QObject owner;
     ClassroomSession* session = SessionOn(manager, road, &owner);
     QVERIFY(session);
@@ -266,7 +224,7 @@ void TestClassroomSession::signInAnsweredAfterClose()
     QFETCH(int, code);
     QFETCH(bool, sessionGone);
     QFETCH(int, lateLogouts);
-    RecordingManager manager;
+    RecordingKroManager manager;
     auto* session = new ClassroomSession(&manager, ShortTiming());
     session->Start("student-1", "sig", Option());
     QVERIFY(session->CloseRequested());
@@ -295,7 +253,7 @@ void TestClassroomSession::quitRoadEndsOnceFromTheEventLoop()
 {
     QFETCH(bool, quitAnswered);
     QFETCH(bool, logoutAnswered);
-    RecordingManager manager;
+    RecordingKroManager manager;
     QObject owner;
     ClassroomSession* session = SessionOn(manager, Road::Joined, &owner);
     QSignalSpy closeSpy(session, &ClassroomSession::CloseNow);
@@ -328,7 +286,7 @@ void TestClassroomSession::quitRoadEndsOnceFromTheEventLoop()
 
 void TestClassroomSession::destroyedClassLeavesAfterAPause()
 {
-    RecordingManager manager;
+    RecordingKroManager manager;
     QObject owner;
     ClassroomSession* session = SessionOn(manager, Road::Joined, &owner);
     QSignalSpy leaveSpy(session, &ClassroomSession::LeaveRequested);
