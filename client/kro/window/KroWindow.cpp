@@ -182,7 +182,9 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     ui_.chatSendMsgEdit->installEventFilter(this);
     ui_.whiteBoardWid->installEventFilter(this);
 
-    strip_ = new ClassroomVideoStrip(ui_.RenderWid, ui_.teacherlay, ui_.videolay, teacherId_, userId_, this);
+    strip_ = new ClassroomVideoStrip(ui_.RenderWid, ui_.teacherlay, ui_.videolay, teacherId_, userId_);
+    connect(strip_, &ClassroomVideoStrip::RotateRequested, this, &KroWindow::RotateVideo);
+    connect(strip_, &ClassroomVideoStrip::PopOutRequested, this, &KroWindow::DealExternalWindow);
 
     connect(ui_.pBarSliderPlus, &PBarSliderPlus::HandleChange, this, &KroWindow::MicValueChange);
     connect(ui_.volSlider, &QSlider::valueChanged, this, &KroWindow::VoiceValueChange);
@@ -852,8 +854,6 @@ void KroWindow::on_cameraBtn_clicked()
         return;
     case ClassroomPermissions::CameraStep::Stop:
         StopOwnCamera();
-        if (VideoRender* own = strip_->StudentTileOf(userId_))
-            own->SetVideoActive(false);
         ShowCameraLook();
         return;
     }
@@ -861,12 +861,9 @@ void KroWindow::on_cameraBtn_clicked()
 
 void KroWindow::StopOwnCamera()
 {
-    IVYNCCloud* cloud = Cloud();
-    cloud->muteLocalVideo(true);
-    cloud->stopLocalPreview();
+    strip_->StopOwnCamera();
     SendControl(teacher_control_writer::CameraState(false));
     permissions_.CameraStopped();
-    CloseExternalWindowOf(userId_);
 }
 
 void KroWindow::onCameraDidReady()
@@ -880,17 +877,8 @@ void KroWindow::ApplyCameraControl(bool allowed)
 {
     const bool mustStop = permissions_.SetCameraAllowed(allowed);
     ShowCameraLook();
-    if (!mustStop)
-        return;
-    IVYNCCloud* cloud = Cloud();
-    cloud->muteLocalVideo(true);
-    cloud->stopLocalPreview();
-    SendControl(teacher_control_writer::CameraState(false));
-    for (VideoRender* tile : strip_->StudentTiles()) {
-        if (tile->UserId() == userId_)
-            tile->SetVideoActive(false);
-    }
-    CloseExternalWindowOf(userId_);
+    if (mustStop)
+        StopOwnCamera();
 }
 
 void KroWindow::onMicDidReady()

@@ -198,6 +198,7 @@ private:
     void CloseExternalWindowOf(const QString& userId);
     void ApplyCameraControl(bool allowed);
     void ApplyMicControl(bool allowed);
+    // The own camera off, told to the class and counted as off.
     void StopOwnCamera();
     void ShowMicLook(int volume);
     void ShowCameraLook();
