@@ -7,10 +7,8 @@
 #include "ClassroomVideoStrip.h"
 #include "ColorPaletteWid.h"
 #include "ExternalWindow.h"
-#include "GuardedJson.h"
+#include "ClassroomHomework.h"
 #include "HomeWorkListWid.h"
-#include "HomeWorkWid.h"
-#include "HttpGet.h"
 #include "KroImMessage.h"
 #include "LogText.h"
 #include "MaskBackWid.h"
@@ -20,7 +18,6 @@
 #include "TeacherControlWriter.h"
 #include "TipDlg.h"
 #include "VideoRender.h"
-#include "WebServiceRequests.h"
 
 #include "EventListener.h"
 #include "ImStatusListener.h"
@@ -34,9 +31,6 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -139,13 +133,9 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
         slider->setStyle(style);
     }
 
-    homeWorkList_ = new HomeWorkListWid(scheduleId_, uid_, this);
-    connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, this, &KroWindow::RefreshHomeWork);
-    connect(homeWorkList_.data(), &HomeWorkListWid::EmitHideSignal, this,
-            [this] { ui_.homeWorkBtn->setIcon(Icon("homework.png")); });
-    connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, chat_, &ClassroomChat::HomeworkUploaded);
-    connect(homeWorkList_.data(), &HomeWorkListWid::DeleteHomeWork, chat_, &ClassroomChat::HomeworkDeleted);
-    homeWorkList_->hide();
+    homework_ = new ClassroomHomework(scheduleId_, uid_, this, ui_.homeWorkBtn, ui_.mainWid);
+    connect(homework_->List(), &HomeWorkListWid::UploadFinish, chat_, &ClassroomChat::HomeworkUploaded);
+    connect(homework_->List(), &HomeWorkListWid::DeleteHomeWork, chat_, &ClassroomChat::HomeworkDeleted);
     ui_.stackedWidget->setMouseTracking(true);
 
     connect(session_, &ClassroomSession::Joined, this, &KroWindow::OnJoined);
@@ -465,8 +455,7 @@ void KroWindow::resizeEvent(QResizeEvent* event)
 void KroWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        if (homeWorkList_)
-            homeWorkList_->hide();
+        homework_->Hide();
         const QRect board(ui_.stackedWidget->mapTo(this, QPoint(0, 0)), ui_.stackedWidget->size());
         if (!maximized_ && !fullScreen_ && !board.contains(event->pos())) {
             dragging_ = true;
@@ -1120,59 +1109,10 @@ void KroWindow::onKRORecvMessage(std::string jsonMsg)
 
 void KroWindow::on_homeWorkBtn_clicked()
 {
-    if (!homeWorkList_)
-        return;
-    if (homeWorkList_->isVisible()) {
-        homeWorkList_->hide();
-        ui_.homeWorkBtn->setIcon(Icon("homework.png"));
-        return;
-    }
-    if (homeWorkList_->UploadMask() != nullptr) {
-        homeWorkList_->setFixedHeight(height() - 30);
-        homeWorkList_->move(ui_.mainWid->width() - homeWorkList_->width(), 30);
-        homeWorkList_->show();
-        ui_.homeWorkBtn->setIcon(Icon("active_homework.png"));
-        return;
-    }
-    RefreshHomeWork();
-    ui_.homeWorkBtn->setIcon(Icon("active_homework.png"));
+    homework_->Toggle();
 }
 
 void KroWindow::RefreshHomeWork()
 {
-    QPointer<KroWindow> self(this);
-    homeWorkList_->ClearHomeWorkWids();
-    const HttpResult answer = GetMyHomework(uid_, scheduleId_, nullptr);
-    if (!self || !homeWorkList_)
-        return;
-    if (answer.ok) {
-        QJsonDocument document;
-        if (common::ReadJson(answer.body.toByteArray(), document, "Homework list") != common::JsonRead::Ok)
-            return;
-        const QJsonObject object = document.object();
-        if (object.value(QStringLiteral("flag")).toInt() == 1) {
-            std::vector<HomeWorkInfo> records;
-            for (const QJsonValue& value : object.value(QStringLiteral("data")).toArray()) {
-                const QJsonObject item = value.toObject();
-                records.push_back(HomeWorkInfo {Utf8(item.value(QStringLiteral("file_id")).toString()),
-                                                Utf8(item.value(QStringLiteral("file_url")).toString()),
-                                                std::string(), Utf8(item.value(QStringLiteral("uid")).toString()),
-                                                QByteArray()});
-            }
-            const QMap<QString, QVariant> pictures = HttpGetBatch(records, nullptr);
-            if (!self || !homeWorkList_)
-                return;
-            for (HomeWorkInfo& record : records) {
-                record.picture = pictures.value(FromUtf8(record.file_url)).toByteArray();
-                auto* picture = new HomeWorkWid(record, uid_);
-                connect(picture, &HomeWorkWid::EmitDeleteSignal, homeWorkList_.data(),
-                        &HomeWorkListWid::SlotsRecvDelete);
-                homeWorkList_->AddHomeWorkWid(picture);
-            }
-        }
-    }
-    homeWorkList_->setFixedHeight(height() - 30);
-    homeWorkList_->move(ui_.mainWid->width() - homeWorkList_->width(), 30);
-    homeWorkList_->show();
-    homeWorkList_->raise();
+    homework_->Refresh();
 }

@@ -59,7 +59,7 @@ class ClassroomVideoStrip;
 class ColorPaletteWid;
 class EventListener;
 class ExternalWindow;
-class HomeWorkListWid;
+class ClassroomHomework;
 class ImStatusListener;
 class MaskBackWid;
 class MessageListener;
@@ -216,7 +216,7 @@ private:
     QPointer<MaskBackWid> mask_;
     QPointer<TipDlg> reminder_;
     QPointer<ColorPaletteWid> palette_;
-    QPointer<HomeWorkListWid> homeWorkList_;
+    ClassroomHomework* homework_ = nullptr;  // the homework panel
     ClassroomVideoStrip* strip_ = nullptr;  // the tiles and pop-out windows
     BoundedChatList* chatRows_ = nullptr;   // the group chat's bubbles
     ClassroomSession* session_ = nullptr;  // the join and close roads
