@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include "ClassroomHomework.h"
 #include "HomeWorkListWid.h"
 #include "HomeWorkWid.h"
 #include "HttpGet.h"
@@ -115,6 +116,8 @@ private slots:
     void maskFollowsTheListAndRepliesAreFreed();
     void listFilledFromTheServiceAndDeleteRemoves_data();
     void listFilledFromTheServiceAndDeleteRemoves();
+    void panelTogglesAndFillsFromTheService_data();
+    void panelTogglesAndFillsFromTheService();
 
 private:
     // Clicks "点击上传" and answers the file dialog with `path` (empty: cancel).
@@ -423,6 +426,52 @@ void TestHomework::listFilledFromTheServiceAndDeleteRemoves() {
     QVERIFY(list.HomeWorkWids().isEmpty());
     QVERIFY(!second->isVisible());
     QTRY_VERIFY(list.findChildren<HomeWorkWid*>().isEmpty());
+}
+
+void TestHomework::panelTogglesAndFillsFromTheService_data() {
+    QTest::addColumn<int>("listStatus");  // 0: the service answers the list
+    QTest::addColumn<int>("pictures");
+    QTest::newRow("listed") << 0 << 2;
+    QTest::newRow("list refused") << 500 << 0;
+}
+
+// The classroom window's panel: the homework button fetches the list and shows it
+// at the board area's right edge below the title bar; pressed again it hides it.
+void TestHomework::panelTogglesAndFillsFromTheService() {
+    QFETCH(int, listStatus);
+    QFETCH(int, pictures);
+    auto& store = standin_.web().homework();
+    store.add(kLesson, kUid, "image/png", FlatPng(80, 80, Qt::red));
+    store.add(kLesson, kUid, "image/png", FlatPng(90, 60, Qt::green));
+    if (listStatus != 0)
+        standin_.http().failWithStatus(school::paths::kMyHomework, listStatus);
+
+    QWidget window;
+    window.resize(900, 600);
+    auto* area = new QWidget(&window);
+    area->setGeometry(0, 30, 700, 570);
+    auto* button = new QPushButton(&window);
+    ClassroomHomework panel(kLesson, kUid, &window, button, area);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    HomeWorkListWid* list = panel.List();
+    QVERIFY(list);
+    QCOMPARE(list->parentWidget(), &window);
+    QVERIFY(!list->isVisible());
+
+    panel.Toggle();
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->HomeWorkWids().size(), pictures);
+    QCOMPARE(list->height(), window.height() - 30);
+    QCOMPARE(list->geometry().topRight(), QPoint(area->width() - 1, 30));
+
+    panel.Toggle();
+    QVERIFY(!list->isVisible());
+    // Shown again, the list is fetched again rather than added to.
+    panel.Toggle();
+    QCOMPARE(list->HomeWorkWids().size(), pictures);
+    panel.Hide();
+    QVERIFY(!list->isVisible());
 }
 
 QTEST_MAIN(TestHomework)

@@ -2,13 +2,13 @@
 
 #include "BoundedChatList.h"
 #include "ClassIdFromRoomId.h"
+#include "ClassroomChat.h"
+#include "ClassroomSession.h"
 #include "ClassroomVideoStrip.h"
 #include "ColorPaletteWid.h"
 #include "ExternalWindow.h"
-#include "GuardedJson.h"
+#include "ClassroomHomework.h"
 #include "HomeWorkListWid.h"
-#include "HomeWorkWid.h"
-#include "HttpGet.h"
 #include "KroImMessage.h"
 #include "LogText.h"
 #include "MaskBackWid.h"
@@ -18,7 +18,6 @@
 #include "TeacherControlWriter.h"
 #include "TipDlg.h"
 #include "VideoRender.h"
-#include "WebServiceRequests.h"
 
 #include "EventListener.h"
 #include "ImStatusListener.h"
@@ -32,9 +31,6 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -51,47 +47,8 @@
 
 namespace {
 
-constexpr int kJoinTimeoutMs = 120000;
-// A failed sign-in is tried again after this pause, through the event loop.
-constexpr int kLoginRetryMs = 1000;
-// The quit and sign-out results normally end the close road; without an answer
-// from the service the window closes after this.
-constexpr int kCloseFallbackMs = 8000;
-constexpr int kDestroyedLeaveMs = 1500;
-constexpr int kTeacherAbsent1 = 10010;
-constexpr int kTeacherAbsent2 = 10015;
 constexpr int kMaskNone = 0;
 constexpr int kMaskLoading = 5;
-
-struct ToolLooks {
-    const char* active;
-    const char* normal;
-    const char* disabled;
-};
-
-// Group ids 0-4: the board tools with their tool numbers.
-constexpr std::array<SlatrixToolType, 5> kToolNumbers = {SLATRIX_TOOL_TYPE_PEN, SLATRIX_TOOL_TYPE_ERASER,
-                                                         SLATRIX_TOOL_TYPE_ELLIPSE, SLATRIX_TOOL_TYPE_RECTANGLE,
-                                                         SLATRIX_TOOL_TYPE_LINE};
-constexpr std::array<ToolLooks, 5> kToolLooks = {{
-    {"active_pen.png", "pen.png", "mute_pen.png"},
-    {"active_erase.png", "erase.png", "mute_erase.png"},
-    {"active_circular.png", "circular.png", "mute_circular.png"},
-    {"active_rect.png", "rect.png", "mute_rect.png"},
-    {"active_line.png", "line.png", "mute_line.png"},
-}};
-constexpr int kColorId = 5;
-constexpr int kUndoId = 6;
-constexpr int kRedoId = 7;
-
-const char kSliderEnabled[] =
-    "QSlider::groove:vertical{width:3px;border:1px solid #C0C0C0;background:#C0C0C0;border-radius:2px;"
-    "padding-left:-1px;padding-right:-1px;}"
-    "QSlider::handle:vertical{background:#ffffff;height:6px;width:18px;margin:0 -9px;}";
-const char kSliderDisabled[] =
-    "QSlider::groove:vertical{width:3px;border:1px solid #202020;background:#202020;border-radius:2px;"
-    "padding-left:-1px;padding-right:-1px;}"
-    "QSlider::handle:vertical{background:#202020;height:6px;width:18px;margin:0 -9px;}";
 
 QIcon Icon(const QString& name)
 {
@@ -128,14 +85,6 @@ QString FromUtf8(const char* text)
     return text != nullptr ? QString::fromUtf8(text) : QString();
 }
 
-// A result callback that only logs: "<what>: module code desc: desc".
-KROCallback LogResult(const char* what)
-{
-    return [what](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << what << ": " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-    };
-}
-
 std::string Escaped(const char* text)
 {
     return platform::EscapedForLog(std::string(text != nullptr ? text : ""));
@@ -156,7 +105,7 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     vyncRelay_ = new VyncListener(this, nullptr);
 
     mask_ = new MaskBackWid(this);
-    joinTimer_ = new QTimer(this);
+    session_ = new ClassroomSession(GetKROManager(), this);
 
     entry_ = entry;
     const QvinInfo& qvin = entry.qvinInfo;
@@ -168,6 +117,7 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     photo_ = FromUtf8(qvin.uphoto);
     uid_ = uid;
     scheduleId_ = scheduleId;
+    chat_ = new ClassroomChat(GetKROManager(), teacherId_, this);
 
     ui_.Setup(this);
     mask_->hide();
@@ -183,33 +133,48 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
         slider->setStyle(style);
     }
 
-    homeWorkList_ = new HomeWorkListWid(scheduleId_, uid_, this);
-    connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, this, &KroWindow::RefreshHomeWork);
-    connect(homeWorkList_.data(), &HomeWorkListWid::EmitHideSignal, this,
-            [this] { ui_.homeWorkBtn->setIcon(Icon("homework.png")); });
-    connect(homeWorkList_.data(), &HomeWorkListWid::UploadFinish, this, [this] {
-        LOG(INFO) << "upload homework";
-        SendControl(teacher_control_writer::Homework(true, Utf8(teacherId_)));
-    });
-    connect(homeWorkList_.data(), &HomeWorkListWid::DeleteHomeWork, this, [this] {
-        LOG(INFO) << "delete homework";
-        SendControl(teacher_control_writer::Homework(false, Utf8(teacherId_)));
-    });
-    homeWorkList_->hide();
+    homework_ = new ClassroomHomework(scheduleId_, uid_, this, ui_.homeWorkBtn, ui_.mainWid);
+    connect(homework_->List(), &HomeWorkListWid::UploadFinish, chat_, &ClassroomChat::HomeworkUploaded);
+    connect(homework_->List(), &HomeWorkListWid::DeleteHomeWork, chat_, &ClassroomChat::HomeworkDeleted);
     ui_.stackedWidget->setMouseTracking(true);
 
-    connect(joinTimer_.data(), &QTimer::timeout, this, &KroWindow::OnJoinTimeout);
+    connect(session_, &ClassroomSession::Joined, this, &KroWindow::OnJoined);
+    connect(session_, &ClassroomSession::TeacherNotIn, this, &KroWindow::OnTeacherNotIn);
+    connect(session_, &ClassroomSession::LeaveRequested, this, &KroWindow::Leave);
+    connect(session_, &ClassroomSession::JoinTimedOut, this, &KroWindow::OnJoinTimeout);
+    connect(session_, &ClassroomSession::CloseNow, this, &KroWindow::close);
 
+    tools_ = new BoardTools([] { return GetKROManager()->GetBoardController(); }, permissions_, this);
     InitToolButtons();
-    ApplyDrawEnable(false);
+    connect(tools_, &BoardTools::LookChanged, this, &KroWindow::ShowToolLook);
+    connect(tools_, &BoardTools::ToolChanged, this, [this](int, const QStringList& icons) {
+        for (int id = 0; id < icons.size(); ++id)
+            toolGroup_.button(id)->setIcon(Icon(icons.at(id)));
+    });
+    connect(tools_, &BoardTools::UndoIconChanged, this,
+            [this](const QString& icon) { ui_.undoBtn->setIcon(Icon(icon)); });
+    connect(tools_, &BoardTools::RedoIconChanged, this,
+            [this](const QString& icon) { ui_.redoBtn->setIcon(Icon(icon)); });
+    connect(tools_, &BoardTools::ColorChanged, this, [this](const QString& style) {
+        if (palette_)
+            palette_->hide();
+        ui_.colorBtn->setStyleSheet(style);
+    });
+    connect(tools_, &BoardTools::PaletteRequested, this, &KroWindow::ShowPalette);
+    tools_->SetDrawEnabled(false);
 
     connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
     ui_.chatListWidget->setSpacing(6);
     chatRows_ = new BoundedChatList(ui_.chatListWidget, BoundedChatList::kMaxRows, this);
+    connect(chat_, &ClassroomChat::SendAnswered, this,
+            [this](int code, const QString& desc) { SendMsgRes(code, desc.toUtf8().constData()); });
+    connect(chat_, &ClassroomChat::MessageShown, this, &KroWindow::ShowReceivedLine);
     ui_.chatSendMsgEdit->installEventFilter(this);
     ui_.whiteBoardWid->installEventFilter(this);
 
-    strip_ = new ClassroomVideoStrip(ui_.RenderWid, ui_.teacherlay, ui_.videolay, teacherId_, userId_, this);
+    strip_ = new ClassroomVideoStrip(ui_.RenderWid, ui_.teacherlay, ui_.videolay, teacherId_, userId_);
+    connect(strip_, &ClassroomVideoStrip::RotateRequested, this, &KroWindow::RotateVideo);
+    connect(strip_, &ClassroomVideoStrip::PopOutRequested, this, &KroWindow::DealExternalWindow);
 
     connect(ui_.pBarSliderPlus, &PBarSliderPlus::HandleChange, this, &KroWindow::MicValueChange);
     connect(ui_.volSlider, &QSlider::valueChanged, this, &KroWindow::VoiceValueChange);
@@ -275,7 +240,6 @@ void KroWindow::EnterClassroom()
     // The overlay is a window of its own that the window manager may have closed;
     // the time-out runs with the join all the same.
     ShowMask(kMaskLoading, true);
-    joinTimer_->start(kJoinTimeoutMs);
     KROManager* manager = GetKROManager();
     manager->AddIMStatusListener(imStatusRelay_);
     manager->AddMessageListener(messageRelay_);
@@ -283,34 +247,7 @@ void KroWindow::EnterClassroom()
     Cloud()->addCallback(vyncRelay_);
     ShowMicLook(0);
     ui_.pBarSliderPlus->setEnabled(false);
-    StartLogin();
-}
-
-void KroWindow::StartLogin()
-{
-    road_ = Road::SigningIn;
-    QPointer<KroWindow> self(this);
-    const std::shared_ptr<bool> cancelled = signInCancelled_;
-    GetKROManager()->Login(Utf8(userId_), userSig_, [self, cancelled](KROModule, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Login res code: " << code << " desc: " << platform::EscapedForLog(desc);
-        if (*cancelled) {
-            // The window closed while signing in: a sign-in that succeeded late is
-            // undone at once.
-            if (code == 0)
-                GetKROManager()->Logout(LogResult("Logout"));
-            return;
-        }
-        if (!self || self->road_ != Road::SigningIn)
-            return;
-        if (code != 0) {
-            QTimer::singleShot(kLoginRetryMs, self.data(), [self] {
-                if (self && self->road_ == Road::SigningIn)
-                    self->StartLogin();
-            });
-            return;
-        }
-        self->JoinWithOption();
-    });
+    session_->Start(Utf8(userId_), userSig_, JoinOption());
 }
 
 KROClassroomOption KroWindow::JoinOption() const
@@ -327,53 +264,36 @@ KROClassroomOption KroWindow::JoinOption() const
     return option;
 }
 
-void KroWindow::JoinWithOption()
-{
-    road_ = Road::Joining;
-    QPointer<KroWindow> self(this);
-    GetKROManager()->JoinClassroom(JoinOption(), [self](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Join: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-        if (self)
-            self->CallbackJoin(code, desc.c_str());
-    });
-}
-
 void KroWindow::CallbackJoin(int code, const char* desc)
 {
     (void)desc;
-    if (road_ != Road::Joining)
+    session_->JoinResult(code);
+}
+
+void KroWindow::OnJoined()
+{
+    ShowMask(kMaskNone, false);
+    AddVideoTile(userId_, QString(), photo_, false, true, false);
+    EmbedBoard();
+    SendControl(teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)));
+    chat_->TeacherJoined();
+    ApplyJoinedAudioVideo();
+    ui_.pBarSliderPlus->setEnabled(true);
+}
+
+void KroWindow::OnTeacherNotIn()
+{
+    ShowMask(kMaskNone, true);
+    // The form's own texts: the teacher is not in the classroom yet.
+    QPointer<KroWindow> self(this);
+    QPointer<TipDlg> dialog = new TipDlg(this);
+    const int result = dialog->exec();
+    delete dialog.data();
+    if (!self || session_->CurrentRoad() != ClassroomSession::Road::JoinFailed)
         return;
-    if (code == 0) {
-        ShowMask(kMaskNone, false);
-        joinTimer_->stop();
-        AddVideoTile(userId_, QString(), photo_, false, true, false);
-        road_ = Road::Joined;
-        EmbedBoard();
-        SendControl(teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)));
-        displayNames_.insert(teacherId_, QStringLiteral("老师"));
-        ApplyJoinedAudioVideo();
-        ui_.pBarSliderPlus->setEnabled(true);
-        return;
-    }
-    // The manager has undone what the failed join started: a close now has
-    // nothing to quit.
-    road_ = Road::JoinFailed;
-    if (code == kTeacherAbsent1 || code == kTeacherAbsent2) {
-        ShowMask(kMaskNone, true);
-        joinTimer_->stop();
-        // The form's own texts: the teacher is not in the classroom yet.
-        QPointer<KroWindow> self(this);
-        QPointer<TipDlg> dialog = new TipDlg(this);
-        const int result = dialog->exec();
-        delete dialog.data();
-        if (!self || road_ != Road::JoinFailed)
-            return;
-        if (result == 1) {
-            ShowMask(kMaskLoading, true);
-            JoinWithOption();
-            return;
-        }
-        Leave();
+    if (result == 1) {
+        ShowMask(kMaskLoading, true);
+        session_->Rejoin();
         return;
     }
     Leave();
@@ -458,66 +378,12 @@ void KroWindow::RemoveListeners()
 void KroWindow::closeEvent(QCloseEvent* event)
 {
     RemoveListeners();
-    switch (road_) {
-    case Road::Joining:
-    case Road::Joined:
-        StartQuitRoad();
+    if (!session_->CloseRequested()) {
         event->ignore();
         return;
-    case Road::Quitting:
-        event->ignore();
-        return;
-    case Road::SigningIn:
-        // Not in the class yet: signing out is all there is to undo, now and once
-        // more should the pending sign-in still succeed.
-        *signInCancelled_ = true;
-        GetKROManager()->Logout(LogResult("Logout"));
-        break;
-    case Road::JoinFailed:
-        // Signed in but in no class: the window goes at once, the sign-out
-        // finishing on its own.
-        GetKROManager()->Logout(LogResult("Logout"));
-        break;
-    case Road::Created:
-    case Road::Closing:
-        break;
     }
-    road_ = Road::Closing;
     FinishClose();
     event->accept();
-}
-
-void KroWindow::StartQuitRoad()
-{
-    road_ = Road::Quitting;
-    QPointer<KroWindow> self(this);
-    // close() from inside a result runs from the event loop, never inside the
-    // manager's call.
-    auto closeLater = [self] {
-        if (!self)
-            return;
-        QTimer::singleShot(0, self.data(), [self] {
-            if (self && self->road_ == Road::Quitting) {
-                self->road_ = Road::Closing;
-                self->close();
-            }
-        });
-    };
-    closeFallback_ = new QTimer(this);
-    closeFallback_->setSingleShot(true);
-    connect(closeFallback_.data(), &QTimer::timeout, this, [this] {
-        LOG(WARNING) << "No answer to the quit or the sign-out; closing the classroom window";
-        road_ = Road::Closing;
-        close();
-    });
-    closeFallback_->start(kCloseFallbackMs);
-    GetKROManager()->QuitClassroom(false, [self, closeLater](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Quit: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-        GetKROManager()->Logout([closeLater](KROModule module, int32_t code, const std::string& desc) {
-            LOG(INFO) << "Logout: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
-            closeLater();
-        });
-    });
 }
 
 void KroWindow::FinishClose()
@@ -529,8 +395,6 @@ void KroWindow::FinishClose()
         native_child_window::Reparent(board->GetBoardRenderView(), 0);
         native_child_window::Sync();
     }
-    delete joinTimer_.data();
-    delete closeFallback_.data();
     delete mask_.data();
     delete reminder_.data();
     delete palette_.data();
@@ -559,7 +423,7 @@ void KroWindow::onKROForceOffline()
 
 void KroWindow::onKROClassroomDestroy()
 {
-    QTimer::singleShot(kDestroyedLeaveMs, this, &KroWindow::Leave);
+    session_->ClassroomDestroyed();
 }
 
 void KroWindow::onUserExit(const char* userId, int reason)
@@ -591,8 +455,7 @@ void KroWindow::resizeEvent(QResizeEvent* event)
 void KroWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
-        if (homeWorkList_)
-            homeWorkList_->hide();
+        homework_->Hide();
         const QRect board(ui_.stackedWidget->mapTo(this, QPoint(0, 0)), ui_.stackedWidget->size());
         if (!maximized_ && !fullScreen_ && !board.contains(event->pos())) {
             dragging_ = true;
@@ -700,7 +563,7 @@ void KroWindow::onKRORecvGroupCustomMessage(std::string fromUserId, std::string 
         HandleEnabledCamera(message);
         return;
     case Kind::WhiteboardControl:
-        ApplyDrawEnable(message.check);
+        tools_->SetDrawEnabled(message.check);
         return;
     case Kind::CameraControl:
         ApplyCameraControl(message.check);
@@ -740,12 +603,12 @@ void KroWindow::HandleUserList(const TeacherControlMessage& message)
         // The strip has room for so many tiles; a student past it still has a name
         // for the chat, and a tile from a later list once a place is free.
         if (knownStudents_.size() >= ClassroomVideoStrip::kMaxStudentTiles - 1) {
-            displayNames_.insert(id, name);
+            chat_->SetName(id, name);
             ++untiled;
             continue;
         }
         knownStudents_.insert(id);
-        displayNames_.insert(id, name);
+        chat_->SetName(id, name);
         AddVideoTile(id, name, FromUtf8(member.photo), member.videoActive, false, false);
     }
     if (untiled > 0)
@@ -817,53 +680,31 @@ void KroWindow::InitToolButtons()
     connect(&toolGroup_, &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
 }
 
-void KroWindow::SetToolIcons(int activeId)
-{
-    for (int id = 0; id < static_cast<int>(kToolLooks.size()); ++id)
-        toolGroup_.button(id)->setIcon(Icon(id == activeId ? kToolLooks[id].active : kToolLooks[id].normal));
-}
-
 void KroWindow::PaintToolBtnClicked(int id)
 {
-    SlatrixController* board = Board();
-    if (!permissions_.DrawEnabled() || board == nullptr)
-        return;
-    if (id >= 0 && id < static_cast<int>(kToolNumbers.size())) {
-        board->SetToolType(kToolNumbers[id]);
-        SetToolIcons(id);
-    } else if (id == kColorId) {
-        if (!palette_)
-            palette_ = new ColorPaletteWid(this, nullptr);
-        // The button's position through the window's own mapping, then to the left
-        // of the tool column.
-        palette_->move(mapToParent(ui_.colorBtn->pos())
-                       + QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5,
-                                palette_->height() - 10));
-        palette_->show();
-    } else if (id == kUndoId) {
-        board->Undo();
-    } else if (id == kRedoId) {
-        board->Redo();
-    }
+    tools_->Click(id);
+}
+
+void KroWindow::ShowPalette()
+{
+    if (!palette_)
+        palette_ = new ColorPaletteWid(this, nullptr);
+    // The button's position through the window's own mapping, then to the left
+    // of the tool column.
+    palette_->move(mapToParent(ui_.colorBtn->pos())
+                   + QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5,
+                            palette_->height() - 10));
+    palette_->show();
 }
 
 void KroWindow::PenWidthSlideChange(int value)
 {
-    if (SlatrixController* board = Board())
-        board->SetBrushThin(static_cast<uint32_t>(value * 30));
+    tools_->SetThickness(value);
 }
 
 void KroWindow::ColorUpdate(int red, int green, int blue)
 {
-    SlatrixController* board = Board();
-    if (board == nullptr)
-        return;
-    board->SetBrushColor(SlatrixColor {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
-                                       static_cast<uint8_t>(blue), 255});
-    if (palette_)
-        palette_->hide();
-    ui_.colorBtn->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, 1)").arg(red).arg(green).arg(blue));
-    brushColor_ = QColor(red, green, blue);
+    tools_->SetColor(red, green, blue);
 }
 
 void KroWindow::on_paintBtn_clicked()
@@ -873,73 +714,30 @@ void KroWindow::on_paintBtn_clicked()
     ui_.paintBtn->setIcon(Icon(show ? "active_paint.png" : "paint.png"));
 }
 
-void KroWindow::ApplyDrawEnable(bool allowed)
+void KroWindow::ShowToolLook(const BoardToolsLook& look)
 {
-    permissions_.SetDrawEnabled(allowed);
-    ApplyToolLook();
-}
-
-void KroWindow::ApplyToolLook()
-{
-    const bool usable = permissions_.ToolsEnabled();
     for (QAbstractButton* button : toolGroup_.buttons())
-        button->setEnabled(usable);
-    ui_.penWidthSlider->setEnabled(usable);
-    SlatrixController* board = Board();
-    if (usable) {
-        if (board != nullptr) {
-            board->SetDrawEnable(true);
-            const SlatrixToolType tool = board->GetToolType();
-            int active = -1;
-            for (int id = 0; id < static_cast<int>(kToolNumbers.size()); ++id) {
-                if (kToolNumbers[id] == tool)
-                    active = id;
-            }
-            SetToolIcons(active);
-        }
-        ui_.undoBtn->setIcon(Icon(canUndo_ ? "active_undo.png" : "undo.png"));
-        ui_.redoBtn->setIcon(Icon(canRedo_ ? "active_redo.png" : "redo.png"));
-        ui_.maxPointLab->setPixmap(Pixmap("max_circular.png"));
-        ui_.minPointLab->setPixmap(Pixmap("min_circular.png"));
-        ui_.penWidthSlider->setStyleSheet(QString::fromLatin1(kSliderEnabled));
-        ui_.colorBtn->setStyleSheet(QStringLiteral("background-color:rgba(%1, %2, %3, 1)")
-                                        .arg(brushColor_.red())
-                                        .arg(brushColor_.green())
-                                        .arg(brushColor_.blue()));
-        return;
-    }
-    if (board != nullptr)
-        board->SetDrawEnable(false);
-    for (int id = 0; id < static_cast<int>(kToolLooks.size()); ++id)
-        toolGroup_.button(id)->setIcon(Icon(kToolLooks[id].disabled));
-    ui_.undoBtn->setIcon(Icon("mute_undo.png"));
-    ui_.redoBtn->setIcon(Icon("mute_redo.png"));
-    ui_.maxPointLab->setPixmap(Pixmap("mute_max_circular.png"));
-    ui_.minPointLab->setPixmap(Pixmap("mute_min_circular.png"));
-    ui_.penWidthSlider->setStyleSheet(QString::fromLatin1(kSliderDisabled));
-    ui_.colorBtn->setStyleSheet(QStringLiteral("background-color:rgba(%1, %2, %3, 0.5);")
-                                    .arg(brushColor_.red())
-                                    .arg(brushColor_.green())
-                                    .arg(brushColor_.blue()));
-}
-
-void KroWindow::ApplyPage()
-{
-    ui_.stackedWidget->setCurrentIndex(permissions_.ScreenShareShown() ? 1 : 0);
-    ApplyToolLook();
+        button->setEnabled(look.usable);
+    ui_.penWidthSlider->setEnabled(look.usable);
+    ui_.stackedWidget->setCurrentIndex(look.page);
+    for (int id = 0; id < look.toolIcons.size(); ++id)
+        toolGroup_.button(id)->setIcon(Icon(look.toolIcons.at(id)));
+    ui_.undoBtn->setIcon(Icon(look.undoIcon));
+    ui_.redoBtn->setIcon(Icon(look.redoIcon));
+    ui_.maxPointLab->setPixmap(Pixmap(look.largeMarkIcon));
+    ui_.minPointLab->setPixmap(Pixmap(look.smallMarkIcon));
+    ui_.penWidthSlider->setStyleSheet(look.sliderStyle);
+    ui_.colorBtn->setStyleSheet(look.colorStyle);
 }
 
 void KroWindow::ShowBoardPage()
 {
-    permissions_.ShowBoard();
-    ApplyPage();
+    tools_->ShowBoard();
 }
 
 void KroWindow::ShowScreenSharePage(const std::string& owner)
 {
-    // The tools look disabled while the teacher's permission stays as it was.
-    permissions_.ShowScreenShare();
-    ApplyPage();
+    tools_->ShowScreenShare();
     screenShareOwner_ = owner;
     Cloud()->startRemoteSubStreamView(owner.c_str(), ClassroomVideoStrip::ViewOf(ui_.screenWid));
 }
@@ -953,8 +751,7 @@ void KroWindow::onScreenCapturePaused(int reason)
 void KroWindow::onScreenCaptureResumed(int reason)
 {
     (void)reason;
-    permissions_.ShowScreenShare();
-    ApplyPage();
+    tools_->ShowScreenShare();
 }
 
 void KroWindow::onScreenCaptureStarted() {}
@@ -977,18 +774,12 @@ void KroWindow::onSLXHistroyDataSyncCompleted()
 
 void KroWindow::onSLXUndoStatusChanged(bool canUndo)
 {
-    canUndo_ = canUndo;
-    SlatrixController* board = Board();
-    if (board != nullptr && board->IsDrawEnable())
-        ui_.undoBtn->setIcon(Icon(canUndo ? "active_undo.png" : "undo.png"));
+    tools_->SetCanUndo(canUndo);
 }
 
 void KroWindow::onSLXRedoStatusChanged(bool canRedo)
 {
-    canRedo_ = canRedo;
-    SlatrixController* board = Board();
-    if (board != nullptr && board->IsDrawEnable())
-        ui_.redoBtn->setIcon(Icon(canRedo ? "active_redo.png" : "redo.png"));
+    tools_->SetCanRedo(canRedo);
 }
 
 void KroWindow::onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status)
@@ -1052,8 +843,6 @@ void KroWindow::on_cameraBtn_clicked()
         return;
     case ClassroomPermissions::CameraStep::Stop:
         StopOwnCamera();
-        if (VideoRender* own = strip_->StudentTileOf(userId_))
-            own->SetVideoActive(false);
         ShowCameraLook();
         return;
     }
@@ -1061,12 +850,9 @@ void KroWindow::on_cameraBtn_clicked()
 
 void KroWindow::StopOwnCamera()
 {
-    IVYNCCloud* cloud = Cloud();
-    cloud->muteLocalVideo(true);
-    cloud->stopLocalPreview();
+    strip_->StopOwnCamera();
     SendControl(teacher_control_writer::CameraState(false));
     permissions_.CameraStopped();
-    CloseExternalWindowOf(userId_);
 }
 
 void KroWindow::onCameraDidReady()
@@ -1080,17 +866,8 @@ void KroWindow::ApplyCameraControl(bool allowed)
 {
     const bool mustStop = permissions_.SetCameraAllowed(allowed);
     ShowCameraLook();
-    if (!mustStop)
-        return;
-    IVYNCCloud* cloud = Cloud();
-    cloud->muteLocalVideo(true);
-    cloud->stopLocalPreview();
-    SendControl(teacher_control_writer::CameraState(false));
-    for (VideoRender* tile : strip_->StudentTiles()) {
-        if (tile->UserId() == userId_)
-            tile->SetVideoActive(false);
-    }
-    CloseExternalWindowOf(userId_);
+    if (mustStop)
+        StopOwnCamera();
 }
 
 void KroWindow::onMicDidReady()
@@ -1268,24 +1045,10 @@ void KroWindow::SendChatLine()
 {
     ui_.chatSendMsgEdit->setEnabled(false);
     ui_.sendMsgBtn->setEnabled(false);
-    const QString text = ui_.chatSendMsgEdit->toPlainText();
-    if (text.isEmpty()) {
-        ui_.chatSendMsgEdit->setEnabled(true);
-        ui_.sendMsgBtn->setEnabled(true);
+    if (chat_->Send(ui_.chatSendMsgEdit->toPlainText()))
         return;
-    }
-    QPointer<KroWindow> self(this);
-    GetKROManager()->SendGroupTextMessage(Utf8(text), [self](KROModule, int32_t code, const std::string& desc) {
-        if (!self)
-            return;
-        // The description is copied: the result may be delivered from the event loop.
-        QMetaObject::invokeMethod(
-            self.data(), [self, code, desc] {
-                if (self)
-                    self->SendMsgRes(code, desc.c_str());
-            },
-            Qt::AutoConnection);
-    });
+    ui_.chatSendMsgEdit->setEnabled(true);
+    ui_.sendMsgBtn->setEnabled(true);
 }
 
 void KroWindow::SendMsgRes(int code, const char* desc)
@@ -1308,11 +1071,13 @@ void KroWindow::SendMsgRes(int code, const char* desc)
 
 void KroWindow::onKRORecvGroupTextMessage(std::string fromUserId, std::string text)
 {
-    const auto name = displayNames_.constFind(FromUtf8(fromUserId));
-    if (name == displayNames_.constEnd())
-        return;
+    chat_->Received(FromUtf8(fromUserId), FromUtf8(text));
+}
+
+void KroWindow::ShowReceivedLine(const QString& name, const QString& text)
+{
     auto* bubble = new KroImMessage(this);
-    bubble->SetRecvMessage(name.value(), FromUtf8(text));
+    bubble->SetRecvMessage(name, text);
     AppendBubble(bubble);
 }
 
@@ -1344,59 +1109,10 @@ void KroWindow::onKRORecvMessage(std::string jsonMsg)
 
 void KroWindow::on_homeWorkBtn_clicked()
 {
-    if (!homeWorkList_)
-        return;
-    if (homeWorkList_->isVisible()) {
-        homeWorkList_->hide();
-        ui_.homeWorkBtn->setIcon(Icon("homework.png"));
-        return;
-    }
-    if (homeWorkList_->UploadMask() != nullptr) {
-        homeWorkList_->setFixedHeight(height() - 30);
-        homeWorkList_->move(ui_.mainWid->width() - homeWorkList_->width(), 30);
-        homeWorkList_->show();
-        ui_.homeWorkBtn->setIcon(Icon("active_homework.png"));
-        return;
-    }
-    RefreshHomeWork();
-    ui_.homeWorkBtn->setIcon(Icon("active_homework.png"));
+    homework_->Toggle();
 }
 
 void KroWindow::RefreshHomeWork()
 {
-    QPointer<KroWindow> self(this);
-    homeWorkList_->ClearHomeWorkWids();
-    const HttpResult answer = GetMyHomework(uid_, scheduleId_, nullptr);
-    if (!self || !homeWorkList_)
-        return;
-    if (answer.ok) {
-        QJsonDocument document;
-        if (common::ReadJson(answer.body.toByteArray(), document, "Homework list") != common::JsonRead::Ok)
-            return;
-        const QJsonObject object = document.object();
-        if (object.value(QStringLiteral("flag")).toInt() == 1) {
-            std::vector<HomeWorkInfo> records;
-            for (const QJsonValue& value : object.value(QStringLiteral("data")).toArray()) {
-                const QJsonObject item = value.toObject();
-                records.push_back(HomeWorkInfo {Utf8(item.value(QStringLiteral("file_id")).toString()),
-                                                Utf8(item.value(QStringLiteral("file_url")).toString()),
-                                                std::string(), Utf8(item.value(QStringLiteral("uid")).toString()),
-                                                QByteArray()});
-            }
-            const QMap<QString, QVariant> pictures = HttpGetBatch(records, nullptr);
-            if (!self || !homeWorkList_)
-                return;
-            for (HomeWorkInfo& record : records) {
-                record.picture = pictures.value(FromUtf8(record.file_url)).toByteArray();
-                auto* picture = new HomeWorkWid(record, uid_);
-                connect(picture, &HomeWorkWid::EmitDeleteSignal, homeWorkList_.data(),
-                        &HomeWorkListWid::SlotsRecvDelete);
-                homeWorkList_->AddHomeWorkWid(picture);
-            }
-        }
-    }
-    homeWorkList_->setFixedHeight(height() - 30);
-    homeWorkList_->move(ui_.mainWid->width() - homeWorkList_->width(), 30);
-    homeWorkList_->show();
-    homeWorkList_->raise();
+    homework_->Refresh();
 }

@@ -4,11 +4,12 @@
 // (the student's own included) and the tiles popped out into windows of their
 // own, with the audio/video views that draw into them. The window decides when a
 // tile comes or goes; the strip creates, moves and deletes the widgets and starts
-// and stops the views. Tiles and pop-out windows send their rotate, pop-out and
-// restore requests to the window's slots RotateVideo, DealExternalWindow and
-// RestoreExternalWindow. GUI thread only.
+// and stops the views. The tiles' and pop-out windows' rotate and pop-out requests
+// come out as the strip's signals; a pop-out window's restore request is handled
+// by the strip itself. GUI thread only.
 
 #include "TransportVideoData.h"
+#include "VideoRotate.h"
 
 #include "IVYNCCloud.h"
 
@@ -17,6 +18,7 @@
 #include <QSet>
 #include <QString>
 
+#include <string>
 #include <vector>
 
 class ExternalWindow;
@@ -33,10 +35,9 @@ public:
     // with 15. A member list from outside may name far more students.
     static constexpr int kMaxStudentTiles = 15;
 
-    // strip: the strip widget (RenderWid) with its teacher and student layouts;
-    // window: the classroom window whose slots receive the tiles' requests.
+    // strip: the strip widget (RenderWid) with its teacher and student layouts.
     ClassroomVideoStrip(QWidget* strip, QHBoxLayout* teacherLay, QHBoxLayout* videoLay, const QString& teacherId,
-                        const QString& ownId, QObject* window);
+                        const QString& ownId);
     // Closes the pop-out windows left, without restoring them.
     ~ClassroomVideoStrip() override;
 
@@ -63,10 +64,19 @@ public:
     // Stops every view of the strip and its pop-out windows, then closes those
     // windows without restoring them.
     void StopAndCloseAll();
+    // Turns the student's own camera off: the local video is muted and its preview
+    // stopped, the own tile shows no video and its pop-out window closes.
+    void StopOwnCamera();
 
     // Starts userId's remote view in view (fill mode 0 first).
     static void StartRemoteView(const QString& userId, QWidget* view);
     static VYNCView ViewOf(QWidget* widget);
+
+signals:
+    // A tile or pop-out window asks to rotate user_id's video.
+    void RotateRequested(std::string user_id, VideoRotate rotate);
+    // A tile asks to pop out into a window of its own.
+    void PopOutRequested(TransportVideoData data);
 
 private:
     struct Tile {
@@ -76,6 +86,8 @@ private:
 
     VideoRender* NewTile(QWidget** container);
     void ConnectTile(VideoRender* tile);
+    // A student tile at the end of the strip, not yet drawing.
+    VideoRender* AppendStudentTile(const QString& userId, const QString& name, bool videoOn, bool isTeacher);
     void RestoreTile(const TransportVideoData& data);
     void DeleteStudentTile(const QString& userId);
 
@@ -83,7 +95,6 @@ private:
     QHBoxLayout* videoLay_;
     QString teacherId_;
     QString ownId_;
-    QPointer<QObject> window_;
     QPointer<QWidget> teacherContainer_;
     QPointer<VideoRender> teacherTile_;
     std::vector<Tile> studentTiles_;

@@ -11,6 +11,7 @@
 // Camera: allowed at start and off; on only once the camera has reported ready.
 // Microphone: allowed at start and off until it reports ready; muted by the volume
 // handle at 0 only while it is on and allowed.
+// Icons: the camera, microphone and board-tool icons are named here alone.
 
 #include <QString>
 
@@ -26,6 +27,14 @@ public:
     bool DrawEnabled() const { return drawEnabled_; }
     bool ToolsEnabled() const { return toolsEnabled_; }
     bool ScreenShareShown() const { return screenShare_; }
+    // How a board tool's button looks; tool is the tool group's id 0-4 (pen, eraser,
+    // ellipse, rectangle, line). Undo and redo look active while available, the
+    // size marks as the tools do.
+    enum class ToolLook { Active, Normal, Disabled };
+    static QString ToolIcon(int tool, ToolLook look);
+    QString UndoIcon(bool canUndo) const;
+    QString RedoIcon(bool canRedo) const;
+    QString SizeMarkIcon(bool large) const;
 
     // Camera. CameraButton tells what a press of the camera button does.
     CameraStep CameraButton() const;

@@ -23,6 +23,7 @@
 // The slots are called by name by the manager's relays, the tiles and the colour
 // palette; their names and arguments are fixed.
 
+#include "BoardTools.h"
 #include "ClassroomPermissions.h"
 #include "ClassroomWindow.h"
 #include "KroWindowForm.h"
@@ -53,11 +54,13 @@
 #include <vector>
 
 class BoundedChatList;
+class ClassroomChat;
+class ClassroomSession;
 class ClassroomVideoStrip;
 class ColorPaletteWid;
 class EventListener;
 class ExternalWindow;
-class HomeWorkListWid;
+class ClassroomHomework;
 class ImStatusListener;
 class MaskBackWid;
 class MessageListener;
@@ -156,21 +159,17 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Where the window is on its way in and out of the class.
-    enum class Road { Created, SigningIn, Joining, JoinFailed, Joined, Quitting, Closing };
-
     // Join road and chrome.
     void ShowMask(int mode, bool visible);
-    void StartLogin();
-    void JoinWithOption();
     KROClassroomOption JoinOption() const;
+    void OnJoined();
+    void OnTeacherNotIn();
     void EmbedBoard();
     void ApplyJoinedAudioVideo();
     void OnJoinTimeout();
     void Leave();
     // Takes the window's relays out of the manager and the audio/video object, once.
     void RemoveListeners();
-    void StartQuitRoad();
     void FinishClose();
     void StopViews();
     // Runs a modal reminder; nullopt when the window went away meanwhile.
@@ -192,12 +191,9 @@ private:
 
     // Board tools.
     void InitToolButtons();
-    // The looks follow what permissions_ says, decided there alone.
-    void ApplyDrawEnable(bool allowed);
-    void ApplyToolLook();
-    // The board or the screen-share page, with the tools' look.
-    void ApplyPage();
-    void SetToolIcons(int activeId);
+    // Shows what tools_ says: the tool column and the page in front.
+    void ShowToolLook(const BoardToolsLook& look);
+    void ShowPalette();
     void ShowBoardPage();
     void ShowScreenSharePage(const std::string& owner);
 
@@ -207,12 +203,14 @@ private:
     void CloseExternalWindowOf(const QString& userId);
     void ApplyCameraControl(bool allowed);
     void ApplyMicControl(bool allowed);
+    // The own camera off, told to the class and counted as off.
     void StopOwnCamera();
     void ShowMicLook(int volume);
     void ShowCameraLook();
 
     // Chat.
     void SendChatLine();
+    void ShowReceivedLine(const QString& name, const QString& text);
     void AppendBubble(QWidget* bubble);
 
     QPointer<ImStatusListener> imStatusRelay_;
@@ -223,28 +221,24 @@ private:
     QPointer<MaskBackWid> mask_;
     QPointer<TipDlg> reminder_;
     QPointer<ColorPaletteWid> palette_;
-    QPointer<HomeWorkListWid> homeWorkList_;
+    ClassroomHomework* homework_ = nullptr;  // the homework panel
     ClassroomVideoStrip* strip_ = nullptr;  // the tiles and pop-out windows
     BoundedChatList* chatRows_ = nullptr;   // the group chat's bubbles
-    QPointer<QTimer> joinTimer_;
-    QPointer<QTimer> closeFallback_;
+    ClassroomSession* session_ = nullptr;  // the join and close roads
+    ClassroomChat* chat_ = nullptr;        // group chat, display names, homework notices
     QSet<QString> knownStudents_;
-    QMap<QString, QString> displayNames_;
-    QButtonGroup toolGroup_;
+    QButtonGroup toolGroup_;                // ids as BoardTools::ToolId
+    BoardTools* tools_ = nullptr;           // tool, colour, thickness, drawing permission
     KroWindowForm ui_;
     QRect normalGeometry_;
 
-    Road road_ = Road::Created;
     ClassroomPermissions permissions_;
-    bool canUndo_ = false;
-    bool canRedo_ = false;
     bool maximized_ = false;
     bool fullScreen_ = false;
     bool dragging_ = false;
     bool listenersAdded_ = false;
     int dragX_ = 0;
     int dragY_ = 0;
-    QColor brushColor_ {15, 142, 243};
     QString teacherId_;
     std::optional<int32_t> classId_;
     QString uid_;
@@ -256,7 +250,4 @@ private:
     std::string screenShareOwner_;
     ClassEntryInfo entry_;
     TeacherControlReader reader_;
-    // Set when the window closes while the sign-in is pending; shared with that
-    // sign-in's result, which may come after the window has gone.
-    std::shared_ptr<bool> signInCancelled_ = std::make_shared<bool>(false);
 };

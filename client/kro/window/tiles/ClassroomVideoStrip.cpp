@@ -29,8 +29,8 @@ std::string Utf8(const QString& text)
 }  // namespace
 
 ClassroomVideoStrip::ClassroomVideoStrip(QWidget* strip, QHBoxLayout* teacherLay, QHBoxLayout* videoLay,
-                                         const QString& teacherId, const QString& ownId, QObject* window)
-    : QObject(strip), strip_(strip), videoLay_(videoLay), teacherId_(teacherId), ownId_(ownId), window_(window)
+                                         const QString& teacherId, const QString& ownId)
+    : QObject(strip), strip_(strip), videoLay_(videoLay), teacherId_(teacherId), ownId_(ownId)
 {
     QWidget* container = nullptr;
     teacherTile_ = NewTile(&container);
@@ -80,13 +80,24 @@ VideoRender* ClassroomVideoStrip::NewTile(QWidget** container)
 
 void ClassroomVideoStrip::ConnectTile(VideoRender* tile)
 {
-    if (!window_)
-        return;
-    // The window's slots are called by name, as the tiles' other users do.
-    connect(tile, SIGNAL(EmitRotateSignal(std::string, VideoRotate)), window_.data(),
-            SLOT(RotateVideo(std::string, VideoRotate)));
-    connect(tile, SIGNAL(EmitExternalWindow(TransportVideoData)), window_.data(),
-            SLOT(DealExternalWindow(TransportVideoData)));
+    connect(tile, &VideoRender::EmitRotateSignal, this, &ClassroomVideoStrip::RotateRequested);
+    connect(tile, &VideoRender::EmitExternalWindow, this, &ClassroomVideoStrip::PopOutRequested);
+}
+
+VideoRender* ClassroomVideoStrip::AppendStudentTile(const QString& userId, const QString& name, bool videoOn,
+                                                    bool isTeacher)
+{
+    QWidget* container = nullptr;
+    VideoRender* tile = NewTile(&container);
+    tile->SetIsTeacher(isTeacher);
+    tile->SetUserId(userId);
+    tile->SetUserName(name);
+    tile->SetVideoActive(videoOn);
+    tile->SetIsSelf(userId == ownId_);
+    videoLay_->addWidget(container);
+    studentTiles_.push_back(Tile {container, tile});
+    ConnectTile(tile);
+    return tile;
 }
 
 VideoRender* ClassroomVideoStrip::StudentTileOf(const QString& userId) const
@@ -116,19 +127,11 @@ std::vector<VideoRender*> ClassroomVideoStrip::StudentTiles() const
 void ClassroomVideoStrip::AddTile(const QString& userId, const QString& name, const QString& photo, bool videoOn,
                                   bool isSelf, bool isTeacher)
 {
-    QWidget* container = nullptr;
-    VideoRender* tile = NewTile(&container);
-    tile->SetIsTeacher(isTeacher);
-    tile->SetUserId(userId);
-    tile->SetVideoActive(videoOn);
-    tile->SetUserName(name);
+    VideoRender* tile = AppendStudentTile(userId, name, videoOn, isTeacher);
     tile->SetIsSelf(isSelf);
     tile->SetPhotoUrl(photo);
-    studentTiles_.push_back(Tile {container, tile});
-    ConnectTile(tile);
     if (videoOn)
         StartRemoteView(userId, tile->GetRenderWid());
-    videoLay_->addWidget(container);
 }
 
 void ClassroomVideoStrip::DeleteStudentTile(const QString& userId)
@@ -145,12 +148,10 @@ void ClassroomVideoStrip::DeleteStudentTile(const QString& userId)
 void ClassroomVideoStrip::PopOut(const TransportVideoData& data)
 {
     auto* window = new ExternalWindow();
-    if (window_) {
-        connect(window, SIGNAL(EmitExternalRotateSignal(std::string, VideoRotate)), window_.data(),
-                SLOT(RotateVideo(std::string, VideoRotate)));
-        connect(window, SIGNAL(EmitExternalRestoreSignal(TransportVideoData)), window_.data(),
-                SLOT(RestoreExternalWindow(TransportVideoData)));
-    }
+    connect(window, &ExternalWindow::EmitExternalRotateSignal, this, &ClassroomVideoStrip::RotateRequested);
+    QPointer<ExternalWindow> from(window);
+    connect(window, &ExternalWindow::EmitExternalRestoreSignal, this,
+            [this, from](TransportVideoData restored) { Restore(from.data(), restored); });
     window->SetVideoData(data);
     window->show();
     externalWindows_.insert(window);
@@ -205,12 +206,7 @@ void ClassroomVideoStrip::RestoreTile(const TransportVideoData& data)
             StartRemoteView(teacherId_, teacherTile_->GetRenderWid());
         return;
     }
-    QWidget* container = nullptr;
-    VideoRender* tile = NewTile(&container);
-    tile->SetIsTeacher(false);
-    tile->SetUserId(data.userId);
-    tile->SetUserName(data.userName);
-    tile->SetVideoActive(data.videoActive);
+    VideoRender* tile = AppendStudentTile(data.userId, data.userName, data.videoActive, false);
     tile->SetPhoto(data.photo);
     if (data.userId != ownId_) {
         cloud->stopRemoteView(user.c_str());
@@ -221,9 +217,6 @@ void ClassroomVideoStrip::RestoreTile(const TransportVideoData& data)
         if (data.videoActive)
             cloud->startLocalPreview(ViewOf(tile->GetRenderWid()));
     }
-    videoLay_->addWidget(container);
-    studentTiles_.push_back(Tile {container, tile});
-    ConnectTile(tile);
 }
 
 void ClassroomVideoStrip::CloseExternalWindowOf(const QString& userId)
@@ -273,4 +266,15 @@ void ClassroomVideoStrip::StopAndCloseAll()
         window->SetNoRestore();
         window->close();
     }
+}
+
+void ClassroomVideoStrip::StopOwnCamera()
+{
+    IVYNCCloud* cloud = Cloud();
+    cloud->muteLocalVideo(true);
+    cloud->stopLocalPreview();
+    if (VideoRender* own = StudentTileOf(ownId_))
+        own->SetVideoActive(false);
+    // Its restore request brings the own tile back, without video.
+    CloseExternalWindowOf(ownId_);
 }
