@@ -2,6 +2,7 @@
 
 #include "IVYNCCloud.h"
 #include "LogText.h"
+#include "OutsideText.h"
 #include "RoomViewStrip.h"
 #include "Setting.h"
 
@@ -138,7 +139,7 @@ void RaiseHandSession::OnTeacherMessage(const std::string& attachment)
         EnterRoom();
         break;
     case raisehand::TeacherStep::Reject:
-        emit Hint(QString::fromStdString(message.message), 10);
+        emit Hint(ShownOutsideText(QString::fromStdString(message.message)), 10);
         SetState(raisehand::Idle);
         break;
     case raisehand::TeacherStep::Kickout:

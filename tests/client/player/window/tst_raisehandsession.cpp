@@ -141,6 +141,9 @@ void TestRaiseHandSession::teacherAnswersWithoutRoom_data()
     QTest::newRow("rejected, addressed to everyone")
         << QByteArray::fromStdString(Teacher("reject", "", "稍后")) << int(raisehand::Idle) << false
         << QStringLiteral("稍后");
+    QTest::newRow("rejected, the reason with direction controls")
+        << QByteArray::fromStdString(Teacher("reject", kOwnId, "\u202E人满了\u2066")) << int(raisehand::Idle) << false
+        << QStringLiteral("人满了");
     QTest::newRow("another student's answer")
         << QByteArray::fromStdString(Teacher("reject", "stu_8", "不是你")) << int(raisehand::Requesting) << true
         << QString();
