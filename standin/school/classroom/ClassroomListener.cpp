@@ -204,10 +204,16 @@ void ClassroomListener::AcceptLoop()
     }
 }
 
+namespace {
+// How long a new connection may take to send its first bytes before it counts as
+// one that stays silent (a real client sends its sign-in as soon as it connects).
+constexpr std::chrono::milliseconds kSilentGrace {2000};
+}  // namespace
+
 bool ClassroomListener::MakeRoomLocked()
 {
     // Of the connections not signed in, the one that goes for a newcomer is the
-    // oldest that has sent nothing at all, else the oldest holding part of a frame,
+    // oldest that has sent nothing at all for a while, else the oldest holding part of a frame,
     // else the oldest: one whose sign-in is on its way (sent, not yet read or being
     // answered) goes last. Ids grow with time: the first found is the oldest.
     std::lock_guard<std::mutex> lock(frameMutex_);
@@ -216,6 +222,7 @@ bool ClassroomListener::MakeRoomLocked()
     Connection* oldest = nullptr;
     Connection* oldestSilent = nullptr;
     Connection* oldestHolding = nullptr;
+    const auto now = std::chrono::steady_clock::now();
     for (const auto& entry : connections_) {
         Connection& connection = *entry.second;
         if (connection.ended)
@@ -228,7 +235,10 @@ bool ClassroomListener::MakeRoomLocked()
             oldest = &connection;
         if (oldestHolding == nullptr && connection.unfinished > 0)
             oldestHolding = &connection;
-        if (oldestSilent == nullptr && !connection.spoke && connection.unfinished == 0) {
+        // A client that has just connected has not had the time to send its
+        // sign-in yet: it is not taken for one that stays silent.
+        if (oldestSilent == nullptr && !connection.spoke && connection.unfinished == 0
+            && now - connection.accepted >= kSilentGrace) {
             int waiting = 0;
             if (::ioctl(connection.fd, FIONREAD, &waiting) == 0 && waiting == 0)
                 oldestSilent = &connection;

@@ -76,6 +76,7 @@ private slots:
     void peerTextsAreEscapedInTheLog();
     void idleConnectionsLeaveRoomForSignIns_data();
     void idleConnectionsLeaveRoomForSignIns();
+    void aNewcomerIsNotTakenForASilentConnection();
     void refusalsAreCountedNotLoggedOneByOne();
     void stalledOrOvergrownFramesEndTheirConnection_data();
     void stalledOrOvergrownFramesEndTheirConnection();
@@ -479,6 +480,28 @@ void ClassroomServiceTest::idleConnectionsLeaveRoomForSignIns()
     // The idle ones were ended oldest first, keeping at most their own bound.
     for (int i = 0; i < idle - maxUnsigned; ++i)
         QVERIFY2(silent[std::size_t(i)]->EndedWithin(5000), qPrintable(QStringLiteral("idle %1 still open").arg(i)));
+}
+
+void ClassroomServiceTest::aNewcomerIsNotTakenForASilentConnection()
+{
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxConnections = 8;
+    limits.maxUnsignedConnections = 2;
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+
+    // A connection holding part of a frame, then a member who has just connected
+    // and not yet sent its sign-in, then another newcomer: the place is made by
+    // the one holding the frame, not by the member who has had no time to speak.
+    RawClient holding(service_->Address());
+    QVERIFY(holding.SendBytes(std::string("\0\0\0\x40", 4) + "{\"op\""));
+    RawClient member(service_->Address());
+    QVERIFY(member.Connected());
+    RawClient newcomer(service_->Address());
+    QVERIFY(newcomer.Connected());
+    QVERIFY(holding.EndedWithin(5000));
+    QCOMPARE(SignInCode(member, *service_, "member_1"), 0);
 }
 
 void ClassroomServiceTest::refusalsAreCountedNotLoggedOneByOne()
