@@ -30,6 +30,9 @@ namespace {
 const char* const kStudent = "student_7001";
 const char* const kTeacher = "teacher_7";
 constexpr uint32_t kRoom = 7101;
+// The synthetic camera's first frames in a newly shown window can take seconds in
+// the sanitizer build on a busy machine.
+constexpr int kDrawWait = 20000;
 
 QImage GrabX(const QWidget* widget) {
     // The library draws into the X window itself: read it from the X server.
@@ -248,7 +251,7 @@ void TestVideoTiles::photoUntilVideoThenTheTeachersFrames() {
     QCOMPARE(Page(render), render->GetRenderWid());
     cloud_->setRemoteViewFillMode(kTeacher, 0);
     cloud_->startRemoteView(kTeacher, render->GetRenderWid()->winId());
-    QTRY_VERIFY(DrawnShare(GrabX(render->GetRenderWid())) > 0.8);
+    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
     const QImage first = GrabX(render->GetRenderWid());
     QTRY_VERIFY(GrabX(render->GetRenderWid()) != first);  // frames keep coming
     QVERIFY(windowtest::SaveScreenshot(GrabX(tile.container.get()), QStringLiteral("VideoRender-video")));
@@ -417,7 +420,7 @@ void TestVideoTiles::rotationInFourQuarterTurns() {
     tile.container->show();
     QVERIFY(QTest::qWaitForWindowExposed(tile.container.get()));
     cloud_->startLocalPreview(render->GetRenderWid()->winId());
-    QTRY_VERIFY(DrawnShare(GrabX(render->GetRenderWid())) > 0.8);
+    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
 
     QSignalSpy rotated(render, &VideoRender::EmitRotateSignal);
     QSignalSpy popOut(render, &VideoRender::EmitExternalWindow);
@@ -436,7 +439,7 @@ void TestVideoTiles::rotationInFourQuarterTurns() {
     }
     QCOMPARE(seen, (QVector<int>{1, 2, 3, 0}));
     QCOMPARE(popOut.count(), 0);
-    QTRY_VERIFY(DrawnShare(GrabX(render->GetRenderWid())) > 0.8);
+    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
 }
 
 void TestVideoTiles::rotateWithoutVideoAsksForEmptyPopOut() {
@@ -469,7 +472,7 @@ void TestVideoTiles::popOutAndRestoreKeepTheView() {
     QVERIFY(QTest::qWaitForWindowExposed(tile->container.get()));
     cloud_->setLocalViewFillMode(0);
     cloud_->startLocalPreview(render->GetRenderWid()->winId());
-    QTRY_VERIFY(DrawnShare(GrabX(render->GetRenderWid())) > 0.8);
+    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
 
     QSignalSpy popOut(render, &VideoRender::EmitExternalWindow);
     Hover(render->GetRenderWid(), QPoint(15, 15));
@@ -494,7 +497,7 @@ void TestVideoTiles::popOutAndRestoreKeepTheView() {
     cloud_->stopLocalPreview();
     cloud_->setLocalViewFillMode(0);
     cloud_->startLocalPreview(external->GetRenderWid()->winId());
-    QTRY_VERIFY(DrawnShare(GrabX(external->GetRenderWid())) > 0.8);
+    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(external->GetRenderWid())) > 0.8, kDrawWait);
     QVERIFY(windowtest::SaveScreenshot(GrabX(external.data()), QStringLiteral("ExternalWindow")));
 
     // Its close button asks for the restore; the window closes it without another.
@@ -516,7 +519,7 @@ void TestVideoTiles::popOutAndRestoreKeepTheView() {
     QCOMPARE(Label(again.render, "nameLab")->text(), QStringLiteral("我"));
     cloud_->stopLocalPreview();
     cloud_->startLocalPreview(again.render->GetRenderWid()->winId());
-    QTRY_VERIFY(DrawnShare(GrabX(again.render->GetRenderWid())) > 0.8);
+    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(again.render->GetRenderWid())) > 0.8, kDrawWait);
 }
 
 void TestVideoTiles::externalWindowAsksForOneRestore_data() {
