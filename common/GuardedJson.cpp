@@ -81,7 +81,7 @@ JsonRead ReadJson(const QByteArray& text, QJsonDocument& document, const char* w
         LogRefusedJson(what, JsonRead::TooDeep);
         return JsonRead::TooDeep;
     }
-    QJsonParseError error {};
+    QJsonParseError error{};
     QJsonDocument parsed = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
         return JsonRead::Malformed;

@@ -92,10 +92,9 @@ void WriteRegisters(int fd, const void* context)
         const char* name;
         int index;
     } kRegisters[] = {
-        {"rip", REG_RIP}, {"rsp", REG_RSP}, {"rbp", REG_RBP}, {"rax", REG_RAX}, {"rbx", REG_RBX},
-        {"rcx", REG_RCX}, {"rdx", REG_RDX}, {"rsi", REG_RSI}, {"rdi", REG_RDI}, {"r8", REG_R8},
-        {"r9", REG_R9},   {"r10", REG_R10}, {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13},
-        {"r14", REG_R14}, {"r15", REG_R15}, {"efl", REG_EFL},
+        {"rip", REG_RIP}, {"rsp", REG_RSP}, {"rbp", REG_RBP}, {"rax", REG_RAX}, {"rbx", REG_RBX}, {"rcx", REG_RCX},
+        {"rdx", REG_RDX}, {"rsi", REG_RSI}, {"rdi", REG_RDI}, {"r8", REG_R8},   {"r9", REG_R9},   {"r10", REG_R10},
+        {"r11", REG_R11}, {"r12", REG_R12}, {"r13", REG_R13}, {"r14", REG_R14}, {"r15", REG_R15}, {"efl", REG_EFL},
     };
     WriteText(fd, "registers:\n");
     for (const auto& reg : kRegisters) {
@@ -154,8 +153,7 @@ void OnFatalSignal(int signo, siginfo_t* info, void* context)
 
 }  // namespace
 
-int FormatDumpName(char* buf, const char* prefix, int year, int month, int day, int hour, int minute,
-                   int second)
+int FormatDumpName(char* buf, const char* prefix, int year, int month, int day, int hour, int minute, int second)
 {
     size_t len = std::strlen(prefix);
     if (len > 63)
@@ -214,7 +212,7 @@ void InstallCrashHandler(const char* dumpNamePrefix)
     altStack.ss_size = sizeof g_altStack;
     sigaltstack(&altStack, nullptr);
 
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND;
     sigemptyset(&action.sa_mask);

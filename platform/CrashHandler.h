@@ -17,8 +17,7 @@ void InstallCrashHandler(const char* dumpNamePrefix);
 // Builds the dump file name for the given broken-down local time into buf
 // (at least 96 bytes): "<prefix>-%04d%02d%02d-%02d%02d%02d.dmp". Returns the
 // length. Async-signal-safe; exposed for tests.
-int FormatDumpName(char* buf, const char* prefix, int year, int month, int day, int hour, int minute,
-                   int second);
+int FormatDumpName(char* buf, const char* prefix, int year, int month, int day, int hour, int minute, int second);
 
 // True when a tracer (debugger) is attached to this process.
 bool DebuggerAttached();

@@ -120,8 +120,8 @@ bool CreateKeyFile(const QString& keyPath, Key& key)
     }
     Key fresh;
     randombytes_buf(fresh.bytes, sizeof fresh.bytes);
-    const bool written = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0
-                         && WriteAll(fd, fresh.bytes, sizeof fresh.bytes) && ::fsync(fd) == 0;
+    const bool written =
+        ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, fresh.bytes, sizeof fresh.bytes) && ::fsync(fd) == 0;
     ::close(fd);
     if (!written) {
         qWarning("data protection: the key file cannot be written");
@@ -196,8 +196,8 @@ std::optional<QByteArray> DataProtection::Unprotect(const QByteArray& sealed)
         return std::nullopt;
     const size_t boxSize = size - kHeaderSize;
     QByteArray plain(static_cast<int>(boxSize - crypto_secretbox_MACBYTES), '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + kHeaderSize,
-                                   boxSize, in + 1, key.bytes) != 0) {
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()), in + kHeaderSize, boxSize, in + 1,
+                                   key.bytes) != 0) {
         sodium_memzero(plain.data(), static_cast<size_t>(plain.size()));
         return std::nullopt;
     }

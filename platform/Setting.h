@@ -12,17 +12,17 @@ namespace platform {
 QString Setting(const char* environmentName, const QString& defaultValue);
 
 // The settings every part of the client reads, with their defaults.
-QString WebServiceBaseUrl();   // CLASSVUE_WEB_BASE_URL
-QString WebSiteBaseUrl();      // CLASSVUE_SITE_BASE_URL
-QString CloudAppId();          // CLASSVUE_CLOUD_APP_ID
-QString ClassroomAddress();    // CLASSVUE_CLASSROOM_ADDRESS (host:port)
-QString RecordServiceHost();   // CLASSVUE_RECORD_HOST (host:port)
-QString NetworkTimeServer();   // CLASSVUE_NTP_SERVER (host[:port])
-QString BoardPageHost();       // CLASSVUE_BOARD_PAGE_HOST
-QString CaFile();              // CLASSVUE_CA_FILE, empty when unset
-QString VlcArguments();        // CLASSVUE_VLC_ARGS: extra libvlc arguments, empty when unset
+QString WebServiceBaseUrl();  // CLASSVUE_WEB_BASE_URL
+QString WebSiteBaseUrl();     // CLASSVUE_SITE_BASE_URL
+QString CloudAppId();         // CLASSVUE_CLOUD_APP_ID
+QString ClassroomAddress();   // CLASSVUE_CLASSROOM_ADDRESS (host:port)
+QString RecordServiceHost();  // CLASSVUE_RECORD_HOST (host:port)
+QString NetworkTimeServer();  // CLASSVUE_NTP_SERVER (host[:port])
+QString BoardPageHost();      // CLASSVUE_BOARD_PAGE_HOST
+QString CaFile();             // CLASSVUE_CA_FILE, empty when unset
+QString VlcArguments();       // CLASSVUE_VLC_ARGS: extra libvlc arguments, empty when unset
 // Secrets of the installation: no default, never logged.
-QString NimAppKey();           // CLASSVUE_NIM_APP_KEY: chat-room application key, empty when unset
-QString NimDatabaseKey();      // CLASSVUE_NIM_DB_KEY: chat-room local database key, empty when unset
+QString NimAppKey();       // CLASSVUE_NIM_APP_KEY: chat-room application key, empty when unset
+QString NimDatabaseKey();  // CLASSVUE_NIM_DB_KEY: chat-room local database key, empty when unset
 
 }  // namespace platform

@@ -10,10 +10,9 @@
 
 namespace {
 
-const char kPage[] =
-    "<!doctype html><html><head><script src='qrc:///qtwebchannel/qwebchannel.js'></script>"
-    "<script>new QWebChannel(qt.webChannelTransport, function (c) { window.bench = c.objects.bench;"
-    " bench.answer(-2); });</script></head><body></body></html>";
+const char kPage[] = "<!doctype html><html><head><script src='qrc:///qtwebchannel/qwebchannel.js'></script>"
+                     "<script>new QWebChannel(qt.webChannelTransport, function (c) { window.bench = c.objects.bench;"
+                     " bench.answer(-2); });</script></head><body></body></html>";
 
 // Runs the event loop until done() holds or the time is up; the caller keeps a
 // timer running so that waiting for events always wakes up.

@@ -87,8 +87,8 @@ std::string StrokeData(const std::string& id, int n)
             points += ',';
         points += std::to_string(0.05 + 0.05 * k) + ',' + std::to_string(0.1 + ((n + k) % 16) * 0.05);
     }
-    return R"J({"v":1,"op":"item","b":"#DEFAULT","item":{"id":")J" + id
-           + R"J(","t":"pen","c":"rgba(255, 0, 0, 1)","w":100,"pts":[)J" + points + "]}}";
+    return R"J({"v":1,"op":"item","b":"#DEFAULT","item":{"id":")J" + id +
+           R"J(","t":"pen","c":"rgba(255, 0, 0, 1)","w":100,"pts":[)J" + points + "]}}";
 }
 
 // The page raises SLX_SYNCDATA with the stroke from a hook, as after a drawn
@@ -114,13 +114,15 @@ bool RaiseStrokes(SlatrixController* board, const std::string& idPrefix, int fir
 // The board's sync message as board A's channel hands it to the IM library.
 std::string SyncMessage(const std::string& data)
 {
-    const QJsonObject element {{"elem_type", 3}, {"custom_elem_ext", "QVWhiteBoardExt"},
-                               {"custom_elem_data", QString::fromStdString(data)}};
-    const QJsonObject message {{"message_elem_array", QJsonArray {element}}};
+    const QJsonObject element{
+        {"elem_type", 3}, {"custom_elem_ext", "QVWhiteBoardExt"}, {"custom_elem_data", QString::fromStdString(data)}};
+    const QJsonObject message{{"message_elem_array", QJsonArray{element}}};
     return QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString();
 }
 
-void Ignored(int32_t, const char*, const char*, void*) {}
+void Ignored(int32_t, const char*, const char*, void*)
+{
+}
 
 // Item id -> first arrival in B's process, from the peer's stamps; entered: the
 // same for when B's library began handing the message over.
@@ -153,7 +155,9 @@ std::map<QString, qint64> Arrivals(const QJsonArray& stamps, std::vector<QString
 }  // namespace
 
 BoardSyncBench::BoardSyncBench(school::SchoolStandin& standin, QString peerProgram, BareEngine* bare)
-    : standin_(standin), peerProgram_(std::move(peerProgram)), bare_(bare)
+    : standin_(standin),
+      peerProgram_(std::move(peerProgram)),
+      bare_(bare)
 {
 }
 
@@ -166,13 +170,13 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
     service.CreateGroup(kTeacher, kGroup);
 
     QTemporaryDir data;
-    const QByteArray config = QJsonDocument(QJsonObject {{"sdk_config_log_file_path", data.filePath("nuvix")},
-                                                         {"sdk_config_config_file_path", data.filePath("nuvix")}})
+    const QByteArray config = QJsonDocument(QJsonObject{{"sdk_config_log_file_path", data.filePath("nuvix")},
+                                                        {"sdk_config_config_file_path", data.filePath("nuvix")}})
                                   .toJson(QJsonDocument::Compact);
     int login = -1;
-    if (ZOLInit(static_cast<uint64_t>(service.SdkAppId()), config.constData()) != 0
-        || ZOLLogin(kBoardA.c_str(), service.MakeUserSig(kBoardA).c_str(), &Completed, &login) != 0
-        || !WaitFor([&] { return login != -1; }, 10000) || login != 0) {
+    if (ZOLInit(static_cast<uint64_t>(service.SdkAppId()), config.constData()) != 0 ||
+        ZOLLogin(kBoardA.c_str(), service.MakeUserSig(kBoardA).c_str(), &Completed, &login) != 0 ||
+        !WaitFor([&] { return login != -1; }, 10000) || login != 0) {
         std::fprintf(stderr, "board A did not sign in (%d)\n", login);
         ZOLUninit();
         return false;
@@ -190,9 +194,9 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
     param.imSyncEnable = true;
     board->Init(auth, kClassId, param);
     BoardPeer peer;
-    const bool started = WaitFor([&] { return callback.initialised; }, 30000)
-                         && peer.Start(peerProgram_, kBoardB, kClassId, service.SdkAppId(),
-                                       QByteArray::fromStdString(service.MakeUserSig(kBoardB.toStdString())));
+    const bool started = WaitFor([&] { return callback.initialised; }, 30000) &&
+                         peer.Start(peerProgram_, kBoardB, kClassId, service.SdkAppId(),
+                                    QByteArray::fromStdString(service.MakeUserSig(kBoardB.toStdString())));
     if (!started) {
         std::fprintf(stderr, "the boards did not start: %s\n", qPrintable(peer.Problem()));
     } else {
@@ -227,8 +231,8 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
                 const std::string id = "bench-library-" + std::to_string(i);
                 const std::string message = SyncMessage(StrokeData(id, i));
                 const qint64 at = SteadyNs();
-                const bool accepted = ZOLMsgSendNewMsg(kGroup.c_str(), kZOLConv_Group, message.c_str(), &Ignored,
-                                                       nullptr) == 0;
+                const bool accepted =
+                    ZOLMsgSendNewMsg(kGroup.c_str(), kZOLConv_Group, message.c_str(), &Ignored, nullptr) == 0;
                 figures_.sendCallMicros.push_back((SteadyNs() - at) / 1000.0);
                 if (accepted && peer.WaitForArrival(2000))
                     sentByLibrary.emplace(QString::fromStdString(id), at);
@@ -287,9 +291,9 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
         for (int arrivals = 0; arrivals < figures_.offered && peer.WaitForArrival(10000); ++arrivals) {
         }
         peer.TellArrivals(false);
-        const int expectedOnPage = static_cast<int>(figures_.latencyMicros.size() + figures_.fromLibraryMicros.size()
-                                                    + figures_.fromServiceMicros.size())
-                                   + figures_.offered;
+        const int expectedOnPage = static_cast<int>(figures_.latencyMicros.size() + figures_.fromLibraryMicros.size() +
+                                                    figures_.fromServiceMicros.size()) +
+                                   figures_.offered;
         for (int attempt = 0; attempt < 300 && peer.AddedSyncData() < expectedOnPage; ++attempt)
             Pause(200);
 
@@ -319,7 +323,8 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
         figures_.pageInOrder = onPage == expected;
         const QJsonObject peerHost = peer.Host();
         if (peerHost.value("syncData").toInt() != 0 || !peerHost.value("problems").toArray().isEmpty())
-            std::fprintf(stderr, "board B's host: %s\n", QJsonDocument(peerHost).toJson(QJsonDocument::Compact).constData());
+            std::fprintf(stderr, "board B's host: %s\n",
+                         QJsonDocument(peerHost).toJson(QJsonDocument::Compact).constData());
     }
 
     peer.Stop();

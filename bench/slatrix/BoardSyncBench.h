@@ -35,13 +35,13 @@ public:
         std::vector<double> boardMicros;        // in B: its library hands the data over -> AddSyncData ran
         std::vector<double> raiseMicros;        // the getter on A that raises a stroke, call to return
         std::vector<double> sendCallMicros;     // ZOLMsgSendNewMsg here, call to return
-        int latencyLost = 0;              // strokes without an arrival within 2 s
+        int latencyLost = 0;                    // strokes without an arrival within 2 s
         int offered = 0;
-        double offeredPerSecond = 0;      // the rate the strokes actually went out at
-        double deliveredPerSecond = 0;    // offered strokes over first offer to last arrival
-        int received = 0;                 // strokes B's process received
+        double offeredPerSecond = 0;    // the rate the strokes actually went out at
+        double deliveredPerSecond = 0;  // offered strokes over first offer to last arrival
+        int received = 0;               // strokes B's process received
         bool receivedInOrder = false;
-        int onPage = 0;                   // strokes on B's page
+        int onPage = 0;  // strokes on B's page
         bool pageInOrder = false;
     };
 

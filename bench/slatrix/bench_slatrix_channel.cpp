@@ -223,7 +223,8 @@ int main(int argc, char** argv)
     for (int attempt = 0; attempt < 100 && !delivered; ++attempt)
         delivered = controller->GetBrushThin() == static_cast<uint32_t>(commands - 1);
     const double commandSeconds = burst.nsecsElapsed() / 1e9;
-    const std::string check = "test.callLog(" + from + ").filter(function (e, k) { return e.name === 'setBrushThin'"
+    const std::string check = "test.callLog(" + from +
+                              ").filter(function (e, k) { return e.name === 'setBrushThin'"
                               " && e.args[0] === k; }).length";
     std::string inOrderCount = ask(check);
     if (inOrderCount == "(no answer in time)")
@@ -249,15 +250,13 @@ int main(int argc, char** argv)
     // the engine runs each queued script).
     std::string direct, evaluated, bareEval;
     if (probe == "2") {
-        direct = ask(
-            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
-            " board.setBrushThin(i); return (performance.now() - t) / 300;')()");
-        evaluated = ask(
-            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
-            " (0, eval)(\\'this.board.setBrushThin(\\' + i + \\');\\'); return (performance.now() - t) / 300;')()");
-        bareEval = ask(
-            "test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
-            " (0, eval)(\\'window.n = \\' + i + \\';\\'); return (performance.now() - t) / 300;')()");
+        direct = ask("test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+                     " board.setBrushThin(i); return (performance.now() - t) / 300;')()");
+        evaluated =
+            ask("test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+                " (0, eval)(\\'this.board.setBrushThin(\\' + i + \\');\\'); return (performance.now() - t) / 300;')()");
+        bareEval = ask("test.callLog.constructor('var t = performance.now(); for (var i = 0; i < 300; i++)"
+                       " (0, eval)(\\'window.n = \\' + i + \\';\\'); return (performance.now() - t) / 300;')()");
     }
 
     // The bare engine's separate scripts.
@@ -284,13 +283,14 @@ int main(int argc, char** argv)
                 delivered ? "last value seen" : "LAST VALUE NOT SEEN", inOrderCount.c_str(), commands);
     std::printf("host side per command: %.2f us without a browser (trace only), %.2f us with it (send rate)\n",
                 idleMicros, sendSeconds * 1e6 / commands);
-    std::printf("page compiles script text (eval / Function): %s\n", probe == "2" ? "yes" : "no, refused by its content policy");
+    std::printf("page compiles script text (eval / Function): %s\n",
+                probe == "2" ? "yes" : "no, refused by its content policy");
     std::printf("page's call log holds %s entries since the burst\n", loggedCount.c_str());
     std::printf("bare engine: %.0f separate scripts/s\n", bareScripts);
     if (probe == "2")
         std::printf("\nin the page, per command: board function called directly %s ms; as its own eval'd script %s ms;"
-                " a trivial eval'd script %s ms\n",
-                direct.c_str(), evaluated.c_str(), bareEval.c_str());
+                    " a trivial eval'd script %s ms\n",
+                    direct.c_str(), evaluated.c_str(), bareEval.c_str());
 
     controller->RemoveCallback(&callback);
     DestroySlatrixController(&controller);

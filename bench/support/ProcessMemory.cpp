@@ -57,7 +57,7 @@ TreeMemory OwnTreeMemory(const QVector<pid_t>& excluded)
     TreeMemory memory;
     memory.residentKiB = 0;
     memory.proportionalKiB = 0;
-    std::vector<qint64> frontier {QCoreApplication::applicationPid()};
+    std::vector<qint64> frontier{QCoreApplication::applicationPid()};
     while (!frontier.empty()) {
         const qint64 pid = frontier.back();
         frontier.pop_back();

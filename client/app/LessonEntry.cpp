@@ -96,8 +96,8 @@ void LessonEntry::EnterClass(const ScheduleInfo& lesson, int kind)
 void LessonEntry::EnterSmallClass(const ScheduleInfo& lesson, const std::string& uid)
 {
     const HttpResult result = GetSmallClassEntry(Text(uid), Text(lesson.schedule_id), nullptr);
-    const ClassEntryInfo entry = result.ok ? JsonAnswer(result.body.toByteArray().toStdString()).ParseSmallClassEntry()
-                                           : ClassEntryInfo();
+    const ClassEntryInfo entry =
+        result.ok ? JsonAnswer(result.body.toByteArray().toStdString()).ParseSmallClassEntry() : ClassEntryInfo();
     // An answer without the audio/video credentials cannot join: it fails here
     // rather than in a classroom window that could only wait for its time-out.
     if (!result.ok || entry.qvinInfo.userID.empty() || entry.qvinInfo.userSig.empty()) {

@@ -20,8 +20,8 @@ public:
     // A new player window for a first lesson of kind 1 to 4: built from the lesson,
     // the school uid, the user name and the kind, top-level, deleted on close, not
     // shown. Null when none could be made.
-    virtual PlayerWindow* CreatePlayer(const ScheduleInfo& lesson, const std::string& uid,
-                                       const std::string& userName, int kind) = 0;
+    virtual PlayerWindow* CreatePlayer(const ScheduleInfo& lesson, const std::string& uid, const std::string& userName,
+                                       int kind) = 0;
 
     // Opens the classroom window of a small class: builds it from the school uid,
     // the course name, the entry, the schedule id and the start and end times

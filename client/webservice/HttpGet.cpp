@@ -24,13 +24,15 @@ const char kTooLarge[] = "classvue_answer_too_large";
 
 // The part of a URL that may be logged: query and user info can hold secrets, and
 // a URL from an answer is outside text.
-std::string LogSafe(const QUrl& url) {
+std::string LogSafe(const QUrl& url)
+{
     return platform::EscapedForLog(
         url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 
 // A GET with the transfer time-out (0: none) and the answer's size bound.
-QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transferTimeoutMs) {
+QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transferTimeoutMs)
+{
     QNetworkRequest request(url);
     if (transferTimeoutMs > 0)
         request.setTransferTimeout(transferTimeoutMs);
@@ -39,13 +41,15 @@ QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transfer
     return reply;
 }
 
-HttpResult Failure() {
+HttpResult Failure()
+{
     return HttpResult{false, QVariant(QString())};
 }
 
 // The result of a reply once its wait has ended. A reply that has not finished
 // (its wait was ended by something else) is a failure, never an empty success.
-HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply, bool timedOut) {
+HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply, bool timedOut)
+{
     if (timedOut) {
         LOG(WARNING) << operation << ": no answer in time from " << LogSafe(url);
         return Failure();
@@ -64,7 +68,8 @@ HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply,
 
 // Shared by the two requests that wait in the installed wait; timeoutMs 0 means
 // no time-out of its own.
-HttpResult GetWithWait(const char* operation, const QString& text, QWidget* parent, int timeoutMs) {
+HttpResult GetWithWait(const char* operation, const QString& text, QWidget* parent, int timeoutMs)
+{
     const QUrl url(text);
     if (!IsWebUrl(url)) {
         LOG(WARNING) << operation << ": refused a URL that is not http or https: " << LogSafe(url);
@@ -105,7 +110,8 @@ HttpResult GetWithWait(const char* operation, const QString& text, QWidget* pare
 
 }  // namespace
 
-void LimitAnswerSize(QNetworkReply* reply) {
+void LimitAnswerSize(QNetworkReply* reply)
+{
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
         if (received <= common::kMaxAnswerBytes && total <= common::kMaxAnswerBytes)
             return;
@@ -120,16 +126,20 @@ void LimitAnswerSize(QNetworkReply* reply) {
     });
 }
 
-bool AnswerFailed(const QNetworkReply* reply) {
+bool AnswerFailed(const QNetworkReply* reply)
+{
     return reply->error() != QNetworkReply::NoError || reply->property(kTooLarge).toBool();
 }
 
-bool IsWebUrl(const QUrl& url) {
+bool IsWebUrl(const QUrl& url)
+{
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return url.isValid() && !url.host().isEmpty() &&
+           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-HttpResult HttpGetSync(const QString& text) {
+HttpResult HttpGetSync(const QString& text)
+{
     const QUrl url(text);
     if (!IsWebUrl(url)) {
         LOG(WARNING) << "HttpGetSync: refused a URL that is not http or https: " << LogSafe(url);
@@ -151,15 +161,18 @@ HttpResult HttpGetSync(const QString& text) {
     return result;
 }
 
-HttpResult HttpGetWithLoading(const QString& url, QWidget* parent) {
+HttpResult HttpGetWithLoading(const QString& url, QWidget* parent)
+{
     return GetWithWait("HttpGetWithLoading", url, parent, 0);
 }
 
-HttpResult HttpGetWithTimeout(const QString& url, QWidget* parent) {
+HttpResult HttpGetWithTimeout(const QString& url, QWidget* parent)
+{
     return GetWithWait("HttpGetWithTimeout", url, parent, HttpGetTimeoutMs());
 }
 
-QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWidget* parent) {
+QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWidget* parent)
+{
     QMap<QString, QVariant> bodies;
     if (list.empty())
         return bodies;

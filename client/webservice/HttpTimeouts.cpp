@@ -10,23 +10,28 @@ int getTimeoutMs = kDefaultGetTimeoutMs;
 
 }  // namespace
 
-int HttpTransferTimeoutMs() {
+int HttpTransferTimeoutMs()
+{
     return transferTimeoutMs;
 }
 
-void SetHttpTransferTimeoutMs(int milliseconds) {
+void SetHttpTransferTimeoutMs(int milliseconds)
+{
     transferTimeoutMs = milliseconds;
 }
 
-int HttpGetTimeoutMs() {
+int HttpGetTimeoutMs()
+{
     return getTimeoutMs;
 }
 
-void SetHttpGetTimeoutMs(int milliseconds) {
+void SetHttpGetTimeoutMs(int milliseconds)
+{
     getTimeoutMs = milliseconds;
 }
 
-void ResetHttpTimeouts() {
+void ResetHttpTimeouts()
+{
     transferTimeoutMs = kDefaultTransferTimeoutMs;
     getTimeoutMs = kDefaultGetTimeoutMs;
 }

@@ -7,11 +7,13 @@ namespace {
 // The wait of a program without widgets: a local event loop, nothing on screen.
 class PlainWait : public HttpWait {
 public:
-    void Run() override {
+    void Run() override
+    {
         if (!ended_)
             loop_.exec();
     }
-    void End() override {
+    void End() override
+    {
         ended_ = true;
         loop_.quit();
     }
@@ -23,18 +25,21 @@ private:
 
 // A function-local static, so a factory installed during static initialisation
 // of another translation unit finds it constructed.
-HttpWaitFactory& InstalledFactory() {
+HttpWaitFactory& InstalledFactory()
+{
     static HttpWaitFactory factory;
     return factory;
 }
 
 }  // namespace
 
-void SetHttpWaitFactory(HttpWaitFactory factory) {
+void SetHttpWaitFactory(HttpWaitFactory factory)
+{
     InstalledFactory() = std::move(factory);
 }
 
-std::unique_ptr<HttpWait> MakeHttpWait(QWidget* parent) {
+std::unique_ptr<HttpWait> MakeHttpWait(QWidget* parent)
+{
     if (const HttpWaitFactory& factory = InstalledFactory()) {
         if (std::unique_ptr<HttpWait> wait = factory(parent))
             return wait;

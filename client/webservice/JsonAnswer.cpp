@@ -227,8 +227,7 @@ std::vector<CourseInfo> JsonAnswer::ParseCourseList(const rapidjson::Value& cour
     return result;
 }
 
-std::vector<ScheduleInfo> JsonAnswer::ParseLessonList(const rapidjson::Value& lessons,
-                                                      const std::string& courseImg)
+std::vector<ScheduleInfo> JsonAnswer::ParseLessonList(const rapidjson::Value& lessons, const std::string& courseImg)
 {
     std::vector<ScheduleInfo> result;
     if (!lessons.IsArray())

@@ -20,8 +20,7 @@ constexpr int kMaxJsonNesting = 64;
 
 // How a reading ended. Malformed and TooDeep both mean "not a JSON text": callers
 // treat them as they treat any malformed text.
-enum class JsonRead
-{
+enum class JsonRead {
     Ok,
     Malformed,  // not one JSON value (or the parser gave up with an exception)
     TooDeep,    // nested past kMaxJsonNesting; never parsed

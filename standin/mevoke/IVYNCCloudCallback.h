@@ -28,7 +28,10 @@ public:
     virtual void onUserSubStreamAvailable(const char* /*userId*/, bool /*available*/) {}
     virtual void onUserAudioAvailable(const char* /*userId*/, bool /*available*/) {}
     // Speaking levels at the evaluation interval: the local user (empty id) first, then each member whose microphone is published; total is the loudest.
-    virtual void onUserVoiceVolume(VYNCVolumeInfo* /*userVolumes*/, uint32_t /*userVolumesCount*/, uint32_t /*totalVolume*/) {}
+    virtual void onUserVoiceVolume(VYNCVolumeInfo* /*userVolumes*/, uint32_t /*userVolumesCount*/,
+                                   uint32_t /*totalVolume*/)
+    {
+    }
     virtual void onReserved14() {}
     virtual void onReserved15() {}
     virtual void onReserved16() {}

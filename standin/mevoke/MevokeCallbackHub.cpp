@@ -11,7 +11,9 @@ std::shared_ptr<MevokeCallbackHub> MevokeCallbackHub::Create()
     return std::shared_ptr<MevokeCallbackHub>(new MevokeCallbackHub);
 }
 
-MevokeCallbackHub::MevokeCallbackHub() : queue_(classroom::wire::MainContextQueue::Create()) {}
+MevokeCallbackHub::MevokeCallbackHub() : queue_(classroom::wire::MainContextQueue::Create())
+{
+}
 
 void MevokeCallbackHub::Add(IVYNCCloudCallback* callback)
 {

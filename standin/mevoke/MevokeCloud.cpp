@@ -301,9 +301,13 @@ void MevokeCloud::muteLocalVideo(bool mute)
     }
 }
 
-void MevokeCloud::setLocalViewFillMode(int) {}
+void MevokeCloud::setLocalViewFillMode(int)
+{
+}
 
-void MevokeCloud::setRemoteViewFillMode(const char*, int) {}
+void MevokeCloud::setRemoteViewFillMode(const char*, int)
+{
+}
 
 void MevokeCloud::setLocalViewRotation(int rotation)
 {
@@ -363,7 +367,7 @@ void MevokeCloud::TickVolumes()
     hub_->Post([ids, volumes, total](IVYNCCloudCallback& callback) {
         std::vector<VYNCVolumeInfo> infos;
         for (std::size_t i = 0; i < ids.size(); ++i)
-            infos.push_back(VYNCVolumeInfo {ids[i].c_str(), volumes[i]});
+            infos.push_back(VYNCVolumeInfo{ids[i].c_str(), volumes[i]});
         callback.onUserVoiceVolume(infos.data(), static_cast<uint32_t>(infos.size()), total);
     });
 }
@@ -422,9 +426,13 @@ void MevokeCloud::setCurrentSpeakerVolume(int volume)
     speakerVolume_ = Clamp(volume);
 }
 
-void MevokeCloud::setStreamProfile(int, int, int, int) {}
+void MevokeCloud::setStreamProfile(int, int, int, int)
+{
+}
 
-void MevokeCloud::setPlaybackMode(int) {}
+void MevokeCloud::setPlaybackMode(int)
+{
+}
 
 void MevokeCloud::OnEvent(std::uint64_t serial, const std::string& event, const Json::Value& value)
 {
@@ -453,8 +461,9 @@ void MevokeCloud::HandleReply(const std::string& op, const wire::ServiceReply& r
             return;
         }
         room_ = Room::InRoom;
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - enterStarted_).count();
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - enterStarted_)
+                .count();
         hub_->Post([elapsed](IVYNCCloudCallback& c) { c.onEnterRoom(elapsed); });
         const MevokeServiceFrame frame = MevokeServiceFrame::ReadReplyData(reply.data);
         Log().Write("entered room %u", roomId_);
@@ -514,8 +523,8 @@ void MevokeCloud::HandleEvent(const MevokeServiceFrame& frame)
 {
     using Kind = MevokeServiceFrame::Kind;
     const std::string& user = frame.userId;
-    if ((frame.kind == Kind::UserEnter || frame.kind == Kind::UserExit || frame.kind == Kind::Stream)
-        && room_ != Room::InRoom)
+    if ((frame.kind == Kind::UserEnter || frame.kind == Kind::UserExit || frame.kind == Kind::Stream) &&
+        room_ != Room::InRoom)
         return;
     switch (frame.kind) {
     case Kind::UserEnter:
@@ -586,9 +595,9 @@ void MevokeCloud::ApplyDevices(const MevokeServiceFrame::DeviceLists& devices)
         VYNCDeviceType type;
         std::string* current;
     };
-    for (const Kind& kind : {Kind {&devices.cameras, &cameras_, VYNCDeviceTypeCamera, &currentCamera_},
-                             Kind {&devices.mics, &mics_, VYNCDeviceTypeMic, &currentMic_},
-                             Kind {&devices.speakers, &speakers_, VYNCDeviceTypeSpeaker, nullptr}}) {
+    for (const Kind& kind : {Kind{&devices.cameras, &cameras_, VYNCDeviceTypeCamera, &currentCamera_},
+                             Kind{&devices.mics, &mics_, VYNCDeviceTypeMic, &currentMic_},
+                             Kind{&devices.speakers, &speakers_, VYNCDeviceTypeSpeaker, nullptr}}) {
         if (!*kind.given)
             continue;
         const Devices& updated = **kind.given;
@@ -599,14 +608,16 @@ void MevokeCloud::ApplyDevices(const MevokeServiceFrame::DeviceLists& devices)
             if (!contains(updated, device.first)) {
                 const std::string id = device.first;
                 const VYNCDeviceType type = kind.type;
-                hub_->Post([id, type](IVYNCCloudCallback& c) { c.onDeviceChange(id.c_str(), type, VYNCDeviceStateRemove); });
+                hub_->Post(
+                    [id, type](IVYNCCloudCallback& c) { c.onDeviceChange(id.c_str(), type, VYNCDeviceStateRemove); });
             }
         }
         for (const auto& device : updated) {
             if (!contains(*kind.list, device.first)) {
                 const std::string id = device.first;
                 const VYNCDeviceType type = kind.type;
-                hub_->Post([id, type](IVYNCCloudCallback& c) { c.onDeviceChange(id.c_str(), type, VYNCDeviceStateAdd); });
+                hub_->Post(
+                    [id, type](IVYNCCloudCallback& c) { c.onDeviceChange(id.c_str(), type, VYNCDeviceStateAdd); });
             }
         }
         *kind.list = updated;
@@ -624,7 +635,7 @@ void MevokeCloud::OnClosed(std::uint64_t serial, bool connected)
     LeaveRoomFromLink();
     if (room == Room::Entering) {
         Log().Write(connected ? "connection to the classroom service lost while entering"
-                            : "cannot reach the classroom service");
+                              : "cannot reach the classroom service");
         PostError(*hub_, codes::kAvEnterNetworkFailed,
                   connected ? "connection to the classroom service lost" : "cannot reach the classroom service");
     } else if (room == Room::InRoom) {

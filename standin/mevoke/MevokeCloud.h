@@ -20,7 +20,7 @@
 namespace classroom::wire {
 class ServiceSession;
 struct ServiceReply;
-}
+}  // namespace classroom::wire
 
 namespace mevoke {
 

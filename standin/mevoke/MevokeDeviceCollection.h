@@ -17,8 +17,14 @@ public:
     }
 
     uint32_t getCount() override { return static_cast<uint32_t>(devices_.size()); }
-    const char* getDeviceName(uint32_t index) override { return index < devices_.size() ? devices_[index].second.c_str() : ""; }
-    const char* getDevicePID(uint32_t index) override { return index < devices_.size() ? devices_[index].first.c_str() : ""; }
+    const char* getDeviceName(uint32_t index) override
+    {
+        return index < devices_.size() ? devices_[index].second.c_str() : "";
+    }
+    const char* getDevicePID(uint32_t index) override
+    {
+        return index < devices_.size() ? devices_[index].first.c_str() : "";
+    }
     void release() override { delete this; }
 
 private:

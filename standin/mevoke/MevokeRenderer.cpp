@@ -17,7 +17,7 @@ namespace {
 
 constexpr int kFrameMs = 66;
 
-std::atomic<Display*> g_ownDisplay {nullptr};
+std::atomic<Display*> g_ownDisplay{nullptr};
 XErrorHandler g_previousHandler = nullptr;
 
 // X errors on the renderer's own connection (a view's window destroyed by its owner)
@@ -26,7 +26,7 @@ int OnXError(Display* display, XErrorEvent* event)
 {
     if (display == g_ownDisplay.load()) {
         Log().Write("X error %d (request %d) on window 0x%lx; view skipped", int(event->error_code),
-                  int(event->request_code), static_cast<unsigned long>(event->resourceid));
+                    int(event->request_code), static_cast<unsigned long>(event->resourceid));
         return 0;
     }
     return g_previousHandler != nullptr ? g_previousHandler(display, event) : 0;

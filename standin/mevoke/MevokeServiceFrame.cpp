@@ -21,8 +21,8 @@ MevokeServiceFrame Dropped(const char* problem)
 MevokeServiceFrame::DeviceLists ReadDevices(const Json::Value& devices)
 {
     MevokeServiceFrame::DeviceLists lists;
-    for (auto [key, list] : {std::pair {"cameras", &lists.cameras}, std::pair {"mics", &lists.mics},
-                             std::pair {"speakers", &lists.speakers}}) {
+    for (auto [key, list] : {std::pair{"cameras", &lists.cameras}, std::pair{"mics", &lists.mics},
+                             std::pair{"speakers", &lists.speakers}}) {
         const Json::Value& array = wire::Member(devices, key);
         if (!array.isArray())
             continue;

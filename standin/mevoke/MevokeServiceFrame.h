@@ -27,16 +27,16 @@ struct MevokeServiceFrame {
         std::optional<Devices> speakers;
     };
     enum class Kind {
-        Dropped,      // an event the library has no use for; problem says why
-        Reply,        // what a reply's data brings
+        Dropped,  // an event the library has no use for; problem says why
+        Reply,    // what a reply's data brings
         UserEnter,
         UserExit,
-        Stream,       // event names the stream ("av_video", "av_audio", "av_screen")
+        Stream,  // event names the stream ("av_video", "av_audio", "av_screen")
         Volumes,
         Error,
         Warning,
         Devices,
-        ExitRoom,     // the service took the user out of the room
+        ExitRoom,  // the service took the user out of the room
     };
 
     Kind kind = Kind::Dropped;
@@ -51,7 +51,7 @@ struct MevokeServiceFrame {
     // Events.
     std::string userId;
     bool available = false;
-    int reason = 0;  // UserExit, ExitRoom
+    int reason = 0;    // UserExit, ExitRoom
     std::string text;  // Error, Warning
 
     // Reads the event frame (the whole frame, an object) named event; never throws.

@@ -120,7 +120,8 @@ NimChatRoom::ReplyHandler NimChatRoom::EnterHandler(std::int64_t roomId, std::ui
                         if (link == links_.end() || link->second.id != linkId)
                             return;
                     }
-                    if (!SendRequest(roomId, "chatroom_enter", request, EnterHandler(roomId, linkId, request, attempt + 1)))
+                    if (!SendRequest(roomId, "chatroom_enter", request,
+                                     EnterHandler(roomId, linkId, request, attempt + 1)))
                         CallEnter(roomId, nim_chatroom::enter_step::kAuthenticated, nim::code::kConnectionLost, "{}");
                 },
                 kEnterRetryDelay);
@@ -134,12 +135,11 @@ bool NimChatRoom::SendRequest(std::int64_t roomId, const char* op, Json::Value r
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto link = links_.find(roomId);
-    return link != links_.end() && link->second.session
-           && link->second.session->Call(op, std::move(request), OnReply(roomId, link->second.id, std::move(handler)));
+    return link != links_.end() && link->second.session &&
+           link->second.session->Call(op, std::move(request), OnReply(roomId, link->second.id, std::move(handler)));
 }
 
-wire::ServiceSession::ReplyHandler NimChatRoom::OnReply(std::int64_t roomId, std::uint64_t linkId,
-                                                        ReplyHandler handler)
+wire::ServiceSession::ReplyHandler NimChatRoom::OnReply(std::int64_t roomId, std::uint64_t linkId, ReplyHandler handler)
 {
     return [this, roomId, linkId, handler = std::move(handler)](const wire::ServiceReply& reply) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -177,10 +177,11 @@ void NimChatRoom::Exit(std::int64_t roomId)
         if (!initialised_)
             return;
     }
-    const bool sent = SendRequest(roomId, "chatroom_exit", Json::Value(Json::objectValue), [this, roomId](int code, const Json::Value&) {
-        DropLink(roomId);
-        CallExit(roomId, code, nim_chatroom::exit_reason::kOwnExit);
-    });
+    const bool sent = SendRequest(roomId, "chatroom_exit", Json::Value(Json::objectValue),
+                                  [this, roomId](int code, const Json::Value&) {
+                                      DropLink(roomId);
+                                      CallExit(roomId, code, nim_chatroom::exit_reason::kOwnExit);
+                                  });
     if (!sent) {
         DropLink(roomId);
         CallExit(roomId, nim::code::kNotFound, nim_chatroom::exit_reason::kOwnExit);
@@ -237,8 +238,7 @@ void NimChatRoom::Query(std::int64_t roomId, const char* op, const char* paramet
         callbacks_.Post([answer] { answer(nim::code::kNotReady, Json::Value()); });
 }
 
-void NimChatRoom::OnEvent(std::int64_t roomId, std::uint64_t linkId, const std::string& event,
-                          const Json::Value& frame)
+void NimChatRoom::OnEvent(std::int64_t roomId, std::uint64_t linkId, const std::string& event, const Json::Value& frame)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto link = links_.find(roomId);

@@ -51,8 +51,7 @@ NIM_API void nim_chatroom_reg_enter_cb(const char* /*json_extension*/, NimChatRo
     NimChatRoom::Instance().RegEnter(cb, user_data);
 }
 
-NIM_API void nim_chatroom_reg_exit_cb(const char* /*json_extension*/, NimChatRoomExitCallback cb,
-                                      const void* user_data)
+NIM_API void nim_chatroom_reg_exit_cb(const char* /*json_extension*/, NimChatRoomExitCallback cb, const void* user_data)
 {
     NimChatRoom::Instance().RegExit(cb, user_data);
 }

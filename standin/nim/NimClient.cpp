@@ -38,7 +38,7 @@ std::string CodeJson(int code)
 
 void MakeFolders(const std::string& path)
 {
-    for (std::size_t at = path.find('/', 1); ; at = path.find('/', at + 1)) {
+    for (std::size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
         const std::string part = path.substr(0, at);
         if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return;
@@ -251,18 +251,19 @@ void NimClient::Logout(NimJsonCallback cb, const void* userData)
             return;
         connected = link_ != nullptr;
     }
-    const bool sent = connected && SendRequest("nim_logout", Json::Value(Json::objectValue), [this, cb, userData](int, const Json::Value&) {
-        std::shared_ptr<wire::ServiceSession> old;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            loggedIn_ = false;
-            old = std::move(link_);
-            ++linkId_;
-        }
-        Retire(std::move(old));
-        if (cb != nullptr)
-            cb(CodeJson(nim::code::kSuccess).c_str(), userData);
-    });
+    const bool sent = connected && SendRequest("nim_logout", Json::Value(Json::objectValue),
+                                               [this, cb, userData](int, const Json::Value&) {
+                                                   std::shared_ptr<wire::ServiceSession> old;
+                                                   {
+                                                       std::lock_guard<std::mutex> lock(mutex_);
+                                                       loggedIn_ = false;
+                                                       old = std::move(link_);
+                                                       ++linkId_;
+                                                   }
+                                                   Retire(std::move(old));
+                                                   if (cb != nullptr)
+                                                       cb(CodeJson(nim::code::kSuccess).c_str(), userData);
+                                               });
     if (!sent)
         PostJson(cb, userData, CodeJson(nim::code::kSuccess));
 }
@@ -288,19 +289,19 @@ void NimClient::Cleanup()
 void NimClient::RegDisconnect(NimJsonCallback cb, const void* userData)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    disconnect_ = Registered {cb, userData};
+    disconnect_ = Registered{cb, userData};
 }
 
 void NimClient::RegMultiSpot(NimJsonCallback cb, const void* userData)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    multiSpot_ = Registered {cb, userData};
+    multiSpot_ = Registered{cb, userData};
 }
 
 void NimClient::RegAutoRelogin(NimJsonCallback cb, const void* userData)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    relogin_ = Registered {cb, userData};
+    relogin_ = Registered{cb, userData};
 }
 
 void NimClient::RequestEnterToken(std::int64_t roomId, NimEnterTokenCallback cb, const void* userData)
@@ -314,10 +315,11 @@ void NimClient::RequestEnterToken(std::int64_t roomId, NimEnterTokenCallback cb,
     }
     Json::Value request(Json::objectValue);
     request["room_id"] = Json::Int64(roomId);
-    const bool sent = loggedIn && SendRequest("nim_enter_token", request, [cb, userData](int code, const Json::Value& data) {
-        if (cb != nullptr)
-            cb(code, wire::StringMember(data, "token").c_str(), "", userData);
-    });
+    const bool sent =
+        loggedIn && SendRequest("nim_enter_token", request, [cb, userData](int code, const Json::Value& data) {
+            if (cb != nullptr)
+                cb(code, wire::StringMember(data, "token").c_str(), "", userData);
+        });
     if (!sent && cb != nullptr)
         callbacks_.Post([cb, userData] { cb(nim::code::kNotReady, "", "", userData); });
 }

@@ -54,7 +54,7 @@ NIM_API void nim_plugin_chatroom_request_enter_async(std::int64_t room_id, const
 
 NIM_API const char* nim_tool_get_uuid()
 {
-    thread_local std::mt19937_64 generator {std::random_device {}()};
+    thread_local std::mt19937_64 generator{std::random_device{}()};
     thread_local std::string text;
     static const char digits[] = "0123456789abcdef";
     text.clear();

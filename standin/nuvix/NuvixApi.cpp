@@ -95,8 +95,8 @@ int32_t ZOLMsgSendNewMsg(const char* conv_id, enum ZOLConvType conv_type, const 
                          ZOLCommCallback cb, void* user_data)
 {
     Json::Value message;
-    if (conv_id == nullptr || *conv_id == '\0' || (conv_type != kZOLConv_C2C && conv_type != kZOLConv_Group)
-        || json_msg_param == nullptr || !wire::ParseObject(json_msg_param, message))
+    if (conv_id == nullptr || *conv_id == '\0' || (conv_type != kZOLConv_C2C && conv_type != kZOLConv_Group) ||
+        json_msg_param == nullptr || !wire::ParseObject(json_msg_param, message))
         return codes::kInvalidParameter;
     Json::Value body(Json::objectValue);
     body["conv_id"] = conv_id;

@@ -38,11 +38,7 @@ extern "C" {
 #endif
 
 /* Conversation types of "message_conv_type". */
-enum ZOLConvType {
-    kZOLConv_C2C = 1,
-    kZOLConv_Group = 2,
-    kZOLConv_System = 3
-};
+enum ZOLConvType { kZOLConv_C2C = 1, kZOLConv_Group = 2, kZOLConv_System = 3 };
 
 /* Completion: result code, description, result JSON text (may be empty), user data. */
 typedef void (*ZOLCommCallback)(int32_t code, const char* desc, const char* json_params, void* user_data);

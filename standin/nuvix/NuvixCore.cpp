@@ -32,7 +32,9 @@ NuvixCore& NuvixCore::Instance()
     return *core;
 }
 
-NuvixCore::NuvixCore() : queue_(wire::MainContextQueue::Create()) {}
+NuvixCore::NuvixCore() : queue_(wire::MainContextQueue::Create())
+{
+}
 
 int32_t NuvixCore::Init(uint64_t sdkAppId, const char* config)
 {
@@ -86,7 +88,7 @@ int32_t NuvixCore::SetConfig(const char* config, ZOLCommCallback cb, void* userD
     if (userConfig.isObject())
         syncReport_ = wire::BoolMember(userConfig, "user_config_is_sync_report", syncReport_);
     if (cb != nullptr)
-        PostCompletion(Pending {cb, userData, "set_config"}, codes::kOk, "OK", std::string());
+        PostCompletion(Pending{cb, userData, "set_config"}, codes::kOk, "OK", std::string());
     return codes::kOk;
 }
 
@@ -114,7 +116,7 @@ int32_t NuvixCore::Login(const char* userId, const char* userSig, ZOLCommCallbac
         frame["user_id"] = userId;
         frame["user_sig"] = userSig;
         frame["sdk_app_id"] = Json::UInt64(sdkAppId_);
-        session->link->Start("im_login", std::move(frame), ReplyHandler(serial, Pending {cb, userData, "im_login"}),
+        session->link->Start("im_login", std::move(frame), ReplyHandler(serial, Pending{cb, userData, "im_login"}),
                              "nuvix-session");
         session_ = std::move(session);
         Log().Write("login of %s started", wire::LogText(userId).c_str());
@@ -142,8 +144,8 @@ int32_t NuvixCore::Request(const char* op, Json::Value body, ZOLCommCallback cb,
         link = session_->link;
         serial = session_->serial;
     }
-    return link->Call(op, std::move(body), ReplyHandler(serial, Pending {cb, userData, op})) ? codes::kOk
-                                                                                              : codes::kNetworkFailed;
+    return link->Call(op, std::move(body), ReplyHandler(serial, Pending{cb, userData, op})) ? codes::kOk
+                                                                                            : codes::kNetworkFailed;
 }
 
 int32_t NuvixCore::AddReceiver(ZOLRecvNewMsgCallback cb, void* userData)
@@ -157,7 +159,7 @@ int32_t NuvixCore::AddReceiver(ZOLRecvNewMsgCallback cb, void* userData)
             return codes::kOk;
         }
     }
-    receivers_.push_back(Receiver {cb, userData});
+    receivers_.push_back(Receiver{cb, userData});
     return codes::kOk;
 }
 
@@ -243,7 +245,7 @@ void NuvixCore::HandleSessionEnd(Session& session, bool kicked)
     session.endNotified = true;
     session.state = SessionState::Ended;
     Log().Write("session of %s ended: %s", wire::LogText(session.userId).c_str(),
-                    kicked ? "signed in elsewhere" : "user signature expired");
+                kicked ? "signed in elsewhere" : "user signature expired");
     PostSessionEnd(kicked);
 }
 

@@ -6,7 +6,8 @@ namespace school {
 
 ClassroomLessonCredentials::ClassroomLessonCredentials(std::weak_ptr<classroom::ClassroomService> service,
                                                        qint64 validSeconds)
-    : service_(std::move(service)), validSeconds_(validSeconds)
+    : service_(std::move(service)),
+      validSeconds_(validSeconds)
 {
 }
 

@@ -47,9 +47,8 @@ int DemoClassGroups::prepare(classroom::ClassroomService& service, const DemoDat
                     if (code == 0) {
                         ++created;
                     } else if (code != kGroupIdInUse) {
-                        qCWarning(lcClassGroups).noquote()
-                            << "class group" << groupId << "of small class" << lesson.scheduleId
-                            << "not made: code" << code;
+                        qCWarning(lcClassGroups).noquote() << "class group" << groupId << "of small class"
+                                                           << lesson.scheduleId << "not made: code" << code;
                     }
                 }
             }

@@ -29,12 +29,7 @@ const char* const kGroupTexts[] = {
 };
 
 const char* const kChatTexts[] = {
-    "老师好！",
-    "听得很清楚。",
-    "这道题我明白了。",
-    "老师可以再讲一遍吗？",
-    "大家注意看板书。",
-    "好的，谢谢老师！",
+    "老师好！", "听得很清楚。", "这道题我明白了。", "老师可以再讲一遍吗？", "大家注意看板书。", "好的，谢谢老师！",
 };
 
 std::string Compact(const QJsonObject& object)
@@ -44,9 +39,8 @@ std::string Compact(const QJsonObject& object)
 
 std::string Control(const std::string& type, const std::string& to, bool check)
 {
-    return Compact({{"type", QString::fromStdString(type)},
-                    {"to_user_id", QString::fromStdString(to)},
-                    {"check", check}});
+    return Compact(
+        {{"type", QString::fromStdString(type)}, {"to_user_id", QString::fromStdString(to)}, {"check", check}});
 }
 
 std::uint32_t RoomNumber(const QString& text)
@@ -72,7 +66,9 @@ DemoTeacher::DemoTeacher(classroom::ClassroomService& service, const DemoData& d
 }
 
 DemoTeacher::DemoTeacher(classroom::ClassroomService& service, const DemoData& data, const Timing& timing)
-    : service_(service), data_(data), timing_(timing)
+    : service_(service),
+      data_(data),
+      timing_(timing)
 {
     std::set<std::string> groups;
     std::set<std::int64_t> chatRooms;
@@ -84,8 +80,8 @@ DemoTeacher::DemoTeacher(classroom::ClassroomService& service, const DemoData& d
                         continue;
                     if (lesson.courseType == DemoData::SmallClass) {
                         const QString group = DemoClassGroups::groupIdOf(lesson);
-                        if (group.isEmpty() || lesson.teacherUserId.isEmpty()
-                            || !groups.insert(group.toStdString()).second)
+                        if (group.isEmpty() || lesson.teacherUserId.isEmpty() ||
+                            !groups.insert(group.toStdString()).second)
                             continue;
                         SmallClass small;
                         small.teacher = lesson.teacherUserId.toStdString();
@@ -290,8 +286,10 @@ void DemoTeacher::tickLiveLesson(LiveLesson& lesson, int tick)
     int foreign = 0;
     for (const std::string& frame :
          service_.ChatRoomInboxSince(lesson.chatRoom, lesson.teacherAccount, lesson.inboxSeen)) {
-        const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(frame)).object()
-                                        .value(QStringLiteral("message")).toObject();
+        const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(frame))
+                                        .object()
+                                        .value(QStringLiteral("message"))
+                                        .toObject();
         if (message.value(QStringLiteral("msg_type")).toInt() != kChatCustom)
             continue;
         const QJsonObject hand =
@@ -318,9 +316,9 @@ void DemoTeacher::tickLiveLesson(LiveLesson& lesson, int tick)
             ++it;
             continue;
         }
-        service_.PostChatMessage(lesson.chatRoom, lesson.teacherAccount, kChatCustom,
-                                 Compact({{"zantrel_student_uid", QString::fromStdString(it->first)},
-                                          {"action", "accept"}}));
+        service_.PostChatMessage(
+            lesson.chatRoom, lesson.teacherAccount, kChatCustom,
+            Compact({{"zantrel_student_uid", QString::fromStdString(it->first)}, {"action", "accept"}}));
         it = lesson.pendingAccepts.erase(it);
     }
 }

@@ -26,9 +26,9 @@ struct SchoolStandin::Parts {
 
 SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std::move(data)))
 {
-    parts_->http.setPrefixHandler(QString::fromLatin1(paths::kBoardPages),
-                                  ResourceFolderHandler(QString::fromLatin1(paths::kBoardPages),
-                                                        QStringLiteral(":/school/pages/board/")));
+    parts_->http.setPrefixHandler(
+        QString::fromLatin1(paths::kBoardPages),
+        ResourceFolderHandler(QString::fromLatin1(paths::kBoardPages), QStringLiteral(":/school/pages/board/")));
     // The web site shares the web port; of it the client opens only the download page.
     QFile page(QStringLiteral(":/school/pages/site/liveTool.html"));
     if (page.open(QIODevice::ReadOnly)) {
@@ -57,8 +57,8 @@ SchoolStandin::~SchoolStandin()
 
 bool SchoolStandin::start(quint16 webPort, quint16 classroomPort, quint16 recordPort, quint16 ntpPort)
 {
-    if (!parts_->http.start(webPort) || !parts_->classroom->Start(classroomPort) ||
-        !parts_->record.start(recordPort) || !parts_->ntp.start(ntpPort)) {
+    if (!parts_->http.start(webPort) || !parts_->classroom->Start(classroomPort) || !parts_->record.start(recordPort) ||
+        !parts_->ntp.start(ntpPort)) {
         stop();
         return false;
     }

@@ -8,7 +8,9 @@ constexpr std::size_t kPrefixBytes = 4;
 
 std::uint32_t LengthAt(const std::string& buffer, std::size_t offset)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(buffer[offset + i])); };
+    const auto byte = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(buffer[offset + i]));
+    };
     return (byte(0) << 24) | (byte(1) << 16) | (byte(2) << 8) | byte(3);
 }
 

@@ -22,8 +22,8 @@ std::string LogText(const std::string& text)
         } else if (c < 0x20 || c == 0x7f) {
             std::snprintf(code, sizeof code, "\\x%02x", c);
             escaped += code;
-        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
-                   && static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
+        } else if (c == 0xc2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9f) {
             std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
             escaped += code;
             ++i;

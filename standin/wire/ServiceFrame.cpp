@@ -19,15 +19,15 @@ ServiceFrame ServiceFrame::Read(const std::string& payload)
 {
     Json::Value value;
     if (!ParseObject(payload, value)) {
-        return Dropped("dropped a frame from the classroom service: not a JSON object ("
-                       + std::to_string(payload.size()) + " bytes)");
+        return Dropped("dropped a frame from the classroom service: not a JSON object (" +
+                       std::to_string(payload.size()) + " bytes)");
     }
     const std::string op = StringMember(value, "op");
     ServiceFrame frame;
     if (op == "reply") {
         // Out-of-range numbers count as missing: "code" goes to the caller as an int.
-        if (!ToInt64(Member(value, "seq"), frame.reply.seq) || frame.reply.seq < 1
-            || !ToInt32(Member(value, "code"), frame.reply.code))
+        if (!ToInt64(Member(value, "seq"), frame.reply.seq) || frame.reply.seq < 1 ||
+            !ToInt32(Member(value, "code"), frame.reply.code))
             return Dropped("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
         frame.kind = Kind::Reply;
         frame.reply.desc = StringMember(value, "desc");

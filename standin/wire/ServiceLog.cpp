@@ -32,7 +32,7 @@ void ServiceLog::Write(const char* format, ...) const
     if (path_.empty())
         return;
     const std::time_t now = std::time(nullptr);
-    std::tm local {};
+    std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);

@@ -17,7 +17,10 @@ std::string ServiceAddress()
 }
 
 ServiceSession::ServiceSession(const ServiceLog& log, int lostCode, EventHandler onEvent, ClosedHandler onClosed)
-    : log_(log), lostCode_(lostCode), onEvent_(std::move(onEvent)), onClosed_(std::move(onClosed))
+    : log_(log),
+      lostCode_(lostCode),
+      onEvent_(std::move(onEvent)),
+      onClosed_(std::move(onClosed))
 {
     // The client calls back only while its reader thread runs, which Close() and the
     // destructor join before this object goes.

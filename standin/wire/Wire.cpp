@@ -150,7 +150,7 @@ int ConnectTo(const std::string& address)
     std::uint16_t port = 0;
     if (!SplitAddress(address, host, port))
         return -1;
-    sockaddr_in peer {};
+    sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     if (::inet_pton(AF_INET, host.c_str(), &peer.sin_addr) != 1)
@@ -161,11 +161,11 @@ int ConnectTo(const std::string& address)
     // A bounded connect: an address that swallows packets must not hold up the
     // owner's shutdown for the system's connect time-out.
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-        pollfd waiting {fd, POLLOUT, 0};
+        pollfd waiting{fd, POLLOUT, 0};
         int error = 0;
         socklen_t length = sizeof error;
-        if (errno != EINPROGRESS || ::poll(&waiting, 1, kConnectTimeoutMs) != 1
-            || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+        if (errno != EINPROGRESS || ::poll(&waiting, 1, kConnectTimeoutMs) != 1 ||
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
             ::close(fd);
             return -1;
         }

@@ -10,7 +10,9 @@
 namespace classroom::wire {
 
 WireClient::WireClient(FrameHandler onFrame, ClosedHandler onClosed, const ServiceLog& log)
-    : onFrame_(std::move(onFrame)), onClosed_(std::move(onClosed)), log_(log)
+    : onFrame_(std::move(onFrame)),
+      onClosed_(std::move(onClosed)),
+      log_(log)
 {
 }
 

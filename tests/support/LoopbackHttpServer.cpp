@@ -11,7 +11,7 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(han
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return;
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
@@ -37,7 +37,7 @@ LoopbackHttpServer::~LoopbackHttpServer()
 void LoopbackHttpServer::Serve()
 {
     while (!stopping_) {
-        pollfd waiting {listenFd_, POLLIN, 0};
+        pollfd waiting{listenFd_, POLLIN, 0};
         if (::poll(&waiting, 1, 50) <= 0)
             continue;
         const int client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -47,7 +47,7 @@ void LoopbackHttpServer::Serve()
         std::string head;
         char buffer[4096];
         while (!stopping_ && head.find("\r\n\r\n") == std::string::npos && head.size() < 65536) {
-            pollfd readable {client, POLLIN, 0};
+            pollfd readable{client, POLLIN, 0};
             if (::poll(&readable, 1, 50) <= 0)
                 continue;
             const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
@@ -62,7 +62,7 @@ void LoopbackHttpServer::Serve()
                 while (done < bytes.size()) {
                     if (stopping_)
                         return false;
-                    pollfd writable {client, POLLOUT, 0};
+                    pollfd writable{client, POLLOUT, 0};
                     if (::poll(&writable, 1, 50) <= 0)
                         continue;
                     const ssize_t n = ::send(client, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);

@@ -33,7 +33,7 @@ private:
     Handler handler_;
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
-    std::atomic<bool> stopping_ {false};
-    std::atomic<int> requests_ {0};
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> requests_{0};
     std::thread thread_;
 };

@@ -23,7 +23,8 @@ public:
     using Handler = std::function<void(QWidget*)>;
 
     ModalDriver(Handler onDialog, Handler onMainWindow, int timeoutMs = 90000)
-        : onDialog_(std::move(onDialog)), onMainWindow_(std::move(onMainWindow))
+        : onDialog_(std::move(onDialog)),
+          onMainWindow_(std::move(onMainWindow))
     {
         connect(&tick_, &QTimer::timeout, this, [this] { Tick(); });
         tick_.start(50);

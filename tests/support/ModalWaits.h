@@ -41,9 +41,9 @@ void WhenModal(std::function<void(QWidget*)> act);
 // What the active modal widget of a class was at one moment of a wait, and how
 // many 20 ms ticks the wait let through.
 struct ModalSnapshot {
-    bool seen = false;            // a modal widget of the class was active
+    bool seen = false;  // a modal widget of the class was active
     bool visible = false;
-    QWidget* parent = nullptr;    // its parent widget
+    QWidget* parent = nullptr;  // its parent widget
     int ticks = 0;
 };
 

@@ -83,8 +83,8 @@ bool WindowReady(KroWindow* window)
     SlatrixController* board = GetKROManager()->GetBoardController();
     QWidget* mic = window->findChild<QWidget*>(QStringLiteral("pBarSliderPlus"));
     QWidget* area = window->findChild<QWidget*>(QStringLiteral("whiteBoardWid"));
-    return board != nullptr && board->GetBoardRenderView() != 0 && mic != nullptr && mic->isEnabled()
-        && area != nullptr && area->isVisible();
+    return board != nullptr && board->GetBoardRenderView() != 0 && mic != nullptr && mic->isEnabled() &&
+           area != nullptr && area->isVisible();
 }
 
 ClassEntryInfo Entry(school::SchoolStandin& standin, int32_t classId)
@@ -106,9 +106,9 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
         const int32_t classId = 8501 + i;
         const std::string group = std::to_string(classId);
         standin.classroom().CreateGroup(kTeacher, group);
-        QPointer<KroWindow> window = new KroWindow(QStringLiteral("uid"), QStringLiteral("bench"),
-                                                   Entry(standin, classId), QStringLiteral("1"),
-                                                   QStringLiteral("18:00"), QStringLiteral("19:00"));
+        QPointer<KroWindow> window =
+            new KroWindow(QStringLiteral("uid"), QStringLiteral("bench"), Entry(standin, classId), QStringLiteral("1"),
+                          QStringLiteral("18:00"), QStringLiteral("19:00"));
         QElapsedTimer timer;
         timer.start();
         window->show();
@@ -126,12 +126,13 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
             standin.classroom().JoinGroup(kOther, group);
             standin.classroom().EnterRoom(kTeacher, static_cast<uint32_t>(classId));
             standin.classroom().EnterRoom(kOther, static_cast<uint32_t>(classId));
-            const QJsonObject names {{"type", "username"}, {"to_user_id", "all"},
-                                     {"user_list", QJsonArray {QJsonObject {{"user_id", QString::fromStdString(kTeacher)},
-                                                                            {"is_video_active", true}},
-                                                               QJsonObject {{"user_id", QString::fromStdString(kOther)},
-                                                                            {"user_name", "other"},
-                                                                            {"is_video_active", true}}}}};
+            const QJsonObject names{{"type", "username"},
+                                    {"to_user_id", "all"},
+                                    {"user_list", QJsonArray{QJsonObject{{"user_id", QString::fromStdString(kTeacher)},
+                                                                         {"is_video_active", true}},
+                                                             QJsonObject{{"user_id", QString::fromStdString(kOther)},
+                                                                         {"user_name", "other"},
+                                                                         {"is_video_active", true}}}}};
             standin.classroom().SendCustom(kTeacher, 2, group,
                                            QJsonDocument(names).toJson(QJsonDocument::Compact).toStdString());
             standin.classroom().PublishCamera(kTeacher, true);
@@ -141,9 +142,8 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
             const bench::TreeMemory memory = bench::OwnTreeMemory();
             std::printf("classroom window, class with %d tiles: resident memory %ld KiB (%.1f MB; Pss %.1f MB) in "
                         "this process and %d processes below it\n",
-                        window ? static_cast<int>(window->findChildren<VideoRender*>().size()) : 0,
-                        memory.residentKiB, memory.residentKiB / 1024.0, memory.proportionalKiB / 1024.0,
-                        memory.processes);
+                        window ? static_cast<int>(window->findChildren<VideoRender*>().size()) : 0, memory.residentKiB,
+                        memory.residentKiB / 1024.0, memory.proportionalKiB / 1024.0, memory.processes);
             standin.classroom().ExitRoom(kTeacher);
             standin.classroom().ExitRoom(kOther);
         }
@@ -154,7 +154,11 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
         }
         WaitFor([] { return GetKROManager()->GetBoardController() == nullptr; }, 5000);
     }
-    const std::vector<qint64> sorted = [&] { auto copy = times; std::sort(copy.begin(), copy.end()); return copy; }();
+    const std::vector<qint64> sorted = [&] {
+        auto copy = times;
+        std::sort(copy.begin(), copy.end());
+        return copy;
+    }();
     std::printf("classroom window shown to board visible and controls enabled, median of %d windows: %lld ms "
                 "(min %lld, max %lld)\n",
                 windows, static_cast<long long>(Median(times)), static_cast<long long>(sorted.front()),
@@ -221,8 +225,9 @@ int main(int argc, char** argv)
     }
     std::vector<qint64> sorted = times;
     std::sort(sorted.begin(), sorted.end());
-    const qint64 median = sorted.empty() ? 0 : sorted.size() % 2 ? sorted[sorted.size() / 2]
-                                                                 : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+    const qint64 median = sorted.empty()      ? 0
+                          : sorted.size() % 2 ? sorted[sorted.size() / 2]
+                                              : (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
     std::printf("join to completion, median of %d joins: %lld ms (min %lld, max %lld)\n", joins,
                 static_cast<long long>(median), static_cast<long long>(sorted.front()),
                 static_cast<long long>(sorted.back()));

@@ -61,8 +61,8 @@ const QString kAnswerPath = QStringLiteral("/wap/plLogin/answer");
 bool HasVisibleWindow(qint64 pid)
 {
     QProcess tool;
-    tool.start(QStringLiteral("xdotool"),
-               {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), QString::number(pid)});
+    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                           QStringLiteral("--pid"), QString::number(pid)});
     tool.waitForFinished(5000);
     return tool.exitCode() == 0 && !tool.readAllStandardOutput().trimmed().isEmpty();
 }
@@ -136,8 +136,8 @@ ClassFigures MeasureSmallClass(Classvue& window, school::SchoolStandin& school, 
         SlatrixController* board = GetKROManager()->GetBoardController();
         auto* area = classroom->findChild<QWidget*>(QStringLiteral("whiteBoardWid"));
         auto* controls = classroom->findChild<QWidget*>(QStringLiteral("pBarSliderPlus"));
-        return board && area && area->isVisible() && board->GetBoardRenderView() != 0 && controls
-               && controls->isEnabled();
+        return board && area && area->isVisible() && board->GetBoardRenderView() != 0 && controls &&
+               controls->isEnabled();
     };
     while (classroom && clock.elapsed() < 60000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -419,7 +419,8 @@ int main(int argc, char** argv)
         }
         std::printf("small class, median of %d runs: click to board shown %lld ms (the first also starts the board "
                     "engine: %lld ms); largest memory with children: VmRSS %ld KiB (%.1f MB), Pss %ld KiB (%.1f MB)\n",
-                    runs, static_cast<long long>(Median(std::vector<qint64>(boards.begin() + (runs > 1), boards.end()))),
+                    runs,
+                    static_cast<long long>(Median(std::vector<qint64>(boards.begin() + (runs > 1), boards.end()))),
                     static_cast<long long>(boards.front()), classMemory.residentKiB, classMemory.residentKiB / 1024.0,
                     classMemory.proportionalKiB, classMemory.proportionalKiB / 1024.0);
     }

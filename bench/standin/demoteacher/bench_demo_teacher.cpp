@@ -31,7 +31,7 @@ constexpr std::size_t kFloodBytes = 300u * 1024u * 1024u;
 
 double CpuSeconds()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -105,7 +105,7 @@ int main(int argc, char** argv)
                 *std::max_element(latencyMs.begin(), latencyMs.end()));
     std::printf("CPU during the flood: %.1f s of %.1f s (%.0f %%)\n", cpu, floodSeconds,
                 floodSeconds > 0 ? 100.0 * cpu / floodSeconds : 0.0);
-    std::printf("resident memory: before %.1f MiB, peak %.1f MiB, after %.1f MiB\n", before / 1024.0,
-                peak / 1024.0, after / 1024.0);
+    std::printf("resident memory: before %.1f MiB, peak %.1f MiB, after %.1f MiB\n", before / 1024.0, peak / 1024.0,
+                after / 1024.0);
     return 0;
 }

@@ -55,7 +55,8 @@ bool IsOtherChannel(const std::string& ext)
 }  // namespace
 
 ClassroomMessageReader::ClassroomMessageReader(std::string groupId, std::string ownUserId)
-    : groupId_(std::move(groupId)), ownUserId_(std::move(ownUserId))
+    : groupId_(std::move(groupId)),
+      ownUserId_(std::move(ownUserId))
 {
 }
 
@@ -130,7 +131,8 @@ void ClassroomMessageReader::Read(const std::string& jsonMsgArray, ClassroomMess
             for (const Json::Value& element : ElementsOf(message)) {
                 if (!element.isObject() || IntOf(element, kElemType) != kElemGroupReport)
                     continue;
-                if (IntOf(element, kReportType) == kReportGroupDissolved && IsClassGroup(TextOf(element, kReportGroupId)))
+                if (IntOf(element, kReportType) == kReportGroupDissolved &&
+                    IsClassGroup(TextOf(element, kReportGroupId)))
                     sink.ClassroomDestroy();
             }
         }

@@ -19,8 +19,7 @@ std::string WriteCompact(const Json::Value& value)
     return Json::writeString(builder, value);
 }
 
-std::string MessageWith(const Json::Value& element, const std::string& sender, const std::string& convId,
-                        int convType)
+std::string MessageWith(const Json::Value& element, const std::string& sender, const std::string& convId, int convType)
 {
     Json::Value message(Json::objectValue);
     Json::Value elements(Json::arrayValue);
@@ -45,8 +44,7 @@ std::string TextMessage(const std::string& sender, const std::string& convId, in
     return MessageWith(element, sender, convId, convType);
 }
 
-std::string CustomMessage(const std::string& sender, const std::string& convId, int convType,
-                          const std::string& data)
+std::string CustomMessage(const std::string& sender, const std::string& convId, int convType, const std::string& data)
 {
     Json::Value element(Json::objectValue);
     element[kElemType] = kElemCustom;

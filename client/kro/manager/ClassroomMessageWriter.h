@@ -11,8 +11,7 @@ namespace classroom_message_writer {
 // ("elem_type" 3, no "custom_elem_ext"), stamped with the sender and the current
 // Unix time in seconds as client and server time; written compactly.
 std::string TextMessage(const std::string& sender, const std::string& convId, int convType, const std::string& text);
-std::string CustomMessage(const std::string& sender, const std::string& convId, int convType,
-                          const std::string& data);
+std::string CustomMessage(const std::string& sender, const std::string& convId, int convType, const std::string& data);
 
 // The offline record data: {"avsdk_time","board_time","time_line","type":1008}
 // compactly, keys ascending; the tick count is the 32-bit milliseconds counter.

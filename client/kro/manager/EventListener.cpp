@@ -14,9 +14,9 @@ void EventListener::ForwardAvailability(const char* slot, const std::string& use
     QObject* target = target_.data();
     if (target == nullptr)
         return;
-    relay::CheckInvoked(QMetaObject::invokeMethod(target, slot, Qt::AutoConnection, Q_ARG(std::string, userId),
-                                                  Q_ARG(bool, available)),
-                        target, slot);
+    relay::CheckInvoked(
+        QMetaObject::invokeMethod(target, slot, Qt::AutoConnection, Q_ARG(std::string, userId), Q_ARG(bool, available)),
+        target, slot);
 }
 
 void EventListener::ForwardMembers(const char* slot, const std::vector<std::string>& userIds)

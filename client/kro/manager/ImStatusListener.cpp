@@ -4,7 +4,9 @@
 
 #include <QMetaObject>
 
-ImStatusListener::ImStatusListener(QObject* target, QObject* parent) : QObject(parent), target_(target) {}
+ImStatusListener::ImStatusListener(QObject* target, QObject* parent) : QObject(parent), target_(target)
+{
+}
 
 void ImStatusListener::onKROForceOffline()
 {

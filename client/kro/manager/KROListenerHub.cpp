@@ -5,7 +5,8 @@
 
 void KROListenerHub::TextMessage(const std::string& fromUserId, const std::string& text)
 {
-    messages_.ForEach([&](KROMessageListener* l) { l->onKRORecvTextMessage(std::string(fromUserId), std::string(text)); });
+    messages_.ForEach(
+        [&](KROMessageListener* l) { l->onKRORecvTextMessage(std::string(fromUserId), std::string(text)); });
 }
 
 void KROListenerHub::CustomMessage(const std::string& fromUserId, const std::string& data)

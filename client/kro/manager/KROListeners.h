@@ -20,13 +20,21 @@
 class KROEventListener {
 public:
     virtual ~KROEventListener() = default;
-    virtual void onKROUserVideoAvailable(const std::string& userId, bool available) { (void)userId; (void)available; }
+    virtual void onKROUserVideoAvailable(const std::string& userId, bool available)
+    {
+        (void)userId;
+        (void)available;
+    }
     virtual void onKROUserSubStreamAvailable(const std::string& userId, bool available)
     {
         (void)userId;
         (void)available;
     }
-    virtual void onKROUserAudioAvailable(const std::string& userId, bool available) { (void)userId; (void)available; }
+    virtual void onKROUserAudioAvailable(const std::string& userId, bool available)
+    {
+        (void)userId;
+        (void)available;
+    }
     // Members that joined the class group (the signed-in user left out; may be empty).
     virtual void onKROMemberJoin(const std::vector<std::string>& userIds) { (void)userIds; }
     virtual void onKROMemberQuit(const std::vector<std::string>& userIds) { (void)userIds; }
@@ -39,7 +47,11 @@ public:
         (void)state;
     }
     // Result of SendOfflineRecordInfo.
-    virtual void onKROSendOfflineRecordInfo(int32_t code, const std::string& desc) { (void)code; (void)desc; }
+    virtual void onKROSendOfflineRecordInfo(int32_t code, const std::string& desc)
+    {
+        (void)code;
+        (void)desc;
+    }
 };
 
 class KROMessageListener {

@@ -85,7 +85,8 @@ KROManagerImpl& KROManagerImpl::Instance()
 }
 
 KROManagerImpl::KROManagerImpl()
-    : timeClient_(std::make_unique<NetworkTimeClient>()), httpClient_(std::make_unique<AsyncHttpClient>())
+    : timeClient_(std::make_unique<NetworkTimeClient>()),
+      httpClient_(std::make_unique<AsyncHttpClient>())
 {
 }
 
@@ -132,8 +133,7 @@ void KROManagerImpl::Init(int32_t sdkAppId, KROCallback callback)
     const int32_t code =
         ZOLInit(static_cast<uint64_t>(static_cast<int64_t>(sdkAppId)), WriteCompact(sdkConfig).c_str());
 
-    const std::string boardLog =
-        platform::UserDataPath(QStringLiteral("qelo_student/log/slatrix.log")).toStdString();
+    const std::string boardLog = platform::UserDataPath(QStringLiteral("qelo_student/log/slatrix.log")).toStdString();
     SetSlatrixLogFilePath(boardLog.c_str());
 
     GetVYNCCloud()->addCallback(this);
@@ -479,9 +479,8 @@ void KROManagerImpl::SendGroupTextMessage(const std::string& text, KROCallback c
 
 void KROManagerImpl::SendGroupCustomMessage(const std::string& data, KROCallback callback)
 {
-    SendNewMessage(groupId_, kConvGroup,
-                   classroom_message_writer::CustomMessage(userId_, groupId_, kConvGroup, data), std::move(callback),
-                   "NUVIX send group custom message failed");
+    SendNewMessage(groupId_, kConvGroup, classroom_message_writer::CustomMessage(userId_, groupId_, kConvGroup, data),
+                   std::move(callback), "NUVIX send group custom message failed");
 }
 
 void KROManagerImpl::SendGroupMessage(const std::string& jsonMsg, KROCallback callback)

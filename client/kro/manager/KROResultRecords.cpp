@@ -16,7 +16,7 @@ KROResultRecords& KROResultRecords::Process()
 
 KROResultRecord* KROResultRecords::Make(KROManagerImpl* manager, KROCallback callback, std::uint64_t joinSerial)
 {
-    auto* record = new KROResultRecord {manager, std::move(callback), joinSerial};
+    auto* record = new KROResultRecord{manager, std::move(callback), joinSerial};
     std::lock_guard<std::mutex> lock(mutex_);
     outstanding_.insert(record);
     return record;
@@ -41,4 +41,3 @@ void KROResultRecords::DropAll()
     for (KROResultRecord* record : dropped)
         delete record;
 }
-

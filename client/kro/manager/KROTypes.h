@@ -31,12 +31,12 @@ std::string DefaultNtpServer();
 // texts of boardInitParam) may go away after the call; boardInitParam's
 // progressEnable and extraJson are not kept (the board always starts without them).
 struct KROClassroomOption {
-    int32_t classId = 0;           // group id (as decimal text), board class id, room id
-    bool openCamera = false;       // start the local preview once the board is ready
-    std::string cameraId;          // camera to select first; empty keeps the library's choice
-    bool openMic = false;          // start local audio once the board is ready
-    std::string micId;             // microphone to select first; empty keeps the library's choice
-    VYNCView previewWindow = 0;    // window of the local preview
+    int32_t classId = 0;                         // group id (as decimal text), board class id, room id
+    bool openCamera = false;                     // start the local preview once the board is ready
+    std::string cameraId;                        // camera to select first; empty keeps the library's choice
+    bool openMic = false;                        // start local audio once the board is ready
+    std::string micId;                           // microphone to select first; empty keeps the library's choice
+    VYNCView previewWindow = 0;                  // window of the local preview
     std::string ntpServer = DefaultNtpServer();  // empty means the built-in server
     SlatrixInitParam boardInitParam;
     // The caller's board callback, added after the manager's own; it must stay alive

@@ -65,7 +65,7 @@ public:
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
                     continue;
-                calls_.push_back(Call {listener, self});
+                calls_.push_back(Call{listener, self});
             }
             CallGuard guard(*this, listener, self);
             notify(listener);
@@ -82,7 +82,9 @@ private:
     class CallGuard {
     public:
         CallGuard(ListenerList& list, Listener* listener, std::thread::id thread)
-            : list_(list), listener_(listener), thread_(thread)
+            : list_(list),
+              listener_(listener),
+              thread_(thread)
         {
         }
         ~CallGuard()

@@ -45,6 +45,6 @@ void MessageListener::onKRORecvMessage(const std::string& jsonMsg)
     if (target == nullptr)
         return;
     relay::CheckInvoked(
-        QMetaObject::invokeMethod(target, "onKRORecvMessage", Qt::AutoConnection, Q_ARG(std::string, jsonMsg)),
-        target, "onKRORecvMessage");
+        QMetaObject::invokeMethod(target, "onKRORecvMessage", Qt::AutoConnection, Q_ARG(std::string, jsonMsg)), target,
+        "onKRORecvMessage");
 }

@@ -44,7 +44,8 @@ void OnTargetThread(const QPointer<QObject>& target, std::function<void(QObject*
     }
     // The target is the context: a queued call to a target deleted meanwhile is dropped.
     QMetaObject::invokeMethod(
-        object, [target, call = std::move(call)] {
+        object,
+        [target, call = std::move(call)] {
             if (QObject* live = target.data())
                 call(live);
         },

@@ -72,16 +72,15 @@ void VyncListener::onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userV
             volumes.push_back(userVolumes[i].volume);
         }
     }
-    relay::OnTargetThread(target_, [users = std::move(users), volumes = std::move(volumes), totalVolume](
-                                       QObject* target) {
+    relay::OnTargetThread(target_, [users = std::move(users), volumes = std::move(volumes),
+                                    totalVolume](QObject* target) {
         std::vector<VYNCVolumeInfo> entries(users.size());
         for (size_t i = 0; i < users.size(); ++i)
-            entries[i] = VYNCVolumeInfo {users[i].c_str(), volumes[i]};
+            entries[i] = VYNCVolumeInfo{users[i].c_str(), volumes[i]};
         VYNCVolumeInfo* array = entries.empty() ? nullptr : entries.data();
-        relay::CheckInvoked(QMetaObject::invokeMethod(target, "onUserVoiceVolume", Qt::DirectConnection,
-                                                      Q_ARG(VYNCVolumeInfo*, array),
-                                                      Q_ARG(uint32_t, static_cast<uint32_t>(entries.size())),
-                                                      Q_ARG(uint32_t, totalVolume)),
+        relay::CheckInvoked(QMetaObject::invokeMethod(
+                                target, "onUserVoiceVolume", Qt::DirectConnection, Q_ARG(VYNCVolumeInfo*, array),
+                                Q_ARG(uint32_t, static_cast<uint32_t>(entries.size())), Q_ARG(uint32_t, totalVolume)),
                             target, "onUserVoiceVolume");
     });
 }

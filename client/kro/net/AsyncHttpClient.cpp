@@ -187,7 +187,9 @@ void AsyncHttpClient::Worker::Run()
     queued_.clear();
 }
 
-AsyncHttpClient::AsyncHttpClient() : worker_(std::make_unique<Worker>()) {}
+AsyncHttpClient::AsyncHttpClient() : worker_(std::make_unique<Worker>())
+{
+}
 
 AsyncHttpClient::~AsyncHttpClient()
 {

@@ -221,7 +221,7 @@ size_t HttpAsynRequest::OnWrite(char* data, size_t size, size_t count, void* sel
         LOG(WARNING) << "HttpAsynRequest: answer larger than " << common::kMaxAnswerBytes
                      << " bytes; the request fails";
         std::string().swap(request->responseBody_);  // a failure carries no body
-        return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+        return 0;                                    // libcurl ends the transfer with CURLE_WRITE_ERROR
     }
     request->responseBody_.append(data, length);
     request->read_ += length;

@@ -116,12 +116,12 @@ void NetworkTimeClient::Queries::Start(int socket, sockaddr_in server, int32_t a
         }
     }
     Query& query = running_.emplace_back();
-    query.thread = std::thread([&query, socket, server, attempts, receiveTimeoutMs,
-                                completion = std::move(completion)] {
-        Run(socket, query.cancel, server, attempts, receiveTimeoutMs, completion);
-        ::close(socket);
-        query.finished = true;
-    });
+    query.thread =
+        std::thread([&query, socket, server, attempts, receiveTimeoutMs, completion = std::move(completion)] {
+            Run(socket, query.cancel, server, attempts, receiveTimeoutMs, completion);
+            ::close(socket);
+            query.finished = true;
+        });
 }
 
 void NetworkTimeClient::Queries::CancelAll()
@@ -140,8 +140,8 @@ void NetworkTimeClient::Queries::CancelAll()
     }
 }
 
-void NetworkTimeClient::Queries::Run(int socket, int cancel, sockaddr_in server, int32_t attempts,
-                                     int receiveTimeoutMs, const NtpCompletion& completion)
+void NetworkTimeClient::Queries::Run(int socket, int cancel, sockaddr_in server, int32_t attempts, int receiveTimeoutMs,
+                                     const NtpCompletion& completion)
 {
     int32_t code = 0;
     std::string text;
@@ -217,7 +217,8 @@ void NetworkTimeClient::Queries::Run(int socket, int cancel, sockaddr_in server,
 }
 
 NetworkTimeClient::NetworkTimeClient(int receiveTimeoutMs)
-    : queries_(std::make_unique<Queries>()), receiveTimeoutMs_(receiveTimeoutMs)
+    : queries_(std::make_unique<Queries>()),
+      receiveTimeoutMs_(receiveTimeoutMs)
 {
 }
 

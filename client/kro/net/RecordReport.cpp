@@ -20,8 +20,8 @@ std::string Encoded(const std::string& value)
 
 }  // namespace
 
-RecordReport RecordReport::Build(bool test, uint32_t sdkAppId, const std::string& userId,
-                                 const std::string& userSig, const std::string& groupId)
+RecordReport RecordReport::Build(bool test, uint32_t sdkAppId, const std::string& userId, const std::string& userSig,
+                                 const std::string& groupId)
 {
     RecordReport report;
     report.url = "https://" + platform::RecordServiceHost().toStdString() + (test ? kTestPath : kProductionPath) +

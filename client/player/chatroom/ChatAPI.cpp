@@ -101,8 +101,8 @@ void ChatAPI::Login(const QString& account, const QString& token, const QString&
     roomId_ = chatroom::ReadRoomId(roomId.toStdString());
     if (!initialised_)
         return;
-    Sdk().clientLogin(appKey_.c_str(), account.toUtf8().constData(), token.toUtf8().constData(), "",
-                      &ChatAPI::OnLogin, this);
+    Sdk().clientLogin(appKey_.c_str(), account.toUtf8().constData(), token.toUtf8().constData(), "", &ChatAPI::OnLogin,
+                      this);
 }
 
 void ChatAPI::OnLogin(const char* json, const void* self)
@@ -126,8 +126,8 @@ void ChatAPI::OnEnterToken(int /*code*/, const char* token, const char* /*ext*/,
     // The code is not looked at: a failed request still enters, and that entry fails.
     ChatAPI* api = Self(self);
     QJsonObject info;
-    info.insert(nim_keys::kNotifyExt, QString::fromStdString(api->notifyExt_.empty() ? std::string("\"\"")
-                                                                                      : api->notifyExt_));
+    info.insert(nim_keys::kNotifyExt,
+                QString::fromStdString(api->notifyExt_.empty() ? std::string("\"\"") : api->notifyExt_));
     Sdk().roomEnter(api->roomId_, token != nullptr ? token : "", Compact(info).constData(), "");
 }
 
@@ -144,8 +144,7 @@ void ChatAPI::OnEnter(std::int64_t /*roomId*/, int step, int code, const char* /
         api->QueryMembers();
     } else if (code != nim::code::kTimeout) {  // after a time-out the SDK goes on trying
         if (QPointer<QObject> owner = api->Owner())
-            QMetaObject::invokeMethod(owner, "onNIMChatLoginFaild", Qt::QueuedConnection,
-                                      Q_ARG(nim::NIMResCode, code));
+            QMetaObject::invokeMethod(owner, "onNIMChatLoginFaild", Qt::QueuedConnection, Q_ARG(nim::NIMResCode, code));
     }
 }
 
@@ -154,7 +153,7 @@ void ChatAPI::QueryMembers()
     if (!initialised_)
         return;
     members_.clear();
-    const QJsonObject query {{nim_keys::kQueryType, 0}, {nim_keys::kOffset, 0}, {nim_keys::kLimit, 0}};
+    const QJsonObject query{{nim_keys::kQueryType, 0}, {nim_keys::kOffset, 0}, {nim_keys::kLimit, 0}};
     Sdk().roomMembers(roomId_, Compact(query).constData(), "", &ChatAPI::OnFixedMembers, this);
 }
 
@@ -170,7 +169,7 @@ void ChatAPI::OnFixedMembers(std::int64_t /*roomId*/, int /*code*/, const char* 
             continue;  // offline guests
         api->members_.push_back(member);
     }
-    const QJsonObject query {{nim_keys::kQueryType, 1}, {nim_keys::kOffset, 0}, {nim_keys::kLimit, 0}};
+    const QJsonObject query{{nim_keys::kQueryType, 1}, {nim_keys::kOffset, 0}, {nim_keys::kLimit, 0}};
     Sdk().roomMembers(api->roomId_, Compact(query).constData(), "", &ChatAPI::OnTemporaryMembers, api);
 }
 
@@ -188,10 +187,10 @@ void ChatAPI::QueryHistory(const QString& roomId)
 {
     if (!initialised_)
         return;
-    QJsonObject query {{nim_keys::kStart, 0}, {nim_keys::kLimit, 100}, {nim_keys::kReverse, false}};
-    query.insert(nim_keys::kMsgTypes, QJsonArray {nim_chatroom::kMessageText});
-    Sdk().roomHistory(chatroom::ReadRoomId(roomId.toStdString()), Compact(query).constData(), "",
-                      &ChatAPI::OnHistory, this);
+    QJsonObject query{{nim_keys::kStart, 0}, {nim_keys::kLimit, 100}, {nim_keys::kReverse, false}};
+    query.insert(nim_keys::kMsgTypes, QJsonArray{nim_chatroom::kMessageText});
+    Sdk().roomHistory(chatroom::ReadRoomId(roomId.toStdString()), Compact(query).constData(), "", &ChatAPI::OnHistory,
+                      this);
 }
 
 void ChatAPI::OnHistory(std::int64_t /*roomId*/, int code, const char* json, const char* /*ext*/, const void* self)

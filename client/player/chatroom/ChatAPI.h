@@ -55,16 +55,14 @@ private:
     static void OnMultiSpot(const char* json, const void* self);
     static void OnRelogin(const char* json, const void* self);
     static void OnEnterToken(int code, const char* token, const char* ext, const void* self);
-    static void OnEnter(std::int64_t roomId, int step, int code, const char* result, const char* ext,
-                        const void* self);
+    static void OnEnter(std::int64_t roomId, int step, int code, const char* result, const char* ext, const void* self);
     static void OnExit(std::int64_t roomId, int code, int reason, const char* ext, const void* self);
     static void OnMessage(std::int64_t roomId, const char* json, const char* ext, const void* self);
     static void OnSendAck(std::int64_t roomId, int code, const char* json, const char* ext, const void* self);
     static void OnLinkCondition(std::int64_t roomId, int condition, const char* ext, const void* self);
     static void OnNotification(std::int64_t roomId, const char* json, const char* ext, const void* self);
     static void OnFixedMembers(std::int64_t roomId, int code, const char* json, const char* ext, const void* self);
-    static void OnTemporaryMembers(std::int64_t roomId, int code, const char* json, const char* ext,
-                                   const void* self);
+    static void OnTemporaryMembers(std::int64_t roomId, int code, const char* json, const char* ext, const void* self);
     static void OnHistory(std::int64_t roomId, int code, const char* json, const char* ext, const void* self);
 
     void Send(int type, const std::string& attachment);
@@ -73,16 +71,16 @@ private:
     QPointer<QObject> Owner();
 
     std::string appKey_;
-    std::atomic<std::int64_t> roomId_ {0};
-    std::string notifyExt_;  // always empty
+    std::atomic<std::int64_t> roomId_{0};
+    std::string notifyExt_;                              // always empty
     QVector<nim_chatroom::ChatRoomMemberInfo> members_;  // touched only by the two member answers
     std::mutex ownerMutex_;
     QPointer<QObject> owner_;
-    std::atomic<bool> reloginPending_ {false};
-    std::atomic<bool> clientLoggedIn_ {false};
-    std::atomic<bool> inRoom_ {false};
-    std::atomic<bool> closeMainWindowPending_ {false};
-    std::atomic<bool> closeWindowPending_ {false};
-    std::atomic<bool> multiSpotPending_ {false};
-    std::atomic<bool> initialised_ {false};
+    std::atomic<bool> reloginPending_{false};
+    std::atomic<bool> clientLoggedIn_{false};
+    std::atomic<bool> inRoom_{false};
+    std::atomic<bool> closeMainWindowPending_{false};
+    std::atomic<bool> closeWindowPending_{false};
+    std::atomic<bool> multiSpotPending_{false};
+    std::atomic<bool> initialised_{false};
 };

@@ -95,7 +95,7 @@ std::list<std::string> TextsOf(const Value& value)
 LoginResult ReadLoginResult(const char* json)
 {
     const rapidjson::Document document = Parse(json);
-    return LoginResult {IntOf(Member(document, nim_keys::kErrCode)), IntOf(Member(document, nim_keys::kLoginStep))};
+    return LoginResult{IntOf(Member(document, nim_keys::kErrCode)), IntOf(Member(document, nim_keys::kLoginStep))};
 }
 
 MultiSpotNotice ReadMultiSpotNotice(const char* json)
@@ -175,8 +175,8 @@ std::int64_t ReadRoomId(const std::string& text)
     if (at < text.size() && (text[at] == '+' || text[at] == '-'))
         negative = text[at++] == '-';
     std::int64_t value = 0;
-    const std::int64_t limit = negative ? -std::int64_t(std::numeric_limits<std::int32_t>::min())
-                                        : std::numeric_limits<std::int32_t>::max();
+    const std::int64_t limit =
+        negative ? -std::int64_t(std::numeric_limits<std::int32_t>::min()) : std::numeric_limits<std::int32_t>::max();
     for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
         value = value * 10 + (text[at] - '0');
         if (value > limit) {

@@ -14,8 +14,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcTaskQueue, "classvue.player.taskqueue")
 }
 
-TaskQueue::TaskQueue()
-    : worker_([this] { Run(); })
+TaskQueue::TaskQueue() : worker_([this] { Run(); })
 {
 }
 
@@ -56,8 +55,7 @@ void TaskQueue::Stop()
 void TaskQueue::Join()
 {
     if (!worker_.joinable())
-        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
-                                "task queue worker is not joinable");
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "task queue worker is not joinable");
     if (worker_.get_id() == std::this_thread::get_id())
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur),
                                 "task queue joined from its own worker");
@@ -92,13 +90,13 @@ void TaskQueue::Run()
     }
 }
 
-void TaskQueue::RunGuarded(Task &task)
+void TaskQueue::RunGuarded(Task& task)
 {
     if (!task.run)
         return;
     try {
         task.run();
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
         qCWarning(lcTaskQueue) << "task failed:" << platform::EscapedForLog(std::string(e.what())).c_str();
     } catch (...) {
         // An exception escaping the worker would end the process.

@@ -15,11 +15,9 @@
 // order, running only tasks of kind 1 and dropping the others, and then ends; a
 // task that is running when Stop is called runs to its end. A task that throws
 // (anything) is logged and the worker goes on with the next one.
-class TaskQueue
-{
+class TaskQueue {
 public:
-    struct Task
-    {
+    struct Task {
         std::uint8_t kind = 0;  // 1 = runs even while the queue is stopping
         std::function<void()> run;
     };
@@ -29,8 +27,8 @@ public:
     // The owner must have called Stop and Join before.
     virtual ~TaskQueue();
 
-    TaskQueue(const TaskQueue &) = delete;
-    TaskQueue &operator=(const TaskQueue &) = delete;
+    TaskQueue(const TaskQueue&) = delete;
+    TaskQueue& operator=(const TaskQueue&) = delete;
 
     // Appends the task and wakes the worker; once stopping, the task is dropped.
     void Push(std::uint8_t kind, std::function<void()> callable);
@@ -42,7 +40,7 @@ public:
 
 private:
     void Run();
-    static void RunGuarded(Task &task);
+    static void RunGuarded(Task& task);
 
     bool stopping_ = false;
     std::mutex lock_;

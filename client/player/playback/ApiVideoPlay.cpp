@@ -30,10 +30,13 @@ const char* const kMediaOptions[] = {
     ":rtsp-frame-buffer-size=1000000",
 };
 
-void DiscardLog(void*, int, const libvlc_log_t*, const char*, va_list) {}
+void DiscardLog(void*, int, const libvlc_log_t*, const char*, va_list)
+{
+}
 
 // Runs on libvlc's event thread: only hands the status to the player's own thread.
-void OnVlcEvent(const libvlc_event_t* event, void* data) {
+void OnVlcEvent(const libvlc_event_t* event, void* data)
+{
     mv::info::Play status;
     switch (event->type) {
     case libvlc_MediaPlayerEncounteredError:
@@ -63,12 +66,14 @@ void OnVlcEvent(const libvlc_event_t* event, void* data) {
 
 }  // namespace
 
-ApiVideoPlay* ApiVideoPlay::Instance() {
+ApiVideoPlay* ApiVideoPlay::Instance()
+{
     static ApiVideoPlay instance;
     return &instance;
 }
 
-ApiVideoPlay::ApiVideoPlay() {
+ApiVideoPlay::ApiVideoPlay()
+{
     qRegisterMetaType<mv::info::Play>("mv::info::Play");
 
     resolver_ = new playback::RedirectResolver(this);
@@ -110,7 +115,8 @@ ApiVideoPlay::ApiVideoPlay() {
         libvlc_event_attach(events, type, OnVlcEvent, this);
 }
 
-ApiVideoPlay::~ApiVideoPlay() {
+ApiVideoPlay::~ApiVideoPlay()
+{
     if (player_) {
         // Detach first: stopping raises a stopped event, which must not be queued to
         // an object being destroyed.
@@ -124,11 +130,13 @@ ApiVideoPlay::~ApiVideoPlay() {
         libvlc_release(vlc_);
 }
 
-void ApiVideoPlay::SetOwner(QObject* owner) {
+void ApiVideoPlay::SetOwner(QObject* owner)
+{
     owner_ = owner;
 }
 
-void ApiVideoPlay::Play(WindowHandle window, const QString& location) {
+void ApiVideoPlay::Play(WindowHandle window, const QString& location)
+{
     window_ = window;
     location_ = location;
     if (!playback::IsPlayableLocation(location)) {
@@ -149,7 +157,8 @@ void ApiVideoPlay::Play(WindowHandle window, const QString& location) {
     Open(location);
 }
 
-void ApiVideoPlay::Open(const QString& location) {
+void ApiVideoPlay::Open(const QString& location)
+{
     libvlc_media_t* media = libvlc_media_new_location(vlc_, location.toUtf8().constData());
     if (!media)
         return;
@@ -165,7 +174,8 @@ void ApiVideoPlay::Open(const QString& location) {
     }
 }
 
-bool ApiVideoPlay::Restart() {
+bool ApiVideoPlay::Restart()
+{
     if (!player_ || window_ == 0 || resolving_)
         return false;
     libvlc_media_player_stop(player_);
@@ -175,7 +185,8 @@ bool ApiVideoPlay::Restart() {
     return true;
 }
 
-void ApiVideoPlay::Reload() {
+void ApiVideoPlay::Reload()
+{
     if (!player_)
         return;
     const float position = libvlc_media_player_get_position(player_);
@@ -185,7 +196,8 @@ void ApiVideoPlay::Reload() {
         libvlc_media_player_set_position(player_, position);
 }
 
-void ApiVideoPlay::Resume() {
+void ApiVideoPlay::Resume()
+{
     if (!player_)
         return;
     if (libvlc_media_player_get_state(player_) == libvlc_Ended)
@@ -194,19 +206,22 @@ void ApiVideoPlay::Resume() {
         libvlc_media_player_set_pause(player_, 0);
 }
 
-void ApiVideoPlay::Pause() {
+void ApiVideoPlay::Pause()
+{
     if (player_)
         libvlc_media_player_set_pause(player_, 1);
 }
 
-void ApiVideoPlay::Stop() {
+void ApiVideoPlay::Stop()
+{
     resolver_->Cancel();
     resolving_ = false;
     if (player_)
         libvlc_media_player_stop(player_);
 }
 
-void ApiVideoPlay::Seek(float& position) {
+void ApiVideoPlay::Seek(float& position)
+{
     if (!player_)
         return;
     if (!libvlc_media_player_is_playing(player_) && !Restart())
@@ -214,26 +229,31 @@ void ApiVideoPlay::Seek(float& position) {
     libvlc_media_player_set_position(player_, position);
 }
 
-void ApiVideoPlay::SetVolume(int& volume) {
+void ApiVideoPlay::SetVolume(int& volume)
+{
     requestedVolume_ = volume;
     volumePending_ = true;
     if (player_)
         libvlc_audio_set_volume(player_, volume);
 }
 
-int ApiVideoPlay::GetVolume() {
+int ApiVideoPlay::GetVolume()
+{
     return player_ ? libvlc_audio_get_volume(player_) : -1;
 }
 
-std::int64_t ApiVideoPlay::GetTime() {
+std::int64_t ApiVideoPlay::GetTime()
+{
     return player_ ? libvlc_media_player_get_time(player_) : -1;
 }
 
-std::int64_t ApiVideoPlay::GetLength() {
+std::int64_t ApiVideoPlay::GetLength()
+{
     return player_ ? libvlc_media_player_get_length(player_) : 0;
 }
 
-void ApiVideoPlay::ReleaseWindow(WindowHandle window) {
+void ApiVideoPlay::ReleaseWindow(WindowHandle window)
+{
     if (window == 0 || window != window_)
         return;
     resolver_->Cancel();
@@ -245,7 +265,8 @@ void ApiVideoPlay::ReleaseWindow(WindowHandle window) {
     window_ = 0;
 }
 
-void ApiVideoPlay::ApplyPendingVolume() {
+void ApiVideoPlay::ApplyPendingVolume()
+{
     if (!volumePending_ || requestedVolume_ < 0 || !player_)
         return;
     // The audio output may not exist yet at Playing, or be replaced as the new media
@@ -256,13 +277,15 @@ void ApiVideoPlay::ApplyPendingVolume() {
         libvlc_audio_set_volume(player_, requestedVolume_);
 }
 
-void ApiVideoPlay::PlayStatus(mv::info::Play play_status) {
+void ApiVideoPlay::PlayStatus(mv::info::Play play_status)
+{
     if (play_status == mv::info::Play::Playing || play_status == mv::info::Play::TimeChanged)
         ApplyPendingVolume();
     ReportToOwner(play_status);
 }
 
-void ApiVideoPlay::ReportToOwner(mv::info::Play status) {
+void ApiVideoPlay::ReportToOwner(mv::info::Play status)
+{
     if (owner_)
         QMetaObject::invokeMethod(owner_.data(), "PlayStatus", Qt::AutoConnection, Q_ARG(mv::info::Play, status));
 }

@@ -89,6 +89,6 @@ private:
     bool resolving_ = false;
     WindowHandle window_ = 0;
     QString location_;
-    int requestedVolume_ = -1;  // -1: none asked for
+    int requestedVolume_ = -1;    // -1: none asked for
     bool volumePending_ = false;  // libvlc has not confirmed the requested volume yet
 };

@@ -4,7 +4,8 @@
 
 namespace playback {
 
-bool IsPlayableLocation(const QString& location) {
+bool IsPlayableLocation(const QString& location)
+{
     const QUrl url(location, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty())
         return false;
@@ -13,7 +14,8 @@ bool IsPlayableLocation(const QString& location) {
            scheme == QLatin1String("https");
 }
 
-std::string LogSafeLocation(const QString& location) {
+std::string LogSafeLocation(const QString& location)
+{
     const QUrl url(location, QUrl::TolerantMode);
     const QString safe =
         url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);

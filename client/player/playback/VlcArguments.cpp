@@ -6,7 +6,8 @@
 
 namespace playback {
 
-std::vector<std::string> VlcArguments() {
+std::vector<std::string> VlcArguments()
+{
     std::vector<std::string> arguments;
     for (const QString& argument : QProcess::splitCommand(platform::VlcArguments()))
         arguments.push_back(argument.toStdString());

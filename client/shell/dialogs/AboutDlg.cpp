@@ -10,11 +10,10 @@
 
 namespace {
 
-const char kAboutStyle[] =
-    "QWidget#backWid{background-color:rgba(245,245,245,1);border-radius:4px;}"
-    "QPushButton#closeBtn{border:none;background:transparent;}"
-    "QLabel#AboutLab{font-size:24px;font-family:\"MicroSoft Yahei\";color:rgba(51,51,51,1);}"
-    "QLabel#versionLogoLab,QLabel#versionNumLab{font-size:12px;color:rgba(102,102,102,1);}";
+const char kAboutStyle[] = "QWidget#backWid{background-color:rgba(245,245,245,1);border-radius:4px;}"
+                           "QPushButton#closeBtn{border:none;background:transparent;}"
+                           "QLabel#AboutLab{font-size:24px;font-family:\"MicroSoft Yahei\";color:rgba(51,51,51,1);}"
+                           "QLabel#versionLogoLab,QLabel#versionNumLab{font-size:12px;color:rgba(102,102,102,1);}";
 
 }  // namespace
 

@@ -14,11 +14,13 @@ public:
     explicit LoadingWait(QWidget* parent) : dialog_(new GifLoadingWid(parent)) {}
     ~LoadingWait() override { delete dialog_.data(); }
 
-    void Run() override {
+    void Run() override
+    {
         if (!ended_ && dialog_)
             dialog_->exec();
     }
-    void End() override {
+    void End() override
+    {
         ended_ = true;
         if (dialog_)
             dialog_->close();
@@ -31,6 +33,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HttpWait> MakeLoadingWait(QWidget* parent) {
+std::unique_ptr<HttpWait> MakeLoadingWait(QWidget* parent)
+{
     return std::make_unique<LoadingWait>(parent);
 }

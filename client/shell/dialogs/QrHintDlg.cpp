@@ -13,11 +13,10 @@
 
 namespace {
 
-const char kQrHintStyle[] =
-    "QWidget#backWid{background-color:#333333;border-radius:5px;}"
-    "QPushButton#closeBtn{border:none;background:transparent;}"
-    "QLabel#qrhint{font-size:17px;font-weight:bold;color:white;font-family:\"微软雅黑\";}"
-    "QLabel#qrimg{background-color:white;}";
+const char kQrHintStyle[] = "QWidget#backWid{background-color:#333333;border-radius:5px;}"
+                            "QPushButton#closeBtn{border:none;background:transparent;}"
+                            "QLabel#qrhint{font-size:17px;font-weight:bold;color:white;font-family:\"微软雅黑\";}"
+                            "QLabel#qrimg{background-color:white;}";
 
 }  // namespace
 

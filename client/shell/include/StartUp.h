@@ -5,8 +5,8 @@
 // The client's process start-up and application flow.
 
 // Application id of the single-instance check and prefix of crash dumps.
-extern const char kApplicationId[];     // "classvue"
-extern const char kCrashDumpPrefix[];   // "Student_KRO1.3.1"
+extern const char kApplicationId[];    // "classvue"
+extern const char kCrashDumpPrefix[];  // "Student_KRO1.3.1"
 
 // Deletes every file directly inside <data>/Zantrel/nuvix (the instant-messaging
 // library's log and configuration folder); sub-folders stay.

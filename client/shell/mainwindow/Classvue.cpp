@@ -197,8 +197,8 @@ void Classvue::BuildForm()
     auto* aboutBtn = MakeButton(QStringLiteral("aboutBtn"), QStringLiteral("关于"), QString(), topWid);
     auto* aboutLogoBtn = MakeButton(QStringLiteral("aboutLogoBtn"), QString(),
                                     QStringLiteral(":/Classvue/Resources/slices/about.png"), topWid);
-    auto* minBtn = MakeButton(QStringLiteral("minBtn"), QString(), QStringLiteral(":/Classvue/Resources/slices/min.png"),
-                              topWid);
+    auto* minBtn =
+        MakeButton(QStringLiteral("minBtn"), QString(), QStringLiteral(":/Classvue/Resources/slices/min.png"), topWid);
     auto* closeBtn = MakeButton(QStringLiteral("closeBtn"), QString(),
                                 QStringLiteral(":/Classvue/Resources/slices/close.png"), topWid);
     top->addWidget(institutionName_);
@@ -227,7 +227,8 @@ void Classvue::BuildForm()
     dateColumn->addWidget(weekInfoLab_);
     auto* refreshBtn = MakeButton(QStringLiteral("refresh_courseBtn"), QStringLiteral("刷新列表"),
                                   QStringLiteral(":/Classvue/Resources/slices/refresh_off.png"), infoWid);
-    auto* checkDeviceBtn = MakeButton(QStringLiteral("check_deviceBtn"), QStringLiteral("设备检测"), QString(), infoWid);
+    auto* checkDeviceBtn =
+        MakeButton(QStringLiteral("check_deviceBtn"), QStringLiteral("设备检测"), QString(), infoWid);
     auto* feedbackBtn = MakeButton(QStringLiteral("feedbackBtn"), QStringLiteral("意见反馈"), QString(), infoWid);
     checkDeviceBtn->hide();
     feedbackBtn->hide();
@@ -541,8 +542,7 @@ void Classvue::ChooseInstitution()
         ShowMessage(QStringLiteral("网络情况不好，获取机构列表失败，请检查网络"));
         return;
     }
-    const InstitutionListResult institutions =
-        JsonAnswer(list.body.toByteArray().toStdString()).ParseInstitutionList();
+    const InstitutionListResult institutions = JsonAnswer(list.body.toByteArray().toStdString()).ParseInstitutionList();
     InstitutionInfo chosen;
     {
         SwitchInstitution dialog(user_.jg_id, institutions.institutions);

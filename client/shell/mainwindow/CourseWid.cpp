@@ -12,7 +12,10 @@
 
 CourseWid::CourseWid(bool restore, const std::set<int>& expandedIssues, const std::vector<CourseInfo>& records,
                      QWidget* parent)
-    : QWidget(parent), records_(records), multiIssue_(records.size() != 1), cover_(new CoverLoader(this))
+    : QWidget(parent),
+      records_(records),
+      multiIssue_(records.size() != 1),
+      cover_(new CoverLoader(this))
 {
     BuildForm();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -27,8 +30,8 @@ CourseWid::CourseWid(bool restore, const std::set<int>& expandedIssues, const st
     for (size_t i = 0; i < records_.size(); ++i) {
         const CourseInfo& record = records_[i];
         const int issueId = std::atoi(record.issue_id.c_str());
-        auto* issue = new IssueCourseWid(record.lessons, issueId, QString::fromStdString(record.issue),
-                                         multiIssue_, record.isPrivateClass, issueList_);
+        auto* issue = new IssueCourseWid(record.lessons, issueId, QString::fromStdString(record.issue), multiIssue_,
+                                         record.isPrivateClass, issueList_);
         if (restore && expandedIssues.count(issueId))
             issue->SetExpanded(true);
         issueList_->layout()->addWidget(issue);

@@ -8,8 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
-CoverLoader::CoverLoader(QObject* parent)
-    : QObject(parent), manager_(new QNetworkAccessManager(this))
+CoverLoader::CoverLoader(QObject* parent) : QObject(parent), manager_(new QNetworkAccessManager(this))
 {
 }
 

@@ -12,7 +12,9 @@
 
 IssueCourseWid::IssueCourseWid(const std::vector<ScheduleInfo>& lessons, int issueId, const QString& issueName,
                                bool multiIssue, bool privateClass, QWidget* parent)
-    : QWidget(parent), lessons_(lessons), issueId_(issueId)
+    : QWidget(parent),
+      lessons_(lessons),
+      issueId_(issueId)
 {
     Q_UNUSED(multiIssue);
     BuildForm();
@@ -88,9 +90,9 @@ void IssueCourseWid::BuildForm()
     moreBtnWid_->setObjectName(QStringLiteral("moreBtnWid"));
     auto* moreRow = new QHBoxLayout(moreBtnWid_);
     moreRow->setContentsMargins(0, 0, 0, 0);
-    const QString toggleStyle = QStringLiteral(
-        "QPushButton{border:none;background:transparent;font-family:\"微软雅黑\";font-size:12px;"
-        "font-weight:bold;color:rgba(29, 169, 162, 1);}");
+    const QString toggleStyle =
+        QStringLiteral("QPushButton{border:none;background:transparent;font-family:\"微软雅黑\";font-size:12px;"
+                       "font-weight:bold;color:rgba(29, 169, 162, 1);}");
     moreBtn_ = new QPushButton(QStringLiteral("查看更多"), moreBtnWid_);
     moreBtn_->setObjectName(QStringLiteral("moreBtn"));
     moreBtn_->setFlat(true);

@@ -18,8 +18,8 @@ class ScheduleCourseWid;
 class IssueCourseWid : public QWidget {
     Q_OBJECT
 public:
-    IssueCourseWid(const std::vector<ScheduleInfo>& lessons, int issueId, const QString& issueName,
-                   bool multiIssue, bool privateClass, QWidget* parent = nullptr);
+    IssueCourseWid(const std::vector<ScheduleInfo>& lessons, int issueId, const QString& issueName, bool multiIssue,
+                   bool privateClass, QWidget* parent = nullptr);
 
     // Shows or hides the rows from the third on and sets the toggle's text and icon;
     // the main window's set is left as it is.

@@ -4,8 +4,7 @@
 #include <QPainterPath>
 #include <QTimer>
 
-LivingStatusWid::LivingStatusWid(QWidget* parent)
-    : QPushButton(parent), timer_(new QTimer(this))
+LivingStatusWid::LivingStatusWid(QWidget* parent) : QPushButton(parent), timer_(new QTimer(this))
 {
     font_.setFamily(QStringLiteral("Microsoft YaHei"));
     font_.setPixelSize(13);

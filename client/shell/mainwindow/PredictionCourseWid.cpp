@@ -14,7 +14,10 @@
 #include <cstdlib>
 
 PredictionCourseWid::PredictionCourseWid(const ScheduleInfo& lesson, const QString& coverUrl, QWidget* parent)
-    : QWidget(parent), lesson_(lesson), coverUrl_(coverUrl), cover_(new CoverLoader(this))
+    : QWidget(parent),
+      lesson_(lesson),
+      coverUrl_(coverUrl),
+      cover_(new CoverLoader(this))
 {
     BuildForm();
     connect(cover_, &CoverLoader::Loaded, this, &PredictionCourseWid::SetCourseImg);
@@ -140,9 +143,8 @@ void PredictionCourseWid::on_livingStatusWid_clicked()
 
 bool PredictionCourseWid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress
-        && (watched == course_imgLab_
-            || (watched == predictDate_ && lesson_.course_type == CourseTypeSmallClass))) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == course_imgLab_ || (watched == predictDate_ && lesson_.course_type == CourseTypeSmallClass))) {
         EnterClassThroughMainWindow(lesson_, lesson_.course_type);
         return true;
     }

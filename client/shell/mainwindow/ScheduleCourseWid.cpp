@@ -34,8 +34,7 @@ QLabel* MakeStatusLabel(const QString& name, const QString& text, QWidget* paren
 
 }  // namespace
 
-ScheduleCourseWid::ScheduleCourseWid(const ScheduleInfo& lesson, QWidget* parent)
-    : QWidget(parent), lesson_(lesson)
+ScheduleCourseWid::ScheduleCourseWid(const ScheduleInfo& lesson, QWidget* parent) : QWidget(parent), lesson_(lesson)
 {
     BuildForm();
     setAttribute(Qt::WA_DeleteOnClose);
@@ -77,16 +76,15 @@ void ScheduleCourseWid::BuildForm()
     courseBeginTimeLab_->setObjectName(QStringLiteral("courseBeginTimeLab"));
     courseBeginTimeLab_->setStyleSheet(textStyle);
 
-    InToClassBtn_ = MakeStatusButton(
-        QStringLiteral("InToClassBtn"), QStringLiteral("直播中"),
-        QStringLiteral("border-radius:12px;background:rgba(29, 169, 162, 1);color:white;"), this);
-    WatchRecordBtn_ = MakeStatusButton(
-        QStringLiteral("WatchRecordBtn"), QStringLiteral("录播"),
-        QStringLiteral("border-radius:12px;background:rgba(243, 151, 0, 1);color:white;"), this);
+    InToClassBtn_ =
+        MakeStatusButton(QStringLiteral("InToClassBtn"), QStringLiteral("直播中"),
+                         QStringLiteral("border-radius:12px;background:rgba(29, 169, 162, 1);color:white;"), this);
+    WatchRecordBtn_ =
+        MakeStatusButton(QStringLiteral("WatchRecordBtn"), QStringLiteral("录播"),
+                         QStringLiteral("border-radius:12px;background:rgba(243, 151, 0, 1);color:white;"), this);
     WatchReplyBtn_ = MakeStatusButton(
         QStringLiteral("WatchReplyBtn"), QStringLiteral("直播回放"),
-        QStringLiteral("border-radius:12px;border:1px solid rgba(243, 151, 0, 1);color:rgba(243, 151, 0, 1);"),
-        this);
+        QStringLiteral("border-radius:12px;border:1px solid rgba(243, 151, 0, 1);color:rgba(243, 151, 0, 1);"), this);
     NoBeginLab_ = MakeStatusLabel(QStringLiteral("NoBeginLab"), QStringLiteral("未开始"), this);
     EndLab_ = MakeStatusLabel(QStringLiteral("EndLab"), QStringLiteral("已结束"), this);
 
@@ -116,11 +114,21 @@ void ScheduleCourseWid::ApplyStatus()
         record = status == 4;
     } else {
         switch (status) {
-        case 1: live = true; break;
-        case 2: replay = type != 5; break;
-        case 3: noBegin = true; break;
-        case 5: end = true; break;
-        default: live = replay = noBegin = true; break;
+        case 1:
+            live = true;
+            break;
+        case 2:
+            replay = type != 5;
+            break;
+        case 3:
+            noBegin = true;
+            break;
+        case 5:
+            end = true;
+            break;
+        default:
+            live = replay = noBegin = true;
+            break;
         }
     }
     InToClassBtn_->setVisible(live);

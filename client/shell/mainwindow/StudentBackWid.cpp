@@ -3,11 +3,14 @@
 #include <QPainter>
 
 StudentBackWid::StudentBackWid(QWidget* parent)
-    : QWidget(parent), background_(QStringLiteral(":/Classvue/Resources/slices/stu_background.png")) {
+    : QWidget(parent),
+      background_(QStringLiteral(":/Classvue/Resources/slices/stu_background.png"))
+{
     setAttribute(Qt::WA_NativeWindow);
 }
 
-void StudentBackWid::paintEvent(QPaintEvent*) {
+void StudentBackWid::paintEvent(QPaintEvent*)
+{
     if (background_.isNull())
         return;
     QPainter painter(this);

@@ -2,7 +2,8 @@
 
 #include <QPainter>
 
-SwitchInstitutionBtn::SwitchInstitutionBtn(QWidget* parent) : QPushButton(parent) {
+SwitchInstitutionBtn::SwitchInstitutionBtn(QWidget* parent) : QPushButton(parent)
+{
     font_.setPixelSize(12);
     // The quotes belong to the family name as the button has always set it.
     font_.setFamily(QStringLiteral("\"MicrosoftYaHei\""));
@@ -11,19 +12,22 @@ SwitchInstitutionBtn::SwitchInstitutionBtn(QWidget* parent) : QPushButton(parent
         icon_ = icon.scaled(15, 11, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
-void SwitchInstitutionBtn::mousePressEvent(QMouseEvent* event) {
+void SwitchInstitutionBtn::mousePressEvent(QMouseEvent* event)
+{
     pressOffset_ = QPoint(5, 3);
     update();
     QPushButton::mousePressEvent(event);
 }
 
-void SwitchInstitutionBtn::mouseReleaseEvent(QMouseEvent* event) {
+void SwitchInstitutionBtn::mouseReleaseEvent(QMouseEvent* event)
+{
     pressOffset_ = QPoint(0, 0);
     update();
     QPushButton::mouseReleaseEvent(event);
 }
 
-void SwitchInstitutionBtn::paintEvent(QPaintEvent*) {
+void SwitchInstitutionBtn::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setFont(font_);

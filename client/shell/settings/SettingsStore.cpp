@@ -66,8 +66,7 @@ void WriteSettingsFile(const char* fileName, const rapidjson::StringBuffer& text
 {
     QSaveFile file(SettingsPath(fileName));
     if (!file.open(QIODevice::WriteOnly)) {
-        LOG(WARNING) << "settings: cannot open " << fileName << " for writing: "
-                     << file.errorString().toStdString();
+        LOG(WARNING) << "settings: cannot open " << fileName << " for writing: " << file.errorString().toStdString();
         return;
     }
     if (!file.setPermissions(kOwnerOnly)) {

@@ -8,7 +8,8 @@
 #include <QSpacerItem>
 
 InstitutionWid::InstitutionWid(const InstitutionInfo& institution, QWidget* parent)
-    : QWidget(parent), m_institution(institution)
+    : QWidget(parent),
+      m_institution(institution)
 {
     SetupForm();
     connect(m_checkBox, &CustomCheckBox::clicked, this, &InstitutionWid::UpdateSwitchInstChBoxStatus);

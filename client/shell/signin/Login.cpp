@@ -64,16 +64,14 @@ const char kLoginStyle[] =
 
 const char kCurrentTabStyle[] =
     "font-size:19px;font-weight:bold;font-family:\"MicroSoft YaHei\";color:rgba(29,169,162,1);";
-const char kOtherTabStyle[] =
-    "font-size:19px;font-weight:bold;font-family:\"MicroSoft YaHei\";color:rgba(51,51,51,1);";
+const char kOtherTabStyle[] = "font-size:19px;font-weight:bold;font-family:\"MicroSoft YaHei\";color:rgba(51,51,51,1);";
 
 // Appended to Qt's web-channel client: the page-global channel the page script
 // set-up of the service expects. No object "workoutobject" is registered; the page
 // reaches the client through "content".
-const char kChannelSetup[] =
-    "\nvar workoutobject;\n"
-    "new QWebChannel(qt.webChannelTransport, function(channel) {"
-    " workoutobject = channel.objects.workoutobject; });\n";
+const char kChannelSetup[] = "\nvar workoutobject;\n"
+                             "new QWebChannel(qt.webChannelTransport, function(channel) {"
+                             " workoutobject = channel.objects.workoutobject; });\n";
 
 QSpacerItem* HSpacer()
 {

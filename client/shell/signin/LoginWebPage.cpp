@@ -5,7 +5,8 @@
 #include <glog/logging.h>
 
 LoginWebPage::LoginWebPage(const QUrl& allowedOrigin, QWebEngineProfile* profile, QObject* parent)
-    : QWebEnginePage(profile, parent), m_origin(allowedOrigin)
+    : QWebEnginePage(profile, parent),
+      m_origin(allowedOrigin)
 {
 }
 

@@ -13,35 +13,33 @@
 
 namespace {
 
-const char kSwitchStyle[] =
-    "QWidget#backWid{background-color:rgba(245,245,245,1);}"
-    "QWidget#bottomWid{background-color:white;}"
-    "QLabel#label{font-size:16px;font-family:\"微软雅黑\";color:rgba(51,51,51,1);}"
-    "QPushButton#cancelBtn{font-size:14px;font-family:\"微软雅黑\";border-radius:10px;"
-    "border:1px solid rgba(230,230,230,1);color:rgba(51,51,51,1);background-color:white;}"
-    "QPushButton#confirmBtn{font-size:14px;font-family:\"微软雅黑\";border-radius:10px;"
-    "background-color:rgba(29,169,162,1);color:white;}"
-    "QLabel#currentInstitutionLab{font-size:12px;color:rgba(102,102,102,1);}"
-    "QScrollBar:vertical{width:10px;background:white;margin:0px;}"
-    "QScrollBar::handle:vertical{background:rgb(72,72,72);border-radius:4px;min-height:20px;}"
-    "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;border:none;}"
-    "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}";
+const char kSwitchStyle[] = "QWidget#backWid{background-color:rgba(245,245,245,1);}"
+                            "QWidget#bottomWid{background-color:white;}"
+                            "QLabel#label{font-size:16px;font-family:\"微软雅黑\";color:rgba(51,51,51,1);}"
+                            "QPushButton#cancelBtn{font-size:14px;font-family:\"微软雅黑\";border-radius:10px;"
+                            "border:1px solid rgba(230,230,230,1);color:rgba(51,51,51,1);background-color:white;}"
+                            "QPushButton#confirmBtn{font-size:14px;font-family:\"微软雅黑\";border-radius:10px;"
+                            "background-color:rgba(29,169,162,1);color:white;}"
+                            "QLabel#currentInstitutionLab{font-size:12px;color:rgba(102,102,102,1);}"
+                            "QScrollBar:vertical{width:10px;background:white;margin:0px;}"
+                            "QScrollBar::handle:vertical{background:rgb(72,72,72);border-radius:4px;min-height:20px;}"
+                            "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0px;border:none;}"
+                            "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:none;}";
 
 // The list's own selection must never show: only the tick marks the choice.
-const char kListStyle[] =
-    "QListWidget{background-color:rgba(245,245,245,1);outline:0px;}"
-    "QListWidget::item{background:transparent;color:white;outline:0px;}"
-    "QListWidget::item:hover{background:transparent;color:white;outline:0px;}"
-    "QListWidget::item:selected{background:transparent;color:white;outline:0px;}"
-    "QListWidget::item:selected:active{background:transparent;color:white;outline:0px;}"
-    "QListWidget::item:selected:!active{background:transparent;color:white;outline:0px;}";
+const char kListStyle[] = "QListWidget{background-color:rgba(245,245,245,1);outline:0px;}"
+                          "QListWidget::item{background:transparent;color:white;outline:0px;}"
+                          "QListWidget::item:hover{background:transparent;color:white;outline:0px;}"
+                          "QListWidget::item:selected{background:transparent;color:white;outline:0px;}"
+                          "QListWidget::item:selected:active{background:transparent;color:white;outline:0px;}"
+                          "QListWidget::item:selected:!active{background:transparent;color:white;outline:0px;}";
 
 const char kCurrentPrefix[] = "当前机构：";
 
 }  // namespace
 
-SwitchInstitution::SwitchInstitution(const std::string& currentJgId,
-                                     const std::vector<InstitutionInfo>& institutions, QWidget* parent)
+SwitchInstitution::SwitchInstitution(const std::string& currentJgId, const std::vector<InstitutionInfo>& institutions,
+                                     QWidget* parent)
     : FramelessDialog(parent)
 {
     Build(institutions, false, currentJgId);

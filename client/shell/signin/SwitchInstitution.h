@@ -44,8 +44,7 @@ private slots:
     void on_cancelBtn_clicked();
 
 private:
-    void Build(const std::vector<InstitutionInfo>& institutions, bool preselectFirst,
-               const std::string& currentJgId);
+    void Build(const std::vector<InstitutionInfo>& institutions, bool preselectFirst, const std::string& currentJgId);
     void SetupForm();
     void ShowCurrent(const InstitutionInfo& institution);
 

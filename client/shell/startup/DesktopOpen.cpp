@@ -12,12 +12,14 @@
 
 namespace {
 
-std::function<void(const DesktopOpenRequest&)>& Hook() {
+std::function<void(const DesktopOpenRequest&)>& Hook()
+{
     static std::function<void(const DesktopOpenRequest&)> hook;
     return hook;
 }
 
-void Perform(const DesktopOpenRequest& request) {
+void Perform(const DesktopOpenRequest& request)
+{
     if (Hook()) {
         Hook()(request);
         return;
@@ -34,13 +36,15 @@ void Perform(const DesktopOpenRequest& request) {
 
 }  // namespace
 
-void OpenLiveToolPage() {
+void OpenLiveToolPage()
+{
     DesktopOpenRequest request;
     request.url = QUrl(platform::WebSiteBaseUrl() + QStringLiteral("/liveTool?id=1"));
     Perform(request);
 }
 
-void OpenLocalFile(const QString& name) {
+void OpenLocalFile(const QString& name)
+{
     const QString directory = QDir::currentPath();
     const QString path = directory + QLatin1Char('/') + name;
     const QFileInfo file(path);
@@ -54,6 +58,7 @@ void OpenLocalFile(const QString& name) {
     Perform(request);
 }
 
-void SetDesktopOpenHook(std::function<void(const DesktopOpenRequest&)> hook) {
+void SetDesktopOpenHook(std::function<void(const DesktopOpenRequest&)> hook)
+{
     Hook() = std::move(hook);
 }

@@ -6,8 +6,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 
-SingleApplication::SingleApplication(const QString& appId, int& argc, char** argv)
-    : QApplication(argc, argv)
+SingleApplication::SingleApplication(const QString& appId, int& argc, char** argv) : QApplication(argc, argv)
 {
     const QString path = LockFilePath(appId);
     const QString folder = QFileInfo(path).absolutePath();

@@ -44,8 +44,7 @@ void SetUpLogging(const char* argv0)
     // and its files are private from their first line.
     const QString folder = LogFolder() + QStringLiteral("/interact/");
     QDir().mkpath(folder);
-    const QFileDevice::Permissions ownerOnly =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     for (const QString& level : {AppDataFolder(), LogFolder(), folder}) {
         if (!QFile::setPermissions(level, ownerOnly))
             qWarning("log folder %s cannot be made private", qPrintable(level));

@@ -6,7 +6,8 @@
 namespace {
 
 // One box pass over `count` samples spaced `stride` apart, radius `r`.
-void BoxPass(std::vector<int>& data, int start, int count, int stride, int r, std::vector<int>& line) {
+void BoxPass(std::vector<int>& data, int start, int count, int stride, int r, std::vector<int>& line)
+{
     line.resize(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         line[static_cast<size_t>(i)] = data[static_cast<size_t>(start + i * stride)];
@@ -27,7 +28,8 @@ void BoxPass(std::vector<int>& data, int start, int count, int stride, int r, st
 
 }  // namespace
 
-void BlurAlphaChannel(QImage& image, double radius) {
+void BlurAlphaChannel(QImage& image, double radius)
+{
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = image.width();

@@ -11,23 +11,24 @@
 
 namespace {
 
-QSpacerItem* ExpandingSpacer() {
+QSpacerItem* ExpandingSpacer()
+{
     return new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
 
-const char kStyleSheet[] =
-    "#AskDlg{background-color:white;}"
-    "#backWid{background-color:white;}"
-    "QPushButton{border:none;}"
-    "#confirmBtn{background-color:rgba(243,151,0,1);border-radius:2px;"
-    "font:12px \"微软雅黑\";color:white;}"
-    "#title{font:16px \"微软雅黑\";color:rgba(51,51,51,1);}"
-    "#hintMsg{font:14px \"微软雅黑\";color:rgba(102,102,102,1);}"
-    "QCheckBox{font:bold 12px \"微软雅黑\";color:rgba(51,51,51,1);}";
+const char kStyleSheet[] = "#AskDlg{background-color:white;}"
+                           "#backWid{background-color:white;}"
+                           "QPushButton{border:none;}"
+                           "#confirmBtn{background-color:rgba(243,151,0,1);border-radius:2px;"
+                           "font:12px \"微软雅黑\";color:white;}"
+                           "#title{font:16px \"微软雅黑\";color:rgba(51,51,51,1);}"
+                           "#hintMsg{font:14px \"微软雅黑\";color:rgba(102,102,102,1);}"
+                           "QCheckBox{font:bold 12px \"微软雅黑\";color:rgba(51,51,51,1);}";
 
 }  // namespace
 
-AskDlg::AskDlg(QWidget* parent) : FramelessDialog(parent) {
+AskDlg::AskDlg(QWidget* parent) : FramelessDialog(parent)
+{
     BuildForm();
     SetSoftShadow(10.0, 3.0, QColor(0, 0, 0, 80));
     SetDrag(DragButtons::Left, DragButtons::Any);
@@ -42,7 +43,8 @@ AskDlg::AskDlg(QWidget* parent) : FramelessDialog(parent) {
     countDown_ = 3;
 }
 
-void AskDlg::BuildForm() {
+void AskDlg::BuildForm()
+{
     setObjectName(QStringLiteral("AskDlg"));
     resize(361, 186);
     setWindowIcon(QIcon(QStringLiteral(":/Classvue/icon/icon.ico")));
@@ -113,18 +115,21 @@ void AskDlg::BuildForm() {
     QMetaObject::connectSlotsByName(this);
 }
 
-void AskDlg::SetHintMsg(const QString& text) {
+void AskDlg::SetHintMsg(const QString& text)
+{
     hintMsg_->setText(text);
 }
 
-void AskDlg::StartCountDown() {
+void AskDlg::StartCountDown()
+{
     countDownTimer_->start(1000);
     horizontalLayout_2_->setContentsMargins(0, 0, 0, 0);
     countDownLab_->setText(QStringLiteral("3s"));
     countDownLab_->show();
 }
 
-void AskDlg::OnCountDownTick() {
+void AskDlg::OnCountDownTick()
+{
     --countDown_;
     countDownLab_->setText(QStringLiteral("%1s").arg(countDown_));
     if (countDown_ < 0) {
@@ -134,6 +139,7 @@ void AskDlg::OnCountDownTick() {
     }
 }
 
-void AskDlg::on_confirmBtn_clicked() {
+void AskDlg::on_confirmBtn_clicked()
+{
     done(0);
 }

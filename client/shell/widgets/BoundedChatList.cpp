@@ -13,7 +13,9 @@ Q_LOGGING_CATEGORY(lcChatList, "classvue.chatlist")
 }  // namespace
 
 BoundedChatList::BoundedChatList(QListWidget* list, int maxRows, QObject* parent)
-    : QObject(parent), list_(list), maxRows_(qMax(1, maxRows))
+    : QObject(parent),
+      list_(list),
+      maxRows_(qMax(1, maxRows))
 {
 }
 

@@ -3,17 +3,20 @@
 #include <QPainter>
 #include <QPainterPath>
 
-CircularHeadIcon::CircularHeadIcon(QWidget* parent) : QLabel(parent) {
+CircularHeadIcon::CircularHeadIcon(QWidget* parent) : QLabel(parent)
+{
     setScaledContents(true);
 }
 
-void CircularHeadIcon::SetHeadPixmap(const QPixmap& pixmap, const QSize& size) {
+void CircularHeadIcon::SetHeadPixmap(const QPixmap& pixmap, const QSize& size)
+{
     headPixmap_ = pixmap;
     iconSize_ = size;
     update();
 }
 
-void CircularHeadIcon::paintEvent(QPaintEvent*) {
+void CircularHeadIcon::paintEvent(QPaintEvent*)
+{
     if (headPixmap_.isNull() || !iconSize_.isValid())
         return;
     const int w = iconSize_.width();

@@ -4,29 +4,36 @@
 
 #include "AlphaBlur.h"
 
-CustomShadowEffect::CustomShadowEffect(QObject* parent) : QGraphicsEffect(parent) {}
+CustomShadowEffect::CustomShadowEffect(QObject* parent) : QGraphicsEffect(parent)
+{
+}
 
-void CustomShadowEffect::setDistance(double distance) {
+void CustomShadowEffect::setDistance(double distance)
+{
     distance_ = distance;
     updateBoundingRect();
 }
 
-void CustomShadowEffect::setBlurRadius(double blurRadius) {
+void CustomShadowEffect::setBlurRadius(double blurRadius)
+{
     blurRadius_ = blurRadius;
     updateBoundingRect();
 }
 
-void CustomShadowEffect::setColor(const QColor& color) {
+void CustomShadowEffect::setColor(const QColor& color)
+{
     color_ = color;
     updateBoundingRect();
 }
 
-QRectF CustomShadowEffect::boundingRectFor(const QRectF& rect) const {
+QRectF CustomShadowEffect::boundingRectFor(const QRectF& rect) const
+{
     const double delta = blurRadius_ + distance_;
     return rect.united(rect.adjusted(-delta, -delta, delta, delta));
 }
 
-void CustomShadowEffect::draw(QPainter* painter) {
+void CustomShadowEffect::draw(QPainter* painter)
+{
     if (distance_ + blurRadius_ <= 0) {
         drawSource(painter);
         return;

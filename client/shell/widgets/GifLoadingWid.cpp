@@ -8,7 +8,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-GifLoadingWid::GifLoadingWid(QWidget* parent) : QDialog(parent) {
+GifLoadingWid::GifLoadingWid(QWidget* parent) : QDialog(parent)
+{
     auto* outer = new QVBoxLayout(this);
     outer->setSpacing(0);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -30,12 +31,14 @@ GifLoadingWid::GifLoadingWid(QWidget* parent) : QDialog(parent) {
     movie_->start();
 }
 
-GifLoadingWid::~GifLoadingWid() {
+GifLoadingWid::~GifLoadingWid()
+{
     label_->clear();
     delete movie_.data();
 }
 
-void GifLoadingWid::showEvent(QShowEvent* event) {
+void GifLoadingWid::showEvent(QShowEvent* event)
+{
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move((area.width() - width()) / 2, (area.height() - height()) / 2);
@@ -43,7 +46,8 @@ void GifLoadingWid::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void GifLoadingWid::keyPressEvent(QKeyEvent* event) {
+void GifLoadingWid::keyPressEvent(QKeyEvent* event)
+{
     // Only the owner ends the wait: an Escape must not end a request early.
     if (event->key() == Qt::Key_Escape) {
         event->accept();

@@ -70,8 +70,7 @@ public:
     static std::vector<CourseInfo> ParseCourseList(const rapidjson::Value& courses);
     // An "issueInfo" value: lessons in answer order, each with courseImg as its
     // picture. Not an array: empty list.
-    static std::vector<ScheduleInfo> ParseLessonList(const rapidjson::Value& lessons,
-                                                     const std::string& courseImg);
+    static std::vector<ScheduleInfo> ParseLessonList(const rapidjson::Value& lessons, const std::string& courseImg);
     // A "videoInfo" array of replay segments. Not an array: empty list.
     static std::vector<VideoItem> ParseReplaySegments(const rapidjson::Value& segments);
 

@@ -12,48 +12,48 @@
 
 // The kind of a lesson.
 enum CourseType {
-    CourseTypeLive = 1,           // live broadcast
-    CourseTypeRecorded = 2,       // recorded video
-    CourseTypeLiveInteract = 3,   // live broadcast with raise-hand
-    CourseTypeReplay = 4,         // replay made of segments
-    CourseTypeSmallClass = 5,     // interactive small class
+    CourseTypeLive = 1,          // live broadcast
+    CourseTypeRecorded = 2,      // recorded video
+    CourseTypeLiveInteract = 3,  // live broadcast with raise-hand
+    CourseTypeReplay = 4,        // replay made of segments
+    CourseTypeSmallClass = 5,    // interactive small class
 };
 
 // One lesson.
 struct ScheduleInfo {
     std::string schedule_id;
     std::string title;
-    std::string course_name;   // copied from the course
-    std::string issue;         // copied from the course
-    std::string starTime;      // Unix seconds, decimal digits
-    std::string endTime;       // Unix seconds, decimal digits
-    std::string course_img;    // copied from the course
-    bool is_delete = false;    // copied from the course
-    int course_type = 0;       // a CourseType value; 5 for every lesson of a small-class course
+    std::string course_name;  // copied from the course
+    std::string issue;        // copied from the course
+    std::string starTime;     // Unix seconds, decimal digits
+    std::string endTime;      // Unix seconds, decimal digits
+    std::string course_img;   // copied from the course
+    bool is_delete = false;   // copied from the course
+    int course_type = 0;      // a CourseType value; 5 for every lesson of a small-class course
     int live_status = 0;
 };
 
 // One term of a course.
 struct CourseInfo {
     std::string issue_id;
-    std::string course_id;     // several terms of one course share it
+    std::string course_id;  // several terms of one course share it
     std::string course_name;
-    std::string issue;         // the term's name
-    std::string course_img;    // URL of the cover picture
+    std::string issue;       // the term's name
+    std::string course_img;  // URL of the cover picture
     bool is_delete = false;
-    bool isPrivateClass = false;   // the course is an interactive small class
-    int sort = 0;                  // order of the course cards
+    bool isPrivateClass = false;  // the course is an interactive small class
+    int sort = 0;                 // order of the course cards
     std::vector<ScheduleInfo> lessons;
 };
 
 // The signed-in user; one per main window.
 struct UserInfo {
-    std::string uphoto;        // URL of the head picture
-    std::string uname;         // display name
-    std::string uid;           // the chosen institution's uid (set by the caller)
+    std::string uphoto;  // URL of the head picture
+    std::string uname;   // display name
+    std::string uid;     // the chosen institution's uid (set by the caller)
     std::string jg_name;
-    std::string jg_id;         // the chosen institution's jg_id (set by the caller)
-    int stamp_server_time = 0; // the server's current Unix time in seconds
+    std::string jg_id;          // the chosen institution's jg_id (set by the caller)
+    int stamp_server_time = 0;  // the server's current Unix time in seconds
     std::vector<CourseInfo> courseInfo;
 };
 
@@ -112,30 +112,30 @@ struct ReplyListInfo {
 // What the player window is given for a lesson; only the part of the lesson's kind
 // is filled.
 struct VideoPlayInfo {
-    ReplyListInfo replyList;   // kind 4
-    VideoItem recorded;        // kind 2
-    ClassEntryInfo entry;      // kinds 1 and 3
+    ReplyListInfo replyList;  // kind 4
+    VideoItem recorded;       // kind 2
+    ClassEntryInfo entry;     // kinds 1 and 3
 };
 
 // One handed-in homework picture.
 struct HomeWorkInfo {
     std::string file_id;
     std::string file_url;
-    std::string extra;         // kept empty; nothing reads it
+    std::string extra;  // kept empty; nothing reads it
     std::string uid;
-    QByteArray picture;        // the picture's bytes, empty until downloaded
+    QByteArray picture;  // the picture's bytes, empty until downloaded
 };
 
 // Result of the account sign-in answer.
 struct LoginResult {
-    bool ok = false;           // the answer's "flag" was not 0
-    bool isStudent = false;    // the student flag
+    bool ok = false;         // the answer's "flag" was not 0
+    bool isStudent = false;  // the student flag
     std::vector<InstitutionInfo> institutions;
 };
 
 // Result of an institution-list answer (also the sign-in page's answer).
 struct InstitutionListResult {
-    bool ok = false;           // the student flag: "flag" was not 0
+    bool ok = false;  // the student flag: "flag" was not 0
     std::vector<InstitutionInfo> institutions;
 };
 

@@ -84,8 +84,7 @@ private:
 
 // Arms every slot, reads the message, then takes and drops what arrived.
 template <class... Slots>
-void ReadWhileWaiting(SlatrixMessageReader& reader, CefRefPtr<engine::CefProcessMessage> message,
-                      Slots&... slots)
+void ReadWhileWaiting(SlatrixMessageReader& reader, CefRefPtr<engine::CefProcessMessage> message, Slots&... slots)
 {
     auto futures = std::make_tuple(slots.Arm()...);
     reader.Read(message);
@@ -120,10 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SlatrixMessageReader reader(events, slots);
     ReadWhileWaiting(reader, message, slots.callExperimentalAPI, slots.isDataSyncEnable, slots.isDrawEnable,
                      slots.getGlobalBackgroundColor, slots.getBackgroundColor, slots.getToolType, slots.getBrushColor,
-                     slots.getBrushThin, slots.getTextColor, slots.getTextSize, slots.getTextStyle,
-                     slots.getTextFamily, slots.addBoard, slots.getCurrentBoard, slots.getCurrentFile,
-                     slots.getBoardList, slots.getBoardRatio, slots.getBoardScale, slots.getBoardContentFitMode,
-                     slots.getFileInfo, slots.getFileInfoList, slots.getFileBoardList);
+                     slots.getBrushThin, slots.getTextColor, slots.getTextSize, slots.getTextStyle, slots.getTextFamily,
+                     slots.addBoard, slots.getCurrentBoard, slots.getCurrentFile, slots.getBoardList,
+                     slots.getBoardRatio, slots.getBoardScale, slots.getBoardContentFitMode, slots.getFileInfo,
+                     slots.getFileInfoList, slots.getFileBoardList);
     // What GetFileInfo hands out after an answer.
     const SlatrixFileInfo info = slots.fileInfo.ToFileInfo();
     if (info.boardInfoList)

@@ -21,8 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  : mevoke::MevokeServiceFrame::Read(read.event, read.value);
     if (frame.kind == Kind::Devices && !frame.devices)
         __builtin_trap();  // the audio/video object applies them unchecked
-    if ((frame.kind == Kind::UserEnter || frame.kind == Kind::UserExit || frame.kind == Kind::Stream)
-        && frame.userId.empty())
+    if ((frame.kind == Kind::UserEnter || frame.kind == Kind::UserExit || frame.kind == Kind::Stream) &&
+        frame.userId.empty())
         __builtin_trap();
     if (frame.kind == Kind::Volumes) {
         for (const auto& entry : frame.volumes) {

@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const nuvix::NuvixServiceFrame frame = nuvix::NuvixServiceFrame::Read(read.event, read.value);
     // Received messages reach the host as one JSON array text, or not at all.
-    if (frame.kind == nuvix::NuvixServiceFrame::Kind::Messages && !frame.messagesJson.empty()
-        && (frame.messagesJson.front() != '[' || frame.messagesJson.back() != ']'))
+    if (frame.kind == nuvix::NuvixServiceFrame::Kind::Messages && !frame.messagesJson.empty() &&
+        (frame.messagesJson.front() != '[' || frame.messagesJson.back() != ']'))
         __builtin_trap();
     if (frame.kind == nuvix::NuvixServiceFrame::Kind::Dropped && frame.problem.empty())
         __builtin_trap();

@@ -7,45 +7,65 @@
 namespace engine {
 
 bool CefInitialize(const CefMainArgs& args, const CefSettings& settings, CefRefPtr<CefApp> application,
-                   void* /*windows_sandbox_info*/) {
-  return internal::EngineContext::Initialize(args, settings, application);
+                   void* /*windows_sandbox_info*/)
+{
+    return internal::EngineContext::Initialize(args, settings, application);
 }
 
-void CefShutdown() { internal::EngineContext::Shutdown(); }
-
-void CefEnableHighDPISupport() {}
-
-bool CefPostTask(CefThreadId thread_id, CefRefPtr<CefTask> task) {
-  if (!task) return false;
-  return internal::EngineContext::Post(thread_id, [task]() { task->Execute(); }, 0);
+void CefShutdown()
+{
+    internal::EngineContext::Shutdown();
 }
 
-bool CefPostTask(CefThreadId thread_id, std::function<void()> task) {
-  if (!task) return false;
-  return internal::EngineContext::Post(thread_id, std::move(task), 0);
+void CefEnableHighDPISupport()
+{
 }
 
-bool CefPostDelayedTask(CefThreadId thread_id, CefRefPtr<CefTask> task, int64_t delay_ms) {
-  if (!task) return false;
-  return internal::EngineContext::Post(thread_id, [task]() { task->Execute(); }, delay_ms);
+bool CefPostTask(CefThreadId thread_id, CefRefPtr<CefTask> task)
+{
+    if (!task)
+        return false;
+    return internal::EngineContext::Post(
+        thread_id, [task]() { task->Execute(); }, 0);
 }
 
-bool CefPostDelayedTask(CefThreadId thread_id, std::function<void()> task, int64_t delay_ms) {
-  if (!task) return false;
-  return internal::EngineContext::Post(thread_id, std::move(task), delay_ms);
+bool CefPostTask(CefThreadId thread_id, std::function<void()> task)
+{
+    if (!task)
+        return false;
+    return internal::EngineContext::Post(thread_id, std::move(task), 0);
 }
 
-bool CefCurrentlyOn(CefThreadId thread_id) { return internal::EngineContext::CurrentlyOn(thread_id); }
+bool CefPostDelayedTask(CefThreadId thread_id, CefRefPtr<CefTask> task, int64_t delay_ms)
+{
+    if (!task)
+        return false;
+    return internal::EngineContext::Post(
+        thread_id, [task]() { task->Execute(); }, delay_ms);
+}
 
-bool CefBrowserHost::CreateBrowser(const CefWindowInfo& window_info, CefRefPtr<CefClient> client,
-                                   const CefString& url, const CefBrowserSettings& /*settings*/,
-                                   CefRefPtr<CefDictionaryValue> /*extra_info*/,
-                                   CefRefPtr<CefRequestContext> /*request_context*/) {
-  if (!client) return false;
-  const std::string target = url.utf8();
-  return CefPostTask(TID_UI, [window_info, client, target]() {
-    internal::EngineContext::CreateBrowser(window_info, client, target);
-  });
+bool CefPostDelayedTask(CefThreadId thread_id, std::function<void()> task, int64_t delay_ms)
+{
+    if (!task)
+        return false;
+    return internal::EngineContext::Post(thread_id, std::move(task), delay_ms);
+}
+
+bool CefCurrentlyOn(CefThreadId thread_id)
+{
+    return internal::EngineContext::CurrentlyOn(thread_id);
+}
+
+bool CefBrowserHost::CreateBrowser(const CefWindowInfo& window_info, CefRefPtr<CefClient> client, const CefString& url,
+                                   const CefBrowserSettings& /*settings*/, CefRefPtr<CefDictionaryValue> /*extra_info*/,
+                                   CefRefPtr<CefRequestContext> /*request_context*/)
+{
+    if (!client)
+        return false;
+    const std::string target = url.utf8();
+    return CefPostTask(TID_UI, [window_info, client, target]() {
+        internal::EngineContext::CreateBrowser(window_info, client, target);
+    });
 }
 
 }  // namespace engine

@@ -7,7 +7,10 @@
 namespace engine {
 namespace internal {
 
-QStringList NativeFunctionNames() { return {QStringLiteral("CppCallback")}; }
+QStringList NativeFunctionNames()
+{
+    return {QStringLiteral("CppCallback")};
+}
 
 namespace {
 // Snapshot forms, read by V8ValueImpl::FromSnapshot: ["u"] undefined, ["n"]
@@ -155,24 +158,26 @@ const char kBridge[] = R"JS(
 )JS";
 }  // namespace
 
-QString BridgeScriptSource(const QStringList& native_functions) {
-  QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
-  QString channel_source;
-  if (channel.open(QIODevice::ReadOnly)) channel_source = QString::fromUtf8(channel.readAll());
-  const QString names =
-      QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(native_functions)).toJson(QJsonDocument::Compact));
-  QString bridge = QString::fromUtf8(kBridge);
-  bridge.replace(QStringLiteral("%NAMES%"), names);
-  // Everything lives in one function scope: QWebChannel stays out of the
-  // page's globals, and the channel code sees the JSON functions the page had
-  // at document creation, whatever the page does to its own JSON later.
-  return QStringLiteral(
-             "(function () {\n"
-             "if (window.__engineBridgeToken) return;\n"
-             "var pageJson = (typeof window.JSON === 'object' && window.JSON !== null) ? window.JSON : null;\n"
-             "if (!pageJson || typeof pageJson.stringify !== 'function') return;\n"
-             "var JSON = { parse: pageJson.parse, stringify: pageJson.stringify };\n") +
-         channel_source + QStringLiteral("\n") + bridge + QStringLiteral("\n})();\n");
+QString BridgeScriptSource(const QStringList& native_functions)
+{
+    QFile channel(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    QString channel_source;
+    if (channel.open(QIODevice::ReadOnly))
+        channel_source = QString::fromUtf8(channel.readAll());
+    const QString names =
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(native_functions)).toJson(QJsonDocument::Compact));
+    QString bridge = QString::fromUtf8(kBridge);
+    bridge.replace(QStringLiteral("%NAMES%"), names);
+    // Everything lives in one function scope: QWebChannel stays out of the
+    // page's globals, and the channel code sees the JSON functions the page had
+    // at document creation, whatever the page does to its own JSON later.
+    return QStringLiteral(
+               "(function () {\n"
+               "if (window.__engineBridgeToken) return;\n"
+               "var pageJson = (typeof window.JSON === 'object' && window.JSON !== null) ? window.JSON : null;\n"
+               "if (!pageJson || typeof pageJson.stringify !== 'function') return;\n"
+               "var JSON = { parse: pageJson.parse, stringify: pageJson.stringify };\n") +
+           channel_source + QStringLiteral("\n") + bridge + QStringLiteral("\n})();\n");
 }
 
 }  // namespace internal

@@ -9,20 +9,22 @@ namespace internal {
 
 // The view of a browser; its context menu is asked of the browser half.
 class BridgeView : public QWebEngineView {
-  Q_OBJECT
- public:
-  using MenuRequest = std::function<void(QContextMenuEvent*)>;
-  explicit BridgeView(QWidget* parent = nullptr) : QWebEngineView(parent) {}
-  void SetMenuRequest(MenuRequest request) { menu_request_ = std::move(request); }
+    Q_OBJECT
+public:
+    using MenuRequest = std::function<void(QContextMenuEvent*)>;
+    explicit BridgeView(QWidget* parent = nullptr) : QWebEngineView(parent) {}
+    void SetMenuRequest(MenuRequest request) { menu_request_ = std::move(request); }
 
- protected:
-  void contextMenuEvent(QContextMenuEvent* event) override {
-    if (menu_request_) menu_request_(event);
-    event->accept();
-  }
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (menu_request_)
+            menu_request_(event);
+        event->accept();
+    }
 
- private:
-  MenuRequest menu_request_;
+private:
+    MenuRequest menu_request_;
 };
 
 }  // namespace internal

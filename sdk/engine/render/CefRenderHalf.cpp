@@ -23,128 +23,154 @@
 namespace engine {
 
 namespace {
-bool StartsWith(const std::string& s, const char* prefix, std::string* rest) {
-  const std::string p(prefix);
-  if (s.compare(0, p.size(), p) != 0) return false;
-  if (rest) *rest = s.substr(p.size());
-  return true;
+bool StartsWith(const std::string& s, const char* prefix, std::string* rest)
+{
+    const std::string p(prefix);
+    if (s.compare(0, p.size(), p) != 0)
+        return false;
+    if (rest)
+        *rest = s.substr(p.size());
+    return true;
 }
 
-bool OnRenderThread() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app && QThread::currentThread() == app->thread();
+bool OnRenderThread()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
-bool PostToRenderThread(std::function<void()> task, int64_t delay_ms) {
-  QCoreApplication* app = QCoreApplication::instance();
-  if (!app || !task) return false;
-  if (delay_ms > 0) {
-    QMetaObject::invokeMethod(app, [task, delay_ms]() {
-      QTimer::singleShot(static_cast<int>(delay_ms), QCoreApplication::instance(), task);
-    }, Qt::QueuedConnection);
-  } else {
-    QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
-  }
-  return true;
+bool PostToRenderThread(std::function<void()> task, int64_t delay_ms)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !task)
+        return false;
+    if (delay_ms > 0) {
+        QMetaObject::invokeMethod(
+            app,
+            [task, delay_ms]() { QTimer::singleShot(static_cast<int>(delay_ms), QCoreApplication::instance(), task); },
+            Qt::QueuedConnection);
+    } else {
+        QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+    }
+    return true;
 }
 }  // namespace
 
-int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, void* /*windows_sandbox_info*/) {
-  std::string type;
-  int fd = -1;
-  std::string log_file;
-  int log_level = logging::LOG_INFO;
-  internal::RenderProcess::Settings settings;
-  std::vector<std::string> engine_args;
-  bool ours = true;
-  for (int i = 1; i < args.argc && args.argv; ++i) {
-    const std::string a = args.argv[i] ? args.argv[i] : "";
-    std::string v;
-    if (!ours) {
-      engine_args.push_back(a);
-    } else if (StartsWith(a, "--type=", &v)) {
-      type = v;
-    } else if (StartsWith(a, "--engine-ipc-fd=", &v)) {
-      fd = std::atoi(v.c_str());
-    } else if (StartsWith(a, "--engine-log-file=", &v)) {
-      log_file = v;
-    } else if (StartsWith(a, "--engine-log-severity=", &v)) {
-      log_level = std::atoi(v.c_str());
-    } else if (StartsWith(a, "--engine-cache-path=", &v)) {
-      settings.cache_path = v;
-    } else if (StartsWith(a, "--engine-user-data-path=", &v)) {
-      settings.user_data_path = v;
-    } else if (a == "--engine-args-end") {
-      ours = false;
+int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, void* /*windows_sandbox_info*/)
+{
+    std::string type;
+    int fd = -1;
+    std::string log_file;
+    int log_level = logging::LOG_INFO;
+    internal::RenderProcess::Settings settings;
+    std::vector<std::string> engine_args;
+    bool ours = true;
+    for (int i = 1; i < args.argc && args.argv; ++i) {
+        const std::string a = args.argv[i] ? args.argv[i] : "";
+        std::string v;
+        if (!ours) {
+            engine_args.push_back(a);
+        } else if (StartsWith(a, "--type=", &v)) {
+            type = v;
+        } else if (StartsWith(a, "--engine-ipc-fd=", &v)) {
+            fd = std::atoi(v.c_str());
+        } else if (StartsWith(a, "--engine-log-file=", &v)) {
+            log_file = v;
+        } else if (StartsWith(a, "--engine-log-severity=", &v)) {
+            log_level = std::atoi(v.c_str());
+        } else if (StartsWith(a, "--engine-cache-path=", &v)) {
+            settings.cache_path = v;
+        } else if (StartsWith(a, "--engine-user-data-path=", &v)) {
+            settings.user_data_path = v;
+        } else if (a == "--engine-args-end") {
+            ours = false;
+        }
     }
-  }
-  // Not started by the engine's browser half: not a process of ours.
-  if (type.empty()) return -1;
+    // Not started by the engine's browser half: not a process of ours.
+    if (type.empty())
+        return -1;
 
-  internal::LogSink::Open(log_file, LOGSEVERITY_DEFAULT);
-  internal::LogSink::SetMinLevel(log_level);
-  if (fd < 0 || fcntl(fd, F_GETFD) < 0) {
-    LOG(ERROR) << "Render process started without its connection";
-    return 1;
-  }
-  fcntl(fd, F_SETFD, FD_CLOEXEC);
-  // Never outlive the browser half, even if it is killed.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() == 1) return 1;
-  if (geteuid() == 0) setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-  signal(SIGPIPE, SIG_IGN);
+    internal::LogSink::Open(log_file, LOGSEVERITY_DEFAULT);
+    internal::LogSink::SetMinLevel(log_level);
+    if (fd < 0 || fcntl(fd, F_GETFD) < 0) {
+        LOG(ERROR) << "Render process started without its connection";
+        return 1;
+    }
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    // Never outlive the browser half, even if it is killed.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1)
+        return 1;
+    if (geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    signal(SIGPIPE, SIG_IGN);
 
-  // The arguments the browser half's command-line hook added are the browser
-  // engine's own (Chromium switches), which Qt WebEngine reads from the
-  // application's arguments.
-  static std::vector<std::string> qt_arg_storage;
-  qt_arg_storage.clear();
-  qt_arg_storage.push_back(args.argc > 0 && args.argv[0] ? args.argv[0] : "SlatrixRender");
-  qt_arg_storage.insert(qt_arg_storage.end(), engine_args.begin(), engine_args.end());
-  static std::vector<char*> qt_argv;
-  qt_argv.clear();
-  for (std::string& s : qt_arg_storage) qt_argv.push_back(&s[0]);
-  qt_argv.push_back(nullptr);
-  static int qt_argc;
-  qt_argc = static_cast<int>(qt_arg_storage.size());
+    // The arguments the browser half's command-line hook added are the browser
+    // engine's own (Chromium switches), which Qt WebEngine reads from the
+    // application's arguments.
+    static std::vector<std::string> qt_arg_storage;
+    qt_arg_storage.clear();
+    qt_arg_storage.push_back(args.argc > 0 && args.argv[0] ? args.argv[0] : "SlatrixRender");
+    qt_arg_storage.insert(qt_arg_storage.end(), engine_args.begin(), engine_args.end());
+    static std::vector<char*> qt_argv;
+    qt_argv.clear();
+    for (std::string& s : qt_arg_storage)
+        qt_argv.push_back(&s[0]);
+    qt_argv.push_back(nullptr);
+    static int qt_argc;
+    qt_argc = static_cast<int>(qt_arg_storage.size());
 
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-  QApplication app(qt_argc, qt_argv.data());
-  app.setQuitOnLastWindowClosed(false);
-  CefRefPtr<CefRenderProcessHandler> handler = application ? application->GetRenderProcessHandler() : nullptr;
-  int code = 0;
-  {
-    auto process = std::make_unique<internal::RenderProcess>(fd, settings, handler);
-    QObject::connect(process.get(), &internal::RenderProcess::disconnected, &app, []() { QCoreApplication::exit(0); });
-    code = app.exec();
-    // Pages go before the profile and the application.
-    process.reset();
-  }
-  return code;
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(qt_argc, qt_argv.data());
+    app.setQuitOnLastWindowClosed(false);
+    CefRefPtr<CefRenderProcessHandler> handler = application ? application->GetRenderProcessHandler() : nullptr;
+    int code = 0;
+    {
+        auto process = std::make_unique<internal::RenderProcess>(fd, settings, handler);
+        QObject::connect(process.get(), &internal::RenderProcess::disconnected, &app,
+                         []() { QCoreApplication::exit(0); });
+        code = app.exec();
+        // Pages go before the profile and the application.
+        process.reset();
+    }
+    return code;
 }
 
-void CefEnableHighDPISupport() {}
-
-bool CefPostTask(CefThreadId thread_id, CefRefPtr<CefTask> task) {
-  if (thread_id != TID_RENDERER || !task) return false;
-  return PostToRenderThread([task]() { task->Execute(); }, 0);
+void CefEnableHighDPISupport()
+{
 }
 
-bool CefPostTask(CefThreadId thread_id, std::function<void()> task) {
-  if (thread_id != TID_RENDERER) return false;
-  return PostToRenderThread(std::move(task), 0);
+bool CefPostTask(CefThreadId thread_id, CefRefPtr<CefTask> task)
+{
+    if (thread_id != TID_RENDERER || !task)
+        return false;
+    return PostToRenderThread([task]() { task->Execute(); }, 0);
 }
 
-bool CefPostDelayedTask(CefThreadId thread_id, CefRefPtr<CefTask> task, int64_t delay_ms) {
-  if (thread_id != TID_RENDERER || !task) return false;
-  return PostToRenderThread([task]() { task->Execute(); }, delay_ms);
+bool CefPostTask(CefThreadId thread_id, std::function<void()> task)
+{
+    if (thread_id != TID_RENDERER)
+        return false;
+    return PostToRenderThread(std::move(task), 0);
 }
 
-bool CefPostDelayedTask(CefThreadId thread_id, std::function<void()> task, int64_t delay_ms) {
-  if (thread_id != TID_RENDERER) return false;
-  return PostToRenderThread(std::move(task), delay_ms);
+bool CefPostDelayedTask(CefThreadId thread_id, CefRefPtr<CefTask> task, int64_t delay_ms)
+{
+    if (thread_id != TID_RENDERER || !task)
+        return false;
+    return PostToRenderThread([task]() { task->Execute(); }, delay_ms);
 }
 
-bool CefCurrentlyOn(CefThreadId thread_id) { return thread_id == TID_RENDERER && OnRenderThread(); }
+bool CefPostDelayedTask(CefThreadId thread_id, std::function<void()> task, int64_t delay_ms)
+{
+    if (thread_id != TID_RENDERER)
+        return false;
+    return PostToRenderThread(std::move(task), delay_ms);
+}
+
+bool CefCurrentlyOn(CefThreadId thread_id)
+{
+    return thread_id == TID_RENDERER && OnRenderThread();
+}
 
 }  // namespace engine

@@ -33,23 +33,41 @@ public:
     // to bottom. The bytes are valid only during the call.
     virtual void onSLXOffscreenPaint(const void* data, int32_t width, int32_t height)
     {
-        (void)data; (void)width; (void)height;
+        (void)data;
+        (void)width;
+        (void)height;
     }
     virtual void onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status)
     {
-        (void)boardId; (void)url; (void)status;
+        (void)boardId;
+        (void)url;
+        (void)status;
     }
     virtual void onSLXSetBackgroundImage(const char* url) { (void)url; }
     // The two texts and the status as the page gives them.
     virtual void onSLXH5BackgroundStatusChanged(const char* first, const char* second, int32_t status)
     {
-        (void)first; (void)second; (void)status;
+        (void)first;
+        (void)second;
+        (void)status;
     }
     // boardList belongs to the library and is valid only during the call; never
     // Release it.
-    virtual void onSLXAddBoard(SlatrixList* boardList, const char* fileId) { (void)boardList; (void)fileId; }
-    virtual void onSLXDeleteBoard(SlatrixList* boardList, const char* fileId) { (void)boardList; (void)fileId; }
-    virtual void onSLXGotoBoard(const char* boardId, const char* fileId) { (void)boardId; (void)fileId; }
+    virtual void onSLXAddBoard(SlatrixList* boardList, const char* fileId)
+    {
+        (void)boardList;
+        (void)fileId;
+    }
+    virtual void onSLXDeleteBoard(SlatrixList* boardList, const char* fileId)
+    {
+        (void)boardList;
+        (void)fileId;
+    }
+    virtual void onSLXGotoBoard(const char* boardId, const char* fileId)
+    {
+        (void)boardId;
+        (void)fileId;
+    }
     virtual void onSLXAddFile(const char* fileId) { (void)fileId; }
     virtual void onSLXAddH5PPTFile(const char* fileId) { (void)fileId; }
     virtual void onSLXDeleteFile(const char* fileId) { (void)fileId; }
@@ -58,13 +76,18 @@ public:
     // toward zero).
     virtual void onSLXFileUploadProgress(const char* path, int32_t first, int32_t second, int32_t third)
     {
-        (void)path; (void)first; (void)second; (void)third;
+        (void)path;
+        (void)first;
+        (void)second;
+        (void)third;
     }
     // status 2 with a failure text also when a local file given to AddFile or
     // SetBackgroundImage cannot be read.
     virtual void onSLXFileUploadStatus(const char* path, int32_t status, const char* errorMsg)
     {
-        (void)path; (void)status; (void)errorMsg;
+        (void)path;
+        (void)status;
+        (void)errorMsg;
     }
 
 protected:

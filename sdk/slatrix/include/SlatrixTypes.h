@@ -31,8 +31,8 @@ enum SlatrixContentFitMode : int32_t {
 
 // Codes of onSLXError: the page's own, plus the two the library raises itself.
 enum SlatrixErrorCode : int32_t {
-    SLATRIX_ERROR_PAGE_LOAD_FAILED = 1,   // the board page failed to load
-    SLATRIX_ERROR_IM_CHANNEL_INVALID = 5, // the board data-sync channel cannot be made
+    SLATRIX_ERROR_PAGE_LOAD_FAILED = 1,    // the board page failed to load
+    SLATRIX_ERROR_IM_CHANNEL_INVALID = 5,  // the board data-sync channel cannot be made
 };
 
 // Codes of onSLXWarning: the page's own, plus the one the library raises itself.
@@ -74,12 +74,12 @@ struct SlatrixInitParam {
     uint32_t textSize = 320;
     SlatrixTextStyle textStyle = SLATRIX_TEXT_STYLE_DEFAULT;
     const char* textFamily = "sans-serif,serif,monospace";
-    bool imSyncEnable = true;   // Init creates the board data-sync channel over IM
+    bool imSyncEnable = true;  // Init creates the board data-sync channel over IM
     bool dataSyncEnable = true;
     int32_t preloadDepth = 5;
     double smoothLevel = 0.1;
     SlatrixContentFitMode contentFitMode = SLATRIX_CONTENT_FIT_MODE_DEFAULT;
-    const char* extraJson = nullptr; // members of this JSON object override the init JSON's
+    const char* extraJson = nullptr;  // members of this JSON object override the init JSON's
 };
 
 class SlatrixBoardInfoList;

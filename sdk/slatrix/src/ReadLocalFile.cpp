@@ -64,7 +64,7 @@ bool ReadAll(int fd, std::vector<unsigned char>* bytes)
             return false;
         }
         if (n == 0)
-            break; // the file shrank meanwhile: keep what is there
+            break;  // the file shrank meanwhile: keep what is there
         done += static_cast<size_t>(n);
     }
     bytes->resize(done);

@@ -53,8 +53,8 @@ public:
     // "Call <methodName> Timeout!" is written and *value is untouched. NoBrowser:
     // nothing runs and nothing is written. Any thread but the engine's UI thread.
     template <class T>
-    Answer Ask(PendingSlot<T>& slot, const std::string& script, const char* urlName, const char* methodName,
-               int waitMs, T* value)
+    Answer Ask(PendingSlot<T>& slot, const std::string& script, const char* urlName, const char* methodName, int waitMs,
+               T* value)
     {
         return Ask(slot, script, urlName, methodName, waitMs, value, [](Answer, T&) {});
     }
@@ -63,8 +63,8 @@ public:
     // so that what one getter keeps for its callers is written by one call at a
     // time, whichever threads call it.
     template <class T, class Keep>
-    Answer Ask(PendingSlot<T>& slot, const std::string& script, const char* urlName, const char* methodName,
-               int waitMs, T* value, Keep&& keep)
+    Answer Ask(PendingSlot<T>& slot, const std::string& script, const char* urlName, const char* methodName, int waitMs,
+               T* value, Keep&& keep)
     {
         std::lock_guard<std::mutex> lock(browserMutex_);
         if (!browser_)

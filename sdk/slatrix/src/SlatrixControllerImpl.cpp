@@ -38,7 +38,9 @@ std::string TextOf(const char* text)
 }  // namespace
 
 SlatrixControllerImpl::SlatrixControllerImpl(bool offscreen)
-    : offscreen_(offscreen), events_(this), reader_(events_, slots_)
+    : offscreen_(offscreen),
+      events_(this),
+      reader_(events_, slots_)
 {
 }
 
@@ -73,8 +75,8 @@ void SlatrixControllerImpl::CreateImChannel(const std::string& ownUserId, uint32
         if (CefGetPath(engine::PK_DIR_MODULE, folder))
             library.folder = folder.ToString();
     }
-    auto channel = std::make_unique<SlatrixImChannel>(library, ownUserId, classId,
-                                                      static_cast<SlatrixImChannel::Receiver*>(this));
+    auto channel =
+        std::make_unique<SlatrixImChannel>(library, ownUserId, classId, static_cast<SlatrixImChannel::Receiver*>(this));
     if (!channel->IsReady()) {
         channel.reset();
         lock.unlock();
@@ -169,8 +171,8 @@ T SlatrixControllerImpl::AskValue(PendingSlot<T>& slot, const std::string& scrip
     return value;
 }
 
-const char* SlatrixControllerImpl::AskText(PendingSlot<std::string>& slot, KeptTexts& kept,
-                                           const std::string& script, const char* jsName, const char* method)
+const char* SlatrixControllerImpl::AskText(PendingSlot<std::string>& slot, KeptTexts& kept, const std::string& script,
+                                           const char* jsName, const char* method)
 {
     std::string value;
     const char* text = nullptr;
@@ -231,8 +233,8 @@ void SlatrixControllerImpl::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr
     if (errorCode == engine::ERR_ABORTED)
         return;
     if (failedUrl.ToString() == PageUrl()) {
-        events_.onError(kPageLoadFailed, CefString("Web board load failed with error " + errorText.ToString() + " ("
-                                                   + std::to_string(static_cast<int>(errorCode)) + ")"));
+        events_.onError(kPageLoadFailed, CefString("Web board load failed with error " + errorText.ToString() + " (" +
+                                                   std::to_string(static_cast<int>(errorCode)) + ")"));
         return;
     }
     LOG(ERROR) << "OnLoadError: " << EscapeControls(failedUrl.ToString());
@@ -355,7 +357,8 @@ void SlatrixControllerImpl::Init(const SlatrixAuthParam& auth, uint32_t classId,
 
     if (settings.HasBoardUrl())
         module.SetPageBaseUrl(settings.BoardUrl());
-    const std::string pageUrl = module.PageBaseUrl() + "?t=" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    const std::string pageUrl =
+        module.PageBaseUrl() + "?t=" + std::to_string(static_cast<long long>(std::time(nullptr)));
     {
         std::lock_guard<std::mutex> lock(pageMutex_);
         pageUrl_ = pageUrl;
@@ -618,8 +621,8 @@ void SlatrixControllerImpl::SendLocalFile(bool background, const std::string& pa
     std::string failure;
     std::string source;
     if (slatrix::ReadLocalFile(path, &file, &failure)) {
-        source = "{data:" + QuoteText("data:" + file.mimeType + ";base64," + file.content)
-                 + ",name:" + QuoteText(file.fileName) + ",userData:" + QuoteText(path) + "}";
+        source = "{data:" + QuoteText("data:" + file.mimeType + ";base64," + file.content) +
+                 ",name:" + QuoteText(file.fileName) + ",userData:" + QuoteText(path) + "}";
     } else {
         events_.onFileUploadStatus(CefString(path), kLocalFileFailed, CefString(failure));
         source = QuoteText(path);
@@ -636,8 +639,8 @@ void SlatrixControllerImpl::SendLocalFile(bool background, const std::string& pa
 bool SlatrixControllerImpl::IsDataSyncEnable()
 {
     ScopeTrace trace("SlatrixControllerImpl::IsDataSyncEnable");
-    return AskValue(slots_.isDataSyncEnable, GetterScript("isDataSyncEnable()", "IsDataSyncEnable"),
-                    "isDataSyncEnable", "IsDataSyncEnable", kWaitMs, false);
+    return AskValue(slots_.isDataSyncEnable, GetterScript("isDataSyncEnable()", "IsDataSyncEnable"), "isDataSyncEnable",
+                    "IsDataSyncEnable", kWaitMs, false);
 }
 
 const char* SlatrixControllerImpl::CallExperimentalAPI(const char* expression)
@@ -646,23 +649,22 @@ const char* SlatrixControllerImpl::CallExperimentalAPI(const char* expression)
     if (!expression)
         return nullptr;
     return AskText(slots_.callExperimentalAPI, experimentalResult_,
-                   GetterScriptPlain(expression, "CallExperimentalAPI"), "callExperimentalAPI",
-                   "CallExperimentalAPI");
+                   GetterScriptPlain(expression, "CallExperimentalAPI"), "callExperimentalAPI", "CallExperimentalAPI");
 }
 
 bool SlatrixControllerImpl::IsDrawEnable()
 {
     ScopeTrace trace("SlatrixControllerImpl::IsDrawEnable");
-    return AskValue(slots_.isDrawEnable, GetterScript("isDrawEnable()", "IsDrawEnable"), "isDrawEnable",
-                    "IsDrawEnable", kWaitMs, false);
+    return AskValue(slots_.isDrawEnable, GetterScript("isDrawEnable()", "IsDrawEnable"), "isDrawEnable", "IsDrawEnable",
+                    kWaitMs, false);
 }
 
 SlatrixColor SlatrixControllerImpl::GetGlobalBackgroundColor()
 {
     ScopeTrace trace("SlatrixControllerImpl::GetGlobalBackgroundColor");
     return AskValue(slots_.getGlobalBackgroundColor,
-                    GetterScript("getGlobalBackgroundColor()", "GetGlobalBackgroundColor"),
-                    "getGlobalBackgroundColor", "GetGlobalBackgroundColor", kWaitMs, kNoColor);
+                    GetterScript("getGlobalBackgroundColor()", "GetGlobalBackgroundColor"), "getGlobalBackgroundColor",
+                    "GetGlobalBackgroundColor", kWaitMs, kNoColor);
 }
 
 SlatrixColor SlatrixControllerImpl::GetBackgroundColor()
@@ -689,15 +691,15 @@ SlatrixColor SlatrixControllerImpl::GetBrushColor()
 uint32_t SlatrixControllerImpl::GetBrushThin()
 {
     ScopeTrace trace("SlatrixControllerImpl::GetBrushThin");
-    return AskValue(slots_.getBrushThin, GetterScript("getBrushThin()", "GetBrushThin"), "getBrushThin",
-                    "GetBrushThin", kWaitMs, uint32_t(0));
+    return AskValue(slots_.getBrushThin, GetterScript("getBrushThin()", "GetBrushThin"), "getBrushThin", "GetBrushThin",
+                    kWaitMs, uint32_t(0));
 }
 
 SlatrixColor SlatrixControllerImpl::GetTextColor()
 {
     ScopeTrace trace("SlatrixControllerImpl::GetTextColor");
-    return AskValue(slots_.getTextColor, GetterScript("getTextColor()", "GetTextColor"), "getTextColor",
-                    "GetTextColor", kWaitMs, kNoColor);
+    return AskValue(slots_.getTextColor, GetterScript("getTextColor()", "GetTextColor"), "getTextColor", "GetTextColor",
+                    kWaitMs, kNoColor);
 }
 
 uint32_t SlatrixControllerImpl::GetTextSize()
@@ -738,8 +740,8 @@ const char* SlatrixControllerImpl::GetCurrentBoard()
 SlatrixList* SlatrixControllerImpl::GetBoardList()
 {
     ScopeTrace trace("SlatrixControllerImpl::GetBoardList");
-    return AskValue(slots_.getBoardList, GetterScript("getBoardList()", "GetBoardList"), "getBoardList",
-                    "GetBoardList", kListWaitMs, std::unique_ptr<SlatrixListImpl>())
+    return AskValue(slots_.getBoardList, GetterScript("getBoardList()", "GetBoardList"), "getBoardList", "GetBoardList",
+                    kListWaitMs, std::unique_ptr<SlatrixListImpl>())
         .release();
 }
 

@@ -177,8 +177,8 @@ private:
     // A text getter: null without a browser, "" after a time-out, else the answer;
     // the text is kept in kept until the calling thread's next call of the same
     // getter.
-    const char* AskText(PendingSlot<std::string>& slot, KeptTexts& kept, const std::string& script,
-                        const char* jsName, const char* method);
+    const char* AskText(PendingSlot<std::string>& slot, KeptTexts& kept, const std::string& script, const char* jsName,
+                        const char* method);
     // SlatrixImChannel::Receiver: data of another member of the class's group.
     void TakeSyncData(const std::string& data) override;
     // Creates the IM channel (Init with imSyncEnable); error 5 when it is not ready.

@@ -10,7 +10,9 @@
 // Posted closures capture `this` together with `keep`, a reference to the owner
 // that holds this dispatcher as a member, so the dispatcher outlives the closure.
 
-SlatrixEventDispatcher::SlatrixEventDispatcher(CefBaseRefCounted* owner) : owner_(owner) {}
+SlatrixEventDispatcher::SlatrixEventDispatcher(CefBaseRefCounted* owner) : owner_(owner)
+{
+}
 
 void SlatrixEventDispatcher::AddCallback(SlatrixCallback* callback)
 {
@@ -45,7 +47,8 @@ void SlatrixEventDispatcher::SetSyncDataSender(std::function<void(const std::str
     syncDataSender_ = std::move(sender);
     const std::thread::id self = std::this_thread::get_id();
     senderIdle_.wait(lock, [&] {
-        return std::all_of(senderCalls_.begin(), senderCalls_.end(), [&](std::thread::id call) { return call == self; });
+        return std::all_of(senderCalls_.begin(), senderCalls_.end(),
+                           [&](std::thread::id call) { return call == self; });
     });
 }
 

@@ -2,8 +2,8 @@
 
 SlatrixFileInfo SlatrixFileInfoRecord::ToFileInfo()
 {
-    return SlatrixFileInfo{fid.c_str(), title.c_str(), downloadURL.c_str(), currentPageIndex, pageCount,
-                           &boardInfoList};
+    return SlatrixFileInfo{fid.c_str(),      title.c_str(), downloadURL.c_str(),
+                           currentPageIndex, pageCount,     &boardInfoList};
 }
 
 SlatrixFileInfo SlatrixFileInfoRecord::EmptyFileInfo()

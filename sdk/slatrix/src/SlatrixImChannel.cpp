@@ -10,7 +10,9 @@ namespace {
 constexpr int kGroupConversation = 2;
 constexpr int kCustomElement = 3;
 
-void IgnoreCompletion(int32_t, const char*, const char*, void*) {}
+void IgnoreCompletion(int32_t, const char*, const char*, void*)
+{
+}
 
 }  // namespace
 

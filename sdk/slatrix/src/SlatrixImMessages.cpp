@@ -45,8 +45,8 @@ std::vector<std::string> BoardSyncData(const std::string& jsonMessageArray, cons
             if (elements->GetType(j) != engine::VTYPE_DICTIONARY)
                 continue;
             CefRefPtr<CefDictionaryValue> element = elements->GetDictionary(j);
-            if (!element->HasKey("elem_type") || element->GetType("elem_type") != engine::VTYPE_INT
-                || element->GetInt("elem_type") != kCustomElement)
+            if (!element->HasKey("elem_type") || element->GetType("elem_type") != engine::VTYPE_INT ||
+                element->GetInt("elem_type") != kCustomElement)
                 continue;
             std::string extension;
             if (!TextMember(element, "custom_elem_ext", extension) || extension != kBoardExtension)

@@ -2,7 +2,9 @@
 
 #include <utility>
 
-SlatrixListImpl::SlatrixListImpl(std::vector<std::string> items) : items_(std::move(items)) {}
+SlatrixListImpl::SlatrixListImpl(std::vector<std::string> items) : items_(std::move(items))
+{
+}
 
 void SlatrixListImpl::Append(std::string item)
 {

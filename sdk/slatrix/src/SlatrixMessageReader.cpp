@@ -85,7 +85,8 @@ SlatrixColor ColorOf(const List& list)
 }  // namespace
 
 SlatrixMessageReader::SlatrixMessageReader(SlatrixEventDispatcher& events, SlatrixPendingSlots& slots)
-    : events_(events), slots_(slots)
+    : events_(events),
+      slots_(slots)
 {
 }
 
@@ -176,8 +177,8 @@ bool SlatrixMessageReader::ReadCallback(const List& list)
         return true;
     }
     if (name == "SLX_IMAGE_STATUS_CHANGED" || name == "SLX_H5BACKGROUND_STATUS_CHANGED") {
-        if (!CheckSize(list, 5) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_STRING)
-            || !CheckType(list, 4, VTYPE_STRING))
+        if (!CheckSize(list, 5) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_STRING) ||
+            !CheckType(list, 4, VTYPE_STRING))
             return false;
         if (name == "SLX_IMAGE_STATUS_CHANGED")
             events_.onImageStatusChanged(list->GetString(3), list->GetString(4), list->GetInt(2));
@@ -193,8 +194,8 @@ bool SlatrixMessageReader::ReadCallback(const List& list)
         return true;
     }
     if (name == "SLX_FILEUPLOADPROGRESS") {
-        if (!CheckSize(list, 7) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_INT)
-            || !CheckType(list, 4, VTYPE_DOUBLE) || !CheckType(list, 6, VTYPE_STRING))
+        if (!CheckSize(list, 7) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_INT) ||
+            !CheckType(list, 4, VTYPE_DOUBLE) || !CheckType(list, 6, VTYPE_STRING))
             return false;
         events_.onFileUploadProgress(list->GetString(6), list->GetInt(2), list->GetInt(3),
                                      TruncateToInt(list->GetDouble(4)));
@@ -202,8 +203,8 @@ bool SlatrixMessageReader::ReadCallback(const List& list)
     }
     if (name == "SLX_FILEUPLOADSTATUS") {
         size_t pathIndex = 0;
-        if (!CheckSize(list, 6) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_STRING)
-            || !PickString(list, 4, 5, &pathIndex))
+        if (!CheckSize(list, 6) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_STRING) ||
+            !PickString(list, 4, 5, &pathIndex))
             return false;
         events_.onFileUploadStatus(list->GetString(pathIndex), list->GetInt(2), list->GetString(3));
         return true;

@@ -19,7 +19,9 @@ std::string SlatrixModule::DefaultPageUrl()
     return base + "/expert_zp/vexa/board/2.2.1/Slatrix_Win_Linux.html";
 }
 
-SlatrixModule::SlatrixModule() : pageBaseUrl_(DefaultPageUrl()) {}
+SlatrixModule::SlatrixModule() : pageBaseUrl_(DefaultPageUrl())
+{
+}
 
 std::string SlatrixModule::LogFilePath() const
 {

@@ -17,9 +17,9 @@
 class SlatrixModule {
 public:
     enum StartupState : int32_t {
-        kNotStarted = 0,       // nothing made yet
-        kNotifyWindowMade = 1, // main-thread delivery exists, the engine is not started
-        kReady = 2,            // the engine runs
+        kNotStarted = 0,        // nothing made yet
+        kNotifyWindowMade = 1,  // main-thread delivery exists, the engine is not started
+        kReady = 2,             // the engine runs
     };
 
     static SlatrixModule& Instance();

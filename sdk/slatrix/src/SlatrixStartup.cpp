@@ -119,8 +119,8 @@ bool SlatrixStartup::StartEngine()
     module.SetSettings(LoadSettingsFile(moduleDir.ToString() + "/" + SlatrixSettings::kFileName));
     const SlatrixSettings settings = module.Settings();
 
-    const CefSettings cefSettings = MakeCefSettings(moduleDir.ToString(), appDataDir.ToString(),
-                                                    module.LogFilePath(), settings, module.Offscreen());
+    const CefSettings cefSettings = MakeCefSettings(moduleDir.ToString(), appDataDir.ToString(), module.LogFilePath(),
+                                                    settings, module.Offscreen());
     // The default log file, the cache and the user data live in this folder; the
     // engine makes none of its folders' parents.
     if (!MakeFolder(appDataDir.ToString() + "/KRO"))

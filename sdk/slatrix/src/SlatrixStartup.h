@@ -18,8 +18,7 @@ public:
     // The engine settings for the folders, the host's log file path, the settings
     // file and the offscreen flag. Suffixes are joined as plain text.
     static CefSettings MakeCefSettings(const std::string& moduleDir, const std::string& appDataDir,
-                                       const std::string& logFilePath, const SlatrixSettings& settings,
-                                       bool offscreen);
+                                       const std::string& logFilePath, const SlatrixSettings& settings, bool offscreen);
 
     // Reads and parses the settings file at path; null when it is missing,
     // unreadable, not JSON or not an object (each logged).

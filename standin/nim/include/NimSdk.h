@@ -106,14 +106,14 @@ constexpr int kRoomClosed = 310;
 
 // A chat-room message.
 struct ChatRoomMessage {
-    std::int64_t roomId = 0;    // "room_id"
-    std::string fromAccount;    // "from_id"
-    std::string fromNick;       // "from_nick"
-    std::int64_t timeTag = 0;   // "time": milliseconds since 1970
-    int type = 0;               // "msg_type": 0 text, 100 custom
-    std::string attachment;     // "msg_attach": the text, or the custom JSON text
-    std::string clientMsgId;    // "client_msg_id"
-    std::string body;           // "body"
+    std::int64_t roomId = 0;   // "room_id"
+    std::string fromAccount;   // "from_id"
+    std::string fromNick;      // "from_nick"
+    std::int64_t timeTag = 0;  // "time": milliseconds since 1970
+    int type = 0;              // "msg_type": 0 text, 100 custom
+    std::string attachment;    // "msg_attach": the text, or the custom JSON text
+    std::string clientMsgId;   // "client_msg_id"
+    std::string body;          // "body"
 };
 
 // A member of a chat room.
@@ -129,11 +129,11 @@ struct ChatRoomMemberInfo {
 
 // A chat-room notification.
 struct ChatRoomNotification {
-    int id = 0;                           // "id"
-    std::string ext;                      // "ext"
-    std::string operatorAccount;          // "operator"
-    std::string operatorNick;             // "operator_nick"
-    std::list<std::string> targetNicks;   // "target_nick"
+    int id = 0;                             // "id"
+    std::string ext;                        // "ext"
+    std::string operatorAccount;            // "operator"
+    std::string operatorNick;               // "operator_nick"
+    std::list<std::string> targetNicks;     // "target_nick"
     std::list<std::string> targetAccounts;  // "target", in the order of targetNicks
 };
 
@@ -191,70 +191,65 @@ extern "C" {
 // Every callback text is a JSON object (or an array for lists); user_data is handed back.
 typedef void (*NimJsonCallback)(const char* json_params, const void* user_data);
 // Enter-token answer: code and the token text (empty on failure).
-typedef void (*NimEnterTokenCallback)(int error_code, const char* result,
-                                                          const char* json_extension, const void* user_data);
+typedef void (*NimEnterTokenCallback)(int error_code, const char* result, const char* json_extension,
+                                      const void* user_data);
 
 // config_json: {"app_key": text, "global_config": {...SDKConfig keys}}. False when
 // the configuration has no application key. The data folder is created when missing.
 typedef bool (*NimClientInitFn)(const char* app_data_dir, const char* app_install_dir, const char* config_json);
 // Login callback texts: {"err_code": code, "login_step": step}.
 typedef void (*NimClientLoginFn)(const char* app_key, const char* account, const char* token,
-                                      const char* json_extension, NimJsonCallback cb,
-                                      const void* user_data);
+                                 const char* json_extension, NimJsonCallback cb, const void* user_data);
 // Logout callback text: {"err_code": code}.
-typedef void (*NimClientLogoutFn)(int logout_type, const char* json_extension,
-                                       NimJsonCallback cb, const void* user_data);
+typedef void (*NimClientLogoutFn)(int logout_type, const char* json_extension, NimJsonCallback cb,
+                                  const void* user_data);
 typedef void (*NimClientCleanupFn)(const char* json_extension);
 // Disconnect text: {"err_code": 415}; multi-spot text: {"multi_spot_notiy_type": 1|2,
 // "other_clients_pres": [{"client_type": n, ...}]}; relogin texts as for the login.
-typedef void (*NimClientRegCbFn)(const char* json_extension, NimJsonCallback cb,
-                                       const void* user_data);
+typedef void (*NimClientRegCbFn)(const char* json_extension, NimJsonCallback cb, const void* user_data);
 typedef void (*NimPluginChatroomRequestEnterAsyncFn)(std::int64_t room_id, const char* json_extension,
-                                                             NimEnterTokenCallback cb,
-                                                             const void* user_data);
+                                                     NimEnterTokenCallback cb, const void* user_data);
 // A fresh identifier; the text stays valid until the next call on the same thread.
 typedef const char* (*NimToolGetUuidFn)();
 
 // --- libnim_chatroom.so ---
 typedef void (*NimChatRoomEnterCallback)(std::int64_t room_id, int step, int error_code, const char* result,
-                                   const char* json_extension, const void* user_data);
+                                         const char* json_extension, const void* user_data);
 typedef void (*NimChatRoomExitCallback)(std::int64_t room_id, int error_code, int exit_reason,
-                                  const char* json_extension, const void* user_data);
+                                        const char* json_extension, const void* user_data);
 typedef void (*NimChatRoomTextCallback)(std::int64_t room_id, const char* result, const char* json_extension,
-                                     const void* user_data);
+                                        const void* user_data);
 typedef void (*NimChatRoomAckCallback)(std::int64_t room_id, int error_code, const char* result,
-                                      const char* json_extension, const void* user_data);
+                                       const char* json_extension, const void* user_data);
 typedef void (*NimChatRoomLinkCallback)(std::int64_t room_id, int condition, const char* json_extension,
-                                            const void* user_data);
+                                        const void* user_data);
 // Member answers: a JSON array of members; history answers: a JSON array of messages.
 typedef void (*NimChatRoomQueryCallback)(std::int64_t room_id, int error_code, const char* result,
-                                   const char* json_extension, const void* user_data);
+                                         const char* json_extension, const void* user_data);
 
 typedef bool (*NimChatroomInitFn)(const char* app_install_dir, const char* json_extension);
 // Enter result text: {"room_info": {...}, "my_info": member}. False when not initialised.
-typedef bool (*NimChatroomEnterFn)(std::int64_t room_id, const char* request_enter_data,
-                                        const char* enter_info, const char* json_extension);
+typedef bool (*NimChatroomEnterFn)(std::int64_t room_id, const char* request_enter_data, const char* enter_info,
+                                   const char* json_extension);
 typedef void (*NimChatroomExitFn)(std::int64_t room_id, const char* json_extension);
 typedef void (*NimChatroomCleanupFn)(const char* json_extension);
 typedef void (*NimChatroomSendMsgFn)(std::int64_t room_id, const char* msg, const char* json_extension);
 // query: {"type": 0|1, "offset": n, "limit": n (0: all)}.
 typedef void (*NimChatroomGetMembersOnlineAsyncFn)(std::int64_t room_id, const char* query_json,
-                                                           const char* json_extension, NimChatRoomQueryCallback cb,
-                                                           const void* user_data);
+                                                   const char* json_extension, NimChatRoomQueryCallback cb,
+                                                   const void* user_data);
 // parameters: {"start": ms (0: now), "limit": n, "reverse": bool, "msgtypes": [types]};
 // not reversed means newest first, going back from start.
 typedef void (*NimChatroomGetMsgHistoryOnlineAsyncFn)(std::int64_t room_id, const char* parameters_json,
-                                                               const char* json_extension, NimChatRoomQueryCallback cb,
-                                                               const void* user_data);
-typedef void (*NimChatroomRegEnterCbFn)(const char* json_extension, NimChatRoomEnterCallback cb,
-                                               const void* user_data);
-typedef void (*NimChatroomRegExitCbFn)(const char* json_extension, NimChatRoomExitCallback cb,
-                                              const void* user_data);
-typedef void (*NimChatroomRegReceiveCbFn)(const char* json_extension, NimChatRoomTextCallback cb,
-                                                 const void* user_data);
-typedef void (*NimChatroomRegSendMsgAckCbFn)(const char* json_extension, NimChatRoomAckCallback cb,
+                                                      const char* json_extension, NimChatRoomQueryCallback cb,
                                                       const void* user_data);
+typedef void (*NimChatroomRegEnterCbFn)(const char* json_extension, NimChatRoomEnterCallback cb, const void* user_data);
+typedef void (*NimChatroomRegExitCbFn)(const char* json_extension, NimChatRoomExitCallback cb, const void* user_data);
+typedef void (*NimChatroomRegReceiveCbFn)(const char* json_extension, NimChatRoomTextCallback cb,
+                                          const void* user_data);
+typedef void (*NimChatroomRegSendMsgAckCbFn)(const char* json_extension, NimChatRoomAckCallback cb,
+                                             const void* user_data);
 typedef void (*NimChatroomRegLinkConditionCbFn)(const char* json_extension, NimChatRoomLinkCallback cb,
-                                                        const void* user_data);
+                                                const void* user_data);
 
 }  // extern "C"

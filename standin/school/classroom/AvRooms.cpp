@@ -147,7 +147,8 @@ ClassroomReply AvRooms::Enter(std::uint64_t connection, const Json::Value& reque
     Join(user, connection, static_cast<std::uint32_t>(roomId), wire::BoolMember(request, "video"),
          wire::BoolMember(request, "audio"), false, out);
     reply.data["volumes"] = VolumesFrame(static_cast<std::uint32_t>(roomId))["volumes"];
-    std::fprintf(stderr, "[classroom] %s entered room %lld\n", wire::LogText(user).c_str(), static_cast<long long>(roomId));
+    std::fprintf(stderr, "[classroom] %s entered room %lld\n", wire::LogText(user).c_str(),
+                 static_cast<long long>(roomId));
     return reply;
 }
 

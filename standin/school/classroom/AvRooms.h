@@ -64,10 +64,10 @@ private:
 
     const UserSigner& signer_;
     std::int64_t sdkAppId_;
-    std::map<std::string, Member> members_;              // user -> membership (one room per user)
-    std::map<std::uint64_t, std::string> connections_;   // connection -> user
+    std::map<std::string, Member> members_;                    // user -> membership (one room per user)
+    std::map<std::uint64_t, std::string> connections_;         // connection -> user
     std::map<std::uint32_t, std::vector<std::string>> rooms_;  // room -> users in entering order
-    std::set<std::uint64_t> deviceWatchers_;             // connections told about device changes
+    std::set<std::uint64_t> deviceWatchers_;                   // connections told about device changes
     std::vector<AvDevice> cameras_;
     std::vector<AvDevice> mics_;
     std::vector<AvDevice> speakers_;

@@ -83,8 +83,8 @@ std::size_t StringBytes(const Json::Value& message, const char* key)
 // and dropping it count the same.
 std::size_t KeptBytes(const Json::Value& message)
 {
-    return kMessageOverheadBytes + StringBytes(message, "msg_attach") + StringBytes(message, "from_id")
-           + StringBytes(message, "from_nick") + StringBytes(message, "client_msg_id");
+    return kMessageOverheadBytes + StringBytes(message, "msg_attach") + StringBytes(message, "from_id") +
+           StringBytes(message, "from_nick") + StringBytes(message, "client_msg_id");
 }
 
 }  // namespace
@@ -151,9 +151,9 @@ ClassroomReply ChatRooms::Login(std::uint64_t connection, const Json::Value& req
         Json::Value present(Json::objectValue);
         present["client_type"] = clientType;
         notice["other_clients_pres"].append(present);
-        out.push_back(Outgoing {other, wire::WriteCompact(notice), false});
+        out.push_back(Outgoing{other, wire::WriteCompact(notice), false});
     }
-    clients_[connection] = Client {account, clientType};
+    clients_[connection] = Client{account, clientType};
     return Code(kOk, "");
 }
 
@@ -178,7 +178,7 @@ ClassroomReply ChatRooms::IssueEnterToken(std::uint64_t connection, const Json::
         issued.pop_front();
     }
     const std::string token = RandomHex(16);
-    enterTokens_[token] = EnterToken {client->second.account, roomId, connection, now + enterTokenLifetime_};
+    enterTokens_[token] = EnterToken{client->second.account, roomId, connection, now + enterTokenLifetime_};
     issued.push_back(token);
     ClassroomReply reply = Code(kOk, "");
     reply.data = Json::Value(Json::objectValue);
@@ -201,8 +201,8 @@ ClassroomReply ChatRooms::Enter(std::uint64_t connection, const Json::Value& req
     const std::string token = wire::StringMember(request, "token");
     const std::int64_t roomId = wire::IntMember(request, "room_id");
     const auto found = enterTokens_.find(token);
-    if (token.empty() || found == enterTokens_.end() || found->second.roomId != roomId
-        || found->second.expires <= std::chrono::steady_clock::now())
+    if (token.empty() || found == enterTokens_.end() || found->second.roomId != roomId ||
+        found->second.expires <= std::chrono::steady_clock::now())
         return Code(kWrongToken, "wrong enter token");
     Room* room = FindRoom(roomId);
     if (room == nullptr || room->closed)
@@ -224,7 +224,7 @@ ClassroomReply ChatRooms::Enter(std::uint64_t connection, const Json::Value& req
         member.nick = nick.empty() ? account : nick;
     const bool wasOnline = !member.presence.empty();
     member.presence.insert(connection);
-    entries_[connection] = Entry {roomId, account};
+    entries_[connection] = Entry{roomId, account};
     if (!wasOnline)
         Notify(roomId, kNotifyEntered, account, {account}, connection, out);
     ClassroomReply reply = Code(kOk, "");
@@ -379,8 +379,7 @@ void ChatRooms::Keep(Room& room, Json::Value message)
 {
     room.historyBytes += KeptBytes(message);
     room.history.push_back(std::move(message));
-    while (room.history.size() > 1
-           && (room.history.size() > kHistoryKept || room.historyBytes > kHistoryBytesKept)) {
+    while (room.history.size() > 1 && (room.history.size() > kHistoryKept || room.historyBytes > kHistoryBytesKept)) {
         room.historyBytes -= KeptBytes(room.history.front());
         room.history.pop_front();
     }
@@ -410,7 +409,7 @@ void ChatRooms::Broadcast(const Room& room, std::int64_t roomId, const Json::Val
             if (connection == 0) {
                 Deliver(inboxes_[{roomId, account}], text);
             } else {
-                out.push_back(Outgoing {connection, text, false});
+                out.push_back(Outgoing{connection, text, false});
             }
         }
     }
@@ -461,7 +460,7 @@ void ChatRooms::EndEntries(std::int64_t roomId, const std::string& account, int 
             Json::Value frame = Event("chatroom_exit");
             frame["room_id"] = Json::Int64(roomId);
             frame["reason"] = reason;
-            out.push_back(Outgoing {it->first, wire::WriteCompact(frame), false});
+            out.push_back(Outgoing{it->first, wire::WriteCompact(frame), false});
             Room* room = FindRoom(roomId);
             if (room != nullptr) {
                 auto member = room->members.find(it->second.account);
@@ -594,7 +593,7 @@ void ChatRooms::LoginElsewhere(const std::string& account, int clientType, Outbo
         Json::Value present(Json::objectValue);
         present["client_type"] = clientType;
         notice["other_clients_pres"].append(present);
-        out.push_back(Outgoing {connection, wire::WriteCompact(notice), false});
+        out.push_back(Outgoing{connection, wire::WriteCompact(notice), false});
     }
 }
 

@@ -48,8 +48,8 @@ public:
     // Requests of a connection (ops "nim_login", "nim_logout", "nim_enter_token",
     // "chatroom_enter", "chatroom_exit", "chatroom_send", "chatroom_members",
     // "chatroom_history"); false when the op is none of them.
-    bool Handle(std::uint64_t connection, const std::string& op, const Json::Value& request,
-                ClassroomReply& reply, Outbox& out);
+    bool Handle(std::uint64_t connection, const std::string& op, const Json::Value& request, ClassroomReply& reply,
+                Outbox& out);
     void Disconnected(std::uint64_t connection, Outbox& out);
     void DropConnections();
     bool Known(std::uint64_t connection) const;
@@ -62,8 +62,7 @@ public:
     // The account enters or leaves as a member driven from here.
     void EnterLocal(std::int64_t roomId, const std::string& account, const std::string& nick, Outbox& out);
     void LeaveLocal(std::int64_t roomId, const std::string& account, Outbox& out);
-    int Post(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment,
-             Outbox& out);
+    int Post(std::int64_t roomId, const std::string& fromAccount, int type, const std::string& attachment, Outbox& out);
     void SetMuted(std::int64_t roomId, const std::string& account, bool muted, Outbox& out);
     void SetRoomMuted(std::int64_t roomId, bool muted);
     bool Kick(std::int64_t roomId, const std::string& account, Outbox& out);
@@ -115,7 +114,7 @@ private:
     struct InboxFrames {
         std::deque<std::string> frames;  // oldest first
         std::size_t bytes = 0;
-        std::uint64_t received = 0;      // frames ever received, those pushed out included
+        std::uint64_t received = 0;  // frames ever received, those pushed out included
     };
 
     ClassroomReply Login(std::uint64_t connection, const Json::Value& request, Outbox& out);
@@ -131,8 +130,8 @@ private:
     void Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out);
     void Keep(Room& room, Json::Value message);
     static void Deliver(InboxFrames& inbox, const std::string& frame);
-    void Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except,
-                   Outbox& out, const std::string& exceptAccount = std::string());
+    void Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except, Outbox& out,
+                   const std::string& exceptAccount = std::string());
     void Notify(std::int64_t roomId, int id, const std::string& operatorAccount,
                 const std::vector<std::string>& targets, std::uint64_t except, Outbox& out);
     void EndEntries(std::int64_t roomId, const std::string& account, int reason, Outbox& out);
@@ -143,12 +142,12 @@ private:
     std::string appKey_;
     std::size_t maxAttachmentBytes_ = kMaxAttachmentBytes;
 
-    std::map<std::string, std::string> tokens_;          // account -> token
-    std::map<std::uint64_t, Client> clients_;            // logged-in client connections
-    std::map<std::uint64_t, Entry> entries_;             // chat-room connections
-    std::map<std::string, EnterToken> enterTokens_;      // one-shot
+    std::map<std::string, std::string> tokens_;                      // account -> token
+    std::map<std::uint64_t, Client> clients_;                        // logged-in client connections
+    std::map<std::uint64_t, Entry> entries_;                         // chat-room connections
+    std::map<std::string, EnterToken> enterTokens_;                  // one-shot
     std::map<std::uint64_t, std::deque<std::string>> clientTokens_;  // client connection -> its tokens, oldest first
-    std::chrono::milliseconds enterTokenLifetime_ {60000};
+    std::chrono::milliseconds enterTokenLifetime_{60000};
     std::map<std::int64_t, Room> rooms_;
     std::map<std::pair<std::int64_t, std::string>, InboxFrames> inboxes_;
 };

@@ -18,7 +18,7 @@ struct ClassroomLimits {
     std::size_t maxUnsignedConnections = 64;
     // A connection not signed in (instant messaging or audio/video) this long after
     // it was accepted is ended.
-    std::chrono::milliseconds signInTimeout {10000};
+    std::chrono::milliseconds signInTimeout{10000};
     // Bytes waiting to be written to one connection; a member that does not read
     // and lets more pile up is disconnected. A single frame is always taken when
     // nothing waits.
@@ -33,9 +33,9 @@ struct ClassroomLimits {
     std::size_t maxUnsignedFrameBytes = 64u * 1024u;
     // A connection whose unfinished frame gets no byte for this long is ended,
     // signed in or not.
-    std::chrono::milliseconds frameStallTimeout {5000};
+    std::chrono::milliseconds frameStallTimeout{5000};
     // How long a chat-room enter token stays usable when it is not used.
-    std::chrono::milliseconds enterTokenLifetime {60000};
+    std::chrono::milliseconds enterTokenLifetime{60000};
 };
 
 }  // namespace classroom

@@ -32,7 +32,7 @@ constexpr std::size_t kKeptBufferBytes = 256 * 1024;
 // How often a frame waiting for the budget looks again, and how long it waits
 // before the oldest unfinished frame (if older than its own) makes room for it.
 constexpr long long kFullBudgetRetryMs = 20;
-constexpr std::chrono::milliseconds kFullBudgetPatience {1000};
+constexpr std::chrono::milliseconds kFullBudgetPatience{1000};
 
 struct Pending {
     std::string bytes;
@@ -68,13 +68,13 @@ void BoundAllocatorRetention()
 struct ClassroomListener::Connection {
     int fd = -1;
     std::chrono::steady_clock::time_point accepted;
-    std::atomic<bool> admitted {false};  // signed in
-    std::atomic<bool> spoke {false};     // has sent a whole frame
-    std::atomic<bool> ended {false};     // set under frameMutex_: ended from outside its reader, or going
-    std::size_t unfinished = 0;          // frameMutex_: its bytes counted in unfinishedBytes_
+    std::atomic<bool> admitted{false};  // signed in
+    std::atomic<bool> spoke{false};     // has sent a whole frame
+    std::atomic<bool> ended{false};     // set under frameMutex_: ended from outside its reader, or going
+    std::size_t unfinished = 0;         // frameMutex_: its bytes counted in unfinishedBytes_
     std::chrono::steady_clock::time_point frameStarted;  // frameMutex_: when they began to come
-    std::thread reader;  // owns the writer: joins it before it ends
-    std::thread writer;  // started with the first frame queued
+    std::thread reader;                                  // owns the writer: joins it before it ends
+    std::thread writer;                                  // started with the first frame queued
     std::mutex mutex;  // guards the queue, ending and starting the writer; fd stays open while ending is false
     std::condition_variable wake;
     std::deque<Pending> queue;
@@ -101,13 +101,13 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
         return false;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    sockaddr_in local {};
+    sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, whatever the caller wants
     socklen_t length = sizeof local;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, 64) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, 64) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         std::fprintf(stderr, "[classroom] cannot listen on 127.0.0.1:%u: errno %d\n", unsigned(port), errno);
         ::close(fd);
         return false;
@@ -207,7 +207,7 @@ void ClassroomListener::AcceptLoop()
 namespace {
 // How long a new connection may take to send its first bytes before it counts as
 // one that stays silent (a real client sends its sign-in as soon as it connects).
-constexpr std::chrono::milliseconds kSilentGrace {2000};
+constexpr std::chrono::milliseconds kSilentGrace{2000};
 }  // namespace
 
 bool ClassroomListener::MakeRoomLocked()
@@ -237,8 +237,8 @@ bool ClassroomListener::MakeRoomLocked()
             oldestHolding = &connection;
         // A client that has just connected has not had the time to send its
         // sign-in yet: it is not taken for one that stays silent.
-        if (oldestSilent == nullptr && !connection.spoke && connection.unfinished == 0
-            && now - connection.accepted >= kSilentGrace) {
+        if (oldestSilent == nullptr && !connection.spoke && connection.unfinished == 0 &&
+            now - connection.accepted >= kSilentGrace) {
             int waiting = 0;
             if (::ioctl(connection.fd, FIONREAD, &waiting) == 0 && waiting == 0)
                 oldestSilent = &connection;
@@ -290,8 +290,8 @@ bool ClassroomListener::MakeFrameRoom(Connection& connection, std::size_t wanted
         Connection* oldest = nullptr;
         for (const auto& entry : connections_) {
             Connection& other = *entry.second;
-            if (&other != &connection && !other.ended && other.unfinished > 0
-                && (oldest == nullptr || other.frameStarted < oldest->frameStarted))
+            if (&other != &connection && !other.ended && other.unfinished > 0 &&
+                (oldest == nullptr || other.frameStarted < oldest->frameStarted))
                 oldest = &other;
         }
         if (oldest == nullptr || !(oldest->frameStarted < connection.frameStarted))
@@ -313,7 +313,7 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
     using namespace std::chrono;
     const steady_clock::time_point signInDeadline = connection->accepted + limits_.signInTimeout;
     steady_clock::time_point lastByte = steady_clock::now();
-    std::size_t largestHeld = 0;  // since the buffers were last given back
+    std::size_t largestHeld = 0;                    // since the buffers were last given back
     steady_clock::time_point fullSince = lastByte;  // waiting for the budget since
     bool heldLargeFrames = false;
     {
@@ -354,7 +354,7 @@ void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> c
             }
             if (full)
                 waitMs = std::min<long long>(waitMs, kFullBudgetRetryMs);
-            pollfd waiting {connection->fd, static_cast<short>(full ? 0 : POLLIN), 0};
+            pollfd waiting{connection->fd, static_cast<short>(full ? 0 : POLLIN), 0};
             const int timeout = waitMs < 0 ? -1 : static_cast<int>(std::min<long long>(waitMs, 60000));
             const int ready = ::poll(&waiting, 1, timeout);
             if (ready == 0 || (ready < 0 && errno == EINTR))
@@ -502,7 +502,7 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
         return false;
     }
     connection->queuedBytes += bytes.size();
-    connection->queue.push_back(Pending {std::move(bytes), closeAfter});
+    connection->queue.push_back(Pending{std::move(bytes), closeAfter});
     if (!connection->writer.joinable())
         connection->writer = std::thread(&ClassroomListener::WriteLoop, this, id, connection);
     connection->wake.notify_all();

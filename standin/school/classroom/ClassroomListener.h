@@ -62,7 +62,6 @@ public:
     // handler runs on its reader thread).
     void Close(std::uint64_t connection);
 
-
 private:
     struct Connection;
 

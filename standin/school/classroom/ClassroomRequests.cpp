@@ -23,7 +23,9 @@ bool IsChatRequest(const std::string& op)
 
 }  // namespace
 
-ClassroomRequests::ClassroomRequests(ImRouter& im, AvRooms& av) : im_(im), av_(av) {}
+ClassroomRequests::ClassroomRequests(ImRouter& im, AvRooms& av) : im_(im), av_(av)
+{
+}
 
 bool ClassroomRequests::Read(std::uint64_t connection, const std::string& payload, Json::Value& request)
 {
@@ -64,15 +66,16 @@ void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& requ
     std::string text = wire::WriteCompact(frame);
     if (text.size() > wire::kMaxFrameBytes) {
         // No frame carries it: the caller gets its request's failure instead of silence.
-        std::fprintf(stderr, "[classroom] the answer to %s of connection %llu takes %zu bytes, over the frame limit; "
-                             "answered with an error\n",
+        std::fprintf(stderr,
+                     "[classroom] the answer to %s of connection %llu takes %zu bytes, over the frame limit; "
+                     "answered with an error\n",
                      wire::LogText(op).c_str(), static_cast<unsigned long long>(connection), text.size());
         frame.removeMember("data");
         frame["code"] = IsChatRequest(op) ? kChatServerError : codes::kInvalidParameter;
         frame["desc"] = "answer too large";
         text = wire::WriteCompact(frame);
     }
-    Outgoing answer {connection, std::move(text), reply.closeAfter};
+    Outgoing answer{connection, std::move(text), reply.closeAfter};
     const auto hold = holdNext_.find(op);
     if (hold != holdNext_.end()) {
         holdNext_.erase(hold);
@@ -90,7 +93,7 @@ bool ClassroomRequests::SignedIn(std::uint64_t connection) const
 
 void ClassroomRequests::FailNext(const std::string& kind, int code, const std::string& desc)
 {
-    failNext_[kind] = Fault {code, desc};
+    failNext_[kind] = Fault{code, desc};
 }
 
 void ClassroomRequests::HoldNext(const std::string& kind)
@@ -105,8 +108,8 @@ Outbox ClassroomRequests::TakeHeld()
     return held;
 }
 
-ClassroomReply ClassroomRequests::Dispatch(std::uint64_t connection, const std::string& op,
-                                           const Json::Value& request, Outbox& out)
+ClassroomReply ClassroomRequests::Dispatch(std::uint64_t connection, const std::string& op, const Json::Value& request,
+                                           Outbox& out)
 {
     if (op == "im_login")
         return im_.Login(connection, request, out);

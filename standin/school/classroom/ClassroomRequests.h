@@ -50,8 +50,7 @@ private:
         std::string desc;
     };
 
-    ClassroomReply Dispatch(std::uint64_t connection, const std::string& op, const Json::Value& request,
-                            Outbox& out);
+    ClassroomReply Dispatch(std::uint64_t connection, const std::string& op, const Json::Value& request, Outbox& out);
 
     ImRouter& im_;
     AvRooms& av_;

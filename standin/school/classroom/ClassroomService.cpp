@@ -98,7 +98,9 @@ void ClassroomService::Impl::OnClose(std::uint64_t connection)
     Flush(out);
 }
 
-ClassroomService::ClassroomService() : impl_(std::make_unique<Impl>()) {}
+ClassroomService::ClassroomService() : impl_(std::make_unique<Impl>())
+{
+}
 
 ClassroomService::~ClassroomService()
 {
@@ -667,8 +669,7 @@ std::size_t ClassroomService::DropChatClient(const std::string& account)
     return connections.size();
 }
 
-bool ClassroomService::SendRawChatRoomFrame(std::int64_t roomId, const std::string& account,
-                                            const std::string& payload)
+bool ClassroomService::SendRawChatRoomFrame(std::int64_t roomId, const std::string& account, const std::string& payload)
 {
     std::vector<std::uint64_t> connections;
     {

@@ -179,7 +179,7 @@ public:
 private:
     class Impl;
     std::unique_ptr<Impl> impl_;
-    std::atomic<unsigned> strokeCount_ {0};
+    std::atomic<unsigned> strokeCount_{0};
 };
 
 }  // namespace classroom

@@ -7,7 +7,7 @@ namespace classroom {
 
 namespace {
 
-constexpr std::chrono::seconds kLineInterval {1};
+constexpr std::chrono::seconds kLineInterval{1};
 
 const char* const kEventTexts[] = {
     "refused (every place taken)",

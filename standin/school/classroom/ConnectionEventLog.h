@@ -33,8 +33,8 @@ private:
     void WriteLocked(std::chrono::steady_clock::time_point now);
 
     std::mutex mutex_;
-    std::array<std::uint64_t, kEvents> counts_ {};
-    std::chrono::steady_clock::time_point lastLine_ {};
+    std::array<std::uint64_t, kEvents> counts_{};
+    std::chrono::steady_clock::time_point lastLine_{};
     bool wroteOnce_ = false;
 };
 

@@ -39,8 +39,8 @@ bool ImRouter::IsValidGroupId(const std::string& groupId)
     if (groupId.empty() || groupId.size() > 48)
         return false;
     return std::all_of(groupId.begin(), groupId.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-'
-            || c == '@' || c == '#';
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '-' ||
+               c == '@' || c == '#';
     });
 }
 
@@ -203,8 +203,8 @@ ClassroomReply ImRouter::CreateGroup(const std::string& user, const Json::Value&
     const Json::Value& members = wire::Member(param, "create_group_param_group_member_array");
     if (members.isArray()) {
         for (const Json::Value& member : members) {
-            std::string id = member.isString() ? member.asString()
-                                               : wire::StringMember(member, "group_member_info_identifier");
+            std::string id =
+                member.isString() ? member.asString() : wire::StringMember(member, "group_member_info_identifier");
             if (!id.empty() && !Contains(group.members, id))
                 group.members.push_back(id);
         }

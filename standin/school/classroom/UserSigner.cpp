@@ -88,8 +88,7 @@ UserSigner::Check UserSigner::Verify(const std::string& userId, const std::strin
     if (parts.size() != 4 || parts[0] != "v1" || !ToInt64(parts[1], issuedMs) || !ToInt64(parts[2], expiry))
         return Check::Invalid;
     const std::string expected = Mac(userId, issuedMs, expiry);
-    if (parts[3].size() != expected.size()
-        || sodium_memcmp(parts[3].data(), expected.data(), expected.size()) != 0)
+    if (parts[3].size() != expected.size() || sodium_memcmp(parts[3].data(), expected.data(), expected.size()) != 0)
         return Check::Invalid;
     if (expiry <= NowMs() / 1000)
         return Check::Expired;

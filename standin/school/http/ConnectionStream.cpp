@@ -38,7 +38,9 @@ void addressOf(const sockaddr_storage& addr, std::string& ip, int& port)
 }  // namespace
 
 ConnectionStream::ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs)
-    : fd_(fd), readTimeoutMs_(readTimeoutMs), writeTimeoutMs_(writeTimeoutMs)
+    : fd_(fd),
+      readTimeoutMs_(readTimeoutMs),
+      writeTimeoutMs_(writeTimeoutMs)
 {
 }
 

@@ -20,11 +20,11 @@ struct HttpRequest {
         QByteArray content;
     };
 
-    quint64 sequence = 0;   // 1 for the first request the server received, then 2, ...
-    QString method;         // "GET", "POST", ...
-    QString path;           // the target up to '?', as sent (not percent-decoded)
-    QString rawQuery;       // the target after the first '?', as sent; empty when none
-    bool hasQuery = false;  // the target held a '?'
+    quint64 sequence = 0;                          // 1 for the first request the server received, then 2, ...
+    QString method;                                // "GET", "POST", ...
+    QString path;                                  // the target up to '?', as sent (not percent-decoded)
+    QString rawQuery;                              // the target after the first '?', as sent; empty when none
+    bool hasQuery = false;                         // the target held a '?'
     QList<QPair<QByteArray, QByteArray>> headers;  // in the order sent
     // The body as received; for multipart, the start of the encoded body (the
     // parts are whole in formParts). In the server's request log the body and each

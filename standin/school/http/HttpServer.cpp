@@ -186,8 +186,8 @@ void HttpServer::Impl::refuse(ConnectionStream* connection, const HttpRequest& r
 void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res)
 {
     ConnectionStream* connection = LoopbackHttpCore::currentConnection();
-    const HttpRequest request =
-        CaptureRequest(connection ? connection->captured() : std::string(), connection ? connection->consumed() : 0, req);
+    const HttpRequest request = CaptureRequest(connection ? connection->captured() : std::string(),
+                                               connection ? connection->consumed() : 0, req);
     // A chunked body announces no length: it is measured once read.
     qint64 received = request.body.size();
     for (const auto& part : request.formParts) {
@@ -256,7 +256,9 @@ void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& 
     res.body = reply.body.toStdString();
 }
 
-HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
+HttpServer::HttpServer() : impl_(std::make_unique<Impl>())
+{
+}
 
 HttpServer::~HttpServer()
 {

@@ -63,8 +63,7 @@ int RequestLog::count(const QString& path) const
 bool RequestLog::waitFor(const QString& path, int count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                             [&] { return countLocked(path) >= count; });
+    return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return countLocked(path) >= count; });
 }
 
 void RequestLog::clear()

@@ -15,7 +15,6 @@
 
 namespace school::media {
 
-
 ChildProcess::~ChildProcess()
 {
     stop(500);

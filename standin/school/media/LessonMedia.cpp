@@ -64,8 +64,10 @@ QMap<QString, QString> liveStreams(const DemoData& data)
         for (const auto& institution : student.institutions) {
             for (const auto& term : institution.terms) {
                 for (const auto& lesson : term.lessons) {
-                    const bool live = lesson.courseType == DemoData::Live || lesson.courseType == DemoData::LiveRaiseHand;
-                    if (live && lesson.liveStatus == DemoData::LiveNow && lesson.rtmpPullUrl.startsWith(QLatin1Char('/'))) {
+                    const bool live =
+                        lesson.courseType == DemoData::Live || lesson.courseType == DemoData::LiveRaiseHand;
+                    if (live && lesson.liveStatus == DemoData::LiveNow &&
+                        lesson.rtmpPullUrl.startsWith(QLatin1Char('/'))) {
                         streams.insert(lesson.rtmpPullUrl, lesson.title);
                     }
                 }
@@ -168,7 +170,8 @@ bool LessonMedia::start(const DemoData& data, quint16 rtmpPort)
     bool ok = missing.isEmpty();
 
     if (state_->tools.hasFfmpeg()) {
-        auto videos = std::make_shared<const QHash<QString, QByteArray>>(MediaFiles(state_->tools).make(wantedVideos(data)));
+        auto videos =
+            std::make_shared<const QHash<QString, QByteArray>>(MediaFiles(state_->tools).make(wantedVideos(data)));
         std::lock_guard<std::mutex> lock(state_->videoMutex);
         state_->videos = std::move(videos);
     }

@@ -6,7 +6,8 @@
 namespace school::media {
 
 LivePublisher::LivePublisher(MediaTools tools, QString title)
-    : tools_(std::move(tools)), title_(std::move(title)),
+    : tools_(std::move(tools)),
+      title_(std::move(title)),
       folder_(QDir::tempPath() + QStringLiteral("/classvue-publisher-XXXXXX"))
 {
 }

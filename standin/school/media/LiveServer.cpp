@@ -18,27 +18,26 @@ QByteArray configuration(const QString& module, const QString& prefix, quint16 p
 {
     // One process (no master, no daemon) so that stopping it and the death signal
     // of ChildProcess reach all of nginx. Only loopback may publish.
-    return QStringLiteral(
-               "load_module %1;\n"
-               "daemon off;\n"
-               "master_process off;\n"
-               "worker_processes 1;\n"
-               "pid %2/nginx.pid;\n"
-               "error_log %2/error.log warn;\n"
-               "events { worker_connections 256; }\n"
-               "rtmp {\n"
-               "    server {\n"
-               "        listen 127.0.0.1:%3;\n"
-               "        chunk_size 4096;\n"
-               "        application live {\n"
-               "            live on;\n"
-               "            idle_streams off;\n"
-               "            record off;\n"
-               "            allow publish 127.0.0.1;\n"
-               "            deny publish all;\n"
-               "        }\n"
-               "    }\n"
-               "}\n")
+    return QStringLiteral("load_module %1;\n"
+                          "daemon off;\n"
+                          "master_process off;\n"
+                          "worker_processes 1;\n"
+                          "pid %2/nginx.pid;\n"
+                          "error_log %2/error.log warn;\n"
+                          "events { worker_connections 256; }\n"
+                          "rtmp {\n"
+                          "    server {\n"
+                          "        listen 127.0.0.1:%3;\n"
+                          "        chunk_size 4096;\n"
+                          "        application live {\n"
+                          "            live on;\n"
+                          "            idle_streams off;\n"
+                          "            record off;\n"
+                          "            allow publish 127.0.0.1;\n"
+                          "            deny publish all;\n"
+                          "        }\n"
+                          "    }\n"
+                          "}\n")
         .arg(module, prefix)
         .arg(port)
         .toUtf8();
@@ -46,7 +45,9 @@ QByteArray configuration(const QString& module, const QString& prefix, quint16 p
 
 }  // namespace
 
-LiveServer::LiveServer(MediaTools tools) : tools_(std::move(tools)) {}
+LiveServer::LiveServer(MediaTools tools) : tools_(std::move(tools))
+{
+}
 
 LiveServer::~LiveServer()
 {
@@ -68,8 +69,8 @@ bool LiveServer::start(quint16 port)
             return true;
         }
     }
-    qCWarning(lcMedia) << "the live server could not start on" << (port == 0 ? QStringLiteral("any free port")
-                                                                             : QString::number(port));
+    qCWarning(lcMedia) << "the live server could not start on"
+                       << (port == 0 ? QStringLiteral("any free port") : QString::number(port));
     return false;
 }
 
@@ -87,8 +88,8 @@ bool LiveServer::startOn(quint16 port)
     }
     file.close();
     const QString errorLog = prefix + QStringLiteral("/error.log");
-    if (!process_.start(tools_.nginx, {QStringLiteral("-p"), prefix, QStringLiteral("-e"), errorLog,
-                                       QStringLiteral("-c"), conf},
+    if (!process_.start(tools_.nginx,
+                        {QStringLiteral("-p"), prefix, QStringLiteral("-e"), errorLog, QStringLiteral("-c"), conf},
                         prefix + QStringLiteral("/output.log"))) {
         return false;
     }

@@ -32,7 +32,9 @@ struct Job {
 
 }  // namespace
 
-MediaFiles::MediaFiles(MediaTools tools) : tools_(std::move(tools)) {}
+MediaFiles::MediaFiles(MediaTools tools) : tools_(std::move(tools))
+{
+}
 
 QString MediaFiles::cacheFolder()
 {
@@ -64,8 +66,8 @@ QHash<QString, QByteArray> MediaFiles::make(const QVector<Wanted>& wanted) const
         hash.addData(w.title.toUtf8());
         Job job;
         job.path = w.path;
-        job.file = folder + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex().left(20)) +
-                   QStringLiteral(".mp4");
+        job.file =
+            folder + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex().left(20)) + QStringLiteral(".mp4");
         pending.push_back(std::move(job));
     }
 
@@ -78,7 +80,8 @@ QHash<QString, QByteArray> MediaFiles::make(const QVector<Wanted>& wanted) const
             const bool ok = code == 0 && QFileInfo(job.partial).size() > 0;
             // Parallel stand-ins may make the same file: each writes its own partial
             // file and renames it into place, which is atomic.
-            if (!ok || ::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.file).constData()) != 0) {
+            if (!ok ||
+                ::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.file).constData()) != 0) {
                 qCWarning(lcMedia) << "could not make the video for" << job.path << "(ffmpeg exit" << code << ")";
                 QFile::remove(job.partial);
             }

@@ -17,8 +17,8 @@ namespace school::media {
 class MediaFiles {
 public:
     struct Wanted {
-        QString path;          // where the web port serves it, "/media/..."
-        QString title;         // drawn into the picture
+        QString path;   // where the web port serves it, "/media/..."
+        QString title;  // drawn into the picture
         int durationSeconds = 0;
     };
 

@@ -8,10 +8,10 @@ namespace school::media {
 // for the live server, ffmpeg for the publishers and the recorded files. A missing
 // one leaves its path empty; missingPackages names the Debian packages to install.
 struct MediaTools {
-    QString nginx;        // the nginx program
-    QString rtmpModule;   // the RTMP module, loaded by its full path
-    QString ffmpeg;       // the ffmpeg program
-    QString fontFile;     // a font with Chinese glyphs for the titles; empty: ffmpeg's default
+    QString nginx;       // the nginx program
+    QString rtmpModule;  // the RTMP module, loaded by its full path
+    QString ffmpeg;      // the ffmpeg program
+    QString fontFile;    // a font with Chinese glyphs for the titles; empty: ffmpeg's default
 
     static MediaTools find();
 

@@ -56,10 +56,9 @@ QStringList arguments(const MediaTools& tools, const QString& captionFile, int d
         a << QStringLiteral("-re");
     }
     a << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-      << QStringLiteral("testsrc=size=320x240:rate=%1").arg(kFrameRate) + duration
-      << QStringLiteral("-f") << QStringLiteral("lavfi") << QStringLiteral("-i")
-      << QStringLiteral("sine=frequency=440:sample_rate=44100") + duration
-      << QStringLiteral("-vf") << drawText
+      << QStringLiteral("testsrc=size=320x240:rate=%1").arg(kFrameRate) + duration << QStringLiteral("-f")
+      << QStringLiteral("lavfi") << QStringLiteral("-i")
+      << QStringLiteral("sine=frequency=440:sample_rate=44100") + duration << QStringLiteral("-vf") << drawText
       << QStringLiteral("-c:v") << QStringLiteral("libx264") << QStringLiteral("-preset") << QStringLiteral("ultrafast")
       << QStringLiteral("-tune") << QStringLiteral("zerolatency") << QStringLiteral("-threads") << QStringLiteral("2")
       << QStringLiteral("-g") << QString::number(kFrameRate) << QStringLiteral("-keyint_min")

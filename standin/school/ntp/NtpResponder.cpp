@@ -36,8 +36,7 @@ using Clock = std::chrono::steady_clock;
 
 qint64 microsecondsSince1970()
 {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
@@ -119,8 +118,7 @@ public:
     Clock::time_point ignoredLoggedAt;
 };
 
-QByteArray NtpResponder::Impl::buildAnswer(const Exchange& exchange, qint64 receiveMicros,
-                                          qint64 transmitMicros) const
+QByteArray NtpResponder::Impl::buildAnswer(const Exchange& exchange, qint64 receiveMicros, qint64 transmitMicros) const
 {
     using Kind = NtpReplyScript::Kind;
     if (exchange.reply.kind == Kind::Malformed)
@@ -140,7 +138,7 @@ QByteArray NtpResponder::Impl::buildAnswer(const Exchange& exchange, qint64 rece
     p[0] = static_cast<unsigned char>((0 << 6) | (version << 3) | 4);  // no leap warning, server mode
     p[1] = 2;                                                          // stratum
     p[2] = exchange.request.size() > 2 ? static_cast<unsigned char>(exchange.request.at(2)) : 6;  // poll
-    p[3] = static_cast<unsigned char>(-20);                            // precision, about a microsecond
+    p[3] = static_cast<unsigned char>(-20);  // precision, about a microsecond
     std::memcpy(p + 12, "LOCL", 4);
     putTimestamp(p + 16, receiveMicros - 1000000);  // reference: last "set" a second ago
     if (exchange.request.size() >= kPacketSize) {
@@ -184,8 +182,8 @@ void NtpResponder::Impl::receiveOne()
         exchanges.pop_front();
     }
     if (exchange.reply.kind != NtpReplyScript::Kind::Lost) {
-        pending.push_back({Clock::now() + std::chrono::milliseconds(std::max(0, exchange.reply.delayMs)),
-                           exchange, number, generation, peer, receiveMicros});
+        pending.push_back({Clock::now() + std::chrono::milliseconds(std::max(0, exchange.reply.delayMs)), exchange,
+                           number, generation, peer, receiveMicros});
     }
     arrived.notify_all();
 }
@@ -242,9 +240,9 @@ void NtpResponder::Impl::run()
     for (;;) {
         int timeoutMs = -1;
         if (!pending.empty()) {
-            const auto next = std::min_element(pending.begin(), pending.end(),
-                                               [](const Pending& a, const Pending& b) { return a.due < b.due; })
-                                  ->due;
+            const auto next = std::min_element(pending.begin(), pending.end(), [](const Pending& a, const Pending& b) {
+                                  return a.due < b.due;
+                              })->due;
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
             timeoutMs = static_cast<int>(std::max<qint64>(0, wait + 1));
         }
@@ -264,7 +262,9 @@ void NtpResponder::Impl::run()
     }
 }
 
-NtpResponder::NtpResponder() : impl_(std::make_unique<Impl>()) {}
+NtpResponder::NtpResponder() : impl_(std::make_unique<Impl>())
+{
+}
 
 NtpResponder::~NtpResponder()
 {
@@ -354,8 +354,9 @@ int NtpResponder::requestCount() const
 bool NtpResponder::waitForRequests(int count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(impl_->mutex);
-    return impl_->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [this, count] { return impl_->received >= static_cast<quint64>(std::max(count, 0)); });
+    return impl_->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this, count] {
+        return impl_->received >= static_cast<quint64>(std::max(count, 0));
+    });
 }
 
 void NtpResponder::clear()

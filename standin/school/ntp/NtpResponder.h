@@ -21,11 +21,11 @@ class NtpResponder {
 public:
     // A request as received and what was answered to it.
     struct Exchange {
-        QByteArray request;        // the datagram as received
-        NtpReplyScript reply;      // the script that answered it
-        qint64 receiveTimeMs = 0;  // the responder's clock at receipt (ms since 1970, UTC)
-        qint64 transmitTimeMs = 0; // the responder's clock when the reply was stamped
-        QByteArray answer;         // the datagram sent (empty for a lost reply or before it is sent)
+        QByteArray request;         // the datagram as received
+        NtpReplyScript reply;       // the script that answered it
+        qint64 receiveTimeMs = 0;   // the responder's clock at receipt (ms since 1970, UTC)
+        qint64 transmitTimeMs = 0;  // the responder's clock when the reply was stamped
+        QByteArray answer;          // the datagram sent (empty for a lost reply or before it is sent)
     };
 
     NtpResponder();

@@ -105,8 +105,8 @@ int main(int argc, char** argv)
     const quint16 roomPort = classroomPort(out);
     if (!standin.start(kDemoWebPort, roomPort, settings_defaults::kDemoRecordPort, settings_defaults::kDemoNtpPort)) {
         out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << ", 127.0.0.1:" << roomPort
-            << ", 127.0.0.1:" << settings_defaults::kDemoRecordPort << " and UDP 127.0.0.1:"
-            << settings_defaults::kDemoNtpPort << Qt::endl;
+            << ", 127.0.0.1:" << settings_defaults::kDemoRecordPort
+            << " and UDP 127.0.0.1:" << settings_defaults::kDemoNtpPort << Qt::endl;
         return 1;
     }
     // The lesson media are not needed to sign in: a missing program is named in the
@@ -140,8 +140,8 @@ int main(int argc, char** argv)
     const school::DemoData data = standin.web().demoData();
     for (const auto& account : data.accounts) {
         const auto& student = data.students.at(account.student);
-        out << "school-standin: demo account " << account.phone << " / " << account.password << "  ("
-            << student.name << ", " << student.institutions.size() << " institution(s))" << Qt::endl;
+        out << "school-standin: demo account " << account.phone << " / " << account.password << "  (" << student.name
+            << ", " << student.institutions.size() << " institution(s))" << Qt::endl;
     }
     out << "school-standin: running until Ctrl-C" << Qt::endl;
 

@@ -77,8 +77,8 @@ X509* newCertificate(EVP_PKEY* subjectKey, const char* commonName)
               X509_set_pubkey(certificate, subjectKey) == 1;
     ASN1_INTEGER_free(asn1Serial);
     X509_NAME* name = X509_get_subject_name(certificate);
-    ok = ok && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8,
-                                          reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0) == 1;
+    ok = ok && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName),
+                                          -1, -1, 0) == 1;
     if (!ok) {
         X509_free(certificate);
         return nullptr;
@@ -151,8 +151,7 @@ TlsIdentity TestCertificateAuthority::issueServerIdentity(const QStringList& nam
         entries << (isIp ? QStringLiteral("IP:") : QStringLiteral("DNS:")) + name;
     }
     const QByteArray altNames = entries.join(QLatin1Char(',')).toUtf8();
-    const bool ok = certificate &&
-                    X509_set_issuer_name(certificate, X509_get_subject_name(keys_->certificate)) == 1 &&
+    const bool ok = certificate && X509_set_issuer_name(certificate, X509_get_subject_name(keys_->certificate)) == 1 &&
                     addExtension(certificate, keys_->certificate, NID_basic_constraints, "critical,CA:FALSE") &&
                     addExtension(certificate, keys_->certificate, NID_key_usage, "critical,digitalSignature") &&
                     addExtension(certificate, keys_->certificate, NID_ext_key_usage, "serverAuth") &&

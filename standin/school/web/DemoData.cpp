@@ -67,7 +67,8 @@ DemoData DemoData::Build(qint64 now)
 
     Term mathSpring = term("601", "501", QStringLiteral("初二数学思维训练"), QStringLiteral("春季班"), 1);
     mathSpring.lessons = {
-        lesson("1001", QStringLiteral("第1讲 有理数的运算"), now - kDay - 2 * kHour, kHour, Live, ReplayAvailable, "501"),
+        lesson("1001", QStringLiteral("第1讲 有理数的运算"), now - kDay - 2 * kHour, kHour, Live, ReplayAvailable,
+               "501"),
         lesson("1002", QStringLiteral("第2讲 整式的加减"), now - 30 * kMinute, 3 * kHour, Live, LiveNow, "501"),
         lesson("1003", QStringLiteral("第3讲 一元一次方程"), now + kDay, kHour, Live, NotStarted, "501"),
     };
@@ -79,15 +80,19 @@ DemoData DemoData::Build(qint64 now)
     };
     Term english = term("603", "502", QStringLiteral("英语口语互动直播"), QStringLiteral("秋季班"), 2);
     english.lessons = {
-        lesson("1021", QStringLiteral("Unit 1 Greetings"), now - 10 * kMinute, 2 * kHour, LiveRaiseHand, LiveNow, "502"),
+        lesson("1021", QStringLiteral("Unit 1 Greetings"), now - 10 * kMinute, 2 * kHour, LiveRaiseHand, LiveNow,
+               "502"),
         lesson("1022", QStringLiteral("Unit 2 Daily Life"), now + 2 * kHour, kHour, LiveRaiseHand, NotStarted, "502"),
         lesson("1023", QStringLiteral("Unit 0 Warm-up"), now - kDay, kHour, LiveRaiseHand, ReplayAvailable, "502"),
     };
     Term physics = term("604", "503", QStringLiteral("物理实验精讲"), QStringLiteral("录播课"), 3);
     physics.lessons = {
-        lesson("1031", QStringLiteral("实验一 测量物体的长度"), now - 5 * kDay, 40 * kMinute, Recorded, RecordingAvailable, "503"),
-        lesson("1032", QStringLiteral("实验二 探究平面镜成像"), now - 4 * kDay, 40 * kMinute, Recorded, RecordingAvailable, "503"),
-        lesson("1033", QStringLiteral("实验三 探究浮力的大小"), now + 2 * kDay, 40 * kMinute, Recorded, NotStarted, "503"),
+        lesson("1031", QStringLiteral("实验一 测量物体的长度"), now - 5 * kDay, 40 * kMinute, Recorded,
+               RecordingAvailable, "503"),
+        lesson("1032", QStringLiteral("实验二 探究平面镜成像"), now - 4 * kDay, 40 * kMinute, Recorded,
+               RecordingAvailable, "503"),
+        lesson("1033", QStringLiteral("实验三 探究浮力的大小"), now + 2 * kDay, 40 * kMinute, Recorded, NotStarted,
+               "503"),
     };
     // A recording that is not ready yet answers with flag 2 and a message.
     physics.lessons[1].recordedVideoPath.clear();

@@ -17,9 +17,9 @@ public:
     enum CourseType { Live = 1, Recorded = 2, LiveRaiseHand = 3, Replay = 4, SmallClass = 5 };
 
     struct ReplaySegment {
-        QString videoPath;     // "orig_video_play_url", relative to the base URL ("/media/...")
+        QString videoPath;        // "orig_video_play_url", relative to the base URL ("/media/...")
         int durationSeconds = 0;  // "duration" (sent as text)
-        QString lengthText;    // "video_long_time"
+        QString lengthText;       // "video_long_time"
     };
 
     struct Lesson {
@@ -27,18 +27,18 @@ public:
         QString title;
         qint64 startTime = 0;
         qint64 endTime = 0;
-        int courseType = Live;   // sent as text in "course_type"
+        int courseType = Live;  // sent as text in "course_type"
         int liveStatus = NotStarted;
         // What entering the lesson hands out.
-        QString roomId;          // audio/video room
-        QString chatRoomId;      // chat room of a broadcast
-        QString teacherAccount;  // the teacher's chat-room account
-        QString teacherUserId;   // the teacher's audio/video and instant-messaging user id
-        QString rtmpPullUrl;     // a path on the live media server ("/live/<id>"), or absolute
-        QString httpPullPath;    // relative to the base URL
-        QString recordedVideoPath;     // recorded video; empty: none (answered with flag 2)
-        QString recordedVideoMessage;  // the flag-2 message
-        QVector<ReplaySegment> replay; // empty: no replay (flag 2)
+        QString roomId;                 // audio/video room
+        QString chatRoomId;             // chat room of a broadcast
+        QString teacherAccount;         // the teacher's chat-room account
+        QString teacherUserId;          // the teacher's audio/video and instant-messaging user id
+        QString rtmpPullUrl;            // a path on the live media server ("/live/<id>"), or absolute
+        QString httpPullPath;           // relative to the base URL
+        QString recordedVideoPath;      // recorded video; empty: none (answered with flag 2)
+        QString recordedVideoMessage;   // the flag-2 message
+        QVector<ReplaySegment> replay;  // empty: no replay (flag 2)
     };
 
     // One term ("issue") of a course; terms of one course share its course id.
@@ -55,7 +55,7 @@ public:
     };
 
     struct Institution {
-        QString uid;   // the student's user id within the institution
+        QString uid;  // the student's user id within the institution
         QString jgName;
         QString jgId;
         QVector<Term> terms;

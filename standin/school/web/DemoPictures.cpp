@@ -42,8 +42,8 @@ QByteArray DemoPictures::headPicture(const QString& seed)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(seedColor(bytes, 1, 160, 150));
-    p.drawEllipse(QPointF(60, 46), 24, 24);       // head
-    p.drawEllipse(QRectF(20, 78, 80, 80));        // shoulders
+    p.drawEllipse(QPointF(60, 46), 24, 24);  // head
+    p.drawEllipse(QRectF(20, 78, 80, 80));   // shoulders
     return png(image);
 }
 

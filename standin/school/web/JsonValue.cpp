@@ -3,11 +3,21 @@
 namespace school {
 
 JsonValue::JsonValue() = default;
-JsonValue::JsonValue(bool value) : type_(Type::Bool), bool_(value) {}
-JsonValue::JsonValue(int value) : type_(Type::Integer), integer_(value) {}
-JsonValue::JsonValue(qint64 value) : type_(Type::Integer), integer_(value) {}
-JsonValue::JsonValue(const char* utf8) : type_(Type::String), text_(QString::fromUtf8(utf8)) {}
-JsonValue::JsonValue(const QString& text) : type_(Type::String), text_(text) {}
+JsonValue::JsonValue(bool value) : type_(Type::Bool), bool_(value)
+{
+}
+JsonValue::JsonValue(int value) : type_(Type::Integer), integer_(value)
+{
+}
+JsonValue::JsonValue(qint64 value) : type_(Type::Integer), integer_(value)
+{
+}
+JsonValue::JsonValue(const char* utf8) : type_(Type::String), text_(QString::fromUtf8(utf8))
+{
+}
+JsonValue::JsonValue(const QString& text) : type_(Type::String), text_(text)
+{
+}
 
 JsonValue JsonValue::array(std::initializer_list<JsonValue> items)
 {
@@ -56,14 +66,25 @@ void writeString(QByteArray& out, const QString& text)
     const QByteArray utf8 = text.toUtf8();
     for (const char c : utf8) {
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (static_cast<unsigned char>(c) < 0x20) {
-                out += QByteArray("\\u00") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
+                out +=
+                    QByteArray("\\u00") + QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0');
             } else {
                 out += c;
             }
@@ -77,14 +98,23 @@ void writeString(QByteArray& out, const QString& text)
 void JsonValue::write(QByteArray& out) const
 {
     switch (type_) {
-    case Type::Null: out += "null"; break;
-    case Type::Bool: out += bool_ ? "true" : "false"; break;
-    case Type::Integer: out += QByteArray::number(integer_); break;
-    case Type::String: writeString(out, text_); break;
+    case Type::Null:
+        out += "null";
+        break;
+    case Type::Bool:
+        out += bool_ ? "true" : "false";
+        break;
+    case Type::Integer:
+        out += QByteArray::number(integer_);
+        break;
+    case Type::String:
+        writeString(out, text_);
+        break;
     case Type::Array:
         out += '[';
         for (size_t i = 0; i < items_.size(); ++i) {
-            if (i > 0) out += ',';
+            if (i > 0)
+                out += ',';
             items_[i].write(out);
         }
         out += ']';
@@ -92,7 +122,8 @@ void JsonValue::write(QByteArray& out) const
     case Type::Object:
         out += '{';
         for (size_t i = 0; i < items_.size(); ++i) {
-            if (i > 0) out += ',';
+            if (i > 0)
+                out += ',';
             writeString(out, keys_[i]);
             out += ':';
             items_[i].write(out);

@@ -65,42 +65,42 @@ SchoolWebService::SchoolWebService(HttpServer& server, DemoData data) : state_(s
     const auto q = [](const HttpRequest& r, const char* key) { return r.queryValue(QString::fromLatin1(key)); };
 
     server.setHandler(paths::kAccountLogin, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-        return a.accountLogin(q(r, "phone"), q(r, "password"));
-    }));
+                          return a.accountLogin(q(r, "phone"), q(r, "password"));
+                      }));
     server.setHandler(paths::kInstitutionList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-        return a.institutionList(q(r, "uid"));
-    }));
+                          return a.institutionList(q(r, "uid"));
+                      }));
     server.setHandler(paths::kScheduleList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData& d) {
-        const qint64 now = d.serverTime != 0 ? d.serverTime : QDateTime::currentSecsSinceEpoch();
-        return a.scheduleList(q(r, "uid"), now);
-    }));
+                          const qint64 now = d.serverTime != 0 ? d.serverTime : QDateTime::currentSecsSinceEpoch();
+                          return a.scheduleList(q(r, "uid"), now);
+                      }));
     server.setHandler(paths::kLiveEntry, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-        return a.liveEntry(q(r, "schedule_id"), q(r, "uid"));
-    }));
+                          return a.liveEntry(q(r, "schedule_id"), q(r, "uid"));
+                      }));
     server.setHandler(paths::kSmallClassEntry, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-        return a.smallClassEntry(q(r, "uid"), q(r, "schedule_id"));
-    }));
+                          return a.smallClassEntry(q(r, "uid"), q(r, "schedule_id"));
+                      }));
     server.setHandler(paths::kRecordedVideo, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-        return a.recordedVideo(q(r, "schedule_id"), q(r, "uid"));
-    }));
+                          return a.recordedVideo(q(r, "schedule_id"), q(r, "uid"));
+                      }));
     server.setHandler(paths::kReplayList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-        return a.replayList(q(r, "uid"), q(r, "schedule_id"));
-    }));
+                          return a.replayList(q(r, "uid"), q(r, "schedule_id"));
+                      }));
     server.setHandler(paths::kLiveStatus, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-        return a.liveStatus(q(r, "schedule_id"));
-    }));
-    server.setHandler(paths::kClientVersion, json([](const WebAnswers& a, const HttpRequest&, const DemoData&) {
-        return a.version();
-    }));
+                          return a.liveStatus(q(r, "schedule_id"));
+                      }));
+    server.setHandler(paths::kClientVersion,
+                      json([](const WebAnswers& a, const HttpRequest&, const DemoData&) { return a.version(); }));
     server.setHandler(paths::kMyHomework, json([q, state](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-        return a.myHomework(state->homework.list(q(r, "schedule_id"), q(r, "uid")));
-    }));
-    server.setHandler(paths::kDeleteHomework, json([q, state](const WebAnswers&, const HttpRequest& r, const DemoData&) {
-        if (!state->homework.remove(q(r, "file_id"), q(r, "uid"))) {
-            return WebAnswers::failure(QStringLiteral("作业不存在"));
-        }
-        return JsonValue::object({{"flag", 1}, {"msg", QStringLiteral("删除成功")}});
-    }));
+                          return a.myHomework(state->homework.list(q(r, "schedule_id"), q(r, "uid")));
+                      }));
+    server.setHandler(paths::kDeleteHomework,
+                      json([q, state](const WebAnswers&, const HttpRequest& r, const DemoData&) {
+                          if (!state->homework.remove(q(r, "file_id"), q(r, "uid"))) {
+                              return WebAnswers::failure(QStringLiteral("作业不存在"));
+                          }
+                          return JsonValue::object({{"flag", 1}, {"msg", QStringLiteral("删除成功")}});
+                      }));
     server.setHandler(paths::kUploadHomework, [srv, state, q](const HttpRequest& r) {
         if (r.method != QLatin1String("POST")) {
             return HttpReply::withStatus(405);
@@ -119,11 +119,14 @@ SchoolWebService::SchoolWebService(HttpServer& server, DemoData data) : state_(s
             if (part.name == "file" && !part.content.isEmpty()) {
                 const auto item = state->homework.add(scheduleId, uid, part.contentType, part.content);
                 qCInfo(lcWeb) << "homework" << item.fileId << "handed in for lesson" << scheduleId;
-                return HttpReply::json(JsonValue::object({
-                    {"flag", 1},
-                    {"msg", QStringLiteral("上传成功")},
-                    {"data", JsonValue::object({{"file_id", item.fileId}, {"file_url", srv->baseUrl() + item.filePath}})},
-                }).toJson());
+                return HttpReply::json(
+                    JsonValue::object({
+                                          {"flag", 1},
+                                          {"msg", QStringLiteral("上传成功")},
+                                          {"data", JsonValue::object({{"file_id", item.fileId},
+                                                                      {"file_url", srv->baseUrl() + item.filePath}})},
+                                      })
+                        .toJson());
             }
         }
         return HttpReply::json(WebAnswers::failure(QStringLiteral("没有上传文件")).toJson());

@@ -6,7 +6,10 @@ namespace school {
 
 WebAnswers::WebAnswers(const DemoData& data, const QString& baseUrl, LessonCredentials& credentials,
                        const QString& liveBaseUrl)
-    : data_(data), baseUrl_(baseUrl), liveBaseUrl_(liveBaseUrl), credentials_(credentials)
+    : data_(data),
+      baseUrl_(baseUrl),
+      liveBaseUrl_(liveBaseUrl),
+      credentials_(credentials)
 {
 }
 
@@ -34,7 +37,8 @@ JsonValue WebAnswers::accountLogin(const QString& phone, const QString& password
     const DemoData::Account* account = data_.findAccount(phone);
     if (!account || account->password != password || account->student < 0 ||
         account->student >= data_.students.size()) {
-        return JsonValue::object({{"flag", 0}, {"msg", QStringLiteral("账号或密码错误")}, {"jg_info", JsonValue::array()}});
+        return JsonValue::object(
+            {{"flag", 0}, {"msg", QStringLiteral("账号或密码错误")}, {"jg_info", JsonValue::array()}});
     }
     return JsonValue::object({{"flag", 1}, {"jg_info", institutions(data_.students.at(account->student))}});
 }
@@ -129,16 +133,16 @@ JsonValue WebAnswers::liveEntry(const QString& scheduleId, const QString& uid) c
     if (!lesson) {
         return failure(QStringLiteral("课程不存在"));
     }
-    const QString rtmp = lesson->rtmpPullUrl.startsWith(QLatin1Char('/')) ? liveBaseUrl_ + lesson->rtmpPullUrl
-                                                                          : lesson->rtmpPullUrl;
+    const QString rtmp =
+        lesson->rtmpPullUrl.startsWith(QLatin1Char('/')) ? liveBaseUrl_ + lesson->rtmpPullUrl : lesson->rtmpPullUrl;
     return JsonValue::object({
         {"flag", 1},
-        {"data", JsonValue::object({
-                     {"imInfo", imInfo(*lesson, uid)},
-                     {"qvinInfo", qvinInfo(*lesson, uid)},
-                     {"videoInfo", JsonValue::object({{"httpPullUrl", url(lesson->httpPullPath)},
-                                                      {"rtmpPullUrl", rtmp}})},
-                 })},
+        {"data",
+         JsonValue::object({
+             {"imInfo", imInfo(*lesson, uid)},
+             {"qvinInfo", qvinInfo(*lesson, uid)},
+             {"videoInfo", JsonValue::object({{"httpPullUrl", url(lesson->httpPullPath)}, {"rtmpPullUrl", rtmp}})},
+         })},
     });
 }
 
@@ -161,8 +165,8 @@ JsonValue WebAnswers::recordedVideo(const QString& scheduleId, const QString& ui
         return failure(QStringLiteral("课程不存在"));
     }
     if (lesson->recordedVideoPath.isEmpty()) {
-        const QString message = lesson->recordedVideoMessage.isEmpty() ? QStringLiteral("暂无录播视频")
-                                                                         : lesson->recordedVideoMessage;
+        const QString message =
+            lesson->recordedVideoMessage.isEmpty() ? QStringLiteral("暂无录播视频") : lesson->recordedVideoMessage;
         return JsonValue::object({{"flag", 2}, {"msg", message}});
     }
     return JsonValue::object(

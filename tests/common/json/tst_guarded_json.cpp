@@ -39,8 +39,7 @@ void TestGuardedJson::nesting_data()
     QTest::newRow("flat object") << QByteArray(R"({"a":1,"b":[1,2]})") << true;
     QTest::newRow("at the bound") << QByteArray::fromStdString(Nested(bound)) << true;
     QTest::newRow("one past the bound") << QByteArray::fromStdString(Nested(bound + 1)) << false;
-    QTest::newRow("objects past the bound")
-        << QByteArray::fromStdString(std::string(bound + 1, '{')) << false;
+    QTest::newRow("objects past the bound") << QByteArray::fromStdString(std::string(bound + 1, '{')) << false;
     QTest::newRow("arrays and objects past the bound")
         << QByteArray::fromStdString(std::string(bound / 2, '[') + std::string(bound / 2 + 1, '{')) << false;
     // Siblings do not add up: depth is what is open at once.
@@ -58,8 +57,9 @@ void TestGuardedJson::nesting_data()
     QTest::newRow("after a string ends they count")
         << QByteArray::fromStdString("[\"\\\\\"" + std::string(1001, '[')) << false;
     // Closing brackets first cannot buy room for more opening ones.
-    QTest::newRow("stray closers first")
-        << QByteArray::fromStdString(std::string(100, ']') + std::string(bound + 1, '[')) << false;
+    QTest::newRow("stray closers first") << QByteArray::fromStdString(std::string(100, ']') +
+                                                                      std::string(bound + 1, '['))
+                                         << false;
     QTest::newRow("classmate's 2 KB message") << QByteArray::fromStdString(Nested(1001)) << false;
 }
 

@@ -55,8 +55,8 @@ void TestAppData::pathJoinsWithSlash_data()
 {
     QTest::addColumn<QString>("relative");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("folder with trailing separator") << QStringLiteral("qelo_student/log/interact/")
-                                                    << QStringLiteral("/data/qelo_student/log/interact/");
+    QTest::newRow("folder with trailing separator")
+        << QStringLiteral("qelo_student/log/interact/") << QStringLiteral("/data/qelo_student/log/interact/");
     QTest::newRow("nested folder") << QStringLiteral("Zantrel/nuvix") << QStringLiteral("/data/Zantrel/nuvix");
     QTest::newRow("leading separator") << QStringLiteral("/KRO/Cache") << QStringLiteral("/data/KRO/Cache");
 }

@@ -32,8 +32,8 @@ void TestCrashHandler::dumpNameFormat()
     QFETCH(QList<int>, when);
     QFETCH(QString, name);
     char buf[96];
-    const int len = platform::FormatDumpName(buf, "Student_KRO1.3.1", when[0], when[1], when[2], when[3], when[4],
-                                             when[5]);
+    const int len =
+        platform::FormatDumpName(buf, "Student_KRO1.3.1", when[0], when[1], when[2], when[3], when[4], when[5]);
     QCOMPARE(QString::fromLatin1(buf, len), name);
     QCOMPARE(int(strlen(buf)), len);
 }
@@ -42,8 +42,10 @@ void TestCrashHandler::crashWritesPrivateDumpInWorkingDirectory_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("signalLine");
-    QTest::newRow("segmentation fault") << "segv" << "signal: 11";
-    QTest::newRow("abort") << "abort" << "signal: 6";
+    QTest::newRow("segmentation fault") << "segv"
+                                        << "signal: 11";
+    QTest::newRow("abort") << "abort"
+                           << "signal: 6";
 }
 
 void TestCrashHandler::crashWritesPrivateDumpInWorkingDirectory()

@@ -17,16 +17,15 @@ void TestLogText::escapes_data()
     QTest::addColumn<QByteArray>("logged");
 
     QTest::newRow("plain text stays") << QStringLiteral("周子轩 id 20011") << QByteArray("周子轩 id 20011");
-    QTest::newRow("forged line") << QStringLiteral("u1\nE1215 00:00:00 fake")
-                                 << QByteArray("u1\\nE1215 00:00:00 fake");
+    QTest::newRow("forged line") << QStringLiteral("u1\nE1215 00:00:00 fake") << QByteArray("u1\\nE1215 00:00:00 fake");
     QTest::newRow("carriage return and tab") << QStringLiteral("a\rb\tc") << QByteArray("a\\rb\\tc");
     // A backslash of the text cannot pass for an escape.
     QTest::newRow("backslash doubled") << QStringLiteral("a\\nb") << QByteArray("a\\\\nb");
     QTest::newRow("other C0, DEL, C1") << QString::fromUtf8("\x01\x1b[31m\x7f") + QChar(0x85)
                                        << QByteArray("\\x01\\x1b[31m\\x7f\\x85");
     QTest::newRow("NUL in the middle") << QString::fromLatin1("a\0b", 3) << QByteArray("a\\x00b");
-    QTest::newRow("line and paragraph separators") << QString(QChar(0x2028)) + QChar(0x2029)
-                                                   << QByteArray("\\u2028\\u2029");
+    QTest::newRow("line and paragraph separators")
+        << QString(QChar(0x2028)) + QChar(0x2029) << QByteArray("\\u2028\\u2029");
 }
 
 void TestLogText::escapes()

@@ -104,8 +104,14 @@ public:
 private:
     Event& Add(const char* name, int code = 0, const char* text = "", bool flag = false)
     {
-        events.push_back(Event {name, code, text ? text : "", flag, {}, 0,
-                                QThread::currentThread() == QCoreApplication::instance()->thread(), InsideCall()});
+        events.push_back(Event{name,
+                               code,
+                               text ? text : "",
+                               flag,
+                               {},
+                               0,
+                               QThread::currentThread() == QCoreApplication::instance()->thread(),
+                               InsideCall()});
         return events.back();
     }
 };

@@ -40,7 +40,7 @@ struct Seen {
     QStringList texts;
     QList<int> codes;
     std::set<std::thread::id> threads;
-    std::atomic<int> count {0};
+    std::atomic<int> count{0};
     bool cleanupInCallback = false;
 
     void Add(const char* text, int code)
@@ -189,10 +189,18 @@ void NimStandinTest::callsWithoutSessionCompleteOnce()
     Seen seen;
     nim_chatroom_reg_send_msg_ack_cb("", &OnAck, &seen);
     switch (call) {
-    case 0: nim_client_logout(1, "", &OnJson, &seen); break;
-    case 1: nim_plugin_chatroom_request_enter_async(5, "", &OnToken, &seen); break;
-    case 2: nim_chatroom_send_msg(5, R"({"msg_type":0,"msg_attach":"x"})", ""); break;
-    default: nim_chatroom_get_members_online_async(5, R"({"type":0})", "", &OnQuery, &seen); break;
+    case 0:
+        nim_client_logout(1, "", &OnJson, &seen);
+        break;
+    case 1:
+        nim_plugin_chatroom_request_enter_async(5, "", &OnToken, &seen);
+        break;
+    case 2:
+        nim_chatroom_send_msg(5, R"({"msg_type":0,"msg_attach":"x"})", "");
+        break;
+    default:
+        nim_chatroom_get_members_online_async(5, R"({"type":0})", "", &OnQuery, &seen);
+        break;
     }
     QTRY_COMPARE_WITH_TIMEOUT(seen.count.load(), 1, 10000);
     QTest::qWait(200);

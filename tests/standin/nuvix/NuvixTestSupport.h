@@ -56,7 +56,7 @@ struct CompletionLog {
     static void Record(int32_t code, const char* desc, const char* json, void* userData)
     {
         static_cast<CompletionLog*>(userData)->entries.push_back(
-            Completion {code, desc ? desc : "", json ? json : "", OnMainThread(), InsideCall()});
+            Completion{code, desc ? desc : "", json ? json : "", OnMainThread(), InsideCall()});
     }
     int Count() const { return static_cast<int>(entries.size()); }
     int32_t LastCode() const { return entries.empty() ? -1 : entries.back().code; }
@@ -97,8 +97,8 @@ using standintest::StderrCapture;
 // One message JSON with a single text element.
 inline std::string TextMessage(const std::string& text, const std::string& claimedSender = std::string())
 {
-    QJsonObject element {{"elem_type", 0}, {"text_elem_content", QString::fromStdString(text)}};
-    QJsonObject message {{"message_elem_array", QJsonArray {element}}};
+    QJsonObject element{{"elem_type", 0}, {"text_elem_content", QString::fromStdString(text)}};
+    QJsonObject message{{"message_elem_array", QJsonArray{element}}};
     if (!claimedSender.empty())
         message.insert("message_sender", QString::fromStdString(claimedSender));
     return QJsonDocument(message).toJson(QJsonDocument::Compact).toStdString();

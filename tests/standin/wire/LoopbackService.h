@@ -21,12 +21,12 @@ public:
     LoopbackService()
     {
         listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in local {};
+        sockaddr_in local{};
         local.sin_family = AF_INET;
         local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof local;
-        if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0
-            || ::listen(listenFd_, 4) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+            ::listen(listenFd_, 4) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&local), &length) != 0)
             qFatal("cannot listen on 127.0.0.1");
         port_ = ntohs(local.sin_port);
     }
@@ -42,7 +42,7 @@ public:
     // The accepted connection, -1 when none came within 5 s.
     int Accept()
     {
-        pollfd waiting {listenFd_, POLLIN, 0};
+        pollfd waiting{listenFd_, POLLIN, 0};
         if (::poll(&waiting, 1, 5000) == 1)
             peerFd_ = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         return peerFd_;

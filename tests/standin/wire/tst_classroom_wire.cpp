@@ -60,7 +60,7 @@ void ClassroomWireTest::decoderReassemblesAnySplit_data()
 void ClassroomWireTest::decoderReassemblesAnySplit()
 {
     QFETCH(int, chunk);
-    const std::vector<std::string> payloads {R"({"op":"reply","seq":1})", "", std::string(300, 'x'), "{}"};
+    const std::vector<std::string> payloads{R"({"op":"reply","seq":1})", "", std::string(300, 'x'), "{}"};
     std::string stream;
     for (const std::string& payload : payloads)
         stream += wire::EncodeFrame(payload);
@@ -111,8 +111,8 @@ void ClassroomWireTest::parseObjectRefusesWithoutThrowing_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("object") << QByteArray(R"({"op":"reply"})") << true;
-    QTest::newRow("nested within the limit") << (QByteArray("{\"a\":") + QByteArray(900, '[') + QByteArray(900, ']') + "}")
-                                             << true;
+    QTest::newRow("nested within the limit")
+        << (QByteArray("{\"a\":") + QByteArray(900, '[') + QByteArray(900, ']') + "}") << true;
     QTest::newRow("1000 open brackets") << QByteArray(1000, '[') << false;
     QTest::newRow("object nested past the limit") << (QByteArray("{\"a\":") + QByteArray(1200, '[')) << false;
     QTest::newRow("closed arrays past the limit")
@@ -147,13 +147,15 @@ void ClassroomWireTest::numbersAndBooleansAreRangeChecked_data()
     QTest::newRow("whole real") << QByteArray("3.0") << qint64(3) << 3 << true;
     QTest::newRow("fraction") << QByteArray("2.5") << qint64(-1) << -1 << false;
     QTest::newRow("INT64_MAX") << QByteArray("9223372036854775807") << big << -1 << true;
-    QTest::newRow("INT64_MIN") << QByteArray("-9223372036854775808") << std::numeric_limits<qint64>::min() << -1 << true;
+    QTest::newRow("INT64_MIN") << QByteArray("-9223372036854775808") << std::numeric_limits<qint64>::min() << -1
+                               << true;
     QTest::newRow("2^63") << QByteArray("9223372036854775808") << qint64(-1) << -1 << false;
     QTest::newRow("2^64-1") << QByteArray("18446744073709551615") << qint64(-1) << -1 << false;
     QTest::newRow("1e19") << QByteArray("1e19") << qint64(-1) << -1 << false;
     QTest::newRow("-1e300") << QByteArray("-1e300") << qint64(-1) << -1 << false;
     QTest::newRow("2^31") << QByteArray("2147483648") << qint64(2147483648LL) << -1 << true;
-    QTest::newRow("-2^31") << QByteArray("-2147483648") << qint64(-2147483648LL) << std::numeric_limits<int>::min() << true;
+    QTest::newRow("-2^31") << QByteArray("-2147483648") << qint64(-2147483648LL) << std::numeric_limits<int>::min()
+                           << true;
     QTest::newRow("true") << QByteArray("true") << qint64(-1) << -1 << true;
     QTest::newRow("string") << QByteArray("\"5\"") << qint64(-1) << -1 << false;
     QTest::newRow("array") << QByteArray("[5]") << qint64(-1) << -1 << false;
@@ -186,7 +188,9 @@ void ClassroomWireTest::logTextEscapesControlCharacters_data()
     QTest::newRow("escape sequence") << QByteArray("\x1b[2J") << QByteArray(R"(\x1b[2J)");
     QTest::newRow("nul and DEL") << QByteArray("a\0b\x7f", 4) << QByteArray(R"(a\x00b\x7f)");
     QTest::newRow("backslash") << QByteArray(R"(a\nb)") << QByteArray(R"(a\\nb)");
-    QTest::newRow("C1 control") << QByteArray("a\xc2\x9b" "2J") << QByteArray(R"(a\u009b2J)");
+    QTest::newRow("C1 control") << QByteArray("a\xc2\x9b"
+                                              "2J")
+                                << QByteArray(R"(a\u009b2J)");
     QTest::newRow("other UTF-8") << QByteArray("学生\xc2\xa0") << QByteArray("学生\xc2\xa0");
     QTest::newRow("lone lead byte at the end") << QByteArray("a\xc2") << QByteArray("a\xc2");
 }

@@ -52,8 +52,8 @@ struct Seen {
 wire::ServiceSession::ReplyHandler Record(Seen& seen, const std::string& tag)
 {
     return [&seen, tag](const wire::ServiceReply& reply) {
-        seen.Add("reply " + tag + " " + std::to_string(reply.code) + " " + reply.desc + " "
-                     + (reply.data.isNull() ? std::string("-") : wire::WriteCompact(reply.data)),
+        seen.Add("reply " + tag + " " + std::to_string(reply.code) + " " + reply.desc + " " +
+                     (reply.data.isNull() ? std::string("-") : wire::WriteCompact(reply.data)),
                  reply.linkLost);
     };
 }
@@ -111,7 +111,7 @@ private slots:
 
 private:
     QTemporaryDir dir_;
-    wire::ServiceLog log_ {"session-test"};
+    wire::ServiceLog log_{"session-test"};
 };
 
 void ServiceSessionTest::initTestCase()
@@ -129,8 +129,8 @@ void ServiceSessionTest::callsGetTheirOwnRepliesInAnyOrder()
     const Json::Value first = ReadCall(fd);
     QCOMPARE(wire::StringMember(first, "op"), std::string("login"));
     QCOMPARE(wire::StringMember(first, "user_id"), std::string("u1"));
-    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(first, "seq"))
-                                     + R"(,"code":0,"desc":"OK"})"));
+    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(first, "seq")) +
+                                     R"(,"code":0,"desc":"OK"})"));
     QTRY_COMPARE(seen.Count(), 1);
 
     QVERIFY(session->Call("first", Json::Value(Json::objectValue), Record(seen, "a")));
@@ -141,14 +141,14 @@ void ServiceSessionTest::callsGetTheirOwnRepliesInAnyOrder()
     QCOMPARE(wire::StringMember(b, "op"), std::string("second"));
     QVERIFY(wire::IntMember(a, "seq") != wire::IntMember(b, "seq"));
     // Answered the other way round, with an event between them.
-    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(b, "seq"))
-                                     + R"(,"code":10010,"desc":"no group"})"));
+    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(b, "seq")) +
+                                     R"(,"code":10010,"desc":"no group"})"));
     QVERIFY(wire::WriteFrame(fd, R"({"op":"event","event":"hello","text":"there"})"));
-    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(a, "seq"))
-                                     + R"(,"code":0,"data":{"n":1}})"));
+    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(a, "seq")) +
+                                     R"(,"code":0,"data":{"n":1}})"));
     QTRY_COMPARE(seen.Count(), 4);
-    QCOMPARE(seen.Lines(), (std::vector<std::string> {"reply login 0 OK -", "reply b 10010 no group -",
-                                                      "event hello there", "reply a 0  {\"n\":1}"}));
+    QCOMPARE(seen.Lines(), (std::vector<std::string>{"reply login 0 OK -", "reply b 10010 no group -",
+                                                     "event hello there", "reply a 0  {\"n\":1}"}));
     session->Close();
     QCOMPARE(seen.Count(), 4);
 }
@@ -170,8 +170,7 @@ void ServiceSessionTest::malformedRepliesAreLoggedAndDropped_data()
     QTest::newRow("seq 0") << QByteArray(R"({"op":"reply","seq":0,"code":0})") << noSeqOrCode;
     QTest::newRow("seq negative") << QByteArray(R"({"op":"reply","seq":-1,"code":0})") << noSeqOrCode;
     QTest::newRow("seq not whole") << QByteArray(R"({"op":"reply","seq":%1.5,"code":0})") << noSeqOrCode;
-    QTest::newRow("seq 2^64-1") << QByteArray(R"({"op":"reply","seq":18446744073709551615,"code":0})")
-                                << noSeqOrCode;
+    QTest::newRow("seq 2^64-1") << QByteArray(R"({"op":"reply","seq":18446744073709551615,"code":0})") << noSeqOrCode;
     QTest::newRow("seq of no call") << QByteArray(R"({"op":"reply","seq":4242,"code":0})")
                                     << QByteArray("no call waits for it");
     QTest::newRow("not JSON") << QByteArray("{\"op\":\"reply\",") << QByteArray("not a JSON object");
@@ -229,8 +228,9 @@ void ServiceSessionTest::lostLinkCompletesEveryWaitingCallOnce()
     }
     if (!reachable)
         session->Start("login", Json::Value(Json::objectValue), Record(seen, "login"), "session-test");
-    const std::string desc = reachable ? "connection to the classroom service lost" : "cannot reach the classroom service";
-    std::vector<std::string> expected {"reply login " + std::to_string(kLostCode) + " " + desc + " -"};
+    const std::string desc =
+        reachable ? "connection to the classroom service lost" : "cannot reach the classroom service";
+    std::vector<std::string> expected{"reply login " + std::to_string(kLostCode) + " " + desc + " -"};
     if (reachable)
         expected.push_back("reply more " + std::to_string(kLostCode) + " " + desc + " -");
     expected.push_back(reachable ? "closed connected" : "closed unreachable");
@@ -269,12 +269,12 @@ void ServiceSessionTest::callThatCannotBeSentIsRefusedAndNeverCompletes()
     QVERIFY(session->Call("small", Json::Value(Json::objectValue), Record(seen, "small")));
     const Json::Value small = ReadCall(fd);
     QCOMPARE(wire::StringMember(small, "op"), std::string("small"));
-    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(small, "seq"))
-                                     + R"(,"code":0})"));
+    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(small, "seq")) +
+                                     R"(,"code":0})"));
     QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(loginSeq) + R"(,"code":0})"));
     QTRY_COMPARE(seen.Count(), 2);
     session->Close();
-    QCOMPARE(seen.Lines(), (std::vector<std::string> {"reply small 0  -", "reply login 0  -"}));
+    QCOMPARE(seen.Lines(), (std::vector<std::string>{"reply small 0  -", "reply login 0  -"}));
 }
 
 QTEST_GUILESS_MAIN(ServiceSessionTest)

@@ -41,7 +41,7 @@ private slots:
 void WireClientTest::framesFollowTheFirstFrameInOrder()
 {
     LoopbackService service;
-    std::atomic<int> closed {0};
+    std::atomic<int> closed{0};
     wire::WireClient client([](const std::string&) {}, [&](bool) { ++closed; }, Log());
     client.Start(service.Address(), "first", "wire-test");
     // Some of these are queued while the connection is still being made.
@@ -75,12 +75,14 @@ void WireClientTest::serviceThatDoesNotReadHoldsUpNoSender()
 {
     QFETCH(bool, overflow);
     LoopbackService service;
-    std::atomic<int> closed {0};
-    std::atomic<bool> closedConnected {false};
-    wire::WireClient client([](const std::string&) {}, [&](bool connected) {
-        closedConnected = connected;
-        ++closed;
-    }, Log());
+    std::atomic<int> closed{0};
+    std::atomic<bool> closedConnected{false};
+    wire::WireClient client([](const std::string&) {},
+                            [&](bool connected) {
+                                closedConnected = connected;
+                                ++closed;
+                            },
+                            Log());
     client.Start(service.Address(), "first", "wire-test");
     QVERIFY(service.Accept() >= 0);
 

@@ -26,7 +26,7 @@ constexpr char kTeacher[] = "tea_bench";
 class BenchOwner : public QObject {
     Q_OBJECT
 public:
-    std::atomic<int> entered {0};
+    std::atomic<int> entered{0};
     int received = 0;
     int histories = 0;
 public slots:
@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     }
 
     // Round trips: the teacher answers every message it receives.
-    std::atomic<bool> running {true};
+    std::atomic<bool> running{true};
     std::size_t seen = service.ChatRoomInboxSize(kRoom, kTeacher);  // read before the first message goes out
     std::thread teacher([&] {
         while (running) {

@@ -12,7 +12,9 @@
 
 namespace {
 
-void discardLog(void*, int, const libvlc_log_t*, const char*, va_list) {}
+void discardLog(void*, int, const libvlc_log_t*, const char*, va_list)
+{
+}
 
 void onEvent(const libvlc_event_t* event, void* data)
 {

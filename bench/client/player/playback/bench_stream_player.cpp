@@ -53,7 +53,8 @@ void pump(int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    waitUntil(clock, [] { return false; }, ms);
+    waitUntil(
+        clock, [] { return false; }, ms);
 }
 
 // The test picture is in the window: most pixels carry a strong colour.
@@ -106,12 +107,14 @@ void measureStart(Subject& s, QWidget& window, const QString& url, int timeoutMs
 {
     QElapsedTimer clear;
     clear.start();
-    waitUntil(clear, [&] { return !frameDrawn(window); }, 3000);  // the last run's picture is gone
+    waitUntil(
+        clear, [&] { return !frameDrawn(window); }, 3000);  // the last run's picture is gone
     QElapsedTimer clock;
     clock.start();
     s.play(url);
     out.playing.push_back(waitUntil(clock, s.playing, timeoutMs));
-    out.frame.push_back(waitUntil(clock, [&] { return frameDrawn(window); }, timeoutMs));
+    out.frame.push_back(waitUntil(
+        clock, [&] { return frameDrawn(window); }, timeoutMs));
     s.stop();
     pump(200);
 }
@@ -149,10 +152,13 @@ std::vector<double> measureSeeks(Subject& s, const QString& url, int runs, qint6
         s.seek(position);
         // libvlc reports the asked-for time at once; the seek is done when playback
         // has gone on from there (100 ms past the target).
-        seeks.push_back(waitUntil(clock, [&] {
-            const qint64 t = s.time();
-            return t >= target + 100 && t < target + 2000;
-        }, 5000));
+        seeks.push_back(waitUntil(
+            clock,
+            [&] {
+                const qint64 t = s.time();
+                return t >= target + 100 && t < target + 2000;
+            },
+            5000));
         pump(300);
     }
     s.stop();
@@ -196,7 +202,10 @@ int main(int argc, char** argv)
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->SetOwner(&owner);
     Subject ours{
-        [&](const QString& url) { owner.playing = false; player->Play(windowId, url); },
+        [&](const QString& url) {
+            owner.playing = false;
+            player->Play(windowId, url);
+        },
         [&] { player->Stop(); },
         [&](float p) { player->Seek(p); },
         [&] { return qint64(player->GetTime()); },

@@ -118,7 +118,7 @@ private:
 
 double ThreadCpuMs()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
@@ -225,10 +225,10 @@ int main(int argc, char** argv)
     app.slowestMs = 0;
     QElapsedTimer clock;
     clock.start();
-    std::atomic<bool> sent {false};
-    std::atomic<int> refused {0};
-    std::atomic<double> shortSentAt {0};
-    std::atomic<double> allSentAt {0};
+    std::atomic<bool> sent{false};
+    std::atomic<int> refused{0};
+    std::atomic<double> shortSentAt{0};
+    std::atomic<double> allSentAt{0};
     std::thread flooder([&] {
         for (int i = 0; i < shortCount; ++i)
             if (service.PostChatMessage(kRoom, kFlooder, 0, "刷屏 " + std::to_string(i)) != 200)
@@ -262,8 +262,7 @@ int main(int argc, char** argv)
                 longCount, kLongChars);
     std::printf("  short messages sent by %.0f ms, the long ones by %.0f ms; newest message shown after %.0f ms%s; "
                 "%d posts refused by the service\n",
-                shortSentAt.load(), allSentAt.load(), shownAt, shown ? "" : " (timed out: not shown)",
-                refused.load());
+                shortSentAt.load(), allSentAt.load(), shownAt, shown ? "" : " (timed out: not shown)", refused.load());
     std::printf("  GUI thread worst lateness (10 ms timer): %.1f ms at %.0f ms (goal under 100 ms); %.1f ms in 3 s "
                 "without the flood\n",
                 probe.WorstMs(), probe.WorstAtMs(), idleWorstMs);

@@ -48,7 +48,8 @@ void pump(int ms)
 {
     QElapsedTimer clock;
     clock.start();
-    waitUntil(clock, [] { return false; }, ms);
+    waitUntil(
+        clock, [] { return false; }, ms);
 }
 
 bool frameDrawn(QWidget& widget)
@@ -91,7 +92,8 @@ void blankScreen()
     blanker.show();
     QElapsedTimer clock;
     clock.start();
-    waitUntil(clock, [&] { return !frameDrawn(blanker); }, 3000);
+    waitUntil(
+        clock, [&] { return !frameDrawn(blanker); }, 3000);
     pump(50);
 }
 
@@ -115,8 +117,9 @@ VideoPlayInfo liveInfo(const char* id)
 VideoPlayInfo recordedInfo(const char* id)
 {
     VideoPlayInfo info;
-    info.recorded = JsonAnswer(GetRecordedVideo(QLatin1String(id), QLatin1String(kUid)).body.toByteArray().toStdString())
-                        .ParseRecordedVideo();
+    info.recorded =
+        JsonAnswer(GetRecordedVideo(QLatin1String(id), QLatin1String(kUid)).body.toByteArray().toStdString())
+            .ParseRecordedVideo();
     return info;
 }
 
@@ -148,9 +151,11 @@ Run openNew(const char* id, int kind, bool keep, QPointer<VideoPlayer>& kept)
     player->StartPlay();
     const bool live = kind != CourseTypeRecorded;
     QWidget* video = surface(player);
-    run.frame = waitUntil(clock, [&] { return frameDrawn(*video); }, 30000);
+    run.frame = waitUntil(
+        clock, [&] { return frameDrawn(*video); }, 30000);
     if (live) {
-        waitUntil(clock, [&] { return readyAt >= 0; }, 30000);
+        waitUntil(
+            clock, [&] { return readyAt >= 0; }, 30000);
         run.history = readyAt;
     }
     if (keep) {
@@ -171,7 +176,8 @@ double bareFirstFrame(BareVlcPlayer& bare, QWidget& window, const QString& url)
     QElapsedTimer clock;
     clock.start();
     bare.play(uint32_t(window.winId()), url);
-    const double frame = waitUntil(clock, [&] { return frameDrawn(window); }, 30000);
+    const double frame = waitUntil(
+        clock, [&] { return frameDrawn(window); }, 30000);
     bare.stop();
     pump(300);
     return frame;
@@ -234,8 +240,10 @@ int main(int argc, char** argv)
         player->SetPlayKind(kind);
         player->show();
         player->StartPlay();
-        reuseFrame.push_back(waitUntil(clock, [&] { return frameDrawn(*video); }, 30000));
-        waitUntil(clock, [&] { return readyAt >= 0; }, 30000);
+        reuseFrame.push_back(waitUntil(
+            clock, [&] { return frameDrawn(*video); }, 30000));
+        waitUntil(
+            clock, [&] { return readyAt >= 0; }, 30000);
         reuseHistory.push_back(readyAt);
         pump(500);
         rss = std::max(rss, residentMb());

@@ -22,8 +22,7 @@ const char kSliderDisabled[] =
 
 }  // namespace
 
-BoardTools::BoardTools(std::function<SlatrixController*()> board, ClassroomPermissions& permissions,
-                       QObject* parent)
+BoardTools::BoardTools(std::function<SlatrixController*()> board, ClassroomPermissions& permissions, QObject* parent)
     : QObject(parent),
       board_(std::move(board)),
       permissions_(permissions)
@@ -36,7 +35,7 @@ QStringList BoardTools::ToolIcons(int activeId)
     QStringList icons;
     for (int id = 0; id < kDrawingTools; ++id)
         icons << ClassroomPermissions::ToolIcon(id, id == activeId ? ClassroomPermissions::ToolLook::Active
-                                                                    : ClassroomPermissions::ToolLook::Normal);
+                                                                   : ClassroomPermissions::ToolLook::Normal);
     return icons;
 }
 
@@ -68,8 +67,8 @@ void BoardTools::SetColor(int red, int green, int blue)
     SlatrixController* board = board_();
     if (board == nullptr)
         return;
-    board->SetBrushColor(SlatrixColor {static_cast<uint8_t>(red), static_cast<uint8_t>(green),
-                                       static_cast<uint8_t>(blue), 255});
+    board->SetBrushColor(
+        SlatrixColor{static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue), 255});
     brushColor_ = QColor(red, green, blue);
     emit ColorChanged(QStringLiteral("background-color: rgba(%1, %2, %3, 1)").arg(red).arg(green).arg(blue));
 }

@@ -23,15 +23,15 @@ class SlatrixController;
 
 // Everything the tool column shows.
 struct BoardToolsLook {
-    bool usable = false;     // buttons and thickness slider enabled
-    int page = 0;            // 0 the board, 1 the teacher's screen share
-    QStringList toolIcons;   // ids 0-4
+    bool usable = false;    // buttons and thickness slider enabled
+    int page = 0;           // 0 the board, 1 the teacher's screen share
+    QStringList toolIcons;  // ids 0-4
     QString undoIcon;
     QString redoIcon;
-    QString largeMarkIcon;   // beside the thickness slider
+    QString largeMarkIcon;  // beside the thickness slider
     QString smallMarkIcon;
     QString sliderStyle;
-    QString colorStyle;      // the colour button's style sheet
+    QString colorStyle;  // the colour button's style sheet
 };
 
 class BoardTools : public QObject {
@@ -41,8 +41,7 @@ public:
     enum ToolId { Pen = 0, Eraser = 1, Ellipse = 2, Rectangle = 3, Line = 4, Color = 5, Undo = 6, Redo = 7 };
     static constexpr int kDrawingTools = 5;
 
-    BoardTools(std::function<SlatrixController*()> board, ClassroomPermissions& permissions,
-               QObject* parent = nullptr);
+    BoardTools(std::function<SlatrixController*()> board, ClassroomPermissions& permissions, QObject* parent = nullptr);
 
     // A press of a tool button; nothing without the drawing permission or a board.
     void Click(int id);
@@ -77,7 +76,7 @@ private:
 
     std::function<SlatrixController*()> board_;
     ClassroomPermissions& permissions_;
-    QColor brushColor_ {15, 142, 243};
+    QColor brushColor_{15, 142, 243};
     bool canUndo_ = false;
     bool canRedo_ = false;
 };

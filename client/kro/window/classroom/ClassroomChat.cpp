@@ -33,7 +33,8 @@ bool ClassroomChat::Send(const QString& text)
         // The description is copied: the result may come from another thread.
         const QString description = QString::fromStdString(desc);
         QMetaObject::invokeMethod(
-            self.data(), [self, code, description] {
+            self.data(),
+            [self, code, description] {
                 if (self)
                     emit self->SendAnswered(code, description);
             },

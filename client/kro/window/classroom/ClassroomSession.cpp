@@ -28,8 +28,7 @@ ClassroomSession::ClassroomSession(KROManager* manager, Timing timing, QObject* 
     connect(joinTimer_, &QTimer::timeout, this, &ClassroomSession::JoinTimedOut);
 }
 
-ClassroomSession::ClassroomSession(KROManager* manager, QObject* parent)
-    : ClassroomSession(manager, Timing(), parent)
+ClassroomSession::ClassroomSession(KROManager* manager, QObject* parent) : ClassroomSession(manager, Timing(), parent)
 {
 }
 

@@ -323,7 +323,8 @@ void KroWindow::ApplyJoinedAudioVideo()
 
 void KroWindow::OnJoinTimeout()
 {
-    if (!RunTip(QStringLiteral("提醒"), QStringLiteral("请求超时，请关闭重试"), QStringLiteral("稍后尝试"), false, this))
+    if (!RunTip(QStringLiteral("提醒"), QStringLiteral("请求超时，请关闭重试"), QStringLiteral("稍后尝试"), false,
+                this))
         return;
     Leave();
 }
@@ -655,8 +656,8 @@ void KroWindow::HandleGetOut()
 void KroWindow::HandleCameraAnswer(bool allowed)
 {
     if (!allowed) {
-        RunTip(QStringLiteral("视频互动人数已达上限"), QStringLiteral("最多支持接入2人，请等待互动学员关闭摄像头后重试"),
-               QStringLiteral("确认"), false, this);
+        RunTip(QStringLiteral("视频互动人数已达上限"),
+               QStringLiteral("最多支持接入2人，请等待互动学员关闭摄像头后重试"), QStringLiteral("确认"), false, this);
         return;
     }
     VideoRender* own = strip_->StudentTileOf(userId_);
@@ -673,8 +674,8 @@ void KroWindow::HandleCameraAnswer(bool allowed)
 
 void KroWindow::InitToolButtons()
 {
-    const std::array<QPushButton*, 8> buttons = {ui_.penBtn,   ui_.eraseBtn, ui_.circularBtn, ui_.rectBtn,
-                                                 ui_.lineBtn,  ui_.colorBtn, ui_.undoBtn,     ui_.redoBtn};
+    const std::array<QPushButton*, 8> buttons = {ui_.penBtn,  ui_.eraseBtn, ui_.circularBtn, ui_.rectBtn,
+                                                 ui_.lineBtn, ui_.colorBtn, ui_.undoBtn,     ui_.redoBtn};
     for (int id = 0; id < static_cast<int>(buttons.size()); ++id)
         toolGroup_.addButton(buttons[id], id);
     connect(&toolGroup_, &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
@@ -691,9 +692,9 @@ void KroWindow::ShowPalette()
         palette_ = new ColorPaletteWid(this, nullptr);
     // The button's position through the window's own mapping, then to the left
     // of the tool column.
-    palette_->move(mapToParent(ui_.colorBtn->pos())
-                   + QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5,
-                            palette_->height() - 10));
+    palette_->move(
+        mapToParent(ui_.colorBtn->pos()) +
+        QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5, palette_->height() - 10));
     palette_->show();
 }
 
@@ -754,7 +755,9 @@ void KroWindow::onScreenCaptureResumed(int reason)
     tools_->ShowScreenShare();
 }
 
-void KroWindow::onScreenCaptureStarted() {}
+void KroWindow::onScreenCaptureStarted()
+{
+}
 
 void KroWindow::onScreenCaptureStoped(int reason)
 {
@@ -1019,8 +1022,8 @@ void KroWindow::onError(QVMevokeError errCode, const char* errMsg)
         if (VideoRender* own = strip_->StudentTileOf(userId_))
             own->SetVideoActive(false);
         text = errCode == QVMEVOKE_ERR_CAMERA_START_FAIL
-            ? QStringLiteral("摄像头打开失败，请检查摄像头是否安装成功，如再次点击没反应，可关闭窗口重试！")
-            : QStringLiteral("摄像头被占用中");
+                   ? QStringLiteral("摄像头打开失败，请检查摄像头是否安装成功，如再次点击没反应，可关闭窗口重试！")
+                   : QStringLiteral("摄像头被占用中");
     } else {
         text = QStringLiteral("错误码 %1").arg(static_cast<int>(errCode));
     }

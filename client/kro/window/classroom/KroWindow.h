@@ -222,13 +222,13 @@ private:
     QPointer<TipDlg> reminder_;
     QPointer<ColorPaletteWid> palette_;
     ClassroomHomework* homework_ = nullptr;  // the homework panel
-    ClassroomVideoStrip* strip_ = nullptr;  // the tiles and pop-out windows
-    BoundedChatList* chatRows_ = nullptr;   // the group chat's bubbles
-    ClassroomSession* session_ = nullptr;  // the join and close roads
-    ClassroomChat* chat_ = nullptr;        // group chat, display names, homework notices
+    ClassroomVideoStrip* strip_ = nullptr;   // the tiles and pop-out windows
+    BoundedChatList* chatRows_ = nullptr;    // the group chat's bubbles
+    ClassroomSession* session_ = nullptr;    // the join and close roads
+    ClassroomChat* chat_ = nullptr;          // group chat, display names, homework notices
     QSet<QString> knownStudents_;
-    QButtonGroup toolGroup_;                // ids as BoardTools::ToolId
-    BoardTools* tools_ = nullptr;           // tool, colour, thickness, drawing permission
+    QButtonGroup toolGroup_;       // ids as BoardTools::ToolId
+    BoardTools* tools_ = nullptr;  // tool, colour, thickness, drawing permission
     KroWindowForm ui_;
     QRect normalGeometry_;
 

@@ -103,7 +103,8 @@ Kind KindForOwn(const std::string& type)
 }  // namespace
 
 TeacherControlReader::TeacherControlReader(std::string ownUserId, std::string teacherId)
-    : ownUserId_(std::move(ownUserId)), teacherId_(std::move(teacherId))
+    : ownUserId_(std::move(ownUserId)),
+      teacherId_(std::move(teacherId))
 {
 }
 

@@ -17,20 +17,23 @@ const char kChildrenStyle[] =
     "QLabel{font:17px \"Microsoft Yahei\";color:white;}"
     "#startLiveBtn{background:rgba(243, 152, 2, 1);}";
 
-void Centre(QWidget* child, const QWidget* mask) {
+void Centre(QWidget* child, const QWidget* mask)
+{
     child->move((mask->width() / 2) - (child->width() / 2), (mask->height() / 2) - (child->height() / 2));
 }
 
 }  // namespace
 
-MaskBackWid::MaskBackWid(QWidget* parent) : QWidget(parent) {
+MaskBackWid::MaskBackWid(QWidget* parent) : QWidget(parent)
+{
     BuildForm();
     setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void MaskBackWid::BuildForm() {
+void MaskBackWid::BuildForm()
+{
     setObjectName(QStringLiteral("MaskBackWid"));
     resize(961, 448);
     auto* grid = new QGridLayout(this);
@@ -90,7 +93,8 @@ void MaskBackWid::BuildForm() {
     });
 }
 
-void MaskBackWid::HideChildren() {
+void MaskBackWid::HideChildren()
+{
     for (QWidget* child : {static_cast<QWidget*>(startLiveBtn_.data()), static_cast<QWidget*>(closeBtn_.data()),
                            static_cast<QWidget*>(minBtn_.data()), static_cast<QWidget*>(progressLab_.data()),
                            static_cast<QWidget*>(loading_.data())}) {
@@ -99,7 +103,8 @@ void MaskBackWid::HideChildren() {
     }
 }
 
-void MaskBackWid::SetMaskType(int mode) {
+void MaskBackWid::SetMaskType(int mode)
+{
     HideChildren();
     mode_ = mode;
     const QString children = QString::fromUtf8(kChildrenStyle);
@@ -125,7 +130,8 @@ void MaskBackWid::SetMaskType(int mode) {
     }
 }
 
-int MaskBackWid::SetProgress(int sent, int total) {
+int MaskBackWid::SetProgress(int sent, int total)
+{
     // A total of 0 has no percent; it reads as nothing sent yet.
     const int percent = total != 0 ? static_cast<int>(static_cast<double>(sent) / total * 100) : 0;
     if (!progressLab_)
@@ -149,7 +155,8 @@ int MaskBackWid::SetProgress(int sent, int total) {
     return mode_;
 }
 
-void MaskBackWid::PlaceChildren(bool show, bool resizing) {
+void MaskBackWid::PlaceChildren(bool show, bool resizing)
+{
     auto place = [show](QWidget* child, const QPoint& at) {
         if (!child)
             return;
@@ -184,13 +191,15 @@ void MaskBackWid::PlaceChildren(bool show, bool resizing) {
     }
 }
 
-void MaskBackWid::showEvent(QShowEvent* event) {
+void MaskBackWid::showEvent(QShowEvent* event)
+{
     HideChildren();
     PlaceChildren(true, false);
     QWidget::showEvent(event);
 }
 
-void MaskBackWid::resizeEvent(QResizeEvent* event) {
+void MaskBackWid::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     PlaceChildren(false, true);
 }

@@ -3,14 +3,18 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-PBarSliderPlus::PBarSliderPlus(QWidget* parent) : QWidget(parent) {}
+PBarSliderPlus::PBarSliderPlus(QWidget* parent) : QWidget(parent)
+{
+}
 
-void PBarSliderPlus::SetValue(int percent) {
+void PBarSliderPlus::SetValue(int percent)
+{
     position_ = percent / 100.0;
     update();
 }
 
-int PBarSliderPlus::HandleX() const {
+int PBarSliderPlus::HandleX() const
+{
     int x = static_cast<int>(position_ * width());
     if (x <= 8)
         x = 9;
@@ -19,7 +23,8 @@ int PBarSliderPlus::HandleX() const {
     return x;
 }
 
-void PBarSliderPlus::SetLevel(int percent) {
+void PBarSliderPlus::SetLevel(int percent)
+{
     level_ = percent;
     const int x = HandleX();
     if (x < level_)
@@ -27,7 +32,8 @@ void PBarSliderPlus::SetLevel(int percent) {
     update();
 }
 
-void PBarSliderPlus::mousePressEvent(QMouseEvent* event) {
+void PBarSliderPlus::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() != Qt::LeftButton) {
         QWidget::mousePressEvent(event);
         return;
@@ -45,7 +51,8 @@ void PBarSliderPlus::mousePressEvent(QMouseEvent* event) {
     update();
 }
 
-void PBarSliderPlus::mouseMoveEvent(QMouseEvent* event) {
+void PBarSliderPlus::mouseMoveEvent(QMouseEvent* event)
+{
     if (!dragging_) {
         QWidget::mouseMoveEvent(event);
         return;
@@ -61,13 +68,15 @@ void PBarSliderPlus::mouseMoveEvent(QMouseEvent* event) {
     update();
 }
 
-void PBarSliderPlus::mouseReleaseEvent(QMouseEvent* event) {
+void PBarSliderPlus::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton)
         dragging_ = false;
     QWidget::mouseReleaseEvent(event);
 }
 
-void PBarSliderPlus::paintEvent(QPaintEvent*) {
+void PBarSliderPlus::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor background(42, 42, 42);

@@ -1,6 +1,5 @@
 #include "TipDlg.h"
 
-
 #include <QColor>
 #include <QGridLayout>
 #include <QLayout>
@@ -29,7 +28,8 @@ const char kStyleSheet[] =
 
 }  // namespace
 
-TipDlg::TipDlg(QWidget* parent) : FramelessDialog(parent) {
+TipDlg::TipDlg(QWidget* parent) : FramelessDialog(parent)
+{
     BuildForm();
 
     countDownTimer_ = new QTimer(this);
@@ -39,12 +39,14 @@ TipDlg::TipDlg(QWidget* parent) : FramelessDialog(parent) {
     SetDrag(DragButtons::Left, DragButtons::Any);
 }
 
-TipDlg::~TipDlg() {
+TipDlg::~TipDlg()
+{
     if (countDownTimer_)
         countDownTimer_->stop();
 }
 
-void TipDlg::BuildForm() {
+void TipDlg::BuildForm()
+{
     setObjectName(QStringLiteral("TipDlg"));
     resize(448, 190);
     setWindowTitle(QStringLiteral("提醒"));
@@ -98,12 +100,14 @@ void TipDlg::BuildForm() {
     QMetaObject::connectSlotsByName(this);
 }
 
-void TipDlg::SetTipText(const QString& title, const QString& text) {
+void TipDlg::SetTipText(const QString& title, const QString& text)
+{
     tipTitleLab_->setText(title);
     tipTextLab_->setText(text);
 }
 
-void TipDlg::SetButtons(const QString& confirmText, const QString& cancelText, bool showConfirm, bool showCancel) {
+void TipDlg::SetButtons(const QString& confirmText, const QString& cancelText, bool showConfirm, bool showCancel)
+{
     if (!confirmText.isEmpty())
         confirmBtn_->setText(confirmText);
     if (!cancelText.isEmpty())
@@ -112,12 +116,14 @@ void TipDlg::SetButtons(const QString& confirmText, const QString& cancelText, b
     cancelBtn_->setVisible(showCancel);
 }
 
-void TipDlg::StartCountDown(int seconds) {
+void TipDlg::StartCountDown(int seconds)
+{
     count_ = seconds;
     countDownTimer_->start(1000);
 }
 
-void TipDlg::MoveToBottomRight() {
+void TipDlg::MoveToBottomRight()
+{
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -125,7 +131,8 @@ void TipDlg::MoveToBottomRight() {
     move(area.width() - width(), area.height() - height() - 10);
 }
 
-void TipDlg::OnCountDownTick() {
+void TipDlg::OnCountDownTick()
+{
     --count_;
     if (count_ >= 0)
         confirmBtn_->setText(QStringLiteral("%1s后关闭").arg(count_));
@@ -135,12 +142,14 @@ void TipDlg::OnCountDownTick() {
     EndWithGetout();
 }
 
-void TipDlg::on_confirmBtn_clicked() {
+void TipDlg::on_confirmBtn_clicked()
+{
     countDownTimer_->stop();
     EndWithGetout();
 }
 
-void TipDlg::EndWithGetout() {
+void TipDlg::EndWithGetout()
+{
     // A receiver may destroy the dialog (the classroom window closing itself).
     const QPointer<TipDlg> self(this);
     emit EmitGetout();
@@ -148,6 +157,7 @@ void TipDlg::EndWithGetout() {
         done(1);
 }
 
-void TipDlg::on_cancelBtn_clicked() {
+void TipDlg::on_cancelBtn_clicked()
+{
     done(-1);
 }

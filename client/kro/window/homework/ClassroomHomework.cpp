@@ -96,10 +96,9 @@ void ClassroomHomework::Refresh()
             std::vector<HomeWorkInfo> records;
             for (const QJsonValue& value : object.value(QStringLiteral("data")).toArray()) {
                 const QJsonObject item = value.toObject();
-                records.push_back(HomeWorkInfo {Utf8(item.value(QStringLiteral("file_id")).toString()),
-                                                Utf8(item.value(QStringLiteral("file_url")).toString()),
-                                                std::string(), Utf8(item.value(QStringLiteral("uid")).toString()),
-                                                QByteArray()});
+                records.push_back(HomeWorkInfo{Utf8(item.value(QStringLiteral("file_id")).toString()),
+                                               Utf8(item.value(QStringLiteral("file_url")).toString()), std::string(),
+                                               Utf8(item.value(QStringLiteral("uid")).toString()), QByteArray()});
             }
             const QMap<QString, QVariant> pictures = HttpGetBatch(records, nullptr);
             if (!self || !list_)

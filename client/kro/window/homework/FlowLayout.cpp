@@ -5,24 +5,31 @@
 #include <algorithm>
 
 FlowLayout::FlowLayout(QWidget* parent, int margin, int hSpacing, int vSpacing)
-    : QLayout(parent), hSpacing_(hSpacing), vSpacing_(vSpacing) {
+    : QLayout(parent),
+      hSpacing_(hSpacing),
+      vSpacing_(vSpacing)
+{
     setContentsMargins(margin, margin, margin, margin);
 }
 
-FlowLayout::~FlowLayout() {
+FlowLayout::~FlowLayout()
+{
     while (QLayoutItem* item = takeAt(0))
         delete item;
 }
 
-int FlowLayout::horizontalSpacing() const {
+int FlowLayout::horizontalSpacing() const
+{
     return hSpacing_ >= 0 ? hSpacing_ : SmartSpacing(QStyle::PM_LayoutHorizontalSpacing);
 }
 
-int FlowLayout::verticalSpacing() const {
+int FlowLayout::verticalSpacing() const
+{
     return vSpacing_ >= 0 ? vSpacing_ : SmartSpacing(QStyle::PM_LayoutVerticalSpacing);
 }
 
-int FlowLayout::SmartSpacing(QStyle::PixelMetric metric) const {
+int FlowLayout::SmartSpacing(QStyle::PixelMetric metric) const
+{
     QObject* owner = parent();
     if (!owner)
         return -1;
@@ -33,37 +40,45 @@ int FlowLayout::SmartSpacing(QStyle::PixelMetric metric) const {
     return static_cast<QLayout*>(owner)->spacing();
 }
 
-void FlowLayout::addItem(QLayoutItem* item) {
+void FlowLayout::addItem(QLayoutItem* item)
+{
     items_.append(item);
 }
 
-int FlowLayout::count() const {
+int FlowLayout::count() const
+{
     return items_.size();
 }
 
-QLayoutItem* FlowLayout::itemAt(int index) const {
+QLayoutItem* FlowLayout::itemAt(int index) const
+{
     return items_.value(index);
 }
 
-QLayoutItem* FlowLayout::takeAt(int index) {
+QLayoutItem* FlowLayout::takeAt(int index)
+{
     if (index < 0 || index >= items_.size())
         return nullptr;
     return items_.takeAt(index);
 }
 
-Qt::Orientations FlowLayout::expandingDirections() const {
+Qt::Orientations FlowLayout::expandingDirections() const
+{
     return {};
 }
 
-bool FlowLayout::hasHeightForWidth() const {
+bool FlowLayout::hasHeightForWidth() const
+{
     return true;
 }
 
-int FlowLayout::heightForWidth(int width) const {
+int FlowLayout::heightForWidth(int width) const
+{
     return DoLayout(QRect(0, 0, width, 0), true);
 }
 
-QSize FlowLayout::minimumSize() const {
+QSize FlowLayout::minimumSize() const
+{
     QSize size;
     for (const QLayoutItem* item : items_)
         size = size.expandedTo(item->minimumSize());
@@ -71,16 +86,19 @@ QSize FlowLayout::minimumSize() const {
     return size + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
-QSize FlowLayout::sizeHint() const {
+QSize FlowLayout::sizeHint() const
+{
     return minimumSize();
 }
 
-void FlowLayout::setGeometry(const QRect& rect) {
+void FlowLayout::setGeometry(const QRect& rect)
+{
     QLayout::setGeometry(rect);
     DoLayout(rect, false);
 }
 
-int FlowLayout::DoLayout(const QRect& rect, bool testOnly) const {
+int FlowLayout::DoLayout(const QRect& rect, bool testOnly) const
+{
     const QMargins margins = contentsMargins();
     const QRect area = rect.adjusted(margins.left(), margins.top(), -margins.right(), -margins.bottom());
     int x = area.x();

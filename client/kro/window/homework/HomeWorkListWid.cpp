@@ -25,16 +25,18 @@
 
 namespace {
 
-const char kStyleSheet[] =
-    "#HomeWorkListWid,#backWid,#homeworklist,QScrollArea{background:#F5F5F5;}"
-    "QPushButton{border:none;font-family:\"微软雅黑\";}"
-    "#uploadHomeworkBtn{min-width:300px;max-width:300px;min-height:46px;max-height:46px;"
-    "background:rgba(10,162,155,1);font:bold 13px \"微软雅黑\";color:white;}";
+const char kStyleSheet[] = "#HomeWorkListWid,#backWid,#homeworklist,QScrollArea{background:#F5F5F5;}"
+                           "QPushButton{border:none;font-family:\"微软雅黑\";}"
+                           "#uploadHomeworkBtn{min-width:300px;max-width:300px;min-height:46px;max-height:46px;"
+                           "background:rgba(10,162,155,1);font:bold 13px \"微软雅黑\";color:white;}";
 
 }  // namespace
 
 HomeWorkListWid::HomeWorkListWid(const QString& scheduleId, const QString& uid, QWidget* parent)
-    : QWidget(parent), scheduleId_(scheduleId), uid_(uid) {
+    : QWidget(parent),
+      scheduleId_(scheduleId),
+      uid_(uid)
+{
     BuildForm();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -43,7 +45,8 @@ HomeWorkListWid::HomeWorkListWid(const QString& scheduleId, const QString& uid, 
     connect(manager_, &QNetworkAccessManager::finished, this, &HomeWorkListWid::replyFinished);
 }
 
-void HomeWorkListWid::BuildForm() {
+void HomeWorkListWid::BuildForm()
+{
     setObjectName(QStringLiteral("HomeWorkListWid"));
     resize(300, 653);
     setStyleSheet(QString::fromUtf8(kStyleSheet));
@@ -80,14 +83,16 @@ void HomeWorkListWid::BuildForm() {
     QMetaObject::connectSlotsByName(this);
 }
 
-void HomeWorkListWid::AddHomeWorkWid(HomeWorkWid* widget) {
+void HomeWorkListWid::AddHomeWorkWid(HomeWorkWid* widget)
+{
     if (!widget)
         return;
     homeWorkWids_.append(widget);
     flowLayout_->addWidget(widget);
 }
 
-void HomeWorkListWid::ClearHomeWorkWids() {
+void HomeWorkListWid::ClearHomeWorkWids()
+{
     const QList<HomeWorkWid*> widgets = homeWorkWids_;
     homeWorkWids_.clear();
     for (HomeWorkWid* widget : widgets) {
@@ -99,7 +104,8 @@ void HomeWorkListWid::ClearHomeWorkWids() {
     }
 }
 
-void HomeWorkListWid::SlotsRecvDelete() {
+void HomeWorkListWid::SlotsRecvDelete()
+{
     auto* widget = qobject_cast<HomeWorkWid*>(sender());
     if (!widget || !homeWorkWids_.contains(widget))
         return;
@@ -111,7 +117,8 @@ void HomeWorkListWid::SlotsRecvDelete() {
     emit DeleteHomeWork();
 }
 
-void HomeWorkListWid::on_uploadHomeworkBtn_clicked() {
+void HomeWorkListWid::on_uploadHomeworkBtn_clicked()
+{
     const QString fileName = QFileDialog::getOpenFileName(this, QStringLiteral("选取一张图片"), QDir::currentPath(),
                                                           QStringLiteral("Images (*.png *.jpg)"));
     if (fileName.isEmpty())
@@ -150,24 +157,26 @@ void HomeWorkListWid::on_uploadHomeworkBtn_clicked() {
     multiPart->setParent(reply);
     connect(reply, &QNetworkReply::uploadProgress, this, &HomeWorkListWid::OnUploadProgress);
     // Errors are not shown: the reply's end closes the mask either way.
-    connect(reply, &QNetworkReply::errorOccurred, this,
-            [](QNetworkReply::NetworkError) {});
+    connect(reply, &QNetworkReply::errorOccurred, this, [](QNetworkReply::NetworkError) {});
 }
 
-void HomeWorkListWid::ShowUnreadableNotice() {
+void HomeWorkListWid::ShowUnreadableNotice()
+{
     TipDlg notice(this);
     notice.SetTipText(QStringLiteral("图片无法读取"), QStringLiteral("所选图片无法打开或读取，请重新选择"));
     notice.SetButtons(QStringLiteral("确定"), QString(), true, false);
     notice.exec();
 }
 
-void HomeWorkListWid::OnUploadProgress(qint64 sent, qint64 total) {
+void HomeWorkListWid::OnUploadProgress(qint64 sent, qint64 total)
+{
     if (total == 0 || !mask_)
         return;
     mask_->SetProgress(static_cast<int>(sent), static_cast<int>(total));
 }
 
-void HomeWorkListWid::replyFinished(QNetworkReply* reply) {
+void HomeWorkListWid::replyFinished(QNetworkReply* reply)
+{
     if (mask_) {
         mask_->SetProgress(10, 10);
         mask_->close();
@@ -180,7 +189,8 @@ void HomeWorkListWid::replyFinished(QNetworkReply* reply) {
     }
 }
 
-void HomeWorkListWid::FitMask() {
+void HomeWorkListWid::FitMask()
+{
     if (!mask_)
         return;
     mask_->resize(size());
@@ -189,7 +199,8 @@ void HomeWorkListWid::FitMask() {
     mask_->move(window()->geometry().topLeft() + mapTo(window(), QPoint(0, 0)));
 }
 
-void HomeWorkListWid::showEvent(QShowEvent* event) {
+void HomeWorkListWid::showEvent(QShowEvent* event)
+{
     QWidget::showEvent(event);
     if (mask_) {
         FitMask();
@@ -197,7 +208,8 @@ void HomeWorkListWid::showEvent(QShowEvent* event) {
     }
 }
 
-void HomeWorkListWid::hideEvent(QHideEvent* event) {
+void HomeWorkListWid::hideEvent(QHideEvent* event)
+{
     QWidget::hideEvent(event);
     if (mask_)
         mask_->hide();

@@ -30,9 +30,9 @@ public:
     MaskBackWid* UploadMask() const { return mask_.data(); }
 
 signals:
-    void UploadFinish();     // an upload was accepted by the web service
-    void DeleteHomeWork();   // a picture was deleted
-    void EmitHideSignal();   // the panel was hidden
+    void UploadFinish();    // an upload was accepted by the web service
+    void DeleteHomeWork();  // a picture was deleted
+    void EmitHideSignal();  // the panel was hidden
 
 public slots:
     // Asks for a picture and uploads it under the mask "正在上传作业". A file that

@@ -14,7 +14,10 @@ constexpr int kSide = 135;
 }
 
 HomeWorkWid::HomeWorkWid(const HomeWorkInfo& info, const QString& uid, QWidget* parent)
-    : QWidget(parent), info_(info), uid_(uid) {
+    : QWidget(parent),
+      info_(info),
+      uid_(uid)
+{
     setObjectName(QStringLiteral("HomeWorkWid"));
     resize(kSide, kSide);
     setFixedSize(kSide, kSide);
@@ -37,7 +40,8 @@ HomeWorkWid::HomeWorkWid(const HomeWorkInfo& info, const QString& uid, QWidget* 
     connect(deleteBtn_.data(), &QPushButton::clicked, this, &HomeWorkWid::Delete);
 }
 
-void HomeWorkWid::enterEvent(QEvent* event) {
+void HomeWorkWid::enterEvent(QEvent* event)
+{
     if (deleteBtn_) {
         deleteBtn_->move(homeworkImgLab_->width() - deleteBtn_->width(), 0);
         deleteBtn_->show();
@@ -46,13 +50,15 @@ void HomeWorkWid::enterEvent(QEvent* event) {
     QWidget::enterEvent(event);
 }
 
-void HomeWorkWid::leaveEvent(QEvent* event) {
+void HomeWorkWid::leaveEvent(QEvent* event)
+{
     if (deleteBtn_)
         deleteBtn_->hide();
     QWidget::leaveEvent(event);
 }
 
-void HomeWorkWid::Delete() {
+void HomeWorkWid::Delete()
+{
     // The answer is not read: a failed request still takes the picture off the list.
     // The wait runs the event loop, so the panel may have let this picture go meanwhile.
     const QPointer<HomeWorkWid> self(this);

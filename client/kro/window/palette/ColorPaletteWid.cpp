@@ -22,14 +22,16 @@ const PaletteButton kButtons[] = {
 
 }  // namespace
 
-ColorPaletteWid::ColorPaletteWid(QObject* target, QWidget* parent) : QWidget(parent), target_(target) {
+ColorPaletteWid::ColorPaletteWid(QObject* target, QWidget* parent) : QWidget(parent), target_(target)
+{
     BuildForm();
     setWindowFlags(windowFlags() | Qt::Popup | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void ColorPaletteWid::BuildForm() {
+void ColorPaletteWid::BuildForm()
+{
     setObjectName(QStringLiteral("ColorPaletteWid"));
     resize(300, 35);
     auto* outer = new QVBoxLayout(this);
@@ -57,7 +59,8 @@ void ColorPaletteWid::BuildForm() {
     QMetaObject::connectSlotsByName(this);
 }
 
-void ColorPaletteWid::SendColor(int red, int green, int blue) {
+void ColorPaletteWid::SendColor(int red, int green, int blue)
+{
     if (!target_)
         return;
     if (!QMetaObject::invokeMethod(target_.data(), "ColorUpdate", Qt::AutoConnection, Q_ARG(int, red),
@@ -65,12 +68,39 @@ void ColorPaletteWid::SendColor(int red, int green, int blue) {
         LOG(WARNING) << "ColorPaletteWid: the target has no slot ColorUpdate(int,int,int)";
 }
 
-void ColorPaletteWid::on_blackBtn_clicked() { SendColor(0, 0, 0); }
-void ColorPaletteWid::on_whiteBtn_clicked() { SendColor(255, 255, 255); }
-void ColorPaletteWid::on_redBtn_clicked() { SendColor(233, 10, 10); }
-void ColorPaletteWid::on_blueBtn_clicked() { SendColor(15, 142, 243); }
-void ColorPaletteWid::on_greenBtn_clicked() { SendColor(41, 187, 71); }
-void ColorPaletteWid::on_yellowBtn_clicked() { SendColor(255, 219, 24); }
-void ColorPaletteWid::on_orangeBtn_clicked() { SendColor(253, 122, 24); }
-void ColorPaletteWid::on_purpleBtn_clicked() { SendColor(242, 56, 237); }
-void ColorPaletteWid::on_grayBtn_clicked() { SendColor(201, 201, 201); }
+void ColorPaletteWid::on_blackBtn_clicked()
+{
+    SendColor(0, 0, 0);
+}
+void ColorPaletteWid::on_whiteBtn_clicked()
+{
+    SendColor(255, 255, 255);
+}
+void ColorPaletteWid::on_redBtn_clicked()
+{
+    SendColor(233, 10, 10);
+}
+void ColorPaletteWid::on_blueBtn_clicked()
+{
+    SendColor(15, 142, 243);
+}
+void ColorPaletteWid::on_greenBtn_clicked()
+{
+    SendColor(41, 187, 71);
+}
+void ColorPaletteWid::on_yellowBtn_clicked()
+{
+    SendColor(255, 219, 24);
+}
+void ColorPaletteWid::on_orangeBtn_clicked()
+{
+    SendColor(253, 122, 24);
+}
+void ColorPaletteWid::on_purpleBtn_clicked()
+{
+    SendColor(242, 56, 237);
+}
+void ColorPaletteWid::on_grayBtn_clicked()
+{
+    SendColor(201, 201, 201);
+}

@@ -23,17 +23,20 @@ const char kStyleSheet[] =
 const char kRecvTextStyle[] = " font-size:12px; font-family:\"MicroSoft Yahei\"; color:rgba(51, 51, 51, 1);";
 const char kSendTextStyle[] = " font-size:12px; font-family:\"MicroSoft Yahei\"; color:rgba(10, 162, 155, 1);";
 
-QString Now() {
+QString Now()
+{
     return QTime::currentTime().toString(QStringLiteral("hh:mm"));
 }
 
 }  // namespace
 
-KroImMessage::KroImMessage(QWidget* parent) : QWidget(parent) {
+KroImMessage::KroImMessage(QWidget* parent) : QWidget(parent)
+{
     BuildForm();
 }
 
-void KroImMessage::BuildForm() {
+void KroImMessage::BuildForm()
+{
     setObjectName(QStringLiteral("ImMessageWid"));
     resize(210, 69);
     setMaximumWidth(210);
@@ -71,17 +74,18 @@ void KroImMessage::BuildForm() {
     connect(msgEdit_, &QTextEdit::textChanged, this, &KroImMessage::textAreaChanged);
 }
 
-void KroImMessage::SetRecvMessage(const QString& senderName, const QString& text) {
+void KroImMessage::SetRecvMessage(const QString& senderName, const QString& text)
+{
     timeLab_->setText(Now());
     const QString shownName = ShownOutsideText(senderName);
-    const QString name = shownName.size() > kNameChars ? shownName.left(kNameChars) + QStringLiteral("...")
-                                                       : shownName;
+    const QString name = shownName.size() > kNameChars ? shownName.left(kNameChars) + QStringLiteral("...") : shownName;
     usernameLab_->setText(name + QStringLiteral("："));
     msgEdit_->setStyleSheet(QString::fromUtf8(kRecvTextStyle));
     AppendPlainText(ShownChatText(text));
 }
 
-void KroImMessage::SetSendMessage(const QString& text) {
+void KroImMessage::SetSendMessage(const QString& text)
+{
     timeLab_->setText(Now());
     msgEdit_->setStyleSheet(QString::fromUtf8(kSendTextStyle));
     usernameLab_->setStyleSheet(QString::fromUtf8(kSendTextStyle));
@@ -89,7 +93,8 @@ void KroImMessage::SetSendMessage(const QString& text) {
     AppendPlainText(ShownChatText(text));
 }
 
-void KroImMessage::AppendPlainText(const QString& text) {
+void KroImMessage::AppendPlainText(const QString& text)
+{
     // Never through QTextEdit::append, which takes a text that looks like HTML as HTML.
     QTextCursor cursor(msgEdit_->document());
     cursor.movePosition(QTextCursor::End);
@@ -98,7 +103,8 @@ void KroImMessage::AppendPlainText(const QString& text) {
     cursor.insertText(text);
 }
 
-void KroImMessage::textAreaChanged() {
+void KroImMessage::textAreaChanged()
+{
     // The document lays out at the edit's width: the bubble grows downwards only.
     layout()->activate();
     QTextDocument* document = msgEdit_->document();

@@ -30,7 +30,11 @@ std::string Utf8(const QString& text)
 
 ClassroomVideoStrip::ClassroomVideoStrip(QWidget* strip, QHBoxLayout* teacherLay, QHBoxLayout* videoLay,
                                          const QString& teacherId, const QString& ownId)
-    : QObject(strip), strip_(strip), videoLay_(videoLay), teacherId_(teacherId), ownId_(ownId)
+    : QObject(strip),
+      strip_(strip),
+      videoLay_(videoLay),
+      teacherId_(teacherId),
+      ownId_(ownId)
 {
     QWidget* container = nullptr;
     teacherTile_ = NewTile(&container);
@@ -95,7 +99,7 @@ VideoRender* ClassroomVideoStrip::AppendStudentTile(const QString& userId, const
     tile->SetVideoActive(videoOn);
     tile->SetIsSelf(userId == ownId_);
     videoLay_->addWidget(container);
-    studentTiles_.push_back(Tile {container, tile});
+    studentTiles_.push_back(Tile{container, tile});
     ConnectTile(tile);
     return tile;
 }

@@ -21,16 +21,16 @@ namespace {
 constexpr int kBorder = 3;
 constexpr int kNameWidth = 308;
 
-const char kStyleSheet[] =
-    "#VideoRender{background:#333333;}"
-    "#top_wid_{background:black;}"
-    "#render_wid_{background:#333333;border-radius:4px;}"
-    "QPushButton{border:none;background:transparent;}"
-    "QLabel,QPushButton{font-family:\"Microsoft YaHei\";color:white;}";
+const char kStyleSheet[] = "#VideoRender{background:#333333;}"
+                           "#top_wid_{background:black;}"
+                           "#render_wid_{background:#333333;border-radius:4px;}"
+                           "QPushButton{border:none;background:transparent;}"
+                           "QLabel,QPushButton{font-family:\"Microsoft YaHei\";color:white;}";
 
 }  // namespace
 
-ExternalWindow::ExternalWindow(QWidget* parent) : QWidget(parent) {
+ExternalWindow::ExternalWindow(QWidget* parent) : QWidget(parent)
+{
     RegisterVideoTileTypes();
     BuildForm();
     setWindowFlags(windowFlags() | Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -38,7 +38,8 @@ ExternalWindow::ExternalWindow(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
-void ExternalWindow::BuildForm() {
+void ExternalWindow::BuildForm()
+{
     setObjectName(QStringLiteral("VideoRender"));
     setAttribute(Qt::WA_StyledBackground, true);
     setStyleSheet(QString::fromUtf8(kStyleSheet));
@@ -89,7 +90,8 @@ void ExternalWindow::BuildForm() {
     QMetaObject::connectSlotsByName(this);
 }
 
-void ExternalWindow::SetVideoData(const TransportVideoData& data) {
+void ExternalWindow::SetVideoData(const TransportVideoData& data)
+{
     data_ = data;
     const QString shown =
         nameLab_->fontMetrics().elidedText(ShownOutsideText(data.userName), Qt::ElideRight, kNameWidth);
@@ -97,39 +99,46 @@ void ExternalWindow::SetVideoData(const TransportVideoData& data) {
     setWindowTitle(shown);
 }
 
-void ExternalWindow::CloseWithoutVideo() {
+void ExternalWindow::CloseWithoutVideo()
+{
     data_.videoActive = false;
     RequestRestore();
     close();
 }
 
-void ExternalWindow::SetNoRestore() {
+void ExternalWindow::SetNoRestore()
+{
     restoreSent_ = true;
 }
 
-void ExternalWindow::RequestRestore() {
+void ExternalWindow::RequestRestore()
+{
     if (restoreSent_)
         return;
     restoreSent_ = true;
     emit EmitExternalRestoreSignal(data_);
 }
 
-void ExternalWindow::on_closeBtn_clicked() {
+void ExternalWindow::on_closeBtn_clicked()
+{
     LOG(INFO) << "on_closeBtn_clicked: " << restoreSent_;
     restoreSent_ = true;
     emit EmitExternalRestoreSignal(data_);
 }
 
-void ExternalWindow::on_maxBtn_clicked() {
+void ExternalWindow::on_maxBtn_clicked()
+{
     on_closeBtn_clicked();
 }
 
-void ExternalWindow::on_rotateBtn_clicked() {
+void ExternalWindow::on_rotateBtn_clicked()
+{
     data_.rotate = NextVideoRotate(data_.rotate);
     emit EmitExternalRotateSignal(data_.userId.toStdString(), data_.rotate);
 }
 
-void ExternalWindow::closeEvent(QCloseEvent* event) {
+void ExternalWindow::closeEvent(QCloseEvent* event)
+{
     LOG(INFO) << "closeEvent: " << restoreSent_;
     // The window manager's close and a right click end here too: they restore the
     // tile as the close button does.
@@ -137,7 +146,8 @@ void ExternalWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-ExternalWindow::Region ExternalWindow::RegionAt(const QPoint& pos) const {
+ExternalWindow::Region ExternalWindow::RegionAt(const QPoint& pos) const
+{
     const bool left = pos.x() < kBorder;
     const bool right = pos.x() >= width() - kBorder;
     const bool top = pos.y() < kBorder;
@@ -161,7 +171,8 @@ ExternalWindow::Region ExternalWindow::RegionAt(const QPoint& pos) const {
     return Inside;
 }
 
-void ExternalWindow::SetCursorFor(Region region) {
+void ExternalWindow::SetCursorFor(Region region)
+{
     switch (region) {
     case Top:
     case Bottom:
@@ -185,7 +196,8 @@ void ExternalWindow::SetCursorFor(Region region) {
     }
 }
 
-void ExternalWindow::mousePressEvent(QMouseEvent* event) {
+void ExternalWindow::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::RightButton) {
         close();
         return;
@@ -200,7 +212,8 @@ void ExternalWindow::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void ExternalWindow::mouseMoveEvent(QMouseEvent* event) {
+void ExternalWindow::mouseMoveEvent(QMouseEvent* event)
+{
     if (!pressed_) {
         region_ = RegionAt(mapFromGlobal(event->globalPos()));
         SetCursorFor(region_);
@@ -212,7 +225,8 @@ void ExternalWindow::mouseMoveEvent(QMouseEvent* event) {
     QWidget::mouseMoveEvent(event);
 }
 
-void ExternalWindow::mouseReleaseEvent(QMouseEvent* event) {
+void ExternalWindow::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton) {
         pressed_ = false;
         if (region_ != Inside) {
@@ -224,7 +238,8 @@ void ExternalWindow::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
 }
 
-void ExternalWindow::ResizeTo(const QPoint& globalPos) {
+void ExternalWindow::ResizeTo(const QPoint& globalPos)
+{
     QRect rect = geometry();
     const int minW = minimumWidth();
     const int minH = minimumHeight();

@@ -1,6 +1,7 @@
 #include "TransportVideoData.h"
 
-void RegisterVideoTileTypes() {
+void RegisterVideoTileTypes()
+{
     qRegisterMetaType<TransportVideoData>("TransportVideoData");
     qRegisterMetaType<VideoRotate>("VideoRotate");
     qRegisterMetaType<std::string>("std::string");

@@ -28,14 +28,14 @@ constexpr int kNameWidth = 65;
 constexpr int kPhotoSide = 42;
 constexpr int kOverlayMs = 2000;
 
-const char kStyleSheet[] =
-    "#VideoRender,#headicon_wid_,#bottomWid{background:#333333;}"
-    "#render_wid_{background:#333333;border-radius:4px;}"
-    "QPushButton{border:none;background:transparent;}"
-    "QLabel,QPushButton{font-family:\"Microsoft YaHei\";color:white;}";
+const char kStyleSheet[] = "#VideoRender,#headicon_wid_,#bottomWid{background:#333333;}"
+                           "#render_wid_{background:#333333;border-radius:4px;}"
+                           "QPushButton{border:none;background:transparent;}"
+                           "QLabel,QPushButton{font-family:\"Microsoft YaHei\";color:white;}";
 
 // An overlay button: a small frameless window of its own above the tile.
-QPushButton* OverlayButton(QWidget* tile, const char* name, const char* icon) {
+QPushButton* OverlayButton(QWidget* tile, const char* name, const char* icon)
+{
     auto* button = new QPushButton(tile);
     button->setObjectName(QString::fromLatin1(name));
     button->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -53,7 +53,8 @@ QPushButton* OverlayButton(QWidget* tile, const char* name, const char* icon) {
 
 }  // namespace
 
-VideoRender::VideoRender(QWidget* parent) : QWidget(parent) {
+VideoRender::VideoRender(QWidget* parent) : QWidget(parent)
+{
     RegisterVideoTileTypes();
     BuildForm();
     manager_ = new QNetworkAccessManager(this);
@@ -63,7 +64,8 @@ VideoRender::VideoRender(QWidget* parent) : QWidget(parent) {
     connect(hideTimer_, &QTimer::timeout, this, &VideoRender::HideOverlay);
 }
 
-void VideoRender::BuildForm() {
+void VideoRender::BuildForm()
+{
     setObjectName(QStringLiteral("VideoRender"));
     setFixedWidth(114);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -132,51 +134,60 @@ void VideoRender::BuildForm() {
     QMetaObject::connectSlotsByName(this);
 }
 
-void VideoRender::SetUserId(const QString& userId) {
+void VideoRender::SetUserId(const QString& userId)
+{
     userId_ = userId;
 }
 
-void VideoRender::SetIsTeacher(bool isTeacher) {
+void VideoRender::SetIsTeacher(bool isTeacher)
+{
     isTeacher_ = isTeacher;
     teacherLogo_->setVisible(isTeacher);
     if (isTeacher)
         SetUserName(QStringLiteral("老师"));
 }
 
-void VideoRender::SetIsSelf(bool isSelf) {
+void VideoRender::SetIsSelf(bool isSelf)
+{
     isSelf_ = isSelf;
     if (isSelf)
         SetUserName(QStringLiteral("我"));
 }
 
-void VideoRender::SetUserName(const QString& userName) {
+void VideoRender::SetUserName(const QString& userName)
+{
     // Kept as shown: the pop-out window takes the name from the tile.
     userName_ = ShownOutsideText(userName);
     nameLab_->setText(nameLab_->fontMetrics().elidedText(userName_, Qt::ElideRight, kNameWidth));
 }
 
-void VideoRender::SetVideoActive(bool videoActive) {
+void VideoRender::SetVideoActive(bool videoActive)
+{
     videoActive_ = videoActive;
     renderStackedWid_->setCurrentIndex(videoActive ? 0 : 1);
 }
 
-void VideoRender::SetPhotoUrl(const QString& url) {
+void VideoRender::SetPhotoUrl(const QString& url)
+{
     photoUrl_ = url;
     // Photo addresses can carry tokens in their query: logged without it.
     LOG(INFO) << "VideoRender photo url: " << playback::LogSafeLocation(url);
     DownLoadPhoto(url);
 }
 
-void VideoRender::SetPhoto(const QPixmap& photo) {
+void VideoRender::SetPhoto(const QPixmap& photo)
+{
     photo_ = photo;
     headiconLab_->setPixmap(photo.scaled(kPhotoSide, kPhotoSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
-void VideoRender::SetVolumeHint(bool speaking) {
+void VideoRender::SetVolumeHint(bool speaking)
+{
     volHint_->setVisible(speaking);
 }
 
-TransportVideoData VideoRender::VideoData() const {
+TransportVideoData VideoRender::VideoData() const
+{
     TransportVideoData data;
     data.isTeacher = isTeacher_;
     data.videoActive = videoActive_;
@@ -187,7 +198,8 @@ TransportVideoData VideoRender::VideoData() const {
     return data;
 }
 
-void VideoRender::DownLoadPhoto(QString url) {
+void VideoRender::DownLoadPhoto(QString url)
+{
     const QUrl target(url);
     // Photo addresses come from other participants: only the web's own schemes.
     if (!IsWebUrl(target)) {
@@ -197,7 +209,8 @@ void VideoRender::DownLoadPhoto(QString url) {
     LimitAnswerSize(manager_->get(QNetworkRequest(target)));
 }
 
-void VideoRender::ReplyFinished(QNetworkReply* reply) {
+void VideoRender::ReplyFinished(QNetworkReply* reply)
+{
     // Qt's error text can quote the whole address, query included: the code alone.
     LOG(INFO) << "VideoRender ReplyFinished code: " << reply->error();
     // Freed whatever the outcome; the tile's manager frees any still running.
@@ -213,7 +226,8 @@ void VideoRender::ReplyFinished(QNetworkReply* reply) {
     SetPhoto(photo);
 }
 
-void VideoRender::on_rotateBtn_clicked() {
+void VideoRender::on_rotateBtn_clicked()
+{
     if (!videoActive_) {
         emit EmitExternalWindow(TransportVideoData());
         return;
@@ -222,12 +236,14 @@ void VideoRender::on_rotateBtn_clicked() {
     emit EmitRotateSignal(userId_.toStdString(), rotate_);
 }
 
-void VideoRender::on_maxBtn_clicked() {
+void VideoRender::on_maxBtn_clicked()
+{
     HideOverlay();
     emit EmitExternalWindow(VideoData());
 }
 
-bool VideoRender::eventFilter(QObject* watched, QEvent* event) {
+bool VideoRender::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
         const auto* move = static_cast<QMouseEvent*>(event);
         OnHover(mapFromGlobal(move->globalPos()));
@@ -235,7 +251,8 @@ bool VideoRender::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void VideoRender::OnHover(const QPoint& tilePos) {
+void VideoRender::OnHover(const QPoint& tilePos)
+{
     RefreshCentre();
     if (!renderStackedWid_->geometry().contains(tilePos)) {
         HideOverlay();
@@ -249,24 +266,28 @@ void VideoRender::OnHover(const QPoint& tilePos) {
     maxBtn_->show();
 }
 
-void VideoRender::HideOverlay() {
+void VideoRender::HideOverlay()
+{
     hideTimer_->stop();
     rotateBtn_->hide();
     maxBtn_->hide();
 }
 
-void VideoRender::RefreshCentre() {
+void VideoRender::RefreshCentre()
+{
     const QPoint centre = renderStackedWid_->geometry().center();
     centreX_ = static_cast<qint16>(centre.x());
     centreY_ = static_cast<qint16>(centre.y());
 }
 
-void VideoRender::showEvent(QShowEvent* event) {
+void VideoRender::showEvent(QShowEvent* event)
+{
     QWidget::showEvent(event);
     RefreshCentre();
 }
 
-void VideoRender::hideEvent(QHideEvent* event) {
+void VideoRender::hideEvent(QHideEvent* event)
+{
     // The overlay buttons are windows of their own: they must not outstay the tile.
     HideOverlay();
     QWidget::hideEvent(event);

@@ -12,7 +12,8 @@ enum VideoRotate {
 };
 
 // The next quarter turn: 0, 1, 2, 3, then 0 again.
-inline VideoRotate NextVideoRotate(VideoRotate rotate) {
+inline VideoRotate NextVideoRotate(VideoRotate rotate)
+{
     return static_cast<VideoRotate>((static_cast<int>(rotate) + 1) % 4);
 }
 

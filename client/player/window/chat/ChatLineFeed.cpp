@@ -13,7 +13,9 @@ Q_LOGGING_CATEGORY(lcChatFeed, "classvue.player.chat")
 }  // namespace
 
 ChatLineFeed::ChatLineFeed(int maxWaiting, ShowLine show, QObject* parent)
-    : QObject(parent), maxWaiting_(qMax(1, maxWaiting)), show_(std::move(show))
+    : QObject(parent),
+      maxWaiting_(qMax(1, maxWaiting)),
+      show_(std::move(show))
 {
 }
 

@@ -14,14 +14,12 @@
 
 namespace {
 
-const char kStyleSheet[] =
-    "#ImMessage{background-color:white;}"
-    "#userName{font-size:13px;color:rgba(51,51,51,1);}"
-    "#timeLab{font-size:12px;color:rgba(153,153,153,1);}";
+const char kStyleSheet[] = "#ImMessage{background-color:white;}"
+                           "#userName{font-size:13px;color:rgba(51,51,51,1);}"
+                           "#timeLab{font-size:12px;color:rgba(153,153,153,1);}";
 
-const char kBubbleStyle[] =
-    "#msgContent{background-color:white;border:1px solid rgba(230,230,230,1);border-radius:8px;"
-    "font-size:12px;color:rgba(51,51,51,1);}";
+const char kBubbleStyle[] = "#msgContent{background-color:white;border:1px solid rgba(230,230,230,1);border-radius:8px;"
+                            "font-size:12px;color:rgba(51,51,51,1);}";
 
 const char kOwnBubbleStyle[] =
     "#msgContent{background-color:rgba(29,169,162,1);border-radius:8px;border:1px solid rgba(230,230,230,1);"

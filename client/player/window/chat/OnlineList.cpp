@@ -38,7 +38,7 @@ void OnlineList::BuildForm()
     backWid->setAttribute(Qt::WA_StyledBackground);
     outer->addWidget(backWid);
     auto* column = new QVBoxLayout(backWid);
-    column->setContentsMargins(1, 1, 1, 1);   // keeps the rows off the border
+    column->setContentsMargins(1, 1, 1, 1);  // keeps the rows off the border
     onlineListWid_ = new QListWidget(backWid);
     onlineListWid_->setObjectName(QStringLiteral("onlineListWid"));
     onlineListWid_->setFrameShape(QFrame::NoFrame);

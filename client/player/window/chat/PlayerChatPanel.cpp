@@ -34,7 +34,9 @@ const QString kFetching = QStringLiteral("正在获取");
 }  // namespace
 
 PlayerChatPanel::PlayerChatPanel(const Widgets& widgets, QObject* parent)
-    : QObject(parent), ui_(widgets), taskQueue_(std::make_unique<TaskQueue>())
+    : QObject(parent),
+      ui_(widgets),
+      taskQueue_(std::make_unique<TaskQueue>())
 {
     historyTimer_ = new QTimer(this);
     historyTimer_->setObjectName(QStringLiteral("chatHistoryTimer"));
@@ -265,8 +267,7 @@ void PlayerChatPanel::OnHistory(std::list<nim_chatroom::ChatRoomMessage> message
 {
     if (!historyAwaited_) {
         // Its time-out has shown the chat without it, or it was asked for a lesson before.
-        qCInfo(lcChatPanel) << "a chat history that is no longer awaited is dropped," << messages.size()
-                            << "messages";
+        qCInfo(lcChatPanel) << "a chat history that is no longer awaited is dropped," << messages.size() << "messages";
         return;
     }
     StopAwaitingHistory();

@@ -9,7 +9,9 @@ constexpr int kFirstDotX = 5;
 constexpr int kDotStep = 10;
 }  // namespace
 
-AudioProgressBar::AudioProgressBar(QWidget* parent) : QProgressBar(parent) {}
+AudioProgressBar::AudioProgressBar(QWidget* parent) : QProgressBar(parent)
+{
+}
 
 int AudioProgressBar::LitDots() const
 {

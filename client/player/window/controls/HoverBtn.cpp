@@ -1,6 +1,8 @@
 #include "HoverBtn.h"
 
-HoverBtn::HoverBtn(QWidget* parent) : QPushButton(parent) {}
+HoverBtn::HoverBtn(QWidget* parent) : QPushButton(parent)
+{
+}
 
 void HoverBtn::SetIcons(const QString& hoverFile, const QString& normalFile, const QSize& iconSize)
 {

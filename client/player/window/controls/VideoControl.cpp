@@ -392,8 +392,7 @@ void VideoControl::on_tinyclassBtn_clicked()
 
 void VideoControl::on_outFullBtn_clicked()
 {
-    Invoke("FullFuncByVideoControl", Q_ARG(bool, false),
-           Q_ARG(mv::info::FullType, mv::info::FullType::FullScreen));
+    Invoke("FullFuncByVideoControl", Q_ARG(bool, false), Q_ARG(mv::info::FullType, mv::info::FullType::FullScreen));
 }
 
 void VideoControl::on_fullSendBtn_clicked()

@@ -10,10 +10,9 @@ namespace {
 
 constexpr int kHideMs = 3000;
 
-const char kStyleSheet[] =
-    "#VideoSubTop{background-color:#2A2A2A;}"
-    "QPushButton{border:none;background:transparent;color:white;font:12px \"Microsoft YaHei\";}"
-    "#courseTitleLab{color:white;font:13px \"Microsoft YaHei\";}";
+const char kStyleSheet[] = "#VideoSubTop{background-color:#2A2A2A;}"
+                           "QPushButton{border:none;background:transparent;color:white;font:12px \"Microsoft YaHei\";}"
+                           "#courseTitleLab{color:white;font:13px \"Microsoft YaHei\";}";
 
 QPushButton* Button(QWidget* parent, const char* name, const char* icon, const QString& text = QString())
 {

@@ -6,7 +6,9 @@
 #include "VideoSubTop.h"
 #include "VideoWidget.h"
 
-FullScreenController::FullScreenController(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts) {}
+FullScreenController::FullScreenController(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts)
+{
+}
 
 void FullScreenController::Apply(bool full, mv::info::FullType type, bool live)
 {

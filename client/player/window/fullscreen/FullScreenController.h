@@ -29,8 +29,8 @@ public:
         QWidget* videoContent = nullptr;
         CustomWheelListWidget* chatList = nullptr;
         VideoWidget* video = nullptr;
-        VideoControl* bar = nullptr;       // the floating bar below, in full screen
-        VideoSubTop* top = nullptr;        // the floating bar above, in full screen
+        VideoControl* bar = nullptr;  // the floating bar below, in full screen
+        VideoSubTop* top = nullptr;   // the floating bar above, in full screen
         TransparentChatWid* overlay = nullptr;
     };
 

@@ -9,8 +9,8 @@ namespace info {
 
 // Which of the player's two enlarged looks a full-screen request is about.
 enum class FullType : int32_t {
-    FullScreen = 0,   // the video alone over the whole screen
-    FullWindow = 1,   // the window maximised with its own bars
+    FullScreen = 0,  // the video alone over the whole screen
+    FullWindow = 1,  // the window maximised with its own bars
 };
 
 }  // namespace info

@@ -17,7 +17,10 @@ QIcon Slice(const char* file)
 
 PlaybackLook::PlaybackLook(QAbstractButton* button, VideoControl* bar, PlayPauseBtn* overlay,
                            std::function<void()> centre)
-    : button_(button), bar_(bar), overlay_(overlay), centre_(std::move(centre))
+    : button_(button),
+      bar_(bar),
+      overlay_(overlay),
+      centre_(std::move(centre))
 {
 }
 

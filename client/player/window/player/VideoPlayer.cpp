@@ -86,7 +86,11 @@ bool IsLive(int kind)
 
 VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, const std::string& userName, int kind,
                          QWidget* parent)
-    : QWidget(parent), kind_(kind), lesson_(lesson), userId_(userId), userName_(userName)
+    : QWidget(parent),
+      kind_(kind),
+      lesson_(lesson),
+      userId_(userId),
+      userName_(userName)
 {
     driverWindowTimer_ = new QTimer(this);
     livePoll_ = new LiveStatusPoll(this);
@@ -514,7 +518,9 @@ void VideoPlayer::on_refreshVideoBtn_clicked()
     ui_.refreshVideoBtn->setEnabled(true);
 }
 
-void VideoPlayer::on_cameraBtn_clicked() {}
+void VideoPlayer::on_cameraBtn_clicked()
+{
+}
 
 void VideoPlayer::VlcTimerout()
 {
@@ -652,8 +658,8 @@ bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == ui_.replyListBtn && event->type() == QEvent::Enter) {
         videoControl_->SetAutoHide(false);
-        const int px = ui_.separatorLab->width() + ui_.totalTimeLab->width() + ui_.currentTimeLab->width() + ui_.timeWid->x() +
-                       x() + 20;
+        const int px = ui_.separatorLab->width() + ui_.totalTimeLab->width() + ui_.currentTimeLab->width() +
+                       ui_.timeWid->x() + x() + 20;
         const int py = ui_.timeWid->y() + ui_.videoWid->height() + y() - replyList_->height() / 2 -
                        ui_.videoBottomWid->height() - 20;
         replyList_->move(px, py);
@@ -897,7 +903,9 @@ void VideoPlayer::onNIMChatDisconnect()
     chatPanel_->OnDisconnect();
 }
 
-void VideoPlayer::onNIMChatReLoginRes(nim::NIMResCode /*code*/) {}
+void VideoPlayer::onNIMChatReLoginRes(nim::NIMResCode /*code*/)
+{
+}
 
 void VideoPlayer::onNIMChatAccountReLogin()
 {
@@ -1037,13 +1045,16 @@ void VideoPlayer::OpenMicVolumePopup()
     delete audioControl_;
     audioControl_ = new AudioControl(this);
     audioControl_->SetValue(micVolume_);
-    connect(audioControl_, &AudioControl::ValueChange, this, [this](int value) {
-        micVolume_ = value;
-        ui_.audioProgressBar->setValue(value);
-        videoControl_->SetAudioLevel(value);
-        raiseHand_->SetMicVolume(value);
-        AvCloud()->setCurrentMicDeviceVolume(value);
-    }, Qt::DirectConnection);
+    connect(
+        audioControl_, &AudioControl::ValueChange, this,
+        [this](int value) {
+            micVolume_ = value;
+            ui_.audioProgressBar->setValue(value);
+            videoControl_->SetAudioLevel(value);
+            raiseHand_->SetMicVolume(value);
+            AvCloud()->setCurrentMicDeviceVolume(value);
+        },
+        Qt::DirectConnection);
     videoControl_->SetAutoHide(false);
     QPointer<VideoControl> control = videoControl_;
     connect(audioControl_, &AudioControl::HideSignal, this, [control] {

@@ -7,10 +7,9 @@ namespace {
 
 constexpr int kClickWaitMs = 500;
 
-const char kStyleSheet[] =
-    "#backwid{background-color:white;}"
-    "#VideoControl,#videoBottomWid{background-color:rgba(42,42,42,0.9);}"
-    "#currentTimeLab,#separatorLab,#totalTimeLab{color:white;font:12px \"Microsoft YaHei\";}";
+const char kStyleSheet[] = "#backwid{background-color:white;}"
+                           "#VideoControl,#videoBottomWid{background-color:rgba(42,42,42,0.9);}"
+                           "#currentTimeLab,#separatorLab,#totalTimeLab{color:white;font:12px \"Microsoft YaHei\";}";
 
 }  // namespace
 

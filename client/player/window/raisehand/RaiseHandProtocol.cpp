@@ -29,13 +29,27 @@ std::string Quoted(const std::string& text)
     for (const QChar c : wide) {
         const ushort unit = c.unicode();
         switch (unit) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
         default:
             if (unit < 0x20 || unit > 0x7e)
                 AppendEscapedUnit(out, unit);
@@ -69,8 +83,8 @@ TeacherMessage ReadTeacherMessage(const std::string& attachment)
 {
     TeacherMessage message;
     Json::Value object;
-    if (common::ReadJson(attachment, object, "Teacher's chat message", true) != common::JsonRead::Ok
-        || !object.isObject())
+    if (common::ReadJson(attachment, object, "Teacher's chat message", true) != common::JsonRead::Ok ||
+        !object.isObject())
         return message;
     message.valid = true;
     const Json::Value& uid = object["zantrel_student_uid"];

@@ -23,10 +23,10 @@ std::string WriteStudentMessage(const std::string& action, const std::string& st
 // another type than text reads as empty; a whole number as "zantrel_student_uid"
 // reads as its decimal text.
 struct TeacherMessage {
-    bool valid = false;       // the attachment was a JSON object
-    std::string studentUid;   // "zantrel_student_uid": empty addresses every student
-    std::string action;       // "action": "accept", "reject", "kickout", ...
-    std::string message;      // "message": the reason of a "reject" (UTF-8)
+    bool valid = false;      // the attachment was a JSON object
+    std::string studentUid;  // "zantrel_student_uid": empty addresses every student
+    std::string action;      // "action": "accept", "reject", "kickout", ...
+    std::string message;     // "message": the reason of a "reject" (UTF-8)
 };
 TeacherMessage ReadTeacherMessage(const std::string& attachment);
 

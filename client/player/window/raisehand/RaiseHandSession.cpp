@@ -23,7 +23,10 @@ constexpr int kLastEntryRefusal = -3301;
 }  // namespace
 
 RaiseHandSession::RaiseHandSession(IVYNCCloud* cloud, RoomViewStrip* views, SendMessage send, QObject* parent)
-    : QObject(parent), cloud_(cloud), views_(views), send_(std::move(send))
+    : QObject(parent),
+      cloud_(cloud),
+      views_(views),
+      send_(std::move(send))
 {
     timer_ = new QTimer(this);
     timer_->setObjectName(QStringLiteral("handTimeoutTimer"));
@@ -274,12 +277,21 @@ void RaiseHandSession::onError(QVMevokeError errCode, const char* errMsg, void* 
     }
     QString text;
     switch (code) {
-    case QVMEVOKE_ERR_ROOM_ENTER_FAIL: text = QStringLiteral("进入房间失败，请联系管理员"); break;
-    case QVMEVOKE_ERR_CAMERA_OCCUPY: text = QStringLiteral("摄像头被占用，打开失败"); break;
-    case QVMEVOKE_ERR_MIC_START_FAIL: text = QStringLiteral("麦克风打开失败，请检查麦克风设置"); break;
-    case QVMEVOKE_ERR_CAMERA_START_FAIL: text = QStringLiteral("摄像头打开失败，请检查摄像头驱动"); break;
+    case QVMEVOKE_ERR_ROOM_ENTER_FAIL:
+        text = QStringLiteral("进入房间失败，请联系管理员");
+        break;
+    case QVMEVOKE_ERR_CAMERA_OCCUPY:
+        text = QStringLiteral("摄像头被占用，打开失败");
+        break;
+    case QVMEVOKE_ERR_MIC_START_FAIL:
+        text = QStringLiteral("麦克风打开失败，请检查麦克风设置");
+        break;
+    case QVMEVOKE_ERR_CAMERA_START_FAIL:
+        text = QStringLiteral("摄像头打开失败，请检查摄像头驱动");
+        break;
     default:
-        text = QStringLiteral("进入房间失败，请联系管理员 %1 %2").arg(code).arg(QString::fromUtf8(errMsg ? errMsg : ""));
+        text =
+            QStringLiteral("进入房间失败，请联系管理员 %1 %2").arg(code).arg(QString::fromUtf8(errMsg ? errMsg : ""));
         break;
     }
     emit RoomError(code, text);

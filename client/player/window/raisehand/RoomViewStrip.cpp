@@ -11,7 +11,10 @@ constexpr int kViewHeight = 102;
 }  // namespace
 
 RoomViewStrip::RoomViewStrip(QWidget* row, QWidget* rowHolder, QWidget* column, QWidget* columnHolder)
-    : row_(row), rowHolder_(rowHolder), column_(column), columnHolder_(columnHolder)
+    : row_(row),
+      rowHolder_(rowHolder),
+      column_(column),
+      columnHolder_(columnHolder)
 {
 }
 

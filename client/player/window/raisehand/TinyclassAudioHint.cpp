@@ -7,10 +7,9 @@
 
 namespace {
 
-const char kStyleSheet[] =
-    "#TinyclassAudioHint,#backWid{background-color:white;}"
-    "QPushButton{border:none;background:transparent;}"
-    "QLabel{font-size:12px;font-family:\"Microsoft Yahei\";color:rgba(223,51,51,1);}";
+const char kStyleSheet[] = "#TinyclassAudioHint,#backWid{background-color:white;}"
+                           "QPushButton{border:none;background:transparent;}"
+                           "QLabel{font-size:12px;font-family:\"Microsoft Yahei\";color:rgba(223,51,51,1);}";
 
 }  // namespace
 
@@ -37,7 +36,8 @@ void TinyclassAudioHint::BuildForm()
     row->setSpacing(22);
     row->setContentsMargins(6, 6, 6, 6);
     auto* label = new QLabel(
-        QStringLiteral("如遇到麦克风声音异常，或调整音量无效，可在系统设置>>声音控制面板>>录制来更换默认设备"), backWid);
+        QStringLiteral("如遇到麦克风声音异常，或调整音量无效，可在系统设置>>声音控制面板>>录制来更换默认设备"),
+        backWid);
     label->setObjectName(QStringLiteral("label"));
     label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(label);

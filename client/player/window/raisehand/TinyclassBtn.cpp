@@ -16,7 +16,9 @@ void DrawHand(QPainter& painter, const char* file)
 
 }  // namespace
 
-TinyclassBtn::TinyclassBtn(QWidget* parent) : QPushButton(parent) {}
+TinyclassBtn::TinyclassBtn(QWidget* parent) : QPushButton(parent)
+{
+}
 
 void TinyclassBtn::paintEvent(QPaintEvent*)
 {

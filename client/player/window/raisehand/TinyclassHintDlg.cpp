@@ -9,9 +9,8 @@ namespace {
 
 constexpr int kShownForMs = 2000;
 
-const char kStyleSheet[] =
-    "#backWid{background-color:white;}"
-    "#hintMsgLab{font-size:13px;font-family:\"微软雅黑\";color:rgba(102,102,102,1);}";
+const char kStyleSheet[] = "#backWid{background-color:white;}"
+                           "#hintMsgLab{font-size:13px;font-family:\"微软雅黑\";color:rgba(102,102,102,1);}";
 
 }  // namespace
 

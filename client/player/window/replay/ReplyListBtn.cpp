@@ -13,7 +13,9 @@ QPixmap Mark(const char* file)
 }  // namespace
 
 ReplyListBtn::ReplyListBtn(QWidget* parent)
-    : QPushButton(parent), checkPicture_(Mark("ischeck.png")), uncheckPicture_(Mark("uncheck.png"))
+    : QPushButton(parent),
+      checkPicture_(Mark("ischeck.png")),
+      uncheckPicture_(Mark("uncheck.png"))
 {
 }
 

@@ -9,12 +9,11 @@
 
 namespace {
 
-const char kStyleSheet[] =
-    "#ReplyWid,#backWid{background-color:rgba(80,80,80,1);border-radius:2px;}"
-    "QLabel{font-family:\"Microsoft YaHei\";}"
-    "#numLab{font-size:14px;font-weight:bold;}"
-    "#timeLab{font-size:12px;}"
-    "#higherLogo{font-size:12px;color:rgba(243,151,0,1);}";
+const char kStyleSheet[] = "#ReplyWid,#backWid{background-color:rgba(80,80,80,1);border-radius:2px;}"
+                           "QLabel{font-family:\"Microsoft YaHei\";}"
+                           "#numLab{font-size:14px;font-weight:bold;}"
+                           "#timeLab{font-size:12px;}"
+                           "#higherLogo{font-size:12px;color:rgba(243,151,0,1);}";
 
 const char kSelectedColour[] = "rgba(243,151,0,1)";
 

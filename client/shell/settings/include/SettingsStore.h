@@ -11,7 +11,7 @@
 
 // The remembered account, as LoadAccountInfo reads it.
 struct AccountInfo {
-    bool ok = false;           // the file could be opened
+    bool ok = false;  // the file could be opened
     bool is_remember = false;
     QString password;
     QString account;
@@ -19,9 +19,9 @@ struct AccountInfo {
 
 // The two volumes, as LoadAudioVolume reads them.
 struct AudioVolumeInfo {
-    bool ok = false;           // the file could be opened and parsed
+    bool ok = false;  // the file could be opened and parsed
     int mic_volume = 50;
-    int audio_volume = 50;     // speaker (playback) volume
+    int audio_volume = 50;  // speaker (playback) volume
 };
 
 // <user data>/qelo_student/ (ends with '/'); holds the two settings files.

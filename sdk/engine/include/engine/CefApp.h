@@ -13,17 +13,18 @@ namespace engine {
 
 // The application object of a process of the engine.
 class CefApp : public virtual CefBaseRefCounted {
- public:
-  // Browser half: called once by CefInitialize (process_type empty) on the
-  // calling thread. Every argument appended here is handed to the browser
-  // engine in the render process as one command-line argument (Chromium
-  // switches such as "--disable-gpu" take effect there).
-  virtual void OnBeforeCommandLineProcessing(const CefString& process_type, CefRefPtr<CefCommandLine> command_line) {
-    (void)process_type;
-    (void)command_line;
-  }
-  virtual CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() { return nullptr; }
-  virtual CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() { return nullptr; }
+public:
+    // Browser half: called once by CefInitialize (process_type empty) on the
+    // calling thread. Every argument appended here is handed to the browser
+    // engine in the render process as one command-line argument (Chromium
+    // switches such as "--disable-gpu" take effect there).
+    virtual void OnBeforeCommandLineProcessing(const CefString& process_type, CefRefPtr<CefCommandLine> command_line)
+    {
+        (void)process_type;
+        (void)command_line;
+    }
+    virtual CefRefPtr<CefBrowserProcessHandler> GetBrowserProcessHandler() { return nullptr; }
+    virtual CefRefPtr<CefRenderProcessHandler> GetRenderProcessHandler() { return nullptr; }
 };
 
 // --- Browser half (slatrix_engine) ---

@@ -17,21 +17,22 @@ namespace engine {
 // the handler getters are asked each time an event arrives, a null handler
 // means the engine's default.
 class CefClient : public virtual CefBaseRefCounted {
- public:
-  virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
-  virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
-  virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
-  virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
-  virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
-  // A message from the render process of the browser, in the order sent.
-  // Return true when handled.
-  virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
-                                        CefRefPtr<CefProcessMessage> message) {
-    (void)browser;
-    (void)source_process;
-    (void)message;
-    return false;
-  }
+public:
+    virtual CefRefPtr<CefContextMenuHandler> GetContextMenuHandler() { return nullptr; }
+    virtual CefRefPtr<CefDisplayHandler> GetDisplayHandler() { return nullptr; }
+    virtual CefRefPtr<CefLifeSpanHandler> GetLifeSpanHandler() { return nullptr; }
+    virtual CefRefPtr<CefLoadHandler> GetLoadHandler() { return nullptr; }
+    virtual CefRefPtr<CefRenderHandler> GetRenderHandler() { return nullptr; }
+    // A message from the render process of the browser, in the order sent.
+    // Return true when handled.
+    virtual bool OnProcessMessageReceived(CefRefPtr<CefBrowser> browser, CefProcessId source_process,
+                                          CefRefPtr<CefProcessMessage> message)
+    {
+        (void)browser;
+        (void)source_process;
+        (void)message;
+        return false;
+    }
 };
 
 }  // namespace engine

@@ -10,16 +10,18 @@ namespace engine {
 
 // Page display changes, on the UI thread.
 class CefDisplayHandler : public virtual CefBaseRefCounted {
- public:
-  virtual void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url) {
-    (void)browser;
-    (void)frame;
-    (void)url;
-  }
-  virtual void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title) {
-    (void)browser;
-    (void)title;
-  }
+public:
+    virtual void OnAddressChange(CefRefPtr<CefBrowser> browser, CefRefPtr<CefFrame> frame, const CefString& url)
+    {
+        (void)browser;
+        (void)frame;
+        (void)url;
+    }
+    virtual void OnTitleChange(CefRefPtr<CefBrowser> browser, const CefString& title)
+    {
+        (void)browser;
+        (void)title;
+    }
 };
 
 }  // namespace engine

@@ -19,23 +19,23 @@ constexpr LogSeverity LOG_DISABLE = 99;
 
 // Collects one line and writes it when destroyed. Use the LOG macro.
 class LogMessage {
- public:
-  LogMessage(const char* file, int line, LogSeverity severity);
-  ~LogMessage();
-  LogMessage(const LogMessage&) = delete;
-  LogMessage& operator=(const LogMessage&) = delete;
-  std::ostream& stream() { return stream_; }
+public:
+    LogMessage(const char* file, int line, LogSeverity severity);
+    ~LogMessage();
+    LogMessage(const LogMessage&) = delete;
+    LogMessage& operator=(const LogMessage&) = delete;
+    std::ostream& stream() { return stream_; }
 
- private:
-  const char* file_;
-  int line_;
-  LogSeverity severity_;
-  std::ostringstream stream_;
+private:
+    const char* file_;
+    int line_;
+    LogSeverity severity_;
+    std::ostringstream stream_;
 };
 
 // Swallows the stream expression when the line is not written.
 struct LogMessageVoidify {
-  void operator&(std::ostream&) {}
+    void operator&(std::ostream&) {}
 };
 
 }  // namespace logging
@@ -60,12 +60,10 @@ std::string EscapeControls(const std::string& text);
 
 // LOG(INFO) << ...; LOG(WARNING); LOG(ERROR). The message is only built when
 // the minimum log level lets the severity through.
-#define ENGINE_LOG_IS_ON(severity) \
-  (::engine::logging::LOG_##severity >= ::engine::cef_get_min_log_level())
-#define LOG(severity)                       \
-  !(ENGINE_LOG_IS_ON(severity))             \
-      ? (void)0                             \
-      : ::engine::logging::LogMessageVoidify() & \
-            ::engine::logging::LogMessage(__FILE__, __LINE__, ::engine::logging::LOG_##severity).stream()
-#define LOG_IF(severity, condition) \
-  !((condition) && ENGINE_LOG_IS_ON(severity)) ? (void)0 : LOG(severity)
+#define ENGINE_LOG_IS_ON(severity) (::engine::logging::LOG_##severity >= ::engine::cef_get_min_log_level())
+#define LOG(severity)                                                                                                  \
+    !(ENGINE_LOG_IS_ON(severity))                                                                                      \
+        ? (void)0                                                                                                      \
+        : ::engine::logging::LogMessageVoidify() &                                                                     \
+              ::engine::logging::LogMessage(__FILE__, __LINE__, ::engine::logging::LOG_##severity).stream()
+#define LOG_IF(severity, condition) !((condition) && ENGINE_LOG_IS_ON(severity)) ? (void)0 : LOG(severity)

@@ -18,8 +18,7 @@ namespace engine {
 CefRefPtr<CefValue> CefParseJSON(const CefString& json_string, cef_json_parser_options_t options);
 CefRefPtr<CefValue> CefParseJSON(const void* json, size_t json_size, cef_json_parser_options_t options);
 // As CefParseJSON; on failure error_msg_out says what and where.
-CefRefPtr<CefValue> CefParseJSONAndReturnError(const CefString& json_string,
-                                               cef_json_parser_options_t options,
+CefRefPtr<CefValue> CefParseJSONAndReturnError(const CefString& json_string, cef_json_parser_options_t options,
                                                CefString& error_msg_out);
 
 // A value as JSON text: dictionary keys sorted, doubles always with a

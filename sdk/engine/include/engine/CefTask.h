@@ -11,8 +11,8 @@ namespace engine {
 
 // A unit of work run on one of the engine's threads.
 class CefTask : public virtual CefBaseRefCounted {
- public:
-  virtual void Execute() = 0;
+public:
+    virtual void Execute() = 0;
 };
 
 // Queues the task on the thread; tasks posted to one thread run in the order

@@ -11,16 +11,16 @@ namespace engine {
 // there is no X display or the window id is 0; otherwise the request is sent
 // and flushed (true) even if the server later rejects it.
 class NativeWindow {
- public:
-  // Moves and resizes without restacking, in the parent's coordinates.
-  static bool MoveResize(CefWindowHandle window, int x, int y, int width, int height);
-  // Makes the window a child of parent at (x, y); parent 0 means the root
-  // window (detaching it from its embedder).
-  static bool Reparent(CefWindowHandle window, CefWindowHandle parent, int x, int y);
-  static bool Show(CefWindowHandle window);
-  static bool Hide(CefWindowHandle window);
-  // Waits until the X server has handled every request sent so far.
-  static bool Sync();
+public:
+    // Moves and resizes without restacking, in the parent's coordinates.
+    static bool MoveResize(CefWindowHandle window, int x, int y, int width, int height);
+    // Makes the window a child of parent at (x, y); parent 0 means the root
+    // window (detaching it from its embedder).
+    static bool Reparent(CefWindowHandle window, CefWindowHandle parent, int x, int y);
+    static bool Show(CefWindowHandle window);
+    static bool Hide(CefWindowHandle window);
+    // Waits until the X server has handled every request sent so far.
+    static bool Sync();
 };
 
 }  // namespace engine

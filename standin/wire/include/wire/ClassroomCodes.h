@@ -7,14 +7,14 @@ namespace classroom::codes {
 
 // Instant messaging.
 constexpr int kOk = 0;
-constexpr int kNetworkFailed = 6002;      // connection failed or lost before the answer
-constexpr int kNotInitialised = 6013;     // library call before ZOLInit
-constexpr int kNotLoggedIn = 6014;        // needs a signed-in session
-constexpr int kInvalidParameter = 6017;   // missing or malformed argument
-constexpr int kLoginInProgress = 6023;    // a session exists or is being made
-constexpr int kNoPermission = 10007;      // not a member / not the owner
-constexpr int kNotGroupMember = 10009;    // quitting a group one is not in
-constexpr int kGroupNotFound = 10010;     // no such group (or dismissed)
+constexpr int kNetworkFailed = 6002;     // connection failed or lost before the answer
+constexpr int kNotInitialised = 6013;    // library call before ZOLInit
+constexpr int kNotLoggedIn = 6014;       // needs a signed-in session
+constexpr int kInvalidParameter = 6017;  // missing or malformed argument
+constexpr int kLoginInProgress = 6023;   // a session exists or is being made
+constexpr int kNoPermission = 10007;     // not a member / not the owner
+constexpr int kNotGroupMember = 10009;   // quitting a group one is not in
+constexpr int kGroupNotFound = 10010;    // no such group (or dismissed)
 constexpr int kAlreadyGroupMember = 10013;
 constexpr int kInvalidGroupId = 10015;
 constexpr int kGroupIdInUse = 10021;

@@ -18,7 +18,10 @@ class MainContextQueue : public std::enable_shared_from_this<MainContextQueue> {
 public:
     using Task = std::function<void()>;
 
-    static std::shared_ptr<MainContextQueue> Create() { return std::shared_ptr<MainContextQueue>(new MainContextQueue); }
+    static std::shared_ptr<MainContextQueue> Create()
+    {
+        return std::shared_ptr<MainContextQueue>(new MainContextQueue);
+    }
 
     // Queues a task from any thread.
     void Post(Task task)

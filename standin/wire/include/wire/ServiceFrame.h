@@ -25,7 +25,7 @@ struct ServiceFrame {
     enum class Kind {
         Dropped,  // nothing a library can use; problem is the log line
         Reply,
-        Event,    // "op":"event": event names it (may be empty), value is the whole frame
+        Event,  // "op":"event": event names it (may be empty), value is the whole frame
     };
     Kind kind = Kind::Dropped;
     std::string problem;

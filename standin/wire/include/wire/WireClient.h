@@ -58,12 +58,12 @@ private:
     FrameHandler onFrame_;
     ClosedHandler onClosed_;
     const ServiceLog& log_;
-    std::mutex mutex_;  // guards everything below but the threads
+    std::mutex mutex_;        // guards everything below but the threads
     std::string threadName_;  // set by Start
     std::condition_variable wake_;
-    int fd_ = -1;             // open while the reader thread runs its connection
-    bool closing_ = false;    // Close() was called
-    bool ending_ = false;     // nothing more is written: ended, failed, overflowed or closed
+    int fd_ = -1;                    // open while the reader thread runs its connection
+    bool closing_ = false;           // Close() was called
+    bool ending_ = false;            // nothing more is written: ended, failed, overflowed or closed
     std::deque<std::string> queue_;  // encoded frames
     std::size_t queuedBytes_ = 0;
     std::thread reader_;

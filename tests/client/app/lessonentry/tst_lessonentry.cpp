@@ -83,7 +83,8 @@ public:
     {
         if (!standInClassroom)
             return AppLessonWindows::OpenClassroom(uid, courseName, entry, scheduleId, startTime, endTime);
-        classroomArgs = QStringList{QString::fromStdString(courseName), QString::fromStdString(scheduleId), startTime, endTime};
+        classroomArgs =
+            QStringList{QString::fromStdString(courseName), QString::fromStdString(scheduleId), startTime, endTime};
         auto* window = new StandInClassroom;
         window->setObjectName(QStringLiteral("classroomStandIn"));
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -277,10 +278,10 @@ ScheduleCourseWid* TestLessonEntry::row(const char* id) const
 
 void TestLessonEntry::entryChecks_data()
 {
-    QTest::addColumn<QStringList>("steps");      // "schedule id:kind", entered one after the other at once
-    QTest::addColumn<QString>("message");        // the main window's message afterwards
-    QTest::addColumn<int>("requests");           // entry requests the stand-in received
-    QTest::addColumn<QString>("playerLesson");   // what the player window holds; "-": no player window
+    QTest::addColumn<QStringList>("steps");     // "schedule id:kind", entered one after the other at once
+    QTest::addColumn<QString>("message");       // the main window's message afterwards
+    QTest::addColumn<int>("requests");          // entry requests the stand-in received
+    QTest::addColumn<QString>("playerLesson");  // what the player window holds; "-": no player window
     QTest::addColumn<bool>("ready");
 
     QTest::newRow("same live lesson comes to the front before ready")
@@ -288,10 +289,8 @@ void TestLessonEntry::entryChecks_data()
     QTest::newRow("another lesson while the live player is not ready")
         << QStringList{"1002:1", "1021:3"} << "正在登录，请稍后" << 1 << "1002" << false;
     QTest::newRow("replay without segments") << QStringList{"1011:4"} << "当前课程没有回放数据" << 1 << "-" << true;
-    QTest::newRow("recorded lesson is ready at once")
-        << QStringList{"1031:2", "1001:4"} << "" << 2 << "1001" << true;
-    QTest::newRow("reused window changes kind")
-        << QStringList{"1001:4", "1002:1"} << "" << 2 << "1002" << false;
+    QTest::newRow("recorded lesson is ready at once") << QStringList{"1031:2", "1001:4"} << "" << 2 << "1001" << true;
+    QTest::newRow("reused window changes kind") << QStringList{"1001:4", "1002:1"} << "" << 2 << "1002" << false;
     for (int kind = 1; kind <= 5; ++kind)
         QTest::addRow("deleted course, kind %d", kind)
             << QStringList{QStringLiteral("1051:%1:deleted").arg(kind)} << "老师删除了课程" << 0 << "-" << true;
@@ -328,34 +327,42 @@ void TestLessonEntry::fetchFailures_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QByteArray>("answer");  // empty: the request fails with status 500
-    QTest::addColumn<QString>("message");    // empty: the lesson opens
+    QTest::addColumn<QByteArray>("answer");     // empty: the request fails with status 500
+    QTest::addColumn<QString>("message");       // empty: the lesson opens
     QTest::addColumn<QString>("playerNotice");  // the opened player's notice; empty: not checked
 
-    QTest::newRow("live entry") << "1002" << 1 << paths::kLiveEntry << QByteArray() << "网络情况不好，获取直播视频信息失败"
+    QTest::newRow("live entry") << "1002" << 1 << paths::kLiveEntry << QByteArray()
+                                << "网络情况不好，获取直播视频信息失败"
                                 << "";
     // The player opens with its chat room and says that the stream cannot play.
     QTest::newRow("live entry without stream address opens")
         << "1021" << 3 << paths::kLiveEntry
-        << QByteArray(R"({"data":{"imInfo":{"account":"stu","token":"t","teacher_account":"tea_502","chatroomId":"81021"},)"
-                      R"("videoInfo":{"httpPullUrl":"","rtmpPullUrl":""}}})")
-        << "" << "播放失败";
+        << QByteArray(
+               R"({"data":{"imInfo":{"account":"stu","token":"t","teacher_account":"tea_502","chatroomId":"81021"},)"
+               R"("videoInfo":{"httpPullUrl":"","rtmpPullUrl":""}}})")
+        << ""
+        << "播放失败";
     QTest::newRow("small-class entry") << "1041" << 5 << paths::kSmallClassEntry << QByteArray()
-                                       << "网络情况不好，获取小班课视频信息失败" << "";
+                                       << "网络情况不好，获取小班课视频信息失败"
+                                       << "";
     QTest::newRow("small-class entry without user signature")
         << "1041" << 5 << paths::kSmallClassEntry
         << QByteArray(R"({"data":{"imInfo":{},"qvinInfo":{"userSig":"","userID":"stu_20001","roomID":"1041"}}})")
-        << "网络情况不好，获取小班课视频信息失败" << "";
+        << "网络情况不好，获取小班课视频信息失败"
+        << "";
     QTest::newRow("recorded video") << "1031" << 2 << paths::kRecordedVideo << QByteArray()
-                                    << "网络情况不好，获取录播视频信息失败" << "";
+                                    << "网络情况不好，获取录播视频信息失败"
+                                    << "";
     QTest::newRow("replay list") << "1001" << 4 << paths::kReplayList << QByteArray()
-                                 << "网络情况不好，获取回放视频信息失败" << "";
+                                 << "网络情况不好，获取回放视频信息失败"
+                                 << "";
     // Without a chat account the live lesson still plays, without its chat room.
     QTest::newRow("live entry without chat account opens")
         << "1002" << 1 << paths::kLiveEntry
-        << (R"({"data":{"imInfo":{"account":"","token":""},"videoInfo":{"rtmpPullUrl":")"
-            + (fixture_.School().media().liveBaseUrl() + QStringLiteral("/live/1002")).toUtf8() + R"("}}})")
-        << "" << "";
+        << (R"({"data":{"imInfo":{"account":"","token":""},"videoInfo":{"rtmpPullUrl":")" +
+            (fixture_.School().media().liveBaseUrl() + QStringLiteral("/live/1002")).toUtf8() + R"("}}})")
+        << ""
+        << "";
 }
 
 void TestLessonEntry::fetchFailures()
@@ -548,10 +555,14 @@ void TestLessonEntry::eachKindFromItsLessonWidget_data()
     QTest::addColumn<QString>("id");
     QTest::addColumn<QString>("control");
     QTest::addColumn<int>("kind");
-    QTest::newRow("live") << "1002" << "InToClassBtn" << 1;
-    QTest::newRow("recorded") << "1031" << "WatchRecordBtn" << 2;
-    QTest::newRow("live with raise-hand") << "1021" << "InToClassBtn" << 3;
-    QTest::newRow("replay") << "1001" << "WatchReplyBtn" << 4;
+    QTest::newRow("live") << "1002"
+                          << "InToClassBtn" << 1;
+    QTest::newRow("recorded") << "1031"
+                              << "WatchRecordBtn" << 2;
+    QTest::newRow("live with raise-hand") << "1021"
+                                          << "InToClassBtn" << 3;
+    QTest::newRow("replay") << "1001"
+                            << "WatchReplyBtn" << 4;
 }
 
 void TestLessonEntry::eachKindFromItsLessonWidget()

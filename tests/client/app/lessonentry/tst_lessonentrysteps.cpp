@@ -209,8 +209,8 @@ void TestLessonEntrySteps::steps_data()
         << "" << 2 << false;
     QTest::newRow("replay without segments opens nothing")
         << QStringList{"1011:4"} << QStringList{} << "当前课程没有回放数据" << 1 << true;
-    QTest::newRow("deleted course, live") << QStringList{"1002:1:deleted"} << QStringList{} << "老师删除了课程" << 0
-                                          << true;
+    QTest::newRow("deleted course, live")
+        << QStringList{"1002:1:deleted"} << QStringList{} << "老师删除了课程" << 0 << true;
     QTest::newRow("deleted course, small class")
         << QStringList{"1041:5:deleted"} << QStringList{} << "老师删除了课程" << 0 << true;
     QTest::newRow("small class takes the player out of its lesson")
@@ -258,8 +258,8 @@ void TestLessonEntrySteps::fetchFailures_data()
 
     QTest::newRow("live entry") << "1002" << 1 << paths::kLiveEntry << QByteArray()
                                 << "网络情况不好，获取直播视频信息失败";
-    QTest::newRow("raise-hand live entry") << "1021" << 3 << paths::kLiveEntry << QByteArray()
-                                           << "网络情况不好，获取直播视频信息失败";
+    QTest::newRow("raise-hand live entry")
+        << "1021" << 3 << paths::kLiveEntry << QByteArray() << "网络情况不好，获取直播视频信息失败";
     QTest::newRow("recorded video") << "1031" << 2 << paths::kRecordedVideo << QByteArray()
                                     << "网络情况不好，获取录播视频信息失败";
     QTest::newRow("replay list") << "1001" << 4 << paths::kReplayList << QByteArray()

@@ -265,7 +265,8 @@ void TestClassvueProcess::crashWritesDump()
 
     const QDir work(m_workDir->path());
     const QStringList dumps =
-        work.entryList(QDir::Files).filter(QRegularExpression(QStringLiteral("^Student_KRO1\\.3\\.1-\\d{8}-\\d{6}\\.dmp$")));
+        work.entryList(QDir::Files)
+            .filter(QRegularExpression(QStringLiteral("^Student_KRO1\\.3\\.1-\\d{8}-\\d{6}\\.dmp$")));
     QVERIFY2(dumps.size() == 1, qPrintable(work.entryList(QDir::Files).join(QLatin1Char(' '))));
     const QFileInfo dump(work.filePath(dumps.front()));
     QVERIFY(dump.size() > 0);

@@ -39,7 +39,7 @@ public:
 private:
     void Add(const char* kind, const std::string& from, const std::string& text)
     {
-        calls << QStringLiteral("%1 %2 %3").arg(QLatin1String(kind), QString::fromStdString(from),
-                                                 QString::fromStdString(text));
+        calls << QStringLiteral("%1 %2 %3")
+                     .arg(QLatin1String(kind), QString::fromStdString(from), QString::fromStdString(text));
     }
 };

@@ -45,10 +45,7 @@ public slots:
     void onKRORecvTextMessage(std::string from, std::string text) { Add("text", Text(from), Text(text)); }
     void onKRORecvCustomMessage(std::string from, std::string data) { Add("custom", Text(from), Text(data)); }
     void onKRORecvGroupTextMessage(std::string from, std::string text) { Add("groupText", Text(from), Text(text)); }
-    void onKRORecvGroupCustomMessage(std::string from, std::string data)
-    {
-        Add("groupCustom", Text(from), Text(data));
-    }
+    void onKRORecvGroupCustomMessage(std::string from, std::string data) { Add("groupCustom", Text(from), Text(data)); }
     void onKRORecvMessage(std::string json) { Add("message", Text(json)); }
 
     void onKROForceOffline() { Add("forceOffline"); }
@@ -92,7 +89,7 @@ private:
     void Add(const char* name, const Args&... args)
     {
         allOnGuiThread = allOnGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
-        QStringList parts {QLatin1String(name)};
+        QStringList parts{QLatin1String(name)};
         ((parts << Arg(args)), ...);
         calls << parts.join(QLatin1Char(' '));
     }

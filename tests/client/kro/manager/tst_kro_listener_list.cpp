@@ -17,7 +17,7 @@ namespace {
 class CountingListener : public KROMessageListener {
 public:
     std::function<void()> during;  // run inside each call
-    std::atomic<int> calls {0};
+    std::atomic<int> calls{0};
 
     void onKRORecvMessage(const std::string& json) override
     {
@@ -130,9 +130,9 @@ private slots:
     {
         KROListenerHub hub;
         CountingListener listener;
-        std::atomic<bool> inside {false};
-        std::atomic<bool> release {false};
-        std::atomic<bool> returned {false};
+        std::atomic<bool> inside{false};
+        std::atomic<bool> release{false};
+        std::atomic<bool> returned{false};
         listener.during = [&] {
             inside = true;
             while (!release)
@@ -143,7 +143,7 @@ private slots:
         hub.Messages().Add(&listener);
         std::thread notifier([&] { hub.WholeMessage("[]"); });
         QTRY_VERIFY(inside.load());
-        std::atomic<bool> returnedBeforeRemove {false};
+        std::atomic<bool> returnedBeforeRemove{false};
         std::thread remover([&] {
             hub.Messages().Remove(&listener);
             returnedBeforeRemove = returned.load();
@@ -167,7 +167,7 @@ private slots:
         std::vector<std::unique_ptr<CountingListener>> listeners;
         for (int i = 0; i < 8; ++i)
             listeners.push_back(std::make_unique<CountingListener>());
-        std::atomic<bool> stop {false};
+        std::atomic<bool> stop{false};
         std::vector<std::thread> notifiers;
         for (int t = 0; t < 3; ++t) {
             notifiers.emplace_back([&] {

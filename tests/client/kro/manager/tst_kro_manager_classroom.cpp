@@ -53,7 +53,7 @@ public:
     {
         auto results = results_;
         return [results](KROModule module, int32_t code, const std::string& desc) {
-            results->push_back(Result {module, code, QString::fromStdString(desc)});
+            results->push_back(Result{module, code, QString::fromStdString(desc)});
         };
     }
     int Count() const { return static_cast<int>(results_->size()); }
@@ -135,7 +135,7 @@ public:
     void onKROSendOfflineRecordInfo(int32_t code, const std::string& desc) override
     {
         std::lock_guard<std::mutex> lock(offlineMutex_);
-        offlineResults_.push_back(Result {-1, code, Text(desc)});
+        offlineResults_.push_back(Result{-1, code, Text(desc)});
     }
     std::vector<Result> OfflineRecordResults() const
     {
@@ -192,7 +192,7 @@ QJsonValue ParseJson(const char* text)
 // A JavaScript string literal of a text.
 QString JsString(const std::string& text)
 {
-    const QByteArray array = QJsonDocument(QJsonArray {QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
+    const QByteArray array = QJsonDocument(QJsonArray{QString::fromStdString(text)}).toJson(QJsonDocument::Compact);
     return QString::fromUtf8(array.mid(1, array.size() - 2));
 }
 
@@ -251,8 +251,8 @@ private:
     school::SchoolStandin standin_;
     RecordingListener listener_;
     RelayTarget window_;
-    WhiteBoardListener boardRelay_ {&window_, nullptr};
-    ImStatusListener statusRelay_ {&window_, nullptr};
+    WhiteBoardListener boardRelay_{&window_, nullptr};
+    ImStatusListener statusRelay_{&window_, nullptr};
     int32_t nextClassId_ = 7001;
     int32_t classId_ = 0;
     std::string groupId_;
@@ -379,8 +379,8 @@ Result TestKroManagerClassroom::Join(const KROClassroomOption& option)
         return Result();
     // A joined classroom has sent its timing message too; waiting for its result
     // keeps it out of what the test sends and receives next.
-    if (join.Last().code == 0
-        && !QTest::qWaitFor([&] { return listener_.OfflineRecordResults().size() > timingResults; }, 20000))
+    if (join.Last().code == 0 &&
+        !QTest::qWaitFor([&] { return listener_.OfflineRecordResults().size() > timingResults; }, 20000))
         qWarning("the joined classroom's timing message brought no result within 20 s");
     return join.Last();
 }
@@ -412,7 +412,8 @@ bool TestKroManagerClassroom::RaiseBoard(const char* kind, int code, const char*
 
 bool TestKroManagerClassroom::InGroup(const std::string& user) const
 {
-    const std::vector<std::string> members = const_cast<TestKroManagerClassroom*>(this)->service().GroupMembers(groupId_);
+    const std::vector<std::string> members =
+        const_cast<TestKroManagerClassroom*>(this)->service().GroupMembers(groupId_);
     return std::find(members.begin(), members.end(), user) != members.end();
 }
 
@@ -607,7 +608,7 @@ void TestKroManagerClassroom::joinSurvivesOtherErrors()
     else
         QVERIFY(service().RaiseAvError(kStudent, code, "not fatal"));
     const QString expected = kind == QLatin1String("boardWarning") ? QStringLiteral("boardWarning %1 not fatal")
-                                                                    : QStringLiteral("boardError %1 not fatal");
+                                                                   : QStringLiteral("boardError %1 not fatal");
     if (kind != QLatin1String("av"))
         QTRY_VERIFY(window_.calls.contains(expected.arg(code)));
     else
@@ -745,26 +746,25 @@ void TestKroManagerClassroom::receivePath_data()
     QTest::addColumn<QStringList>("expected");
     const QString t = QString::fromStdString(kTeacher);
     const QString m2 = QString::fromStdString(kOtherStudent);
-    QTest::newRow("one-to-one text") << "c2cText" << QStringList {"text " + t + " 你好", "whole"};
-    QTest::newRow("one-to-one custom") << "c2cCustom" << QStringList {"custom " + t + " {\"a\":1}", "whole"};
+    QTest::newRow("one-to-one text") << "c2cText" << QStringList{"text " + t + " 你好", "whole"};
+    QTest::newRow("one-to-one custom") << "c2cCustom" << QStringList{"custom " + t + " {\"a\":1}", "whole"};
     QTest::newRow("one-to-one custom tagged for the record channel passes")
-        << "c2cConference" << QStringList {"custom " + t + " rec", "whole"};
-    QTest::newRow("group text") << "groupText" << QStringList {"groupText " + t + " 大家好", "whole"};
-    QTest::newRow("group custom") << "groupCustom" << QStringList {"groupCustom " + t + " {\"cmd\":1}", "whole"};
+        << "c2cConference" << QStringList{"custom " + t + " rec", "whole"};
+    QTest::newRow("group text") << "groupText" << QStringList{"groupText " + t + " 大家好", "whole"};
+    QTest::newRow("group custom") << "groupCustom" << QStringList{"groupCustom " + t + " {\"cmd\":1}", "whole"};
     QTest::newRow("group board sync reaches nobody") << "groupBoardSync" << QStringList();
     QTest::newRow("group record information reaches nobody") << "groupConference" << QStringList();
-    QTest::newRow("whole message JSON")
-        << "groupJson" << QStringList {"groupText " + t + " a", "groupCustom " + t + " b", "whole"};
-    QTest::newRow("group message of another group") << "otherGroup" << QStringList {"whole"};
-    QTest::newRow("tips 1: another member joins") << "memberJoins" << QStringList {"memberJoin [" + m2 + "]", "whole"};
-    QTest::newRow("tips 2: a member quits") << "memberQuits" << QStringList {"memberQuit [" + m2 + "]", "whole"};
-    QTest::newRow("tips 3: a member is removed")
-        << "memberRemoved" << QStringList {"memberQuit [" + m2 + "]", "whole"};
-    QTest::newRow("group report of this group") << "reportThis" << QStringList {"classroomDestroy", "whole"};
-    QTest::newRow("group report of another group") << "reportOther" << QStringList {"whole"};
+    QTest::newRow("whole message JSON") << "groupJson"
+                                        << QStringList{"groupText " + t + " a", "groupCustom " + t + " b", "whole"};
+    QTest::newRow("group message of another group") << "otherGroup" << QStringList{"whole"};
+    QTest::newRow("tips 1: another member joins") << "memberJoins" << QStringList{"memberJoin [" + m2 + "]", "whole"};
+    QTest::newRow("tips 2: a member quits") << "memberQuits" << QStringList{"memberQuit [" + m2 + "]", "whole"};
+    QTest::newRow("tips 3: a member is removed") << "memberRemoved" << QStringList{"memberQuit [" + m2 + "]", "whole"};
+    QTest::newRow("group report of this group") << "reportThis" << QStringList{"classroomDestroy", "whole"};
+    QTest::newRow("group report of another group") << "reportOther" << QStringList{"whole"};
     QTest::newRow("missing and mistyped members, unknown element types")
-        << "malformed" << QStringList {"groupText  x", "groupText  ", "whole"};
-    QTest::newRow("message without a conversation type") << "noConvType" << QStringList {"whole"};
+        << "malformed" << QStringList{"groupText  x", "groupText  ", "whole"};
+    QTest::newRow("message without a conversation type") << "noConvType" << QStringList{"whole"};
     QTest::newRow("frame that is not JSON") << "notJson" << QStringList();
 }
 
@@ -816,26 +816,31 @@ void TestKroManagerClassroom::receivePath()
         QVERIFY(service().RemoveFromGroup(g, kOtherStudent));
     else if (action == QLatin1String("reportThis"))
         service().SendSystemMessage(kStudent, "[{\"elem_type\":8,\"group_report_elem_report_type\":5,"
-                                              "\"group_report_elem_group_id\":\"" + g + "\"}]");
+                                              "\"group_report_elem_group_id\":\"" +
+                                                  g + "\"}]");
     else if (action == QLatin1String("reportOther"))
         service().SendSystemMessage(kStudent, "[{\"elem_type\":8,\"group_report_elem_report_type\":5,"
-                                              "\"group_report_elem_group_id\":\"" + other + "\"}]");
+                                              "\"group_report_elem_group_id\":\"" +
+                                                  other + "\"}]");
     else if (action == QLatin1String("malformed"))
         QVERIFY(service().SendRawImFrame(
-            kStudent, "{\"op\":\"event\",\"event\":\"im_messages\",\"messages\":[{\"message_conv_type\":2,\"message_conv_id\":\"" + g
-                          + "\",\"message_sender\":7,\"message_elem_array\":[{\"text_elem_content\":\"x\"},"
-                            "{\"elem_type\":42},{\"elem_type\":\"3\",\"custom_elem_data\":\"d\"},"
-                            "{\"elem_type\":5,\"group_tips_elem_tip_type\":\"1\"}]}]}"));
+            kStudent,
+            "{\"op\":\"event\",\"event\":\"im_messages\",\"messages\":[{\"message_conv_type\":2,\"message_conv_id\":\"" +
+                g +
+                "\",\"message_sender\":7,\"message_elem_array\":[{\"text_elem_content\":\"x\"},"
+                "{\"elem_type\":42},{\"elem_type\":\"3\",\"custom_elem_data\":\"d\"},"
+                "{\"elem_type\":5,\"group_tips_elem_tip_type\":\"1\"}]}]}"));
     else if (action == QLatin1String("noConvType"))
         QVERIFY(service().SendRawImFrame(
-            kStudent, "{\"op\":\"event\",\"event\":\"im_messages\",\"messages\":[{\"message_elem_array\":[{\"elem_type\":0}]}]}"));
+            kStudent,
+            "{\"op\":\"event\",\"event\":\"im_messages\",\"messages\":[{\"message_elem_array\":[{\"elem_type\":0}]}]}"));
     else if (action == QLatin1String("notJson"))
         QVERIFY(service().SendRawImFrame(kStudent, "not json at all ["));
     else
         QFAIL("unknown action");
 
     service().SendText(kTeacher, 1, kStudent, "marker");
-    const QStringList marker {"text " + QString::fromStdString(kTeacher) + " marker", "whole"};
+    const QStringList marker{"text " + QString::fromStdString(kTeacher) + " marker", "whole"};
     QTRY_VERIFY(listener_.calls.size() >= 2 && listener_.calls.mid(listener_.calls.size() - 2) == marker);
     QCOMPARE(listener_.calls.mid(0, listener_.calls.size() - 2), expected);
     if (expected.contains(QStringLiteral("whole"))) {
@@ -881,7 +886,8 @@ void TestKroManagerClassroom::senders()
     else if (kind == QLatin1String("c2cCustom"))
         manager()->SendCustomMessage(kTeacher, text, sent.Callback());
     else
-        manager()->SendMessage(kTeacher, "{\"message_elem_array\":[{\"elem_type\":0,\"text_elem_content\":\"raw text\"}]}",
+        manager()->SendMessage(kTeacher,
+                               "{\"message_elem_array\":[{\"elem_type\":0,\"text_elem_content\":\"raw text\"}]}",
                                sent.Callback());
     QVERIFY(sent.Wait());
     QCOMPARE(sent.Last().module, 0);
@@ -915,12 +921,18 @@ void TestKroManagerClassroom::sendersRefusedWhenSignedOut_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("desc");
-    QTest::newRow("text") << "c2cText" << "NUVIX send c2c text message failed";
-    QTest::newRow("custom") << "c2cCustom" << "NUVIX send c2c custom message failed";
-    QTest::newRow("message") << "c2cJson" << "NUVIX send c2c message failed";
-    QTest::newRow("group text") << "groupText" << "NUVIX send group text message failed";
-    QTest::newRow("group custom") << "groupCustom" << "NUVIX send group custom message failed";
-    QTest::newRow("group message") << "groupJson" << "NUVIX send group text message failed";
+    QTest::newRow("text") << "c2cText"
+                          << "NUVIX send c2c text message failed";
+    QTest::newRow("custom") << "c2cCustom"
+                            << "NUVIX send c2c custom message failed";
+    QTest::newRow("message") << "c2cJson"
+                             << "NUVIX send c2c message failed";
+    QTest::newRow("group text") << "groupText"
+                                << "NUVIX send group text message failed";
+    QTest::newRow("group custom") << "groupCustom"
+                                  << "NUVIX send group custom message failed";
+    QTest::newRow("group message") << "groupJson"
+                                   << "NUVIX send group text message failed";
 }
 
 void TestKroManagerClassroom::sendersRefusedWhenSignedOut()
@@ -1125,8 +1137,8 @@ void TestKroManagerClassroom::offlineRecordAndReport()
                                   .arg(kSdkAppId)
                                   .arg(QString::fromStdString(kStudent), encodedSig));
     QCOMPARE(report.queryValue(QStringLiteral("usersig")), QString::fromStdString(userSig_));
-    const QByteArray body = "{\"cmd\":\"open_record_svc\",\"group_id\":\"" + QByteArray::fromStdString(groupId_)
-                            + "\",\"sub_cmd\":\"report_group\"}";
+    const QByteArray body = "{\"cmd\":\"open_record_svc\",\"group_id\":\"" + QByteArray::fromStdString(groupId_) +
+                            "\",\"sub_cmd\":\"report_group\"}";
     QCOMPARE(report.body, body);
 }
 

@@ -39,7 +39,10 @@ void RecordWarnings(QtMsgType type, const QMessageLogContext& context, const QSt
 
 struct Relays {
     explicit Relays(QObject* target)
-        : event(target, nullptr), message(target, nullptr), status(target, nullptr), vync(target, nullptr),
+        : event(target, nullptr),
+          message(target, nullptr),
+          status(target, nullptr),
+          vync(target, nullptr),
           board(target, nullptr)
     {
     }
@@ -70,7 +73,7 @@ private:
 struct RelayRow {
     const char* name;
     std::function<void(Relays&)> call;
-    const char* expected;  // the target's line; empty: nothing reaches the target
+    const char* expected;             // the target's line; empty: nothing reaches the target
     const char* debugLine = nullptr;  // the relay's own line on Qt's debug output, exactly
 };
 
@@ -81,7 +84,11 @@ const std::vector<RelayRow>& Rows()
         {"event: sub-stream", [](Relays& r) { r.event.onKROUserSubStreamAvailable("t1", false); },
          "subStream t1 false"},
         {"event: audio", [](Relays& r) { r.event.onKROUserAudioAvailable("s2", true); }, "audio s2 true"},
-        {"event: member join", [](Relays& r) { r.event.onKROMemberJoin({"a", "b"}); }, "memberJoin [a,b]"},
+        {"event: member join",
+         [](Relays& r) {
+             r.event.onKROMemberJoin({"a", "b"});
+         },
+         "memberJoin [a,b]"},
         {"event: member quit, empty", [](Relays& r) { r.event.onKROMemberQuit({}); }, "memberQuit []"},
         {"event: classroom destroy", [](Relays& r) { r.event.onKROClassroomDestroy(); }, "classroomDestroy"},
         {"event: device ignored",
@@ -89,19 +96,36 @@ const std::vector<RelayRow>& Rows()
         {"event: offline record ignored", [](Relays& r) { r.event.onKROSendOfflineRecordInfo(0, "x"); }, ""},
         {"message: text", [](Relays& r) { r.message.onKRORecvTextMessage("t1", "你好"); }, "text t1 你好"},
         {"message: custom", [](Relays& r) { r.message.onKRORecvCustomMessage("t1", "{}"); }, "custom t1 {}"},
-        {"message: group text", [](Relays& r) { r.message.onKRORecvGroupTextMessage("t1", "hi"); },
-         "groupText t1 hi"},
+        {"message: group text", [](Relays& r) { r.message.onKRORecvGroupTextMessage("t1", "hi"); }, "groupText t1 hi"},
         {"message: group custom", [](Relays& r) { r.message.onKRORecvGroupCustomMessage("t1", "d"); },
          "groupCustom t1 d"},
         {"message: whole", [](Relays& r) { r.message.onKRORecvMessage("[1]"); }, "message [1]"},
         {"status: force offline", [](Relays& r) { r.status.onKROForceOffline(); }, "forceOffline"},
         {"status: signature expired ignored", [](Relays& r) { r.status.onKROUserSigExpired(); }, ""},
-        {"av: error", [](Relays& r) { LibraryText t("camera failed"); r.vync.onError(QVMEVOKE_ERR_CAMERA_START_FAIL, t.get(), nullptr); },
+        {"av: error",
+         [](Relays& r) {
+             LibraryText t("camera failed");
+             r.vync.onError(QVMEVOKE_ERR_CAMERA_START_FAIL, t.get(), nullptr);
+         },
          "avError -1301 camera failed"},
-        {"av: warning", [](Relays& r) { LibraryText t("busy"); r.vync.onWarning(QVMEVOKE_WARNING_NETWORK_BUSY, t.get(), nullptr); },
+        {"av: warning",
+         [](Relays& r) {
+             LibraryText t("busy");
+             r.vync.onWarning(QVMEVOKE_WARNING_NETWORK_BUSY, t.get(), nullptr);
+         },
          "avWarning 1102 busy"},
-        {"av: user enter", [](Relays& r) { LibraryText t("t1"); r.vync.onUserEnter(t.get()); }, "userEnter t1"},
-        {"av: user exit", [](Relays& r) { LibraryText t("t1"); r.vync.onUserExit(t.get(), 2); }, "userExit t1 2"},
+        {"av: user enter",
+         [](Relays& r) {
+             LibraryText t("t1");
+             r.vync.onUserEnter(t.get());
+         },
+         "userEnter t1"},
+        {"av: user exit",
+         [](Relays& r) {
+             LibraryText t("t1");
+             r.vync.onUserExit(t.get(), 2);
+         },
+         "userExit t1 2"},
         {"av: voice volume",
          [](Relays& r) {
              LibraryText self("");
@@ -118,10 +142,17 @@ const std::vector<RelayRow>& Rows()
         {"av: capture stopped", [](Relays& r) { r.vync.onScreenCaptureStoped(5); }, "captureStoped 5"},
         {"av: capture covered ignored", [](Relays& r) { r.vync.onScreenCaptureCovered(); }, ""},
         {"av: enter room ignored", [](Relays& r) { r.vync.onEnterRoom(12); }, ""},
-        {"board: error", [](Relays& r) { LibraryText t("load failed"); r.board.onSLXError(SLATRIX_ERROR_PAGE_LOAD_FAILED, t.get()); },
+        {"board: error",
+         [](Relays& r) {
+             LibraryText t("load failed");
+             r.board.onSLXError(SLATRIX_ERROR_PAGE_LOAD_FAILED, t.get());
+         },
          "boardError 1 load failed", "error: 1 load failed"},
         {"board: warning is no error",
-         [](Relays& r) { LibraryText t("send failed"); r.board.onSLXWarning(SLATRIX_WARNING_SYNC_DATA_SEND_FAILED, t.get()); },
+         [](Relays& r) {
+             LibraryText t("send failed");
+             r.board.onSLXWarning(SLATRIX_WARNING_SYNC_DATA_SEND_FAILED, t.get());
+         },
          "boardWarning 2 send failed", "warning: 2 send failed"},
         {"board: init", [](Relays& r) { r.board.onSLXInit(); }, "boardInit"},
         {"board: history", [](Relays& r) { r.board.onSLXHistroyDataSyncCompleted(); }, "historyCompleted"},
@@ -134,7 +165,11 @@ const std::vector<RelayRow>& Rows()
              r.board.onSLXImageStatusChanged(board.get(), url.get(), static_cast<SlatrixImageStatus>(3));
          },
          "imageStatus b1 http://x/y.png 3"},
-        {"board: switch file", [](Relays& r) { LibraryText t("#DEFAULT"); r.board.onSLXSwitchFile(t.get()); },
+        {"board: switch file",
+         [](Relays& r) {
+             LibraryText t("#DEFAULT");
+             r.board.onSLXSwitchFile(t.get());
+         },
          "switchFile #DEFAULT"},
         {"board: sync data ignored", [](Relays& r) { r.board.onSLXSyncData("{}"); }, ""},
         {"board: add file ignored", [](Relays& r) { r.board.onSLXAddFile("f"); }, ""},
@@ -188,7 +223,7 @@ private slots:
         }
         QCoreApplication::processEvents();
         QTest::qWait(20);
-        const QStringList expected = *r.expected ? QStringList {QString::fromUtf8(r.expected)} : QStringList();
+        const QStringList expected = *r.expected ? QStringList{QString::fromUtf8(r.expected)} : QStringList();
         QCOMPARE(target.calls, expected);
         QVERIFY(target.allOnGuiThread);
     }

@@ -182,16 +182,17 @@ void TestAsyncHttpClient::answerIsReadWithItsHeaders_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("code");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<quint64>("total");       // the download progress's total
-    QTest::addColumn<QByteArray>("header");   // a header name expected among the answer's headers
+    QTest::addColumn<quint64>("total");      // the download progress's total
+    QTest::addColumn<QByteArray>("header");  // a header name expected among the answer's headers
     QTest::addColumn<QByteArray>("value");
 
     for (const bool tls : {true, false}) {
         const char* scheme = tls ? "https" : "http";
         QTest::addRow("200 with Content-Length is 0 (%s)", scheme)
-            << tls << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n"
-                                 "{\"flag\":1}")
-                          .append('\n')
+            << tls
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 11\r\n\r\n"
+                          "{\"flag\":1}")
+                   .append('\n')
             << 0 << QByteArray("{\"flag\":1}\n") << quint64(11) << QByteArray("Content-Length") << QByteArray("11");
         QTest::addRow("no Content-Length, ends with the connection (%s)", scheme)
             << tls << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nhello world") << 0
@@ -201,7 +202,8 @@ void TestAsyncHttpClient::answerIsReadWithItsHeaders_data()
             << QByteArray("not found") << quint64(9) << QByteArray("Content-Length") << QByteArray("9");
     }
     QTest::newRow("chunked answer grows as data arrive")
-        << true << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
+        << true
+        << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n")
         << 0 << QByteArray("hello world") << quint64(0) << QByteArray("Transfer-Encoding") << QByteArray("chunked");
     QTest::newRow("lower-case content-length is not the length")
         << true << QByteArray("HTTP/1.1 200 OK\r\ncontent-length: 11\r\n\r\nhello world") << 0
@@ -209,18 +211,19 @@ void TestAsyncHttpClient::answerIsReadWithItsHeaders_data()
     QTest::newRow("other 2xx status is passed on")
         << true << QByteArray("HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok") << 201 << QByteArray("ok")
         << quint64(2) << QByteArray("HTTP/1.1 201 Created") << QByteArray();
-    QTest::newRow("500 without body")
-        << false << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n") << 500 << QByteArray()
-        << quint64(0) << QByteArray("Content-Length") << QByteArray("0");
+    QTest::newRow("500 without body") << false
+                                      << QByteArray("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n")
+                                      << 500 << QByteArray() << quint64(0) << QByteArray("Content-Length")
+                                      << QByteArray("0");
     QTest::newRow("server without CR in its header lines")
         << false << QByteArray("HTTP/1.1 200 OK\nContent-Length: 3\nX-Tag: a: b\n\nabc") << 0 << QByteArray("abc")
         << quint64(3) << QByteArray("X-Tag") << QByteArray("a: b");
     // The peer's length is not trusted with memory: the exchange ends as cut short,
     // with what did arrive.
     QTest::newRow("hostile Content-Length, connection ends early")
-        << true << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 900000000000000000\r\n\r\nhello") << int(CURLE_PARTIAL_FILE)
-        << QByteArray("hello") << quint64(900000000000000000ull) << QByteArray("Content-Length")
-        << QByteArray("900000000000000000");
+        << true << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 900000000000000000\r\n\r\nhello")
+        << int(CURLE_PARTIAL_FILE) << QByteArray("hello") << quint64(900000000000000000ull)
+        << QByteArray("Content-Length") << QByteArray("900000000000000000");
 }
 
 void TestAsyncHttpClient::answerIsReadWithItsHeaders()
@@ -277,7 +280,8 @@ void TestAsyncHttpClient::failuresReachTheResultOnce_data()
     QTest::newRow("TLS handshake never answered: connect time-out") << "mute-tls" << int(CURLE_OPERATION_TIMEDOUT);
     QTest::newRow("peer stops reading the body: send time-out") << "mute-plain" << int(CURLE_OPERATION_TIMEDOUT);
     QTest::newRow("certificate from an untrusted authority") << "untrusted" << int(CURLE_PEER_FAILED_VERIFICATION);
-    QTest::newRow("no CA file: the test authority is not trusted") << "no-ca-file" << int(CURLE_PEER_FAILED_VERIFICATION);
+    QTest::newRow("no CA file: the test authority is not trusted")
+        << "no-ca-file" << int(CURLE_PEER_FAILED_VERIFICATION);
     QTest::newRow("certificate for another host name") << "other-name" << int(CURLE_PEER_FAILED_VERIFICATION);
     QTest::newRow("malformed URL, before sending") << "malformed" << int(CURLE_URL_MALFORMAT);
     QTest::newRow("scheme other than http and https") << "ftp" << int(CURLE_UNSUPPORTED_PROTOCOL);

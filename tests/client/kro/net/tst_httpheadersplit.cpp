@@ -21,20 +21,17 @@ void TestHttpHeaderSplit::splitsLinesAtTheFirstSeparator_data()
     QTest::newRow("status line is a name without value, empty lines skipped")
         << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\n")
         << HttpHeaders{{"HTTP/1.1 200 OK", ""}, {"Content-Type", "text/plain"}, {"Content-Length", "5"}};
-    QTest::newRow("value keeps later separators")
-        << QByteArray("Location: http://a:1/b\r\nX: a: b\r\n")
-        << HttpHeaders{{"Location", "http://a:1/b"}, {"X", "a: b"}};
+    QTest::newRow("value keeps later separators") << QByteArray("Location: http://a:1/b\r\nX: a: b\r\n")
+                                                  << HttpHeaders{{"Location", "http://a:1/b"}, {"X", "a: b"}};
     QTest::newRow("colon without space is no separator")
         << QByteArray("Content-Length:5\r\n") << HttpHeaders{{"Content-Length:5", ""}};
-    QTest::newRow("names keep their letter case")
-        << QByteArray("content-length: 5\r\nContent-Length: 6\r\n")
-        << HttpHeaders{{"content-length", "5"}, {"Content-Length", "6"}};
+    QTest::newRow("names keep their letter case") << QByteArray("content-length: 5\r\nContent-Length: 6\r\n")
+                                                  << HttpHeaders{{"content-length", "5"}, {"Content-Length", "6"}};
     QTest::newRow("a repeated name keeps its last value")
         << QByteArray("Set-Cookie: a=1\r\nSet-Cookie: b=2\r\n") << HttpHeaders{{"Set-Cookie", "b=2"}};
     QTest::newRow("empty value and last line without CR LF")
         << QByteArray("X-Empty: \r\nX-Last: end") << HttpHeaders{{"X-Empty", ""}, {"X-Last", "end"}};
-    QTest::newRow("bare LF is not a line end")
-        << QByteArray("A: 1\nB: 2\r\n") << HttpHeaders{{"A", "1\nB: 2"}};
+    QTest::newRow("bare LF is not a line end") << QByteArray("A: 1\nB: 2\r\n") << HttpHeaders{{"A", "1\nB: 2"}};
     QTest::newRow("nothing") << QByteArray("\r\n\r\n") << HttpHeaders{};
 }
 
@@ -58,8 +55,8 @@ void TestHttpHeaderSplit::contentLengthIsTheExactNameAsDecimal_data()
     QTest::newRow("trailing junk after the digits") << HttpHeaders{{"Content-Length", "42 bytes"}} << quint64(42);
     QTest::newRow("largest value") << HttpHeaders{{"Content-Length", "18446744073709551615"}}
                                    << quint64(18446744073709551615ull);
-    QTest::newRow("beyond 64 bits saturates") << HttpHeaders{{"Content-Length", "99999999999999999999999"}}
-                                              << quint64(18446744073709551615ull);
+    QTest::newRow("beyond 64 bits saturates")
+        << HttpHeaders{{"Content-Length", "99999999999999999999999"}} << quint64(18446744073709551615ull);
 }
 
 void TestHttpHeaderSplit::contentLengthIsTheExactNameAsDecimal()

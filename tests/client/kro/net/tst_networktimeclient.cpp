@@ -46,11 +46,31 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return done_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return calls_ > 0; });
     }
-    int calls() const { std::lock_guard<std::mutex> lock(mutex_); return calls_; }
-    int code() const { std::lock_guard<std::mutex> lock(mutex_); return code_; }
-    QString text() const { std::lock_guard<std::mutex> lock(mutex_); return text_; }
-    qint64 time() const { std::lock_guard<std::mutex> lock(mutex_); return time_; }
-    std::thread::id thread() const { std::lock_guard<std::mutex> lock(mutex_); return thread_; }
+    int calls() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return calls_;
+    }
+    int code() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return code_;
+    }
+    QString text() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return text_;
+    }
+    qint64 time() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return time_;
+    }
+    std::thread::id thread() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return thread_;
+    }
 
 private:
     mutable std::mutex mutex_;
@@ -178,8 +198,8 @@ void TestNetworkTimeClient::badReplyFailsItsTry_data()
     QTest::newRow("from another address") << Kind::FromOtherAddress << 0 << -1 << failed;
     QTest::newRow("malformed, not server mode") << Kind::Malformed << 0 << -1 << failed;
     QTest::newRow("kiss-of-death with transmit time 0") << Kind::KissOfDeath << 0 << -1 << failed;
-    QTest::newRow("later than the try's time-out") << Kind::Normal << kTryMs + 400 << 10060
-                                                   << QStringLiteral("Receive data from NTP server time out.");
+    QTest::newRow("later than the try's time-out")
+        << Kind::Normal << kTryMs + 400 << 10060 << QStringLiteral("Receive data from NTP server time out.");
 }
 
 void TestNetworkTimeClient::badReplyFailsItsTry()

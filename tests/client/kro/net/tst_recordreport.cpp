@@ -64,8 +64,9 @@ void TestRecordReport::reportReachesTheRecordService()
     const HttpRequest& report = reports.first();
     QCOMPARE(report.method, QStringLiteral("POST"));
     QCOMPARE(report.path, path);
-    QCOMPARE(report.rawQuery, QStringLiteral("sdkappid=1400000001&identifier=student_7&usersig=eJw1jV%2Br%2F2%2FLp%2BQ%3D%3D"
-                                             "&contenttype=json"));
+    QCOMPARE(report.rawQuery,
+             QStringLiteral("sdkappid=1400000001&identifier=student_7&usersig=eJw1jV%2Br%2F2%2FLp%2BQ%3D%3D"
+                            "&contenttype=json"));
     QCOMPARE(report.queryValue(QStringLiteral("usersig")), QString::fromStdString(kUserSig));
     QCOMPARE(report.body, QByteArray(R"({"cmd":"open_record_svc","group_id":"1041","sub_cmd":"report_group"})"));
     QVERIFY(report.header("Content-Type").isEmpty());

@@ -16,7 +16,8 @@
 namespace windowtest {
 
 // Saves an image under "<working dir>/screenshots/<name>.png".
-inline bool SaveScreenshot(const QImage& image, const QString& name) {
+inline bool SaveScreenshot(const QImage& image, const QString& name)
+{
     const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     return image.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -27,7 +28,8 @@ inline bool SaveScreenshot(const QImage& image, const QString& name) {
 template <typename T>
 class ModalAnswer : public QObject {
 public:
-    explicit ModalAnswer(std::function<void(T*)> handle) : handle_(std::move(handle)) {
+    explicit ModalAnswer(std::function<void(T*)> handle) : handle_(std::move(handle))
+    {
         connect(&tick_, &QTimer::timeout, this, [this] {
             if (auto* modal = qobject_cast<T*>(QApplication::activeModalWidget()); modal && modal->isVisible()) {
                 tick_.stop();

@@ -26,7 +26,11 @@ public:
 
 public slots:
     void onNIMChatLoginSuccess() { Note("onNIMChatLoginSuccess"); }
-    void onNIMChatLoginFaild(nim::NIMResCode code) { Note("onNIMChatLoginFaild"); codes << code; }
+    void onNIMChatLoginFaild(nim::NIMResCode code)
+    {
+        Note("onNIMChatLoginFaild");
+        codes << code;
+    }
     void onNIMChatRoomMemberInfoInit(QVector<nim_chatroom::ChatRoomMemberInfo> list)
     {
         Note("onNIMChatRoomMemberInfoInit");
@@ -37,7 +41,11 @@ public slots:
         Note("onNIMChatRoomMessageRecv");
         received << message;
     }
-    void onNIMChatRoomSendMsgRes(int code) { Note("onNIMChatRoomSendMsgRes"); codes << code; }
+    void onNIMChatRoomSendMsgRes(int code)
+    {
+        Note("onNIMChatRoomSendMsgRes");
+        codes << code;
+    }
     void onNIMChatDisconnect() { Note("onNIMChatDisconnect"); }
     void onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMessage> messages)
     {
@@ -49,7 +57,11 @@ public slots:
         Note("onNIMChatRoomNotification");
         notifications << notification;
     }
-    void onNIMChatReLoginRes(nim::NIMResCode code) { Note("onNIMChatReLoginRes"); codes << code; }
+    void onNIMChatReLoginRes(nim::NIMResCode code)
+    {
+        Note("onNIMChatReLoginRes");
+        codes << code;
+    }
     void onNIMChatAccountCloseMainWindow() { Note("onNIMChatAccountCloseMainWindow"); }
     void onNIMChatAccountReLogin() { Note("onNIMChatAccountReLogin"); }
     void onNIMChatCloseWindow() { Note("onNIMChatCloseWindow"); }

@@ -120,7 +120,7 @@ void ChatApiTest::entryGathersFixedAndTemporaryMembers()
     QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, 10000);
     // Fixed first (offline guests dropped), then every temporary member online, the student included.
     QCOMPARE(Accounts(owner_->members),
-             (QStringList {"fixed_offline", "guest_online", "tea_cr_1", kStudent, "temp_online"}));
+             (QStringList{"fixed_offline", "guest_online", "tea_cr_1", kStudent, "temp_online"}));
     QCOMPARE(owner_->calls.first(), QStringLiteral("onNIMChatLoginSuccess"));
     QCOMPARE(owner_->Count("onNIMChatLoginFaild"), 0);
     QCOMPARE(owner_->members.at(2).nick, std::string("王老师"));
@@ -165,7 +165,7 @@ void ChatApiTest::loginAndEntryFailuresReportTheirCode()
         token_ = token;
     EnterAsStudent(roomId, false);
     QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatLoginFaild"), 1, 10000);
-    QCOMPARE(owner_->codes, QList<int> {expected});
+    QCOMPARE(owner_->codes, QList<int>{expected});
     QCOMPARE(owner_->Count("onNIMChatLoginSuccess"), 0);
 }
 
@@ -187,11 +187,11 @@ void ChatApiTest::sendsAreAcknowledgedExceptCustomOnes_data()
     QTest::addColumn<bool>("custom");
     QTest::addColumn<int>("bytes");  // of the text; 0: a short one
     QTest::addColumn<QList<int>>("expected");
-    QTest::newRow("text") << false << false << 0 << QList<int> {200, 200};
-    QTest::newRow("text while muted") << true << false << 0 << QList<int> {13004, 13004};
-    QTest::newRow("text over the room's size limit") << false << false << 64 * 1024 + 1 << QList<int> {414, 200};
-    QTest::newRow("custom") << false << true << 0 << QList<int> {200};
-    QTest::newRow("custom while muted") << true << true << 0 << QList<int> {13004};
+    QTest::newRow("text") << false << false << 0 << QList<int>{200, 200};
+    QTest::newRow("text while muted") << true << false << 0 << QList<int>{13004, 13004};
+    QTest::newRow("text over the room's size limit") << false << false << 64 * 1024 + 1 << QList<int>{414, 200};
+    QTest::newRow("custom") << false << true << 0 << QList<int>{200};
+    QTest::newRow("custom while muted") << true << true << 0 << QList<int>{13004};
 }
 
 void ChatApiTest::sendsAreAcknowledgedExceptCustomOnes()
@@ -247,8 +247,8 @@ void ChatApiTest::roomMessagesAndNotificationsReachTheOwner()
     const nim_chatroom::ChatRoomNotification& entered = owner_->notifications.at(0);
     QCOMPARE(entered.id, 301);
     QCOMPARE(entered.operatorAccount, std::string("stu_cr_2"));
-    QCOMPARE(entered.targetAccounts, (std::list<std::string> {"stu_cr_2"}));
-    QCOMPARE(entered.targetNicks, (std::list<std::string> {"李四"}));
+    QCOMPARE(entered.targetAccounts, (std::list<std::string>{"stu_cr_2"}));
+    QCOMPARE(entered.targetNicks, (std::list<std::string>{"李四"}));
     QCOMPARE(owner_->notifications.at(1).id, 302);
 }
 
@@ -305,7 +305,7 @@ void ChatApiTest::leaveFlagsActAtLogoutInTheirOrder()
     api_->Logout();  // nothing pending any more
     QTest::qWait(200);
     QCOMPARE(owner_->calls.mid(before),
-             (QStringList {"onNIMChatAccountCloseMainWindow", "onNIMChatAccountReLogin", "onNIMChatCloseWindow"}));
+             (QStringList{"onNIMChatAccountCloseMainWindow", "onNIMChatAccountReLogin", "onNIMChatCloseWindow"}));
 }
 
 void ChatApiTest::anExitByTheServerLogsOut_data()
@@ -360,7 +360,7 @@ void ChatApiTest::lostConnectionIsReportedAndLoggedInAgain()
     QCOMPARE(service_->DropChatClient(kStudent), std::size_t(1));
     QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatDisconnect"), 1, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatReLoginRes"), 1, 10000);
-    QCOMPARE(owner_->codes, QList<int> {200});
+    QCOMPARE(owner_->codes, QList<int>{200});
     QVERIFY(service_->ChatClientOnline(kStudent));
 }
 
@@ -371,12 +371,14 @@ void ChatApiTest::malformedCallbackContentsAreReadAsDefaults_data()
     QTest::newRow("message not an object")
         << QByteArray(R"({"op":"event","event":"chatroom_msg","message":"text"})") << "onNIMChatRoomMessageRecv";
     QTest::newRow("message members of wrong types")
-        << QByteArray(R"({"op":"event","event":"chatroom_msg","message":{"msg_type":"0","time":1e300,"from_id":7,"msg_attach":[1]}})")
+        << QByteArray(
+               R"({"op":"event","event":"chatroom_msg","message":{"msg_type":"0","time":1e300,"from_id":7,"msg_attach":[1]}})")
         << "onNIMChatRoomMessageRecv";
     QTest::newRow("message without members")
         << QByteArray(R"({"op":"event","event":"chatroom_msg"})") << "onNIMChatRoomMessageRecv";
     QTest::newRow("notification lists of wrong types")
-        << QByteArray(R"({"op":"event","event":"chatroom_notification","notification":{"id":"301","target":"a","target_nick":[1,null]}})")
+        << QByteArray(
+               R"({"op":"event","event":"chatroom_notification","notification":{"id":"301","target":"a","target_nick":[1,null]}})")
         << "onNIMChatRoomNotification";
 }
 
@@ -397,7 +399,7 @@ void ChatApiTest::malformedCallbackContentsAreReadAsDefaults()
     for (const auto& notification : owner_->notifications) {
         QCOMPARE(notification.id, 0);
         QVERIFY(notification.targetAccounts.empty());
-        QCOMPARE(notification.targetNicks, (std::list<std::string> {"", ""}));
+        QCOMPARE(notification.targetNicks, (std::list<std::string>{"", ""}));
     }
     // The link still works.
     api_->SendTextMessage(QStringLiteral("still here"));
@@ -407,7 +409,7 @@ void ChatApiTest::malformedCallbackContentsAreReadAsDefaults()
 void ChatApiTest::cleanupIsABarrierForCallbacksInFlight()
 {
     EnterAsStudent();
-    std::atomic<bool> flooding {true};
+    std::atomic<bool> flooding{true};
     std::thread teacher([&] {
         while (flooding)
             service_->PostChatMessage(kRoom, kTeacher, 0, "flood");

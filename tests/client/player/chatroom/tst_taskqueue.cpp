@@ -15,8 +15,7 @@ Q_DECLARE_METATYPE(std::vector<int>)
 namespace {
 
 // Records which tasks ran, from the worker thread.
-struct RunLog
-{
+struct RunLog {
     std::mutex lock;
     std::vector<int> ran;
     std::thread::id thread;
@@ -38,8 +37,7 @@ struct RunLog
 
 // A task that holds the worker until released, so that what is pushed behind it
 // is still queued when the test stops the queue.
-struct Gate
-{
+struct Gate {
     std::promise<void> entered;
     std::promise<void> release;
     std::shared_future<void> released{release.get_future().share()};
@@ -55,8 +53,7 @@ struct Gate
 
 }  // namespace
 
-class TaskQueueTest : public QObject
-{
+class TaskQueueTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -98,8 +95,7 @@ void TaskQueueTest::stopDrainsOnlyKindOneTasks_data()
 
     QTest::newRow("kind 0 then kind 1") << QByteArray("\x00\x01", 2) << std::vector<int>{1};
     QTest::newRow("kind 1 then kind 0") << QByteArray("\x01\x00", 2) << std::vector<int>{0};
-    QTest::newRow("kind 1s keep their order") << QByteArray("\x01\x00\x01\x00\x01", 5)
-                                              << std::vector<int>{0, 2, 4};
+    QTest::newRow("kind 1s keep their order") << QByteArray("\x01\x00\x01\x00\x01", 5) << std::vector<int>{0, 2, 4};
     QTest::newRow("only kind 0") << QByteArray("\x00\x00\x00", 3) << std::vector<int>{};
     QTest::newRow("other kinds are not kind 1") << QByteArray("\x02\xff\x01", 3) << std::vector<int>{2};
 }
@@ -156,19 +152,21 @@ void TaskQueueTest::throwingTaskDoesNotEndTheWorker_data()
 void TaskQueueTest::throwingTaskDoesNotEndTheWorker()
 {
     QFETCH(int, what);
-    struct NotStandard
-    {
-    };
+    struct NotStandard {};
 
     RunLog log;
     TaskQueue queue;
     std::promise<void> done;
     queue.Push(0, [what] {
         switch (what) {
-        case 0: throw std::runtime_error("task broke\nforged line");
-        case 1: throw std::system_error(std::make_error_code(std::errc::io_error));
-        case 2: throw 42;
-        default: throw NotStandard{};
+        case 0:
+            throw std::runtime_error("task broke\nforged line");
+        case 1:
+            throw std::system_error(std::make_error_code(std::errc::io_error));
+        case 2:
+            throw 42;
+        default:
+            throw NotStandard{};
         }
     });
     queue.Push(0, log.Entry(7));
@@ -196,7 +194,7 @@ void TaskQueueTest::joinFromItsOwnTaskRaisesSystemError()
         try {
             queue.Join();
             raised.set_value({});
-        } catch (const std::system_error &e) {
+        } catch (const std::system_error& e) {
             raised.set_value(e.code());
         }
     });
@@ -225,7 +223,7 @@ void TaskQueueTest::pushesFromSeveralThreadsAllRun()
             for (int i = 0; i < 500; ++i)
                 queue.Push(0, [&count] { ++count; });
         });
-    for (auto &pusher : pushers)
+    for (auto& pusher : pushers)
         pusher.join();
     std::promise<void> done;
     queue.Push(0, [&done] { done.set_value(); });

@@ -157,8 +157,8 @@ void TestStreamPlayer::liveStreamPlaysIntoTheWindow()
 
     // libvlc draws into an X child window: read it back from the X server.
     QImage shot;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        colourfulShare(shot = video_->screen()->grabWindow(video_->winId()).toImage()) > 0.3, kSettleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(shot = video_->screen()->grabWindow(video_->winId()).toImage()) > 0.3,
+                             kSettleMs);
     const QString file = QDir::current().filePath(QStringLiteral("stream_player_live.png"));
     shot.save(file);
     qInfo("screenshot of the live stream: %s", qPrintable(file));
@@ -287,7 +287,7 @@ void TestStreamPlayer::redirects()
     QVERIFY(folder.isValid());
     const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("x.mp4")));
     QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-    const std::map<std::string, std::string> locations {
+    const std::map<std::string, std::string> locations{
         {"/file", "file://" + fifo.toStdString()},
         {"/hop", "/file"},
         {"/smb", "smb://127.0.0.1/share/x.mp4"},

@@ -108,7 +108,7 @@ void TestChatWidgets::chatItem_showsTextsPlainAndGrowsWithText_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("teacher");
-    QTest::addColumn<bool>("taller");   // than a one-line item
+    QTest::addColumn<bool>("taller");  // than a one-line item
     QTest::newRow("short") << QStringLiteral("王老师") << QStringLiteral("同学们好") << true << false;
     QTest::newRow("several lines") << QStringLiteral("学生甲") << QStringLiteral("第一行\n第二行\n第三行\n第四行")
                                    << false << true;
@@ -199,7 +199,7 @@ void TestChatWidgets::bubble_widthFollowsTextUpTo250()
     const int textWidth = label->fontMetrics().horizontalAdvance(text);
     QCOMPARE(label->width(), qMin(textWidth + 23, 250));
     if (textWidth + 23 > 250)
-        QVERIFY(label->heightForWidth(250) > oneLineHeight);   // wraps instead of widening
+        QVERIFY(label->heightForWidth(250) > oneLineHeight);  // wraps instead of widening
     // The whole label shows beside its 14 px margin.
     bubble.adjustSize();
     QCOMPARE(label->geometry().right(), 14 + label->width() - 1);
@@ -215,7 +215,7 @@ void TestChatWidgets::overlay_linesAreNameAndTextPlainAndOwnIsHighlighted()
     overlay.AddMessage("我", "收到 👍", true);
     overlay.AddMessage("%2", "%1 不被替换", false);
     QCOMPARE(BubbleTexts(overlay), (QStringList{QStringLiteral("王老师: <b>重点</b>"), QStringLiteral("我: 收到 👍"),
-                                                 QStringLiteral("%2: %1 不被替换")}));
+                                                QStringLiteral("%2: %1 不被替换")}));
     QListWidget* list = MsgList(overlay);
     auto* other = qobject_cast<FullImMessage*>(list->itemWidget(list->item(0)));
     auto* own = qobject_cast<FullImMessage*>(list->itemWidget(list->item(1)));
@@ -260,8 +260,7 @@ void TestChatWidgets::overlay_followsNewestUntilScrolledUpAndButtonLeadsBack()
     Wheel(list, 3);
     QVERIFY(bar->value() < bar->maximum());
     QVERIFY(button->isVisible());
-    QCOMPARE(button->geometry().bottomRight() + QPoint(1, 1),
-             QPoint(list->width(), list->height()) + list->pos());
+    QCOMPARE(button->geometry().bottomRight() + QPoint(1, 1), QPoint(list->width(), list->height()) + list->pos());
     const int where = bar->value();
     overlay.AddMessage("学生", "新消息", false);
     overlay.FollowBottom();
@@ -320,7 +319,7 @@ void TestChatWidgets::overlay_clearFreesItsBubblesAndCloseDeletesIt()
 void TestChatWidgets::onlineList_membersRowsAndBadge_data()
 {
     QTest::addColumn<QVector<OnlineMember>>("members");
-    QTest::addColumn<QStringList>("rows");   // name/account, "*" for the badge
+    QTest::addColumn<QStringList>("rows");  // name/account, "*" for the badge
     QTest::newRow("online members in order, teacher marked")
         << QVector<OnlineMember>{{"t1", "王老师", 1}, {"s1", "学生甲", 1}, {"s2", "<b>学生乙</b>", 3}}
         << QStringList{"王老师/t1*", "学生甲/s1", "<b>学生乙</b>/s2"};

@@ -12,8 +12,6 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
-
-
 namespace {
 
 struct Scene {
@@ -88,10 +86,10 @@ void TestFullScreenController::eachSizeShowsItsParts_data()
                                  << Qt::WindowMaximized;
     QTest::newRow("full screen") << true << T::FullScreen << true << false << false << false << false
                                  << Qt::WindowFullScreen;
-    QTest::newRow("back to normal, live") << false << T::FullScreen << true << true << true << false << false
-                                          << Qt::WindowNoState;
-    QTest::newRow("back to normal, recorded") << false << T::FullScreen << false << false << true << true << false
-                                              << Qt::WindowNoState;
+    QTest::newRow("back to normal, live")
+        << false << T::FullScreen << true << true << true << false << false << Qt::WindowNoState;
+    QTest::newRow("back to normal, recorded")
+        << false << T::FullScreen << false << false << true << true << false << Qt::WindowNoState;
 }
 
 void TestFullScreenController::eachSizeShowsItsParts()
@@ -111,8 +109,7 @@ void TestFullScreenController::eachSizeShowsItsParts()
     scene.screen->Apply(full, type, live);
     QCOMPARE(scene.screen->IsFull(), full);
     QCOMPARE(scene.screen->Type(), type);
-    QTRY_COMPARE(scene.window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen),
-                 Qt::WindowStates(state));
+    QTRY_COMPARE(scene.window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), Qt::WindowStates(state));
     QCOMPARE(scene.chat->isVisible(), chatShown);
     QCOMPARE(scene.videoTop->isVisible(), windowBars);
     QCOMPARE(scene.videoBottom->isVisible(), windowBars);

@@ -62,8 +62,8 @@ void TestLiveStatusPoll::answersTellThePlayer_data()
     const QString absent = QStringLiteral("absent");
     const QString back = QStringLiteral("back");
     QTest::newRow("teacher there") << QStringList{"on", "on"} << QStringList{a, a};
-    QTest::newRow("teacher absent, then back") << QStringList{"off", "off", "on"}
-                                               << QStringList{a, absent, a, absent, a, back};
+    QTest::newRow("teacher absent, then back")
+        << QStringList{"off", "off", "on"} << QStringList{a, absent, a, absent, a, back};
     QTest::newRow("failed request, then there") << QStringList{"500", "on", "on"} << QStringList{a, a, back, a};
     QTest::newRow("no flag reads as absent") << QStringList{"noflag"} << QStringList{a, absent};
 }

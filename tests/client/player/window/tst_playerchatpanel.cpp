@@ -119,8 +119,7 @@ void TestPlayerChatPanel::onlineCountFollowsTheList_data()
     using namespace nim_chatroom::notification;
     QTest::newRow("members online only") << 3 << 2 << Notices() << QStringLiteral("3");
     QTest::newRow("one enters, two leave")
-        << 3 << 0
-        << Notices{Notice(kMemberEntered, "m_new", {"m_new"}), Notice(kMemberLeft, "m_0", {"m_0", "m_1"})}
+        << 3 << 0 << Notices{Notice(kMemberEntered, "m_new", {"m_new"}), Notice(kMemberLeft, "m_0", {"m_0", "m_1"})}
         << QStringLiteral("2");
     QTest::newRow("the student's own entry is not counted again")
         << 2 << 0 << Notices{Notice(kMemberEntered, kOwnAccount, {kOwnAccount})} << QStringLiteral("2");

@@ -123,13 +123,20 @@ void TestPlayerControls::bar_buttonClickCallsOwnerSlotQueued_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("call");
-    QTest::newRow("microphone") << "audioBtn" << "on_audioBtn_clicked()";
-    QTest::newRow("second microphone calls the first's slot") << "audioBtn2" << "on_audioBtn_clicked()";
-    QTest::newRow("volume") << "volumeBtn" << "on_volumeBtn_clicked()";
-    QTest::newRow("play/pause") << "controlVideoPlayBtn" << "on_controlVideoPlayBtn_clicked()";
-    QTest::newRow("refresh") << "refreshVideoBtn" << "on_refreshVideoBtn_clicked()";
-    QTest::newRow("raise hand") << "tinyclassBtn" << "on_tinyclassBtn_clicked()";
-    QTest::newRow("leave full screen") << "outFullBtn" << "FullFuncByVideoControl(0,0)";
+    QTest::newRow("microphone") << "audioBtn"
+                                << "on_audioBtn_clicked()";
+    QTest::newRow("second microphone calls the first's slot") << "audioBtn2"
+                                                              << "on_audioBtn_clicked()";
+    QTest::newRow("volume") << "volumeBtn"
+                            << "on_volumeBtn_clicked()";
+    QTest::newRow("play/pause") << "controlVideoPlayBtn"
+                                << "on_controlVideoPlayBtn_clicked()";
+    QTest::newRow("refresh") << "refreshVideoBtn"
+                             << "on_refreshVideoBtn_clicked()";
+    QTest::newRow("raise hand") << "tinyclassBtn"
+                                << "on_tinyclassBtn_clicked()";
+    QTest::newRow("leave full screen") << "outFullBtn"
+                                       << "FullFuncByVideoControl(0,0)";
 }
 
 void TestPlayerControls::bar_buttonClickCallsOwnerSlotQueued()
@@ -178,7 +185,7 @@ void TestPlayerControls::bar_callToOwnerWithoutSlotIsReported()
 void TestPlayerControls::bar_chatInputSendsWholeTextAndSwallowsReturn_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("trigger");   // "return", "enter" (keypad) or "button"
+    QTest::addColumn<QString>("trigger");  // "return", "enter" (keypad) or "button"
     QTest::addColumn<bool>("sent");
     const QString longText = QString(600, QChar(0x8BFE)) + QStringLiteral(" <b>end</b>");
     QTest::newRow("empty, Return") << QString() << "return" << false;
@@ -212,7 +219,7 @@ void TestPlayerControls::bar_chatInputSendsWholeTextAndSwallowsReturn()
     } else {
         const bool keypad = trigger == QLatin1String("enter");
         QTest::keyClick(input, keypad ? Qt::Key_Enter : Qt::Key_Return, keypad ? Qt::KeypadModifier : Qt::NoModifier);
-        QCOMPARE(returnPressed.count(), 0);   // swallowed before the line edit sees it
+        QCOMPARE(returnPressed.count(), 0);  // swallowed before the line edit sees it
     }
     QCoreApplication::processEvents();
     QCOMPARE(scene.owner.calls, sent ? QStringList{QStringLiteral("RecvFullChatMsg(%1)").arg(text)} : QStringList());
@@ -480,7 +487,7 @@ void TestPlayerControls::levelDots_lightValueByFifthOfMaximum()
         const QRgb centre = image.pixel(5 + dot * 10 + 2, 2);
         QVERIFY2(probe::Near(centre, dot < lit ? kTeal : kDotGrey), qPrintable(QString::number(dot)));
     }
-    QCOMPARE(qAlpha(image.pixel(11, 2)), 0);   // between the dots nothing is drawn
+    QCOMPARE(qAlpha(image.pixel(11, 2)), 0);  // between the dots nothing is drawn
 }
 
 void TestPlayerControls::volumePopup_slidesToClickAndReports()
@@ -554,7 +561,7 @@ void TestPlayerControls::fullScreenButtons_clicksAndMirroredStates_data()
     QTest::addColumn<QString>("steps");
     QTest::addColumn<bool>("fullScreen");
     QTest::addColumn<bool>("fullWindow");
-    QTest::addColumn<QString>("emissions");   // "is_full:type" per emission
+    QTest::addColumn<QString>("emissions");  // "is_full:type" per emission
     QTest::newRow("full screen on") << "s" << true << false << "1:0";
     QTest::newRow("full screen on and off") << "s s" << false << false << "1:0 0:0";
     QTest::newRow("full window on") << "w" << false << true << "1:1";
@@ -579,7 +586,7 @@ void TestPlayerControls::fullScreenButtons_clicksAndMirroredStates()
     auto* screenBtn = buttons->findChild<QPushButton*>(QStringLiteral("full_screen_btn"));
     auto* windowBtn = buttons->findChild<QPushButton*>(QStringLiteral("full_window_btn"));
     QVERIFY(windowBtn->isHidden());
-    windowBtn->show();   // hidden in the form; shown here to be clicked
+    windowBtn->show();  // hidden in the form; shown here to be clicked
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QSignalSpy emitted(buttons, &FullScreenWid::FullScreen);
@@ -591,12 +598,14 @@ void TestPlayerControls::fullScreenButtons_clicksAndMirroredStates()
             QTest::mouseClick(windowBtn, Qt::LeftButton);
         else
             buttons->SetFullState(step.at(1) == QLatin1Char('1'), step.at(0) == QLatin1Char('S')
-                                                                     ? mv::info::FullType::FullScreen
-                                                                     : mv::info::FullType::FullWindow);
+                                                                      ? mv::info::FullType::FullScreen
+                                                                      : mv::info::FullType::FullWindow);
     }
     QStringList seen;
     for (const QList<QVariant>& args : emitted)
-        seen << QStringLiteral("%1:%2").arg(args.at(0).toBool()).arg(static_cast<int>(args.at(1).value<mv::info::FullType>()));
+        seen << QStringLiteral("%1:%2")
+                    .arg(args.at(0).toBool())
+                    .arg(static_cast<int>(args.at(1).value<mv::info::FullType>()));
     QCOMPARE(seen, Names(emissions));
     QCOMPARE(buttons->IsFullScreen(), fullScreen);
     QCOMPARE(buttons->IsFullWindow(), fullWindow);
@@ -610,7 +619,7 @@ void TestPlayerControls::fullScreenButtons_clicksAndMirroredStates()
 void TestPlayerControls::raiseHand_paintsFourStatesAndNothingElse_data()
 {
     QTest::addColumn<int>("state");
-    QTest::addColumn<QColor>("circle");   // invalid: nothing painted
+    QTest::addColumn<QColor>("circle");    // invalid: nothing painted
     QTest::addColumn<QString>("content");  // "hand", "text" or ""
     QTest::newRow("0 off") << 0 << QColor(70, 70, 70) << "hand";
     QTest::newRow("1 idle") << 1 << kRaiseRed << "hand";
@@ -636,7 +645,7 @@ void TestPlayerControls::raiseHand_paintsFourStatesAndNothingElse()
         return;
     }
     QVERIFY(probe::Near(image.pixel(6, 26), circle));
-    QCOMPARE(qAlpha(image.pixel(1, 1)), 0);   // outside the circle
+    QCOMPARE(qAlpha(image.pixel(1, 1)), 0);  // outside the circle
     const QRect hand(12, 11, 23, 29);
     const QRect text(5, 17, 44, 16);
     const QColor handColour = state == 0 ? QColor(170, 170, 170) : QColor(Qt::white);
@@ -644,7 +653,7 @@ void TestPlayerControls::raiseHand_paintsFourStatesAndNothingElse()
         QVERIFY(probe::HasColour(image, handColour, hand, 10));
     } else {
         QVERIFY(probe::HasColour(image, Qt::white, text, 30));
-        QVERIFY(!probe::HasColour(image, Qt::white, QRect(12, 34, 23, 6), 30));   // below the text line
+        QVERIFY(!probe::HasColour(image, Qt::white, QRect(12, 34, 23, 6), 30));  // below the text line
     }
     probe::SaveShot(&button, QStringLiteral("tinyclassbtn_%1").arg(state));
 }
@@ -682,11 +691,12 @@ void TestPlayerControls::progressBar_clickJumpsWithLeftOrMiddleButton()
         QCOMPARE(changes.first().first().toInt(), slider->value());
         // Dragging on reports continuously (QTest moves the mouse without buttons).
         QMouseEvent drag(QEvent::MouseMove, QPointF(slider->width() / 4, slider->height() / 2),
-                         slider->mapToGlobal(QPoint(slider->width() / 4, slider->height() / 2)), Qt::NoButton,
-                         mouse, Qt::NoModifier);
+                         slider->mapToGlobal(QPoint(slider->width() / 4, slider->height() / 2)), Qt::NoButton, mouse,
+                         Qt::NoModifier);
         QApplication::sendEvent(slider, &drag);
         QCOMPARE(changes.count(), 2);
-        QVERIFY2(qAbs(changes.last().first().toInt() - 25) <= 4, qPrintable(QString::number(changes.last().first().toInt())));
+        QVERIFY2(qAbs(changes.last().first().toInt() - 25) <= 4,
+                 qPrintable(QString::number(changes.last().first().toInt())));
     } else {
         QCOMPARE(changes.count(), 0);
         QVERIFY(slider->value() != 75);
@@ -734,7 +744,8 @@ void TestPlayerControls::sliderStyle_leavesTheGivenStyleToItsOwner()
         slider.setStyle(style);
         QCOMPARE(slider.style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons, nullptr, &slider),
                  int(Qt::LeftButton | Qt::MiddleButton));
-        QCOMPARE(style->styleHint(QStyle::SH_Slider_PageSetButtons), appStyle->styleHint(QStyle::SH_Slider_PageSetButtons));
+        QCOMPARE(style->styleHint(QStyle::SH_Slider_PageSetButtons),
+                 appStyle->styleHint(QStyle::SH_Slider_PageSetButtons));
     }
     // The slider and its proxy are gone; the application's style is not.
     QVERIFY(!appStyle.isNull());

@@ -60,27 +60,48 @@ void TestRaiseHandProtocol::teacherMessagesAreReadLeniently_data()
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("message");
     QTest::newRow("accept") << QByteArray(R"({"zantrel_student_uid":"20001","action":"accept","x":1})") << true
-                            << "20001" << "accept" << "";
+                            << "20001"
+                            << "accept"
+                            << "";
     QTest::newRow("reject with reason") << QByteArray(R"({"action":"reject","message":"请稍等"})") << true << ""
-                                        << "reject" << "请稍等";
+                                        << "reject"
+                                        << "请稍等";
     QTest::newRow("uid as number") << QByteArray(R"({"zantrel_student_uid":20001,"action":"kickout"})") << true
-                                   << "20001" << "kickout" << "";
+                                   << "20001"
+                                   << "kickout"
+                                   << "";
     QTest::newRow("uid null") << QByteArray(R"({"zantrel_student_uid":null,"action":"accept"})") << true << ""
-                              << "accept" << "";
+                              << "accept"
+                              << "";
     QTest::newRow("uid of another kind") << QByteArray(R"({"zantrel_student_uid":["20001"],"action":"accept"})")
-                                         << false << "" << "accept" << "";
+                                         << false << ""
+                                         << "accept"
+                                         << "";
     QTest::newRow("uid a fraction") << QByteArray(R"({"zantrel_student_uid":1.5,"action":"accept"})") << false << ""
-                                    << "accept" << "";
-    QTest::newRow("members of wrong types") << QByteArray(R"({"action":1,"message":{}})") << true << "" << ""
+                                    << "accept"
+                                    << "";
+    QTest::newRow("members of wrong types") << QByteArray(R"({"action":1,"message":{}})") << true << ""
+                                            << ""
                                             << "";
-    QTest::newRow("not json") << QByteArray("accept") << false << "" << "" << "";
-    QTest::newRow("an array") << QByteArray(R"(["accept"])") << false << "" << "" << "";
-    QTest::newRow("cut short") << QByteArray(R"({"action":"accept")") << false << "" << "" << "";
-    QTest::newRow("empty") << QByteArray() << false << "" << "" << "";
-    QTest::newRow("deep nesting") << QByteArray(1001, '[') + QByteArray(1001, ']') << false << "" << "" << "";
+    QTest::newRow("not json") << QByteArray("accept") << false << ""
+                              << ""
+                              << "";
+    QTest::newRow("an array") << QByteArray(R"(["accept"])") << false << ""
+                              << ""
+                              << "";
+    QTest::newRow("cut short") << QByteArray(R"({"action":"accept")") << false << ""
+                               << ""
+                               << "";
+    QTest::newRow("empty") << QByteArray() << false << ""
+                           << ""
+                           << "";
+    QTest::newRow("deep nesting") << QByteArray(1001, '[') + QByteArray(1001, ']') << false << ""
+                                  << ""
+                                  << "";
     QTest::newRow("deep inside the message")
         << QByteArray(R"({"action":"accept","x":)") + QByteArray(1001, '[') + QByteArray(1001, ']') + "}" << false << ""
-        << "" << "";
+        << ""
+        << "";
 }
 
 void TestRaiseHandProtocol::teacherMessagesAreReadLeniently()
@@ -106,17 +127,28 @@ void TestRaiseHandProtocol::teacherStepFollowsAddressAndState_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<TeacherStep>("step");
     const int idle = raisehand::Idle, requesting = raisehand::Requesting, inRoom = raisehand::InRoom;
-    QTest::newRow("accept while requesting") << "20001" << "accept" << requesting << TeacherStep::Accept;
-    QTest::newRow("accept for everyone") << "" << "accept" << requesting << TeacherStep::Accept;
-    QTest::newRow("accept while idle") << "20001" << "accept" << idle << TeacherStep::StopTimer;
-    QTest::newRow("accept in the room") << "20001" << "accept" << inRoom << TeacherStep::StopTimer;
-    QTest::newRow("reject while requesting") << "20001" << "reject" << requesting << TeacherStep::Reject;
-    QTest::newRow("reject in the room") << "" << "reject" << inRoom << TeacherStep::StopTimer;
-    QTest::newRow("kickout in the room") << "20001" << "kickout" << inRoom << TeacherStep::Kickout;
-    QTest::newRow("kickout while requesting") << "20001" << "kickout" << requesting << TeacherStep::StopTimer;
-    QTest::newRow("unknown action") << "20001" << "wave" << requesting << TeacherStep::StopTimer;
-    QTest::newRow("another student") << "20002" << "accept" << requesting << TeacherStep::Ignore;
-    QTest::newRow("another student's kickout") << "20002" << "kickout" << inRoom << TeacherStep::Ignore;
+    QTest::newRow("accept while requesting") << "20001"
+                                             << "accept" << requesting << TeacherStep::Accept;
+    QTest::newRow("accept for everyone") << ""
+                                         << "accept" << requesting << TeacherStep::Accept;
+    QTest::newRow("accept while idle") << "20001"
+                                       << "accept" << idle << TeacherStep::StopTimer;
+    QTest::newRow("accept in the room") << "20001"
+                                        << "accept" << inRoom << TeacherStep::StopTimer;
+    QTest::newRow("reject while requesting") << "20001"
+                                             << "reject" << requesting << TeacherStep::Reject;
+    QTest::newRow("reject in the room") << ""
+                                        << "reject" << inRoom << TeacherStep::StopTimer;
+    QTest::newRow("kickout in the room") << "20001"
+                                         << "kickout" << inRoom << TeacherStep::Kickout;
+    QTest::newRow("kickout while requesting") << "20001"
+                                              << "kickout" << requesting << TeacherStep::StopTimer;
+    QTest::newRow("unknown action") << "20001"
+                                    << "wave" << requesting << TeacherStep::StopTimer;
+    QTest::newRow("another student") << "20002"
+                                     << "accept" << requesting << TeacherStep::Ignore;
+    QTest::newRow("another student's kickout") << "20002"
+                                               << "kickout" << inRoom << TeacherStep::Ignore;
 }
 
 void TestRaiseHandProtocol::teacherStepFollowsAddressAndState()
@@ -140,10 +172,14 @@ void TestRaiseHandProtocol::onlyCustomMessagesOfTheKnownTeacherAct_data()
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("teacher");
     QTest::addColumn<bool>("acts");
-    QTest::newRow("custom from the teacher") << 100 << "tea_502" << "tea_502" << true;
-    QTest::newRow("text from the teacher") << 0 << "tea_502" << "tea_502" << false;
-    QTest::newRow("custom from a student") << 100 << "stu_20002" << "tea_502" << false;
-    QTest::newRow("teacher account unknown") << 100 << "" << "" << false;
+    QTest::newRow("custom from the teacher") << 100 << "tea_502"
+                                             << "tea_502" << true;
+    QTest::newRow("text from the teacher") << 0 << "tea_502"
+                                           << "tea_502" << false;
+    QTest::newRow("custom from a student") << 100 << "stu_20002"
+                                           << "tea_502" << false;
+    QTest::newRow("teacher account unknown") << 100 << ""
+                                             << "" << false;
 }
 
 void TestRaiseHandProtocol::onlyCustomMessagesOfTheKnownTeacherAct()

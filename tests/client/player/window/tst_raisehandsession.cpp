@@ -25,12 +25,12 @@ struct Scene {
     QWidget columnHolder;
     RoomViewStrip views{&row, &rowHolder, &column, &columnHolder};
     QStringList actions;
-    RaiseHandSession session{nullptr, &views, [this](const std::string& text) {
-                                 const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
-                                 QCOMPARE(sent.value(QStringLiteral("zantrel_student_id")).toString(),
-                                          QString::fromStdString(kOwnId));
-                                 actions << sent.value(QStringLiteral("action")).toString();
-                             }};
+    RaiseHandSession session{
+        nullptr, &views, [this](const std::string& text) {
+            const QJsonObject sent = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+            QCOMPARE(sent.value(QStringLiteral("zantrel_student_id")).toString(), QString::fromStdString(kOwnId));
+            actions << sent.value(QStringLiteral("action")).toString();
+        }};
     QSignalSpy hints{&session, &RaiseHandSession::Hint};
     QSignalSpy states{&session, &RaiseHandSession::StateChanged};
 
@@ -135,18 +135,15 @@ void TestRaiseHandSession::teacherAnswersWithoutRoom_data()
     QTest::addColumn<bool>("timerRuns");
     QTest::addColumn<QString>("hint");
 
-    QTest::newRow("rejected, with the reason")
-        << QByteArray::fromStdString(Teacher("reject", kOwnId, "人满了")) << int(raisehand::Idle) << false
-        << QStringLiteral("人满了");
-    QTest::newRow("rejected, addressed to everyone")
-        << QByteArray::fromStdString(Teacher("reject", "", "稍后")) << int(raisehand::Idle) << false
-        << QStringLiteral("稍后");
+    QTest::newRow("rejected, with the reason") << QByteArray::fromStdString(Teacher("reject", kOwnId, "人满了"))
+                                               << int(raisehand::Idle) << false << QStringLiteral("人满了");
+    QTest::newRow("rejected, addressed to everyone") << QByteArray::fromStdString(Teacher("reject", "", "稍后"))
+                                                     << int(raisehand::Idle) << false << QStringLiteral("稍后");
     QTest::newRow("rejected, the reason with direction controls")
         << QByteArray::fromStdString(Teacher("reject", kOwnId, "\u202E人满了\u2066")) << int(raisehand::Idle) << false
         << QStringLiteral("人满了");
-    QTest::newRow("another student's answer")
-        << QByteArray::fromStdString(Teacher("reject", "stu_8", "不是你")) << int(raisehand::Requesting) << true
-        << QString();
+    QTest::newRow("another student's answer") << QByteArray::fromStdString(Teacher("reject", "stu_8", "不是你"))
+                                              << int(raisehand::Requesting) << true << QString();
     QTest::newRow("unreadable") << QByteArray("{not json") << int(raisehand::Requesting) << true << QString();
     QTest::newRow("kick-out while only requesting")
         << QByteArray::fromStdString(Teacher("kickout", kOwnId)) << int(raisehand::Requesting) << false << QString();

@@ -97,7 +97,7 @@ void TestReplyList::segments_numberedWithDurationAndFirstOnShow()
     QFETCH(QStringList, rows);
     RecordingOwner player;
     ReplyListWid list(&player);
-    list.SetSegments(Segments({10, 20, 30}));   // an earlier replay's rows go
+    list.SetSegments(Segments({10, 20, 30}));  // an earlier replay's rows go
     list.SelectByNumber(QStringLiteral("03"));
     list.SetSegments(Segments(durations));
     QCOMPARE(Describe(list), rows);
@@ -201,12 +201,12 @@ void TestReplyList::button_paintsPillMarkAndText()
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     const QImage image = probe::Paint(button);
     probe::SaveShot(&bar, QStringLiteral("replylistbtn"));
-    QVERIFY(probe::Near(image.pixel(50, 0), QColor(81, 81, 81), 20));   // outline
-    QVERIFY(probe::Near(image.pixel(50, 20), QColor(42, 42, 42), 4));   // fill
-    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);                              // rounded corner
-    QVERIFY(probe::HasColour(image, kOrange, QRect(79, 7, 10, 10), 20)); // the mark
-    QVERIFY(probe::HasColour(image, kOrange, QRect(19, 4, 56, 14), 40)); // "播放列表"
-    QVERIFY(!probe::HasColour(image, kOrange, QRect(2, 18, 96, 6), 40)); // baseline at 16
+    QVERIFY(probe::Near(image.pixel(50, 0), QColor(81, 81, 81), 20));     // outline
+    QVERIFY(probe::Near(image.pixel(50, 20), QColor(42, 42, 42), 4));     // fill
+    QCOMPARE(qAlpha(image.pixel(0, 0)), 0);                               // rounded corner
+    QVERIFY(probe::HasColour(image, kOrange, QRect(79, 7, 10, 10), 20));  // the mark
+    QVERIFY(probe::HasColour(image, kOrange, QRect(19, 4, 56, 14), 40));  // "播放列表"
+    QVERIFY(!probe::HasColour(image, kOrange, QRect(2, 18, 96, 6), 40));  // baseline at 16
 }
 
 QTEST_MAIN(TestReplyList)

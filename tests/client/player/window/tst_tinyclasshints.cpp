@@ -26,7 +26,7 @@ private slots:
 
 void TestTinyclassHints::notice_showsTextPlainAndHidesTwoSecondsAfterShow_data()
 {
-    QTest::addColumn<QString>("text");   // null: the default text
+    QTest::addColumn<QString>("text");  // null: the default text
     QTest::addColumn<QString>("shown");
     QTest::newRow("default") << QString() << QStringLiteral("老师关闭了小班课");
     QTest::newRow("time-out") << QStringLiteral("连麦超时, 请稍后重试") << QStringLiteral("连麦超时, 请稍后重试");

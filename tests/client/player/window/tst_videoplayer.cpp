@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int kStartMs = 30000;   // a live stream takes seconds to reach a new player
+constexpr int kStartMs = 30000;  // a live stream takes seconds to reach a new player
 constexpr int kSettleMs = 15000;
 
 // Seconds of an "h:m:s" time text; -1 when it is not one.

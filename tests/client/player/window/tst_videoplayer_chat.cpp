@@ -122,7 +122,7 @@ void TestVideoPlayerChat::historyMembersAndMessagesAreShown()
     openLiveLesson();
     QStringList lines = LivePlayerFixture::ChatLines(player_);
     QVERIFY(lines.size() >= 2);
-    QCOMPARE(lines.mid(lines.size() - 2), (QStringList {"<b>上课了</b>", "老师好"}));  // markup shown as it is
+    QCOMPARE(lines.mid(lines.size() - 2), (QStringList{"<b>上课了</b>", "老师好"}));  // markup shown as it is
     // The teacher, the other student and the student.
     QCOMPARE(part<QLabel>("onlineLab")->text(), QStringLiteral("3"));
     QVERIFY(part("tinyclassBtn")->isEnabled());
@@ -194,7 +194,7 @@ void TestVideoPlayerChat::sendingShowsTheOwnLineOnlyWhenAccepted()
     } else {
         QCOMPARE(LivePlayerFixture::ChatLines(player_).size(), before);
         QCOMPARE(input->toPlainText(), QStringLiteral("我懂了 <b>!</b>"));  // kept for another try
-        QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {notice});
+        QCOMPARE(LivePlayerFixture::Notices(player_), QStringList{notice});
     }
 }
 
@@ -225,13 +225,13 @@ void TestVideoPlayerChat::enterSendsOneMessageAtATime()
     QCOMPARE(service.HeldCount(), std::size_t(1));
     service.ReleaseHeld();
     QTRY_VERIFY_WITH_TIMEOUT(input->isEnabled(), kWait);
-    QCOMPARE(LivePlayerFixture::ChatLines(player_).mid(before), QStringList {"第一句"});
+    QCOMPARE(LivePlayerFixture::ChatLines(player_).mid(before), QStringList{"第一句"});
     QCOMPARE(input->toPlainText(), QString());
 
     // A line from the full-screen chat goes out as it was typed there.
     QMetaObject::invokeMethod(player_, "RecvFullChatMsg", Q_ARG(QString, QStringLiteral("全屏的一句")));
-    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).mid(before),
-                              (QStringList {"第一句", "全屏的一句"}), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).mid(before), (QStringList{"第一句", "全屏的一句"}),
+                              kWait);
 }
 
 void TestVideoPlayerChat::disconnectUnlocksAndReloginBringsTheHistoryBack()
@@ -246,7 +246,7 @@ void TestVideoPlayerChat::disconnectUnlocksAndReloginBringsTheHistoryBack()
     QTest::mouseClick(part<QPushButton>("sendMsgBtn"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(service.HeldCount(), std::size_t(1), kWait);
     QVERIFY(service.DropChatClient(LivePlayerFixture::ChatAccount()) >= 1);
-    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList {"交流区断开,正在重连..."}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList{"交流区断开,正在重连..."}, kWait);
     QVERIFY(input->isEnabled());
     service.ReleaseHeld();
 
@@ -257,7 +257,7 @@ void TestVideoPlayerChat::disconnectUnlocksAndReloginBringsTheHistoryBack()
     fixture_.OpenReused(player_, fixture_.LiveInfo("1021"), "1021", CourseTypeLiveInteract);
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
     QCOMPARE(LivePlayerFixture::ChatLines(player_).last(), QStringLiteral("Unit 1 开始"));
-    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {"交流区重连成功,3s后自动关闭窗口"});
+    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList{"交流区重连成功,3s后自动关闭窗口"});
     QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::Notices(player_).isEmpty(), 6000);
     const std::vector<std::string> online1021 = service.ChatRoomOnline(kRoom1021);
     QVERIFY(std::count(online1021.begin(), online1021.end(), LivePlayerFixture::ChatAccount()) == 1);
@@ -343,13 +343,13 @@ void TestVideoPlayerChat::historyThatNeverComesIsAwaitedUntilItsTimeOut()
     QVERIFY(part("tinyclassBtn")->isEnabled());
     QVERIFY(LivePlayerFixture::ChatLines(player_).isEmpty());
     QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "超时之后"), 200);
-    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_), QStringList {"超时之后"}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_), QStringList{"超时之后"}, kWait);
 
     // The answer comes late: it neither clears nor repeats the lines, nor tells
     // the main window again. The line posted after it shows once it is handled.
     service.ReleaseHeld();
     QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "迟到之后"), 200);
-    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_), (QStringList {"超时之后", "迟到之后"}), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_), (QStringList{"超时之后", "迟到之后"}), kWait);
     QCOMPARE(ready.count(), 1);
     QVERIFY(part("inputEdit")->isEnabled());
 }
@@ -388,14 +388,15 @@ void TestVideoPlayerChat::liveStatusOffAndBackOn()
     };
     const int requests = fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size();
     speedUpLiveStatus(200);
-    QTRY_VERIFY_WITH_TIMEOUT(fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
     QVERIFY(LivePlayerFixture::Notices(player_).isEmpty());  // on air: nothing to say
 
     setLiveStatus(school::DemoData::Ended);
-    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList {"老师不在教室"}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList{"老师不在教室"}, kWait);
     // Replaced at every answer, never piled up.
     QTest::qWait(600);
-    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {"老师不在教室"});
+    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList{"老师不在教室"});
 
     setLiveStatus(school::DemoData::LiveNow);
     QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::Notices(player_).isEmpty(), kWait);
@@ -413,12 +414,12 @@ void TestVideoPlayerChat::teacherAbsentNoticeGoesWhenTheStreamPlaysAgain()
     off.replacement = school::HttpReply::json(R"({"flag":1,"status":0})");
     fixture_.Standin().http().setScript(QLatin1String(school::paths::kLiveStatus), off);
     speedUpLiveStatus(200);
-    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList {"老师不在教室"}, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList{"老师不在教室"}, kWait);
     // No further poll answer: only the stream's own return may take the notice away.
     part<QTimer>("liveStatusTimer")->stop();
     fixture_.Standin().http().clearScript(QLatin1String(school::paths::kLiveStatus));
     QTest::qWait(300);  // an answer already on its way has arrived
-    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {"老师不在教室"});
+    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList{"老师不在教室"});
 
     QTest::mouseClick(part("refreshVideoBtn"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::Notices(player_).isEmpty(), kWait);
@@ -434,7 +435,8 @@ void TestVideoPlayerChat::lateLiveStatusAnswerOfAnEarlierLessonIsDropped()
     fixture_.Standin().http().setScript(QLatin1String(school::paths::kLiveStatus), slowOff);
     const int requests = fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size();
     speedUpLiveStatus(100);
-    QTRY_VERIFY_WITH_TIMEOUT(fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
     part<QTimer>("liveStatusTimer")->stop();
 
     // Meanwhile the window moves on to a recorded lesson.

@@ -195,20 +195,20 @@ void TestVideoPlayerRoom::teacherAnswersActOnlyWhenTheyFit_data()
     QTest::newRow("reject") << QByteArray(kTeacherAccount)
                             << QByteArray::fromStdString(Answer("reject", "20001", "请稍后再试"))
                             << int(raisehand::Idle) << false << QStringLiteral("请稍后再试");
-    QTest::newRow("reject for every student") << QByteArray(kTeacherAccount)
-                                              << QByteArray::fromStdString(Answer("reject", "", "人满了"))
-                                              << int(raisehand::Idle) << false << QStringLiteral("人满了");
-    QTest::newRow("accept from a student") << QByteArray("stu_20002")
-                                           << QByteArray::fromStdString(Answer("accept", "20001"))
-                                           << int(raisehand::Requesting) << true << QString();
-    QTest::newRow("accept for another student") << QByteArray(kTeacherAccount)
-                                                << QByteArray::fromStdString(Answer("accept", "20002"))
-                                                << int(raisehand::Requesting) << true << QString();
-    QTest::newRow("kickout while requesting") << QByteArray(kTeacherAccount)
-                                              << QByteArray::fromStdString(Answer("kickout", "20001"))
-                                              << int(raisehand::Requesting) << false << QString();
-    QTest::newRow("not json") << QByteArray(kTeacherAccount) << QByteArray("accept 20001")
-                              << int(raisehand::Requesting) << true << QString();
+    QTest::newRow("reject for every student")
+        << QByteArray(kTeacherAccount) << QByteArray::fromStdString(Answer("reject", "", "人满了"))
+        << int(raisehand::Idle) << false << QStringLiteral("人满了");
+    QTest::newRow("accept from a student")
+        << QByteArray("stu_20002") << QByteArray::fromStdString(Answer("accept", "20001")) << int(raisehand::Requesting)
+        << true << QString();
+    QTest::newRow("accept for another student")
+        << QByteArray(kTeacherAccount) << QByteArray::fromStdString(Answer("accept", "20002"))
+        << int(raisehand::Requesting) << true << QString();
+    QTest::newRow("kickout while requesting")
+        << QByteArray(kTeacherAccount) << QByteArray::fromStdString(Answer("kickout", "20001"))
+        << int(raisehand::Requesting) << false << QString();
+    QTest::newRow("not json") << QByteArray(kTeacherAccount) << QByteArray("accept 20001") << int(raisehand::Requesting)
+                              << true << QString();
     // About 2 KB that the parser would recurse into until it throws.
     QTest::newRow("deep nesting") << QByteArray(kTeacherAccount) << QByteArray(1001, '[') + QByteArray(1001, ']')
                                   << int(raisehand::Requesting) << true << QString();
@@ -257,7 +257,7 @@ void TestVideoPlayerRoom::acceptedStudentJoinsTheRoomAndLeaves()
     if (QTest::currentTestFailed())
         return;
     const QString own = QString::fromLatin1(LivePlayerFixture::kUid);
-    QTRY_COMPARE_WITH_TIMEOUT(player_->RoomViews().Ids(), (QStringList {own, kTeacherUser}), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->RoomViews().Ids(), (QStringList{own, kTeacherUser}), kWait);
     QCOMPARE(player_->RoomViews().View(own)->size(), QSize(136, 102));
     QVERIFY(part("tinyclassWid")->isVisible());
     QVERIFY(!part("tinyclassFullScreenWid")->isVisible());
@@ -279,7 +279,7 @@ void TestVideoPlayerRoom::acceptedStudentJoinsTheRoomAndLeaves()
                       QStringLiteral("videoplayer_raisehand_own_view.png"));
     }
     fixture_.Classroom().ExitRoom(kOtherStudent);
-    QTRY_COMPARE_WITH_TIMEOUT(player_->RoomViews().Ids(), (QStringList {own, kTeacherUser}), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->RoomViews().Ids(), (QStringList{own, kTeacherUser}), kWait);
     QVERIFY(!part("volumeBtn")->isEnabled());  // still in the room
     QCOMPARE(player_->HandState(), int(raisehand::InRoom));
 
@@ -485,7 +485,7 @@ void TestVideoPlayerRoom::withoutACameraNoRequestGoesOut()
     const int sent = handMessages().size();
     QTest::mouseClick(part<QPushButton>("tinyclassBtn"), Qt::LeftButton);
     QCOMPARE(player_->HandState(), int(raisehand::Idle));
-    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList {"没有摄像头，无法开启多人视频"});
+    QCOMPARE(LivePlayerFixture::Notices(player_), QStringList{"没有摄像头，无法开启多人视频"});
     QTest::qWait(300);
     QCOMPARE(handMessages().size(), sent);
 }

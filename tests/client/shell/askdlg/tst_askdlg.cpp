@@ -12,12 +12,14 @@
 
 namespace {
 
-QLabel* Label(AskDlg& dlg, const char* name) {
+QLabel* Label(AskDlg& dlg, const char* name)
+{
     return dlg.findChild<QLabel*>(QString::fromLatin1(name));
 }
 
 // Sends a mouse event with an explicit global position, as the window system would.
-void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, const QPoint& global) {
+void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, const QPoint& global)
+{
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, target->mapFromGlobal(global), global, type == QEvent::MouseMove ? Qt::NoButton : button,
                       held, Qt::NoModifier);
@@ -28,7 +30,8 @@ void SendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, const
 // the old notice deleted before a new one shows.
 class NoticeOwner : public QWidget {
 public:
-    void ShowNotice(const QString& text, bool countDown) {
+    void ShowNotice(const QString& text, bool countDown)
+    {
         if (notice)
             delete notice.data();
         notice = new AskDlg(this);
@@ -56,7 +59,8 @@ private slots:
     void drag_followsLeftButtonOnlyAndAnyReleaseEndsIt();
 };
 
-void TestAskDlg::form_hasFixedHeadingTitleButtonAndShadow() {
+void TestAskDlg::form_hasFixedHeadingTitleButtonAndShadow()
+{
     AskDlg dlg;
     QCOMPARE(dlg.objectName(), QStringLiteral("AskDlg"));
     QCOMPARE(dlg.size(), QSize(361, 186));
@@ -95,14 +99,16 @@ void TestAskDlg::form_hasFixedHeadingTitleButtonAndShadow() {
     QVERIFY(confirm->isVisible());
 }
 
-void TestAskDlg::hintMsg_isShownAsPlainTextAndMayBeEmpty_data() {
+void TestAskDlg::hintMsg_isShownAsPlainTextAndMayBeEmpty_data()
+{
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
     QTest::newRow("message") << QStringLiteral("网络情况不好，刷新课程列表失败，请检查网络");
     QTest::newRow("markup stays text") << QStringLiteral("<b>你不是学生！</b>");
 }
 
-void TestAskDlg::hintMsg_isShownAsPlainTextAndMayBeEmpty() {
+void TestAskDlg::hintMsg_isShownAsPlainTextAndMayBeEmpty()
+{
     QFETCH(QString, text);
     AskDlg dlg;
     dlg.SetHintMsg(text);
@@ -116,14 +122,16 @@ void TestAskDlg::hintMsg_isShownAsPlainTextAndMayBeEmpty() {
     QCOMPARE(Label(dlg, "title")->text(), QStringLiteral("温馨提醒"));
 }
 
-void TestAskDlg::modal_everyEndingYieldsZero_data() {
+void TestAskDlg::modal_everyEndingYieldsZero_data()
+{
     QTest::addColumn<QString>("ending");
     QTest::newRow("confirm button") << QStringLiteral("confirm");
     QTest::newRow("escape key") << QStringLiteral("escape");
     QTest::newRow("closed by owner") << QStringLiteral("close");
 }
 
-void TestAskDlg::modal_everyEndingYieldsZero() {
+void TestAskDlg::modal_everyEndingYieldsZero()
+{
     QFETCH(QString, ending);
     QWidget owner;
     owner.show();
@@ -146,7 +154,8 @@ void TestAskDlg::modal_everyEndingYieldsZero() {
     QVERIFY(!dlg.isVisible());
 }
 
-void TestAskDlg::countDown_showsThreeAtOnceTicksEverySecondAndClosesOnFourthTick() {
+void TestAskDlg::countDown_showsThreeAtOnceTicksEverySecondAndClosesOnFourthTick()
+{
     auto* dlg = new AskDlg;
     dlg->setAttribute(Qt::WA_DeleteOnClose);
     dlg->SetHintMsg(QStringLiteral("聊天室已重新连接"));
@@ -176,26 +185,28 @@ void TestAskDlg::countDown_showsThreeAtOnceTicksEverySecondAndClosesOnFourthTick
     QCOMPARE(visibleAtTick.mid(0, 3), (QList<bool>{true, true, true}));
 }
 
-void TestAskDlg::modeless_secondNoticeDeletesFirstEvenWhileCountingDown() {
+void TestAskDlg::modeless_secondNoticeDeletesFirstEvenWhileCountingDown()
+{
     NoticeOwner owner;
     owner.show();
     owner.ShowNotice(QStringLiteral("老师不在教室"), true);
     QPointer<AskDlg> first = owner.notice;
-    QTest::qWait(1200);   // the first notice is mid count-down
+    QTest::qWait(1200);  // the first notice is mid count-down
     QVERIFY(first);
     owner.ShowNotice(QStringLiteral("网络情况不好，刷新课程列表失败，请检查网络"), false);
     QVERIFY(first.isNull());
     QCOMPARE(owner.findChildren<AskDlg*>().size(), 1);
     QVERIFY(owner.notice->isVisible());
-    QTest::qWait(4200);   // the deleted notice's count-down must not reach the new one
+    QTest::qWait(4200);  // the deleted notice's count-down must not reach the new one
     QVERIFY(owner.notice && owner.notice->isVisible());
 
     QPointer<AskDlg> second = owner.notice;
     QTest::mouseClick(second->findChild<QPushButton*>(QStringLiteral("confirmBtn")), Qt::LeftButton);
-    QTRY_VERIFY(second.isNull());   // delete-on-close
+    QTRY_VERIFY(second.isNull());  // delete-on-close
 }
 
-void TestAskDlg::drag_followsLeftButtonOnlyAndAnyReleaseEndsIt() {
+void TestAskDlg::drag_followsLeftButtonOnlyAndAnyReleaseEndsIt()
+{
     AskDlg dlg;
     dlg.move(200, 200);
     dlg.show();

@@ -53,7 +53,7 @@ void TestBoundedChatList::oldestRowsGoWithTheirWidgets()
         made << Row(i);
         rows.Append(made.last());
     }
-    QCOMPARE(RowTexts(list), (QStringList {"第3条", "第4条", "第5条", "第6条", "第7条"}));
+    QCOMPARE(RowTexts(list), (QStringList{"第3条", "第4条", "第5条", "第6条", "第7条"}));
     for (int i = 0; i < 3; ++i)
         QVERIFY(made[i].isNull());
     QVERIFY(!made[3].isNull());

@@ -219,7 +219,7 @@ void TestCourseLists::rowTexts()
     QVERIFY(cut.findChild<QLabel*>("courseBeginTimeLab")->isHidden());
 
     lesson.title = std::string("一二三四五六七八九十一二三四五六七八九");  // 19 characters
-    lesson.starTime = "1765800000";  // 2025-12-15 20:00 in UTC+8
+    lesson.starTime = "1765800000";                                        // 2025-12-15 20:00 in UTC+8
     ScheduleCourseWid kept(lesson);
     QCOMPARE(kept.findChild<QLabel*>("courseScheduleNameLab")->text(),
              QStringLiteral("一二三四五六七八九十一二三四五六七八九"));

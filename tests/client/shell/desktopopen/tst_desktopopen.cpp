@@ -24,26 +24,31 @@ private:
     QString savedDirectory_;
 };
 
-void TestDesktopOpen::init() {
+void TestDesktopOpen::init()
+{
     requests_.clear();
     savedDirectory_ = QDir::currentPath();
     SetDesktopOpenHook([this](const DesktopOpenRequest& request) { requests_ << request; });
 }
 
-void TestDesktopOpen::cleanup() {
+void TestDesktopOpen::cleanup()
+{
     SetDesktopOpenHook({});
     QDir::setCurrent(savedDirectory_);
     qunsetenv("CLASSVUE_SITE_BASE_URL");
 }
 
-void TestDesktopOpen::liveToolPage_opensWebSiteBaseUrlWithPageQuery_data() {
+void TestDesktopOpen::liveToolPage_opensWebSiteBaseUrlWithPageQuery_data()
+{
     QTest::addColumn<QByteArray>("site");
     QTest::addColumn<QString>("expected");
     QTest::newRow("built-in stand-in") << QByteArray() << QStringLiteral("http://127.0.0.1:18080/liveTool?id=1");
-    QTest::newRow("setting") << QByteArray("https://www.school.test") << QStringLiteral("https://www.school.test/liveTool?id=1");
+    QTest::newRow("setting") << QByteArray("https://www.school.test")
+                             << QStringLiteral("https://www.school.test/liveTool?id=1");
 }
 
-void TestDesktopOpen::liveToolPage_opensWebSiteBaseUrlWithPageQuery() {
+void TestDesktopOpen::liveToolPage_opensWebSiteBaseUrlWithPageQuery()
+{
     QFETCH(QByteArray, site);
     QFETCH(QString, expected);
     if (!site.isEmpty())
@@ -54,7 +59,8 @@ void TestDesktopOpen::liveToolPage_opensWebSiteBaseUrlWithPageQuery() {
     QVERIFY(requests_.at(0).program.isEmpty());
 }
 
-void TestDesktopOpen::localFile_nonExecutableGoesToUrlHandlerAsFileUrl() {
+void TestDesktopOpen::localFile_nonExecutableGoesToUrlHandlerAsFileUrl()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QDir::setCurrent(dir.path());
@@ -71,7 +77,8 @@ void TestDesktopOpen::localFile_nonExecutableGoesToUrlHandlerAsFileUrl() {
     QCOMPARE(requests_.at(1).url.toLocalFile(), QDir::currentPath() + QStringLiteral("/Missing"));
 }
 
-void TestDesktopOpen::localFile_executableIsStartedInWorkingDirectory() {
+void TestDesktopOpen::localFile_executableIsStartedInWorkingDirectory()
+{
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QDir::setCurrent(dir.path());
@@ -88,7 +95,8 @@ void TestDesktopOpen::localFile_executableIsStartedInWorkingDirectory() {
     QVERIFY(requests_.at(0).url.isEmpty());
 }
 
-void TestDesktopOpen::localFile_updaterReallyRunsDetachedInWorkingDirectory() {
+void TestDesktopOpen::localFile_updaterReallyRunsDetachedInWorkingDirectory()
+{
     SetDesktopOpenHook({});
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -105,7 +113,8 @@ void TestDesktopOpen::localFile_updaterReallyRunsDetachedInWorkingDirectory() {
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && QFileInfo(marker).size() > 0, 10000);
     QFile started(marker);
     QVERIFY(started.open(QIODevice::ReadOnly));
-    QCOMPARE(QDir(QString::fromLocal8Bit(started.readAll().trimmed())).canonicalPath(), QDir(dir.path()).canonicalPath());
+    QCOMPARE(QDir(QString::fromLocal8Bit(started.readAll().trimmed())).canonicalPath(),
+             QDir(dir.path()).canonicalPath());
 }
 
 QTEST_MAIN(TestDesktopOpen)

@@ -64,15 +64,15 @@ void TestFramelessDialog::drag_data()
     QTest::addColumn<B>("ends");
     QTest::addColumn<Qt::MouseButton>("press");
     QTest::addColumn<Qt::MouseButton>("release");
-    QTest::addColumn<bool>("follows");          // the dialog follows the cursor after the press
-    QTest::addColumn<bool>("stillDragging");    // and still after the release
+    QTest::addColumn<bool>("follows");        // the dialog follows the cursor after the press
+    QTest::addColumn<bool>("stillDragging");  // and still after the release
 
     QTest::newRow("left drags") << B::Left << B::Any << Qt::LeftButton << Qt::LeftButton << true << false;
-    QTest::newRow("right does not start a left drag") << B::Left << B::Any << Qt::RightButton << Qt::RightButton
-                                                      << false << false;
+    QTest::newRow("right does not start a left drag")
+        << B::Left << B::Any << Qt::RightButton << Qt::RightButton << false << false;
     QTest::newRow("any release ends") << B::Left << B::Any << Qt::LeftButton << Qt::RightButton << true << false;
-    QTest::newRow("only a left release ends") << B::Left << B::Left << Qt::LeftButton << Qt::RightButton << true
-                                              << true;
+    QTest::newRow("only a left release ends")
+        << B::Left << B::Left << Qt::LeftButton << Qt::RightButton << true << true;
     QTest::newRow("any button drags") << B::Any << B::Any << Qt::RightButton << Qt::RightButton << true << false;
     QTest::newRow("no drag at all") << B::None << B::Any << Qt::LeftButton << Qt::LeftButton << false << false;
 }

@@ -52,7 +52,7 @@ void TestIdentifyingCode::codesOfOneSecondAreEqual()
         IdentifyingCode first;
         IdentifyingCode second;
         if (QTime::currentTime().second() != before.second())
-            continue;   // crossed a second boundary; try again
+            continue;  // crossed a second boundary; try again
         QCOMPARE(first.Code(), second.Code());
         return;
     }

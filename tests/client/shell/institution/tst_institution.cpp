@@ -57,7 +57,6 @@ QPushButton* Button(QWidget& dlg, const char* name)
     return dlg.findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
-
 }  // namespace
 
 class TestInstitution : public QObject {
@@ -90,11 +89,16 @@ void TestInstitution::startingTick_data()
     QTest::addColumn<QString>("ticks");
     QTest::addColumn<QString>("footer");
 
-    QTest::newRow("list only: first ticked") << false << QString() << 3 << "x.." << "当前选择机构: 北辰学堂";
-    QTest::newRow("list only, empty") << false << QString() << 0 << "" << "当前机构：";
-    QTest::newRow("current matches second") << true << "20" << 3 << ".x." << "当前选择机构: <b>南山</b>书院";
-    QTest::newRow("current not in list") << true << "99" << 3 << "..." << "当前机构：";
-    QTest::newRow("current compared byte-wise") << true << "2" << 3 << "..." << "当前机构：";
+    QTest::newRow("list only: first ticked") << false << QString() << 3 << "x.."
+                                             << "当前选择机构: 北辰学堂";
+    QTest::newRow("list only, empty") << false << QString() << 0 << ""
+                                      << "当前机构：";
+    QTest::newRow("current matches second") << true << "20" << 3 << ".x."
+                                            << "当前选择机构: <b>南山</b>书院";
+    QTest::newRow("current not in list") << true << "99" << 3 << "..."
+                                         << "当前机构：";
+    QTest::newRow("current compared byte-wise") << true << "2" << 3 << "..."
+                                                << "当前机构：";
 }
 
 void TestInstitution::startingTick()
@@ -191,12 +195,11 @@ void TestInstitution::confirmWithoutChoiceKeepsDialog()
 
     QString hint;
     QWidget* askParent = nullptr;
-    const bool asked = HandleNextModal<AskDlg>(
-        [&] { QTest::mouseClick(Button(dlg, "confirmBtn"), Qt::LeftButton); },
-        [&](AskDlg* ask) {
-            hint = ask->findChild<QLabel*>(QStringLiteral("hintMsg"))->text();
-            askParent = ask->parentWidget();
-        });
+    const bool asked = HandleNextModal<AskDlg>([&] { QTest::mouseClick(Button(dlg, "confirmBtn"), Qt::LeftButton); },
+                                               [&](AskDlg* ask) {
+                                                   hint = ask->findChild<QLabel*>(QStringLiteral("hintMsg"))->text();
+                                                   askParent = ask->parentWidget();
+                                               });
     QVERIFY(asked);
     QCOMPARE(hint, QStringLiteral("请先选择一个机构"));
     QCOMPARE(askParent, &dlg);

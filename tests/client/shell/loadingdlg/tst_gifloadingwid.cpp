@@ -11,7 +11,8 @@
 
 namespace {
 
-QPoint CentredOnPrimaryScreen(const QWidget& widget) {
+QPoint CentredOnPrimaryScreen(const QWidget& widget)
+{
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     return QPoint((screen.width() - widget.width()) / 2, (screen.height() - widget.height()) / 2);
 }
@@ -28,7 +29,8 @@ private slots:
     void exec_keepsDeliveringTimersAndIgnoresEscape();
 };
 
-void TestGifLoadingWid::construction_playsLoadingAnimationInFramelessTransparentDialog() {
+void TestGifLoadingWid::construction_playsLoadingAnimationInFramelessTransparentDialog()
+{
     QWidget owner;
     GifLoadingWid dlg(&owner);
     QCOMPARE(dlg.parentWidget(), &owner);
@@ -41,12 +43,13 @@ void TestGifLoadingWid::construction_playsLoadingAnimationInFramelessTransparent
     QVERIFY(movie);
     QVERIFY(movie->isValid());
     QCOMPARE(movie->fileName(), QStringLiteral(":/Classvue/Resources/slices/loading.gif"));
-    QCOMPARE(movie->state(), QMovie::Running);   // started at once, before any show
+    QCOMPARE(movie->state(), QMovie::Running);  // started at once, before any show
     QVERIFY(movie->frameCount() > 1);
     QVERIFY(movie->parent() == nullptr);
 }
 
-void TestGifLoadingWid::destruction_deletesTheAnimation() {
+void TestGifLoadingWid::destruction_deletesTheAnimation()
+{
     auto* dlg = new GifLoadingWid;
     QPointer<QMovie> movie = dlg->findChild<QLabel*>()->movie();
     QVERIFY(movie);
@@ -54,7 +57,8 @@ void TestGifLoadingWid::destruction_deletesTheAnimation() {
     QVERIFY(movie.isNull());
 }
 
-void TestGifLoadingWid::show_centresOnPrimaryScreenEveryTime() {
+void TestGifLoadingWid::show_centresOnPrimaryScreenEveryTime()
+{
     GifLoadingWid dlg;
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
@@ -68,7 +72,8 @@ void TestGifLoadingWid::show_centresOnPrimaryScreenEveryTime() {
     QCOMPARE(dlg.pos(), CentredOnPrimaryScreen(dlg));
 }
 
-void TestGifLoadingWid::exec_isModalAndReturnsOnlyWhenOwnerCloses() {
+void TestGifLoadingWid::exec_isModalAndReturnsOnlyWhenOwnerCloses()
+{
     QWidget owner;
     owner.show();
     GifLoadingWid dlg(&owner);
@@ -85,10 +90,11 @@ void TestGifLoadingWid::exec_isModalAndReturnsOnlyWhenOwnerCloses() {
     QVERIFY(modalWhileRunning);
     QVERIFY(visibleWhileRunning);
     QVERIFY(!dlg.isVisible());
-    QVERIFY(clock.elapsed() >= 300);   // it did not end before its owner closed it
+    QVERIFY(clock.elapsed() >= 300);  // it did not end before its owner closed it
 }
 
-void TestGifLoadingWid::exec_keepsDeliveringTimersAndIgnoresEscape() {
+void TestGifLoadingWid::exec_keepsDeliveringTimersAndIgnoresEscape()
+{
     GifLoadingWid dlg;
     int ticks = 0;
     QTimer ticker;

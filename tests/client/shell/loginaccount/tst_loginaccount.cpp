@@ -33,7 +33,6 @@ namespace {
 
 const QString kAccountLogin = QString::fromLatin1(school::paths::kAccountLogin);
 
-
 QLineEdit* Edit(QWidget* dlg, const char* name)
 {
     return Child<QLineEdit>(dlg, name);
@@ -56,7 +55,6 @@ QString SwapCase(const QString& text)
         swapped += c.isUpper() ? c.toLower() : c.toUpper();
     return swapped;
 }
-
 
 // Waits until the clock enters a new second: picture codes made within one
 // second are equal by design.
@@ -136,8 +134,7 @@ std::unique_ptr<Login> TestLoginAccount::OpenDialog()
 
 // Types into the account page and clicks "立即登录"; code "*" types the current
 // picture code, "~" the current code with every letter in the other case.
-bool TestLoginAccount::FillAndSend(Login* dlg, const QString& account, const QString& password,
-                                   const QString& code)
+bool TestLoginAccount::FillAndSend(Login* dlg, const QString& account, const QString& password, const QString& code)
 {
     Edit(dlg, "inputAccountEdit")->clear();
     Edit(dlg, "inputPswEdit")->clear();
@@ -162,10 +159,14 @@ void TestLoginAccount::accountTakesOnlyElevenDigits_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("kept");
 
-    QTest::newRow("digits") << "13800000000" << "13800000000";
-    QTest::newRow("letters and signs dropped") << "138a-00 b0x" << "138000";
-    QTest::newRow("longer than eleven") << "1380000000099" << "13800000000";
-    QTest::newRow("no digit at all") << "abc" << "";
+    QTest::newRow("digits") << "13800000000"
+                            << "13800000000";
+    QTest::newRow("letters and signs dropped") << "138a-00 b0x"
+                                               << "138000";
+    QTest::newRow("longer than eleven") << "1380000000099"
+                                        << "13800000000";
+    QTest::newRow("no digit at all") << "abc"
+                                     << "";
 }
 
 void TestLoginAccount::accountTakesOnlyElevenDigits()
@@ -195,14 +196,32 @@ void TestLoginAccount::validation_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("code");
-    QTest::addColumn<QString>("error");   // empty: sent
+    QTest::addColumn<QString>("error");  // empty: sent
 
-    QTest::newRow("empty account") << "" << "pw" << "*" << "请输入账号";
-    QTest::newRow("empty password") << "13912345678" << "" << "*" << "请输入密码";
-    QTest::newRow("empty code") << "13912345678" << "p&ss w+rd%" << "" << "请输入验证码";
-    QTest::newRow("wrong code") << "13912345678" << "p&ss w+rd%" << "zzzzz" << "验证码有误";
-    QTest::newRow("code as shown") << "13912345678" << "p&ss w+rd%" << "*" << "";
-    QTest::newRow("code in the other case") << "13912345678" << "p&ss w+rd%" << "~" << "";
+    QTest::newRow("empty account") << ""
+                                   << "pw"
+                                   << "*"
+                                   << "请输入账号";
+    QTest::newRow("empty password") << "13912345678"
+                                    << ""
+                                    << "*"
+                                    << "请输入密码";
+    QTest::newRow("empty code") << "13912345678"
+                                << "p&ss w+rd%"
+                                << ""
+                                << "请输入验证码";
+    QTest::newRow("wrong code") << "13912345678"
+                                << "p&ss w+rd%"
+                                << "zzzzz"
+                                << "验证码有误";
+    QTest::newRow("code as shown") << "13912345678"
+                                   << "p&ss w+rd%"
+                                   << "*"
+                                   << "";
+    QTest::newRow("code in the other case") << "13912345678"
+                                            << "p&ss w+rd%"
+                                            << "~"
+                                            << "";
 }
 
 // Each missing or wrong field names itself and sends nothing; a complete form

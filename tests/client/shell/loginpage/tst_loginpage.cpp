@@ -49,7 +49,9 @@ QByteArray AnsweringPage(const QByteArray& answer)
            "function go(n){ if (typeof qt === 'undefined' || !qt.webChannelTransport) {"
            " if (n > 0) setTimeout(function(){ go(n - 1); }, 100); return; }"
            " new QWebChannel(qt.webChannelTransport, function(ch) {"
-           "  ch.objects.content.receiveText('" + answer + "');"
+           "  ch.objects.content.receiveText('" +
+           answer +
+           "');"
            "  var x = new XMLHttpRequest(); x.open('GET', '/answered', true); x.send(); }); }"
            "go(100);</script></body></html>";
 }
@@ -142,8 +144,8 @@ void TestLoginPage::initTestCase()
     QVERIFY(m_world.Start());
     QVERIFY(MakeAppDataFolder());
     QVERIFY(m_foreign.start(0));
-    m_foreign.setReply(QStringLiteral("/evil"), school::HttpReply::bytes("text/html; charset=utf-8",
-                                                                         AnsweringPage(kForgedAnswer)));
+    m_foreign.setReply(QStringLiteral("/evil"),
+                       school::HttpReply::bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
     m_foreign.setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
 }
 
@@ -218,10 +220,11 @@ void TestLoginPage::signInPageAppearsInItsPlaceOnScreen()
     QDir().mkpath(folder);
     const auto saveScreen = qScopeGuard(
         [&] { dlg.screen()->grabWindow(dlg.winId()).save(folder + QStringLiteral("/Login-qr-screen.png")); });
-    QTRY_VERIFY_WITH_TIMEOUT(DarkShare(dlg.screen()->grabWindow(dlg.winId(), onDialog.x(), onDialog.y(),
-                                                                  onDialog.width(), onDialog.height())
-                                           .toImage()) > 0.02,
-                             kPageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        DarkShare(dlg.screen()
+                      ->grabWindow(dlg.winId(), onDialog.x(), onDialog.y(), onDialog.width(), onDialog.height())
+                      .toImage()) > 0.02,
+        kPageTimeoutMs);
 }
 
 // The view loads the sign-in page with the profile "LoginProfile", whose script
@@ -293,13 +296,12 @@ void TestLoginPage::answerEndsDialogWithOne_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<bool>("student");
-    QTest::addColumn<QStringList>("institutions");   // "uid/jg_name/jg_id"
+    QTest::addColumn<QStringList>("institutions");  // "uid/jg_name/jg_id"
 
     QTest::newRow("one institution")
         << QByteArray("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"北辰学堂\",\"jg_id\":\"9\"}]}") << true
         << QStringList{"7/北辰学堂/9"};
-    QTest::newRow("demo student with several")
-        << m_school.web().signInAnswerOfStudent(0) << true << QStringList();
+    QTest::newRow("demo student with several") << m_school.web().signInAnswerOfStudent(0) << true << QStringList();
     QTest::newRow("element with a null dropped")
         << QByteArray("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":null,\"jg_id\":\"9\"},"
                       "{\"uid\":\"8\",\"jg_name\":\"B\",\"jg_id\":\"10\"}]}")
@@ -319,7 +321,8 @@ void TestLoginPage::answerEndsDialogWithOne()
     if (QTest::currentDataTag() == QLatin1String("demo student with several")) {
         const school::DemoData demo = m_school.web().demoData();
         for (const auto& institution : demo.students.at(0).institutions)
-            institutions << institution.uid + QLatin1Char('/') + institution.jgName + QLatin1Char('/') + institution.jgId;
+            institutions << institution.uid + QLatin1Char('/') + institution.jgName + QLatin1Char('/') +
+                                institution.jgId;
         QVERIFY(institutions.size() > 1);
     }
 
@@ -367,8 +370,7 @@ void TestLoginPage::foreignPagesAreNotFollowed()
     QVERIFY(dlg.isVisible());
     QCOMPARE(view->page()->url(), signIn);
 
-    m_school.signInPage().setAnswer(
-        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
+    m_school.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(int(dlg.Institutions().size()), 1);
@@ -400,8 +402,7 @@ void TestLoginPage::otherPageOfTheServiceCannotSignIn()
     QVERIFY(!dlg.IsStudent());
     QVERIFY(dlg.Institutions().empty());
 
-    m_school.signInPage().setAnswer(
-        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
+    m_school.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
     view->page()->load(signIn);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
     QCOMPARE(finished.first().first().toInt(), 1);
@@ -432,8 +433,7 @@ void TestLoginPage::pageAnswerDuringAccountRequestWins()
     dlg.findChild<QLineEdit*>(QStringLiteral("inputPswEdit"))->setText(account.password);
     dlg.findChild<QWidget*>(QStringLiteral("identifyingWid"))->hide();
 
-    m_school.signInPage().setAnswer(
-        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"page\",\"jg_id\":\"9\"}]}");
+    m_school.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"page\",\"jg_id\":\"9\"}]}");
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("loginBtn")), Qt::LeftButton);
 
     QCOMPARE(m_school.http().requestCount(accountLogin), 1);

@@ -35,24 +35,36 @@ constexpr qint64 kServerTime = 1773115200;
 
 QByteArray LessonJson(const QString& id, qint64 start, qint64 end, int type, int status)
 {
-    return QStringLiteral(R"({"schedule_id":"%1","title":"第%1讲","starTime":"%2","endTime":"%3","course_type":"%4","live_status":%5})")
-        .arg(id).arg(start).arg(end).arg(type).arg(status).toUtf8();
+    return QStringLiteral(
+               R"({"schedule_id":"%1","title":"第%1讲","starTime":"%2","endTime":"%3","course_type":"%4","live_status":%5})")
+        .arg(id)
+        .arg(start)
+        .arg(end)
+        .arg(type)
+        .arg(status)
+        .toUtf8();
 }
 
 QByteArray CourseJson(const QString& courseId, const QString& issueId, int sort, const QByteArrayList& lessons,
                       const QString& name = QStringLiteral("课程"))
 {
-    return QStringLiteral(R"({"course_name":"%1","course_img":"","course_id":"%2","issue_id":"%3","issue":"期%3","is_delete":false,"isPrivateClass":false,"sort":%4,"issueInfo":[)")
-               .arg(name, courseId, issueId).arg(sort).toUtf8()
-           + lessons.join(',') + "]}";
+    return QStringLiteral(
+               R"({"course_name":"%1","course_img":"","course_id":"%2","issue_id":"%3","issue":"期%3","is_delete":false,"isPrivateClass":false,"sort":%4,"issueInfo":[)")
+               .arg(name, courseId, issueId)
+               .arg(sort)
+               .toUtf8() +
+           lessons.join(',') + "]}";
 }
 
 QByteArray UserJson(const QByteArrayList& courses, const QString& name = QStringLiteral("林小雨"),
                     qint64 serverTime = kServerTime)
 {
-    return QStringLiteral(R"({"flag":1,"stamp_server_time":%1,"uphoto":"","uname":"%2","jg_name":"星辰教育","courseInfo":[)")
-               .arg(serverTime).arg(name).toUtf8()
-           + courses.join(',') + "]}";
+    return QStringLiteral(
+               R"({"flag":1,"stamp_server_time":%1,"uphoto":"","uname":"%2","jg_name":"星辰教育","courseInfo":[)")
+               .arg(serverTime)
+               .arg(name)
+               .toUtf8() +
+           courses.join(',') + "]}";
 }
 
 UserInfo Parse(const QByteArray& json)
@@ -76,7 +88,6 @@ QStringList LiveCardIds(const Classvue& window)
         ids << QString::fromStdString(card->Lesson().schedule_id);
     return ids;
 }
-
 
 class FakePlayer : public QWidget, public PlayerWindow {
 public:
@@ -164,12 +175,12 @@ void TestMainWindow::headerFollowsChinaTime()
     tzset();
     // Two lessons on the server's day (one just after midnight China time), one the next day.
     const qint64 midnight = kServerTime - 12 * 3600;
-    const UserInfo user = Parse(UserJson(
-        {CourseJson("c1", "1", 1,
-                    {LessonJson("a", midnight + 60, midnight + 3600, 1, 5),
-                     LessonJson("b", kServerTime, kServerTime + 3600, 1, 3),
-                     LessonJson("c", midnight + 86400 + 60, midnight + 86400 + 3600, 1, 3)})},
-        QStringLiteral("一二三四五六七八九十")));
+    const UserInfo user =
+        Parse(UserJson({CourseJson("c1", "1", 1,
+                                   {LessonJson("a", midnight + 60, midnight + 3600, 1, 5),
+                                    LessonJson("b", kServerTime, kServerTime + 3600, 1, 3),
+                                    LessonJson("c", midnight + 86400 + 60, midnight + 86400 + 3600, 1, 3)})},
+                       QStringLiteral("一二三四五六七八九十")));
     Classvue window(2, user);
     QCOMPARE(LabelText(window, "dayNumLab"), QStringLiteral("10"));
     QCOMPARE(LabelText(window, "dateLab"), QStringLiteral("2026年03月"));
@@ -185,14 +196,14 @@ void TestMainWindow::liveStripTwoDayWindow()
     qputenv("TZ", "Asia/Shanghai");
     tzset();
     const qint64 dayStart = kServerTime - 12 * 3600;
-    const UserInfo user = Parse(UserJson(
-        {CourseJson("c1", "1", 1,
-                    {LessonJson("late", dayStart + 90000, dayStart + 93600, 1, 3),        // tomorrow
-                     LessonJson("now", dayStart + 36000, dayStart + 39600, 3, 1),         // live now
-                     LessonJson("recorded", dayStart + 30000, dayStart + 33000, 2, 1),   // recorded: never
-                     LessonJson("ended", dayStart + 20000, dayStart + 21000, 1, 5),      // not live
-                     LessonJson("beyond", dayStart + 170000, dayStart + 172800, 1, 3),   // ends past the window
-                     LessonJson("yesterday", dayStart - 7200, dayStart - 3600, 5, 3)})}));
+    const UserInfo user = Parse(
+        UserJson({CourseJson("c1", "1", 1,
+                             {LessonJson("late", dayStart + 90000, dayStart + 93600, 1, 3),      // tomorrow
+                              LessonJson("now", dayStart + 36000, dayStart + 39600, 3, 1),       // live now
+                              LessonJson("recorded", dayStart + 30000, dayStart + 33000, 2, 1),  // recorded: never
+                              LessonJson("ended", dayStart + 20000, dayStart + 21000, 1, 5),     // not live
+                              LessonJson("beyond", dayStart + 170000, dayStart + 172800, 1, 3),  // ends past the window
+                              LessonJson("yesterday", dayStart - 7200, dayStart - 3600, 5, 3)})}));
     Classvue window(2, user);
     QCOMPARE(LiveCardIds(window), (QStringList{"now", "late"}));
     QVERIFY(!window.findChild<QWidget*>("livepredictionArea")->isHidden());
@@ -203,9 +214,9 @@ void TestMainWindow::liveStripTwoDayWindow()
 void TestMainWindow::liveStripFallsBackToEarliestLesson()
 {
     const qint64 far = kServerTime + 10 * 86400;
-    const UserInfo user = Parse(UserJson({CourseJson(
-        "c1", "1", 1,
-        {LessonJson("later", far + 7200, far + 9000, 1, 3), LessonJson("first", far, far + 3600, 1, 3)})}));
+    const UserInfo user = Parse(UserJson(
+        {CourseJson("c1", "1", 1,
+                    {LessonJson("later", far + 7200, far + 9000, 1, 3), LessonJson("first", far, far + 3600, 1, 3)})}));
     Classvue window(2, user);
     QCOMPARE(LiveCardIds(window), QStringList{"first"});
 
@@ -218,10 +229,10 @@ void TestMainWindow::liveStripFallsBackToEarliestLesson()
 void TestMainWindow::cardsOrderedBySortFirstCourseWins()
 {
     const QByteArray lesson = LessonJson("l", kServerTime, kServerTime + 60, 1, 5);
-    const UserInfo user = Parse(UserJson({CourseJson("math", "1", 3, {lesson}, "数学"),
-                                          CourseJson("art", "2", 1, {lesson}, "美术"),
-                                          CourseJson("music", "3", 3, {lesson}, "音乐"),  // same sort as math
-                                          CourseJson("math", "4", 3, {lesson}, "数学")}));  // math's second term
+    const UserInfo user =
+        Parse(UserJson({CourseJson("math", "1", 3, {lesson}, "数学"), CourseJson("art", "2", 1, {lesson}, "美术"),
+                        CourseJson("music", "3", 3, {lesson}, "音乐"),    // same sort as math
+                        CourseJson("math", "4", 3, {lesson}, "数学")}));  // math's second term
     Classvue window(2, user);
     QStringList titles;
     QList<int> terms;
@@ -236,10 +247,10 @@ void TestMainWindow::cardsOrderedBySortFirstCourseWins()
 
 void TestMainWindow::refreshKeepsExpandedTerms()
 {
-    const QByteArray json = UserJson({CourseJson(
-        "c1", "41", 1,
-        {LessonJson("a", kServerTime, kServerTime + 60, 1, 5), LessonJson("b", kServerTime, kServerTime + 60, 1, 5),
-         LessonJson("c", kServerTime, kServerTime + 60, 1, 5)})});
+    const QByteArray json = UserJson({CourseJson("c1", "41", 1,
+                                                 {LessonJson("a", kServerTime, kServerTime + 60, 1, 5),
+                                                  LessonJson("b", kServerTime, kServerTime + 60, 1, 5),
+                                                  LessonJson("c", kServerTime, kServerTime + 60, 1, 5)})});
     standin_.http().replaceAnswer(school::paths::kScheduleList, school::HttpReply::json(json));
     Classvue window(2, Parse(json));
     window.show();
@@ -264,7 +275,8 @@ void TestMainWindow::refreshKeepsExpandedTerms()
 
 void TestMainWindow::failedRefreshKeepsListsAndTells()
 {
-    const QByteArray json = UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
+    const QByteArray json =
+        UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
     Classvue window(2, Parse(json));
     window.show();
     standin_.http().failWithStatus(school::paths::kScheduleList, 500);
@@ -286,7 +298,8 @@ void TestMainWindow::failedRefreshKeepsListsAndTells()
 
 void TestMainWindow::timerTickWaitsForPlayer()
 {
-    const QByteArray json = UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 2, 4)})});
+    const QByteArray json =
+        UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 2, 4)})});
     Classvue window(2, Parse(json));
     FakePlayer player(2, false);
     window.SetPlayerWindow(&player);
@@ -338,8 +351,8 @@ void TestMainWindow::institutionSwitchReplacesUser()
     // Covers arrive from the stand-in and replace the default picture.
     QVERIFY(!window.CourseCards().isEmpty());
     const QImage defaultCover = QPixmap(":/Classvue/Resources/slices/default_course_img.png").toImage();
-    QTRY_VERIFY(window.CourseCards().first()->findChild<QLabel*>("courseImgLab")->pixmap(Qt::ReturnByValue).toImage()
-                != defaultCover);
+    QTRY_VERIFY(window.CourseCards().first()->findChild<QLabel*>("courseImgLab")->pixmap(Qt::ReturnByValue).toImage() !=
+                defaultCover);
     standin_.http().clearRequests();
 
     // Tick the other institution's row and confirm.
@@ -387,7 +400,7 @@ void TestMainWindow::closeWithPlayer_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("inChatRoom");
-    QTest::addColumn<int>("exitCode");      // -1: no immediate exit
+    QTest::addColumn<int>("exitCode");  // -1: no immediate exit
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("playerDeleted");
     QTest::newRow("live, not in chat room: exit at once") << 1 << false << 0 << false << false;
@@ -404,7 +417,8 @@ void TestMainWindow::closeWithPlayer()
     QFETCH(int, exitCode);
     QFETCH(bool, closes);
     QFETCH(bool, playerDeleted);
-    const QByteArray json = UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
+    const QByteArray json =
+        UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
     Classvue window(2, Parse(json));
     window.show();
     QPointer<FakePlayer> player = new FakePlayer(kind, inChatRoom);
@@ -428,7 +442,8 @@ void TestMainWindow::signInElsewhereSignsInAgain()
     // The student with one institution signs in again through the sign-in page.
     standin_.signInPage().setAnswer(standin_.web().signInAnswerOfStudent(1));
     const school::DemoData::Institution& only = standin_.web().demoData().students.at(1).institutions.first();
-    const QByteArray json = UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
+    const QByteArray json =
+        UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
     Classvue window(2, Parse(json));
     window.show();
     WhenModal([](QWidget* modal) {

@@ -56,8 +56,8 @@ void TestOutsideText::chatTextIsCutPastItsBound_data()
     QTest::newRow("long only through controls") << full + QString(50, QChar(0x202E)) << full;
     // A surrogate pair across the cut is left out whole, never halved.
     const QString pairs = QString(kMaxChatTextChars - 1, QLatin1Char('a')) + QStringLiteral("👍👍");
-    QTest::newRow("pair across the cut")
-        << pairs << QString(kMaxChatTextChars - 1, QLatin1Char('a')) + QStringLiteral("...");
+    QTest::newRow("pair across the cut") << pairs
+                                         << QString(kMaxChatTextChars - 1, QLatin1Char('a')) + QStringLiteral("...");
 }
 
 void TestOutsideText::chatTextIsCutPastItsBound()

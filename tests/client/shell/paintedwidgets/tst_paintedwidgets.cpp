@@ -15,17 +15,20 @@ namespace {
 
 const QColor kIconOrange(243, 151, 0);
 
-bool Near(QRgb pixel, const QColor& colour, int tolerance = 6) {
+bool Near(QRgb pixel, const QColor& colour, int tolerance = 6)
+{
     return qAbs(qRed(pixel) - colour.red()) <= tolerance && qAbs(qGreen(pixel) - colour.green()) <= tolerance &&
            qAbs(qBlue(pixel) - colour.blue()) <= tolerance && qAlpha(pixel) >= 250;
 }
 
-QImage Grab(QWidget* widget) {
+QImage Grab(QWidget* widget)
+{
     return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 // The first pixel of the switch icon's orange tile, scanning rows top-down.
-QPoint IconTopLeft(const QImage& image) {
+QPoint IconTopLeft(const QImage& image)
+{
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             if (Near(image.pixel(x, y), kIconOrange, 10))
@@ -35,7 +38,8 @@ QPoint IconTopLeft(const QImage& image) {
 
 // The bounding box of the dark grey text pixels (the icon is orange and white,
 // the background light grey).
-QRect TextBox(const QImage& image) {
+QRect TextBox(const QImage& image)
+{
     QRect box;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
@@ -49,7 +53,8 @@ QRect TextBox(const QImage& image) {
     return box;
 }
 
-QPixmap SolidPixmap(const QSize& size, const QColor& colour) {
+QPixmap SolidPixmap(const QSize& size, const QColor& colour)
+{
     QPixmap pixmap(size);
     pixmap.fill(colour);
     return pixmap;
@@ -59,7 +64,8 @@ QPixmap SolidPixmap(const QSize& size, const QColor& colour) {
 struct ShadowScene {
     QWidget window;
     QWidget* child = nullptr;
-    ShadowScene() {
+    ShadowScene()
+    {
         window.resize(220, 180);
         window.setAutoFillBackground(true);
         QPalette white = window.palette();
@@ -92,7 +98,8 @@ private slots:
     void blur_spreadsAlphaAboutTheRadiusAndKeepsItsMass();
 };
 
-void TestPaintedWidgets::headIcon_drawsNothingBeforeAPictureIsSet() {
+void TestPaintedWidgets::headIcon_drawsNothingBeforeAPictureIsSet()
+{
     CircularHeadIcon icon;
     icon.resize(40, 40);
     QVERIFY(icon.hasScaledContents());
@@ -102,7 +109,8 @@ void TestPaintedWidgets::headIcon_drawsNothingBeforeAPictureIsSet() {
             QVERIFY(!Near(image.pixel(x, y), Qt::red, 40));
 }
 
-void TestPaintedWidgets::headIcon_fillsTheCircleWhenWidgetHasIconSize() {
+void TestPaintedWidgets::headIcon_fillsTheCircleWhenWidgetHasIconSize()
+{
     CircularHeadIcon icon;
     icon.resize(40, 40);
     icon.SetHeadPixmap(SolidPixmap(QSize(10, 10), Qt::red), QSize(40, 40));
@@ -116,19 +124,21 @@ void TestPaintedWidgets::headIcon_fillsTheCircleWhenWidgetHasIconSize() {
     QVERIFY(!Near(image.pixel(38, 38), Qt::red, 60));
 }
 
-void TestPaintedWidgets::headIcon_largerWidgetShowsOnlyOverlapOfCentredPictureAndCornerCircle() {
+void TestPaintedWidgets::headIcon_largerWidgetShowsOnlyOverlapOfCentredPictureAndCornerCircle()
+{
     CircularHeadIcon icon;
     icon.resize(80, 60);
     // The picture lands at (20, 10) sized 40 x 40; the circle stays at (0, 0, 40, 40).
     icon.SetHeadPixmap(SolidPixmap(QSize(40, 40), Qt::red), QSize(40, 40));
     const QImage image = Grab(&icon);
-    QVERIFY(Near(image.pixel(30, 25), Qt::red));          // in both
-    QVERIFY(!Near(image.pixel(10, 20), Qt::red, 60));     // in the circle only
-    QVERIFY(!Near(image.pixel(50, 30), Qt::red, 60));     // in the picture only
-    QVERIFY(!Near(image.pixel(40, 30), Qt::red, 60));     // the widget's centre is outside the circle
+    QVERIFY(Near(image.pixel(30, 25), Qt::red));       // in both
+    QVERIFY(!Near(image.pixel(10, 20), Qt::red, 60));  // in the circle only
+    QVERIFY(!Near(image.pixel(50, 30), Qt::red, 60));  // in the picture only
+    QVERIFY(!Near(image.pixel(40, 30), Qt::red, 60));  // the widget's centre is outside the circle
 }
 
-void TestPaintedWidgets::background_stretchesPictureOverWholeNativeWidget() {
+void TestPaintedWidgets::background_stretchesPictureOverWholeNativeWidget()
+{
     StudentBackWid background;
     QVERIFY(background.testAttribute(Qt::WA_NativeWindow));
     const QImage picture =
@@ -136,8 +146,8 @@ void TestPaintedWidgets::background_stretchesPictureOverWholeNativeWidget() {
     QVERIFY(!picture.isNull());
     background.resize(picture.width() / 2, picture.height() * 2);
     const QImage image = Grab(&background);
-    const QPoint corners[] = {{0, 0}, {image.width() - 1, 0}, {0, image.height() - 1},
-                              {image.width() - 1, image.height() - 1}};
+    const QPoint corners[] = {
+        {0, 0}, {image.width() - 1, 0}, {0, image.height() - 1}, {image.width() - 1, image.height() - 1}};
     for (const QPoint& corner : corners) {
         const QPoint source(corner.x() * (picture.width() - 1) / (image.width() - 1),
                             corner.y() * (picture.height() - 1) / (image.height() - 1));
@@ -146,13 +156,15 @@ void TestPaintedWidgets::background_stretchesPictureOverWholeNativeWidget() {
     }
 }
 
-void TestPaintedWidgets::switchButton_pressShiftsTextAndIconAndReleaseRestores_data() {
+void TestPaintedWidgets::switchButton_pressShiftsTextAndIconAndReleaseRestores_data()
+{
     QTest::addColumn<bool>("releaseInside");
     QTest::newRow("click completes") << true;
     QTest::newRow("released outside, no click") << false;
 }
 
-void TestPaintedWidgets::switchButton_pressShiftsTextAndIconAndReleaseRestores() {
+void TestPaintedWidgets::switchButton_pressShiftsTextAndIconAndReleaseRestores()
+{
     QFETCH(bool, releaseInside);
     QWidget window;
     window.resize(200, 80);
@@ -176,14 +188,15 @@ void TestPaintedWidgets::switchButton_pressShiftsTextAndIconAndReleaseRestores()
     if (releaseInside)
         QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
     else
-        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(150, 60));   // dragged off
+        QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, QPoint(150, 60));  // dragged off
     const QImage released = Grab(button);
     QCOMPARE(IconTopLeft(released), QPoint(55, 5));
     QCOMPARE(TextBox(released), idleText);
     QCOMPARE(clicked.count(), releaseInside ? 1 : 0);
 }
 
-void TestPaintedWidgets::shadow_boundingRectGrowsByBlurPlusDistance_data() {
+void TestPaintedWidgets::shadow_boundingRectGrowsByBlurPlusDistance_data()
+{
     QTest::addColumn<double>("blur");
     QTest::addColumn<double>("distance");
     QTest::addColumn<QRectF>("expected");
@@ -194,7 +207,8 @@ void TestPaintedWidgets::shadow_boundingRectGrowsByBlurPlusDistance_data() {
     QTest::newRow("negative never shrinks") << -5.0 << 0.0 << source;
 }
 
-void TestPaintedWidgets::shadow_boundingRectGrowsByBlurPlusDistance() {
+void TestPaintedWidgets::shadow_boundingRectGrowsByBlurPlusDistance()
+{
     QFETCH(double, blur);
     QFETCH(double, distance);
     QFETCH(QRectF, expected);
@@ -218,7 +232,8 @@ void TestPaintedWidgets::shadow_boundingRectGrowsByBlurPlusDistance() {
     QCOMPARE(installed->boundingRect(), expected);
 }
 
-void TestPaintedWidgets::shadow_zeroDistanceAndBlurDrawsWidgetUnchanged() {
+void TestPaintedWidgets::shadow_zeroDistanceAndBlurDrawsWidgetUnchanged()
+{
     ShadowScene plain;
     const QImage expected = Grab(&plain.window);
 
@@ -231,7 +246,8 @@ void TestPaintedWidgets::shadow_zeroDistanceAndBlurDrawsWidgetUnchanged() {
     QCOMPARE(Grab(&scene.window), expected);
 }
 
-void TestPaintedWidgets::shadow_drawsSoftShadowAroundWidgetWithinItsBounds() {
+void TestPaintedWidgets::shadow_drawsSoftShadowAroundWidgetWithinItsBounds()
+{
     ShadowScene scene;
     auto* effect = new CustomShadowEffect;
     effect->setBlurRadius(10);
@@ -250,7 +266,7 @@ void TestPaintedWidgets::shadow_drawsSoftShadowAroundWidgetWithinItsBounds() {
     const QPoint nearEdge[] = {{162, 90}, {57, 90}, {110, 122}, {110, 57}};
     for (const QPoint& p : nearEdge) {
         QVERIFY2(darkness(p.x(), p.y()) > 8, qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
-        QVERIFY(qBlue(image.pixel(p)) == qRed(image.pixel(p)));   // grey, the shadow colour
+        QVERIFY(qBlue(image.pixel(p)) == qRed(image.pixel(p)));  // grey, the shadow colour
     }
     QVERIFY(darkness(162, 90) > darkness(168, 90));
     // Nothing is drawn beyond the bounding rectangle (13 pixels on every side).
@@ -264,7 +280,8 @@ void TestPaintedWidgets::shadow_drawsSoftShadowAroundWidgetWithinItsBounds() {
     }
 }
 
-void TestPaintedWidgets::blur_spreadsAlphaAboutTheRadiusAndKeepsItsMass() {
+void TestPaintedWidgets::blur_spreadsAlphaAboutTheRadiusAndKeepsItsMass()
+{
     QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter(&image).fillRect(QRect(30, 30, 20, 20), QColor(255, 0, 0, 255));
@@ -280,11 +297,11 @@ void TestPaintedWidgets::blur_spreadsAlphaAboutTheRadiusAndKeepsItsMass() {
     BlurAlphaChannel(image, 9.0);
     QCOMPARE(image.format(), QImage::Format_ARGB32_Premultiplied);
     QVERIFY(qAbs(mass(image) - before) < before / 50);
-    QVERIFY(qAlpha(image.pixel(40, 40)) > 200);                 // the middle stays nearly opaque
-    QVERIFY(qAlpha(image.pixel(28, 40)) > 0);                   // spread just outside
+    QVERIFY(qAlpha(image.pixel(40, 40)) > 200);  // the middle stays nearly opaque
+    QVERIFY(qAlpha(image.pixel(28, 40)) > 0);    // spread just outside
     QVERIFY(qAlpha(image.pixel(25, 40)) > qAlpha(image.pixel(22, 40)));
-    QCOMPARE(qAlpha(image.pixel(19, 40)), 0);                   // nothing beyond the radius
-    QCOMPARE(qRed(image.pixel(40, 40)), 0);                     // only alpha is kept
+    QCOMPARE(qAlpha(image.pixel(19, 40)), 0);  // nothing beyond the radius
+    QCOMPARE(qRed(image.pixel(40, 40)), 0);    // only alpha is kept
 }
 
 QTEST_MAIN(TestPaintedWidgets)

@@ -33,8 +33,14 @@ void WriteFile(const QString& path, const QByteArray& contents)
     QCOMPARE(file.write(contents), qint64(contents.size()));
 }
 
-QString AccountPath() { return AppDataFolder() + QStringLiteral("account_info.json"); }
-QString VolumePath() { return AppDataFolder() + QStringLiteral("audio_volume.json"); }
+QString AccountPath()
+{
+    return AppDataFolder() + QStringLiteral("account_info.json");
+}
+QString VolumePath()
+{
+    return AppDataFolder() + QStringLiteral("audio_volume.json");
+}
 
 }  // namespace
 
@@ -103,10 +109,10 @@ void TestSettingsStore::folderOperations()
     QVERIFY(!MakeLogFolder());
     QVERIFY(MakeAppDataFolder());
     QVERIFY(AppDataFolderExists());
-    QCOMPARE(ModeOf(AppDataFolder()), mode_t(0700));   // settings and logs are the user's alone
+    QCOMPARE(ModeOf(AppDataFolder()), mode_t(0700));  // settings and logs are the user's alone
     QVERIFY(MakeLogFolder());
     QVERIFY(QFileInfo(LogFolder()).isDir());
-    QCOMPARE(ModeOf(LogFolder()), mode_t(0700));   // the log is the user's alone
+    QCOMPARE(ModeOf(LogFolder()), mode_t(0700));  // the log is the user's alone
 }
 
 void TestSettingsStore::wideToNarrowIsUtf8()
@@ -164,8 +170,8 @@ void TestSettingsStore::accountRoundTrip_data()
                                 << QStringLiteral("pa ss\"word");
     QTest::newRow("remembered utf-8") << QStringLiteral("学生01") << QStringLiteral("密码") << true
                                       << QStringLiteral("密码");
-    QTest::newRow("not remembered stores no password") << QStringLiteral("13800000000")
-                                                       << QStringLiteral("secret") << false << QString();
+    QTest::newRow("not remembered stores no password")
+        << QStringLiteral("13800000000") << QStringLiteral("secret") << false << QString();
     QTest::newRow("empty password") << QStringLiteral("13800000000") << QString() << true << QString();
     QTest::newRow("first-run defaults") << QString() << QString() << false << QString();
 }
@@ -199,8 +205,8 @@ void TestSettingsStore::rememberedPasswordIsNotStoredInClear()
 {
     SaveAccountInfo(QStringLiteral("13800000000"), QStringLiteral("secret-pw"), true);
     const QByteArray text = ReadFile(AccountPath());
-    const QRegularExpression form(
-        QStringLiteral("^\\{\"account\":\"13800000000\",\"psw_protected\":\"([A-Za-z0-9+/]+=*)\",\"is_remember\":true\\}$"));
+    const QRegularExpression form(QStringLiteral(
+        "^\\{\"account\":\"13800000000\",\"psw_protected\":\"([A-Za-z0-9+/]+=*)\",\"is_remember\":true\\}$"));
     const QRegularExpressionMatch match = form.match(QString::fromUtf8(text));
     QVERIFY2(match.hasMatch(), text.constData());
     QVERIFY(!text.contains("secret-pw"));
@@ -256,29 +262,36 @@ void TestSettingsStore::accountReadingIsLenient_data()
     QTest::addColumn<bool>("remember");
     QTest::addColumn<QString>("boxText");  // empty: no box
 
-    QTest::newRow("is_remember 1 is not true") << QByteArray("{\"account\":\"a\",\"is_remember\":1}")
-                                                 << "a" << "" << false << "";
-    QTest::newRow("is_remember text is not true") << QByteArray("{\"is_remember\":\"true\"}") << "" << "" << false << "";
-    QTest::newRow("account not a string") << QByteArray("{\"account\":13800000000,\"is_remember\":true}")
-                                          << "" << "" << true << "";
+    QTest::newRow("is_remember 1 is not true") << QByteArray("{\"account\":\"a\",\"is_remember\":1}") << "a"
+                                               << "" << false << "";
+    QTest::newRow("is_remember text is not true") << QByteArray("{\"is_remember\":\"true\"}") << ""
+                                                  << "" << false << "";
+    QTest::newRow("account not a string") << QByteArray("{\"account\":13800000000,\"is_remember\":true}") << ""
+                                          << "" << true << "";
     QTest::newRow("psw_protected present but not a string hides psw")
-        << QByteArray("{\"psw_protected\":5,\"psw\":\"x\"}") << "" << "" << false << "";
-    QTest::newRow("empty psw_protected hides psw") << QByteArray("{\"psw_protected\":\"\",\"psw\":\"x\"}")
-                                                   << "" << "" << false << "";
-    QTest::newRow("psw_protected not base64") << QByteArray("{\"psw_protected\":\"!!not base64!!\"}")
-                                              << "" << "" << false << "";
-    QTest::newRow("psw_protected garbage") << QByteArray("{\"psw_protected\":\"AAAA\"}") << "" << "" << false << "";
-    QTest::newRow("legacy psw not a string") << QByteArray("{\"psw\":123}") << "" << "" << false << "";
-    QTest::newRow("not an object") << QByteArray("[\"a\",\"b\"]") << "" << "" << false << "";
-    QTest::newRow("empty file") << QByteArray() << "" << "" << false << QStringLiteral(" 错误码1");
-    QTest::newRow("cut short") << QByteArray("{\"account\":\"a\"") << "" << "" << false
-                               << QStringLiteral(" 错误码6");
-    QTest::newRow("trailing garbage") << QByteArray("{\"account\":\"a\",\"is_remember\":true} x") << "" << ""
-                                      << false << QStringLiteral(" 错误码2");
+        << QByteArray("{\"psw_protected\":5,\"psw\":\"x\"}") << ""
+        << "" << false << "";
+    QTest::newRow("empty psw_protected hides psw") << QByteArray("{\"psw_protected\":\"\",\"psw\":\"x\"}") << ""
+                                                   << "" << false << "";
+    QTest::newRow("psw_protected not base64") << QByteArray("{\"psw_protected\":\"!!not base64!!\"}") << ""
+                                              << "" << false << "";
+    QTest::newRow("psw_protected garbage") << QByteArray("{\"psw_protected\":\"AAAA\"}") << ""
+                                           << "" << false << "";
+    QTest::newRow("legacy psw not a string") << QByteArray("{\"psw\":123}") << ""
+                                             << "" << false << "";
+    QTest::newRow("not an object") << QByteArray("[\"a\",\"b\"]") << ""
+                                   << "" << false << "";
+    QTest::newRow("empty file") << QByteArray() << ""
+                                << "" << false << QStringLiteral(" 错误码1");
+    QTest::newRow("cut short") << QByteArray("{\"account\":\"a\"") << ""
+                               << "" << false << QStringLiteral(" 错误码6");
+    QTest::newRow("trailing garbage") << QByteArray("{\"account\":\"a\",\"is_remember\":true} x") << ""
+                                      << "" << false << QStringLiteral(" 错误码2");
     // Refused before the parser sees it, with rapidjson's code for a parse it stopped.
-    QTest::newRow("deeply nested") << QByteArray(200000, '[') << "" << "" << false << QStringLiteral(" 错误码16");
-    QTest::newRow("larger than a settings file") << QByteArray(2 * 1024 * 1024, ' ') << "" << "" << false
-                                                 << QStringLiteral(" 错误码16");
+    QTest::newRow("deeply nested") << QByteArray(200000, '[') << ""
+                                   << "" << false << QStringLiteral(" 错误码16");
+    QTest::newRow("larger than a settings file") << QByteArray(2 * 1024 * 1024, ' ') << ""
+                                                 << "" << false << QStringLiteral(" 错误码16");
 }
 
 void TestSettingsStore::accountReadingIsLenient()
@@ -325,8 +338,8 @@ void TestSettingsStore::volumeReading_data()
     QTest::newRow("fraction") << QByteArray("{\"audio_volume\":30.5,\"mic_volume\":30.0}") << 50 << 50;
     QTest::newRow("boolean and null") << QByteArray("{\"audio_volume\":true,\"mic_volume\":null}") << 50 << 50;
     QTest::newRow("missing") << QByteArray("{\"mic_volume\":10}") << 50 << 10;
-    QTest::newRow("beyond 32 bits signed") << QByteArray("{\"audio_volume\":3000000000,\"mic_volume\":5000000000}")
-                                           << 50 << 50;
+    QTest::newRow("beyond 32 bits signed")
+        << QByteArray("{\"audio_volume\":3000000000,\"mic_volume\":5000000000}") << 50 << 50;
     QTest::newRow("member order does not matter") << QByteArray("{\"mic_volume\":1,\"audio_volume\":2}") << 2 << 1;
     QTest::newRow("not an object") << QByteArray("[80,20]") << 50 << 50;
 }

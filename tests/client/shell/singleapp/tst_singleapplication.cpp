@@ -98,10 +98,11 @@ void TestSingleApplication::differentUsersDataFoldersDoNotCollide()
 
 void TestSingleApplication::unusableDataFolderIsNoOtherInstance_data()
 {
-    QTest::addColumn<QString>("dataHome");   // relative to a fresh folder
+    QTest::addColumn<QString>("dataHome");  // relative to a fresh folder
     QTest::addColumn<QString>("fileInTheWay");
     // The user data folder is a file: nothing can be made inside.
-    QTest::newRow("data folder is a file") << "share" << "share";
+    QTest::newRow("data folder is a file") << "share"
+                                           << "share";
     // The lock's own name is taken by a folder.
     QTest::newRow("lock name is a folder") << "share" << QString();
 }

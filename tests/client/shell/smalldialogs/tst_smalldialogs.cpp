@@ -24,7 +24,6 @@ QString ShotFolder()
     return folder;
 }
 
-
 }  // namespace
 
 class TestSmallDialogs : public QObject {
@@ -146,8 +145,8 @@ void TestSmallDialogs::aboutDragsWithLeftButtonOnly()
 
     // A right-button press does not arm dragging.
     QTest::mousePress(&dlg, Qt::RightButton, Qt::NoModifier, grip);
-    QMouseEvent move1(QEvent::MouseMove, grip + QPoint(30, 20), dlg.mapToGlobal(grip + QPoint(30, 20)),
-                      Qt::NoButton, Qt::RightButton, Qt::NoModifier);
+    QMouseEvent move1(QEvent::MouseMove, grip + QPoint(30, 20), dlg.mapToGlobal(grip + QPoint(30, 20)), Qt::NoButton,
+                      Qt::RightButton, Qt::NoModifier);
     QApplication::sendEvent(&dlg, &move1);
     QCOMPARE(dlg.pos(), start);
     QTest::mouseRelease(&dlg, Qt::RightButton, Qt::NoModifier, grip);
@@ -161,8 +160,7 @@ void TestSmallDialogs::aboutDragsWithLeftButtonOnly()
     QTRY_COMPARE(dlg.pos(), start + QPoint(40, 25));
     QTest::mouseRelease(&dlg, Qt::LeftButton, Qt::NoModifier, grip);
     const QPoint afterRelease = dlg.pos();
-    QMouseEvent move3(QEvent::MouseMove, grip, globalGrip + QPoint(90, 90), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
+    QMouseEvent move3(QEvent::MouseMove, grip, globalGrip + QPoint(90, 90), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&dlg, &move3);
     QCOMPARE(dlg.pos(), afterRelease);
 }

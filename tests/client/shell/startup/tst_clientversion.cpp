@@ -132,10 +132,10 @@ void TestClientVersion::flowActions_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<int>("compulsion");
     QTest::addColumn<int>("change");
-    QTest::addColumn<QByteArray>("answer");      // in the update dialog: a button's name or "escape"
-    QTest::addColumn<QString>("updateText");     // the update button's text when the dialog shows
-    QTest::addColumn<QStringList>("dialogs");    // the modal dialogs seen, in order
-    QTest::addColumn<QString>("opened");         // "", "launch" or "download"
+    QTest::addColumn<QByteArray>("answer");    // in the update dialog: a button's name or "escape"
+    QTest::addColumn<QString>("updateText");   // the update button's text when the dialog shows
+    QTest::addColumn<QStringList>("dialogs");  // the modal dialogs seen, in order
+    QTest::addColumn<QString>("opened");       // "", "launch" or "download"
 
     const QStringList updater{QStringLiteral("UpdaterDlg")};
     const QStringList updaterThenLogin{QStringLiteral("UpdaterDlg"), QStringLiteral("Login")};
@@ -144,21 +144,17 @@ void TestClientVersion::flowActions_data()
     const QString site = QStringLiteral("去官网下载");
 
     QTest::newRow("0: straight to sign-in") << "v1.0.4" << 0 << 0 << QByteArray() << QString() << loginOnly << "";
-    QTest::newRow("1: later goes on") << "v1.0.5" << 0 << 0 << QByteArray("pushButton") << now
-                                      << updaterThenLogin << "";
+    QTest::newRow("1: later goes on") << "v1.0.5" << 0 << 0 << QByteArray("pushButton") << now << updaterThenLogin
+                                      << "";
     QTest::newRow("1: update now starts the updater")
         << "v1.0.5" << 0 << 0 << QByteArray("pushButton_2") << now << updater << "launch";
     // The dialog treats Escape as "暂不更新".
-    QTest::newRow("1: escape goes on") << "v1.0.5" << 0 << 0 << QByteArray("escape") << now << updaterThenLogin
-                                       << "";
-    QTest::newRow("2: updater at once") << "v1.1.0" << 1 << 0 << QByteArray() << QString() << QStringList()
-                                        << "launch";
+    QTest::newRow("1: escape goes on") << "v1.0.5" << 0 << 0 << QByteArray("escape") << now << updaterThenLogin << "";
+    QTest::newRow("2: updater at once") << "v1.1.0" << 1 << 0 << QByteArray() << QString() << QStringList() << "launch";
     QTest::newRow("3: download page") << "v2.0.0" << 0 << 1 << QByteArray("pushButton_2") << site << updater
                                       << "download";
-    QTest::newRow("3: both flags") << "v2.0.0" << 1 << 1 << QByteArray("pushButton_2") << site << updater
-                                   << "download";
-    QTest::newRow("3: later still ends") << "v2.0.0" << 0 << 1 << QByteArray("pushButton") << site << updater
-                                         << "";
+    QTest::newRow("3: both flags") << "v2.0.0" << 1 << 1 << QByteArray("pushButton_2") << site << updater << "download";
+    QTest::newRow("3: later still ends") << "v2.0.0" << 0 << 1 << QByteArray("pushButton") << site << updater << "";
 }
 
 void TestClientVersion::flowActions()

@@ -95,8 +95,9 @@ void TestStartUpFiles::immediateExitKeepsBufferedLines()
     QCOMPARE(WEXITSTATUS(status), 0);
 
     const QDir folder(QDir(m_dataHome->path()).filePath(QStringLiteral("qelo_student/log/interact")));
-    const QStringList files = folder.entryList(QDir::Files).filter(
-        QRegularExpression(QStringLiteral("^info_\\d{8}-\\d{6}\\.%1\\.glog$").arg(child)));
+    const QStringList files =
+        folder.entryList(QDir::Files)
+            .filter(QRegularExpression(QStringLiteral("^info_\\d{8}-\\d{6}\\.%1\\.glog$").arg(child)));
     QCOMPARE(files.size(), 1);
     QFile file(folder.filePath(files.front()));
     QVERIFY(file.open(QIODevice::ReadOnly));

@@ -57,28 +57,33 @@ void TestStartUpFlow::cleanup()
 
 void TestStartUpFlow::flow_data()
 {
-    QTest::addColumn<int>("student");         // demo student; -1: an answer that is not a student's
+    QTest::addColumn<int>("student");  // demo student; -1: an answer that is not a student's
     QTest::addColumn<bool>("scheduleFails");
-    QTest::addColumn<int>("pick");            // row picked in the institution choice; -1: "退出"
+    QTest::addColumn<int>("pick");  // row picked in the institution choice; -1: "退出"
     QTest::addColumn<QStringList>("dialogs");
-    QTest::addColumn<QString>("uid");         // the uid of the schedule request; empty: no main window
+    QTest::addColumn<QString>("uid");  // the uid of the schedule request; empty: no main window
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("institution");
 
     const QString login = QStringLiteral("Login");
     const QString choice = QStringLiteral("SwitchInstitution");
 
-    QTest::newRow("one institution: no choice") << 1 << false << -1 << QStringList{login} << "20011"
-                                                << QStringLiteral("周子轩") << QStringLiteral("星辰教育");
+    QTest::newRow("one institution: no choice")
+        << 1 << false << -1 << QStringList{login} << "20011" << QStringLiteral("周子轩") << QStringLiteral("星辰教育");
     QTest::newRow("several: the picked one") << 0 << false << 1 << QStringList{login, choice} << "20002"
                                              << QStringLiteral("林小雨") << QStringLiteral("启明学堂");
-    QTest::newRow("several: 退出") << 0 << false << -1 << QStringList{login, choice} << "" << "" << "";
-    QTest::newRow("none: only 退出 leaves") << 2 << false << -1
-                                         << QStringList{login, choice, QStringLiteral("AskDlg")} << "" << "" << "";
+    QTest::newRow("several: 退出") << 0 << false << -1 << QStringList{login, choice} << ""
+                                   << ""
+                                   << "";
+    QTest::newRow("none: only 退出 leaves")
+        << 2 << false << -1 << QStringList{login, choice, QStringLiteral("AskDlg")} << ""
+        << ""
+        << "";
     QTest::newRow("not a student") << -1 << false << -1 << QStringList{login, QStringLiteral("AskDlg")} << ""
-                                   << "" << "";
-    QTest::newRow("schedule fails: the institution's name only")
-        << 1 << true << -1 << QStringList{login} << "20011" << "" << QStringLiteral("星辰教育");
+                                   << ""
+                                   << "";
+    QTest::newRow("schedule fails: the institution's name only") << 1 << true << -1 << QStringList{login} << "20011"
+                                                                 << "" << QStringLiteral("星辰教育");
 }
 
 void TestStartUpFlow::flow()
@@ -113,13 +118,14 @@ void TestStartUpFlow::flow()
                 QPointer<QWidget> choice = dialog->parentWidget();
                 if (choice && choice->inherits("SwitchInstitution")) {
                     auto* wait = new QTimer(choice);
-                    QObject::connect(wait, &QTimer::timeout, choice, [target, choice, wait, &confirmWithoutChoiceKeptOpen] {
-                        if (target && target->isVisible())
-                            return;
-                        wait->stop();
-                        confirmWithoutChoiceKeptOpen = choice->isVisible();
-                        ModalDriver::Click(choice, "cancelBtn");
-                    });
+                    QObject::connect(wait, &QTimer::timeout, choice,
+                                     [target, choice, wait, &confirmWithoutChoiceKeptOpen] {
+                                         if (target && target->isVisible())
+                                             return;
+                                         wait->stop();
+                                         confirmWithoutChoiceKeptOpen = choice->isVisible();
+                                         ModalDriver::Click(choice, "cancelBtn");
+                                     });
                     wait->start(50);
                 }
             } else if (dialog->inherits("SwitchInstitution")) {

@@ -17,7 +17,8 @@
 
 namespace {
 
-std::string Body(const HttpResult& result) {
+std::string Body(const HttpResult& result)
+{
     return result.body.toByteArray().toStdString();
 }
 
@@ -45,7 +46,8 @@ private:
     QString jgId_;
 };
 
-void TestWebDemo::initTestCase() {
+void TestWebDemo::initTestCase()
+{
     QVERIFY(standin_.start(0));
     qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
     data_ = standin_.web().demoData();
@@ -55,11 +57,13 @@ void TestWebDemo::initTestCase() {
     jgId_ = data_.students.at(0).institutions.at(0).jgId;
 }
 
-void TestWebDemo::cleanupTestCase() {
+void TestWebDemo::cleanupTestCase()
+{
     standin_.stop();
 }
 
-const school::DemoData::Lesson* TestWebDemo::LessonOfKind(int kind, QString* uid) const {
+const school::DemoData::Lesson* TestWebDemo::LessonOfKind(int kind, QString* uid) const
+{
     for (const auto& student : data_.students)
         for (const auto& institution : student.institutions)
             for (const auto& term : institution.terms)
@@ -72,7 +76,8 @@ const school::DemoData::Lesson* TestWebDemo::LessonOfKind(int kind, QString* uid
 }
 
 // Replays belong to past broadcasts whose segments the service keeps.
-const school::DemoData::Lesson* TestWebDemo::LessonWithReplay(QString* uid) const {
+const school::DemoData::Lesson* TestWebDemo::LessonWithReplay(QString* uid) const
+{
     for (const auto& student : data_.students)
         for (const auto& institution : student.institutions)
             for (const auto& term : institution.terms)
@@ -84,7 +89,8 @@ const school::DemoData::Lesson* TestWebDemo::LessonWithReplay(QString* uid) cons
     return nullptr;
 }
 
-void TestWebDemo::signIn_institutionsAndVersion() {
+void TestWebDemo::signIn_institutionsAndVersion()
+{
     QVERIFY(!data_.accounts.isEmpty());
     const auto& account = data_.accounts.at(0);
     const HttpResult login = HttpGetWithLoading(AccountLoginUrl(account.phone, account.password), nullptr);
@@ -104,7 +110,8 @@ void TestWebDemo::signIn_institutionsAndVersion() {
              data_.version.clientVersion);
 }
 
-void TestWebDemo::scheduleList_readsIntoUserWithCourses() {
+void TestWebDemo::scheduleList_readsIntoUserWithCourses()
+{
     QWidget window;
     window.show();
     const HttpResult result = GetUserScheduleList(uid_, &window);
@@ -119,7 +126,8 @@ void TestWebDemo::scheduleList_readsIntoUserWithCourses() {
     QVERIFY(anyLesson);
 }
 
-void TestWebDemo::lessonEntries_ofEveryKind() {
+void TestWebDemo::lessonEntries_ofEveryKind()
+{
     QString uid;
     const auto* live = LessonOfKind(1, &uid);
     QVERIFY(live);
@@ -155,7 +163,8 @@ void TestWebDemo::lessonEntries_ofEveryKind() {
     QCOMPARE(int(replayInfo.segments.size()), replay->replay.size());
 }
 
-void TestWebDemo::homework_listDownloadAndDelete() {
+void TestWebDemo::homework_listDownloadAndDelete()
+{
     QString uid;
     const auto* small = LessonOfKind(5, &uid);
     QVERIFY(small);
@@ -187,13 +196,13 @@ void TestWebDemo::homework_listDownloadAndDelete() {
     for (const HomeWorkInfo& info : items)
         QVERIFY(!pictures.value(QString::fromStdString(info.file_url)).toByteArray().isEmpty());
 
-    const HttpResult deleted =
-        DeleteHomework(uid, QString::fromStdString(items.front().file_id), nullptr);
+    const HttpResult deleted = DeleteHomework(uid, QString::fromStdString(items.front().file_id), nullptr);
     QVERIFY(deleted.ok);
     QCOMPARE(listHomework().size(), items.size() - 1);
 }
 
-void TestWebDemo::qrPicture_loadsAsPixmap() {
+void TestWebDemo::qrPicture_loadsAsPixmap()
+{
     QWidget window;
     window.show();
     const HttpResult result = HttpGetWithTimeout(QrCodeUrl(jgId_), &window);
@@ -203,7 +212,8 @@ void TestWebDemo::qrPicture_loadsAsPixmap() {
     QVERIFY(!picture.isNull());
 }
 
-void TestWebDemo::scriptedFailure_ofOneEndpoint() {
+void TestWebDemo::scriptedFailure_ofOneEndpoint()
+{
     QString uid;
     const auto* small = LessonOfKind(5, &uid);
     QVERIFY(small);

@@ -8,7 +8,10 @@
 // whole expected result on one line.
 namespace {
 
-QString Q(const std::string& text) { return QString::fromStdString(text); }
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 QString Describe(const std::vector<InstitutionInfo>& list)
 {
@@ -61,8 +64,8 @@ QString Describe(const ClassEntryInfo& entry)
     const VideoInfo& video = entry.videoInfo;
     return QStringLiteral("im=%1|%2|%3|%4 qvin=%5|%6|%7|%8|%9|")
                .arg(Q(im.account), Q(im.token), Q(im.teacher_account), Q(im.chatroomId), Q(qvin.userSig),
-                    Q(qvin.userID), Q(qvin.userName), Q(qvin.roomID), Q(qvin.teacheUserID))
-           + QStringLiteral("%1 video=%2|%3").arg(Q(qvin.uphoto), Q(video.rtmpPullUrl), Q(video.httpPullUrl));
+                    Q(qvin.userID), Q(qvin.userName), Q(qvin.roomID), Q(qvin.teacheUserID)) +
+           QStringLiteral("%1 video=%2|%3").arg(Q(qvin.uphoto), Q(video.rtmpPullUrl), Q(video.httpPullUrl));
 }
 
 const char kEntry[] =
@@ -162,9 +165,9 @@ void TestJsonAnswer::loginResult_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<bool>("student");
     QTest::addColumn<QString>("institutions");
-    const QByteArray list = R"("jg_info":[{"uid":"7","jg_name":"一中","jg_id":"3"},{"uid":"8","jg_name":"二中","jg_id":"4"}])";
-    QTest::newRow("accepted") << "{\"flag\":1," + list + "}" << true << true
-                              << QStringLiteral("7|一中|3;8|二中|4");
+    const QByteArray list =
+        R"("jg_info":[{"uid":"7","jg_name":"一中","jg_id":"3"},{"uid":"8","jg_name":"二中","jg_id":"4"}])";
+    QTest::newRow("accepted") << "{\"flag\":1," + list + "}" << true << true << QStringLiteral("7|一中|3;8|二中|4");
     QTest::newRow("any non-zero flag") << "{\"flag\":-1," + list + "}" << true << true
                                        << QStringLiteral("7|一中|3;8|二中|4");
     QTest::newRow("accepted without list") << QByteArray(R"({"flag":1})") << true << true << QString();
@@ -190,15 +193,20 @@ void TestJsonAnswer::institutionList_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("institutions");
-    QTest::newRow("list in order") << QByteArray(R"({"flag":1,"jg_info":[{"jg_id":"3","uid":"7","jg_name":"A"},{"uid":"8","jg_name":"B","jg_id":"4"}]})")
-                                   << true << QStringLiteral("7|A|3;8|B|4");
+    QTest::newRow("list in order")
+        << QByteArray(
+               R"({"flag":1,"jg_info":[{"jg_id":"3","uid":"7","jg_name":"A"},{"uid":"8","jg_name":"B","jg_id":"4"}]})")
+        << true << QStringLiteral("7|A|3;8|B|4");
     QTest::newRow("element with a null member dropped")
-        << QByteArray(R"({"flag":1,"jg_info":[{"uid":"7","jg_name":null,"jg_id":"9"},{"uid":"8","jg_name":"B","jg_id":"4"}]})")
+        << QByteArray(
+               R"({"flag":1,"jg_info":[{"uid":"7","jg_name":null,"jg_id":"9"},{"uid":"8","jg_name":"B","jg_id":"4"}]})")
         << true << QStringLiteral("8|B|4");
     QTest::newRow("null in an ignored member drops too")
-        << QByteArray(R"({"flag":1,"jg_info":[{"uid":"7","jg_name":"A","jg_id":"9","logo":null}]})") << true << QString();
+        << QByteArray(R"({"flag":1,"jg_info":[{"uid":"7","jg_name":"A","jg_id":"9","logo":null}]})") << true
+        << QString();
     QTest::newRow("other members ignored, mistyped read empty")
-        << QByteArray(R"({"flag":1,"jg_info":[{"uid":7,"jg_name":"A","logo":"x.png"}]})") << true << QStringLiteral("|A|");
+        << QByteArray(R"({"flag":1,"jg_info":[{"uid":7,"jg_name":"A","logo":"x.png"}]})") << true
+        << QStringLiteral("|A|");
     QTest::newRow("student flag false skips the list")
         << QByteArray(R"({"flag":0,"jg_info":[{"uid":"7","jg_name":"A","jg_id":"3"}]})") << false << QString();
     QTest::newRow("jg_info not an array") << QByteArray(R"({"flag":1,"jg_info":{"uid":"7"}})") << true << QString();
@@ -220,15 +228,16 @@ void TestJsonAnswer::institutionList()
 
 void TestJsonAnswer::userInfo()
 {
-    const QByteArray body = QStringLiteral(
-        R"({"flag":1,"stamp_server_time":1700000000,"uphoto":"http://h/u.png","uname":"小明","jg_name":"一中","uid":"ignored",)"
-        R"("courseInfo":[{"course_name":"数学","course_img":"m.png","course_id":"c1","issue_id":"i1","is_delete":false,)"
-        R"("issue":"第一期","sort":2,"isPrivateClass":false,"issueInfo":[)"
-        R"({"schedule_id":"s1","title":"第一课","starTime":"1700000000","endTime":"1700003600","course_type":"1","live_status":1},)"
-        R"({"schedule_id":"s2","title":"第二课","starTime":"1700086400","endTime":"1700090000","course_type":"4"}]},)"
-        R"({"course_name":"英语","course_img":"e.png","course_id":"c2","issue_id":"i2","is_delete":true,"issue":"春季",)"
-        R"("sort":1,"isPrivateClass":true,"issueInfo":[{"schedule_id":"s3","title":"口语","starTime":"1","endTime":"2","course_type":"1","live_status":0}]}]})")
-                                .toUtf8();
+    const QByteArray body =
+        QStringLiteral(
+            R"({"flag":1,"stamp_server_time":1700000000,"uphoto":"http://h/u.png","uname":"小明","jg_name":"一中","uid":"ignored",)"
+            R"("courseInfo":[{"course_name":"数学","course_img":"m.png","course_id":"c1","issue_id":"i1","is_delete":false,)"
+            R"("issue":"第一期","sort":2,"isPrivateClass":false,"issueInfo":[)"
+            R"({"schedule_id":"s1","title":"第一课","starTime":"1700000000","endTime":"1700003600","course_type":"1","live_status":1},)"
+            R"({"schedule_id":"s2","title":"第二课","starTime":"1700086400","endTime":"1700090000","course_type":"4"}]},)"
+            R"({"course_name":"英语","course_img":"e.png","course_id":"c2","issue_id":"i2","is_delete":true,"issue":"春季",)"
+            R"("sort":1,"isPrivateClass":true,"issueInfo":[{"schedule_id":"s3","title":"口语","starTime":"1","endTime":"2","course_type":"1","live_status":0}]}]})")
+            .toUtf8();
     const UserInfo info = JsonAnswer(body.toStdString()).ParseUserInfo();
     QCOMPARE(info.stamp_server_time, 1700000000);
     QCOMPARE(Q(info.uphoto), QStringLiteral("http://h/u.png"));
@@ -254,7 +263,8 @@ void TestJsonAnswer::userInfoLeniency_data()
     QTest::newRow("server time as text") << QByteArray(R"({"stamp_server_time":"1700000000","uname":"a"})") << 0
                                          << QStringLiteral("a") << 0;
     QTest::newRow("mistyped texts") << QByteArray(R"({"uname":5,"uphoto":[],"jg_name":{}})") << 0 << QString() << 0;
-    QTest::newRow("courseInfo not an array") << QByteArray(R"({"courseInfo":{"course_id":"c1"}})") << 0 << QString() << 0;
+    QTest::newRow("courseInfo not an array")
+        << QByteArray(R"({"courseInfo":{"course_id":"c1"}})") << 0 << QString() << 0;
     QTest::newRow("courseInfo null") << QByteArray(R"({"courseInfo":null})") << 0 << QString() << 0;
 }
 
@@ -289,27 +299,33 @@ void TestJsonAnswer::courseList_data()
         << "[{\"course_id\":\"c1\",\"issueInfo\":" + l1 + ",\"sort\":null}]" << QString();
     QTest::newRow("private class before issueInfo gives small class")
         << "[{\"isPrivateClass\":true,\"issueInfo\":" + l1 + "}]"
-        << QStringLiteral("|||||del=0|priv=1|sort=0{%1}").arg(lesson.arg(5).arg(QString(), QString(), QString()).arg(0));
+        << QStringLiteral("|||||del=0|priv=1|sort=0{%1}")
+               .arg(lesson.arg(5).arg(QString(), QString(), QString()).arg(0));
     QTest::newRow("private class after issueInfo leaves lessons")
         << "[{\"issueInfo\":" + l1 + ",\"isPrivateClass\":true}]"
-        << QStringLiteral("|||||del=0|priv=1|sort=0{%1}").arg(lesson.arg(2).arg(QString(), QString(), QString()).arg(0));
+        << QStringLiteral("|||||del=0|priv=1|sort=0{%1}")
+               .arg(lesson.arg(2).arg(QString(), QString(), QString()).arg(0));
     QTest::newRow("members after issueInfo do not reach lessons")
-        << "[{\"course_img\":\"a.png\",\"issueInfo\":" + l1 + R"(,"course_name":"N","issue":"I","is_delete":true,"course_img":"b.png"}])"
-        << QStringLiteral("||N|I|b.png|del=1|priv=0|sort=0{%1}").arg(lesson.arg(2).arg("a.png", QString(), QString()).arg(0));
+        << "[{\"course_img\":\"a.png\",\"issueInfo\":" + l1 +
+               R"(,"course_name":"N","issue":"I","is_delete":true,"course_img":"b.png"}])"
+        << QStringLiteral("||N|I|b.png|del=1|priv=0|sort=0{%1}")
+               .arg(lesson.arg(2).arg("a.png", QString(), QString()).arg(0));
     QTest::newRow("members before issueInfo reach lessons")
         << R"([{"course_name":"N","issue":"I","is_delete":true,"course_img":"a.png","issueInfo":)" + l1 + "}]"
         << QStringLiteral("||N|I|a.png|del=1|priv=0|sort=0{%1}").arg(lesson.arg(2).arg("a.png", "N", "I").arg(1));
     QTest::newRow("two issueInfo members append")
         << "[{\"issueInfo\":" + l1 + ",\"course_name\":\"N\",\"issueInfo\":" + l1 + "}]"
         << QStringLiteral("||N|||del=0|priv=0|sort=0{%1,%2}")
-               .arg(lesson.arg(2).arg(QString(), QString(), QString()).arg(0), lesson.arg(2).arg(QString(), "N", QString()).arg(0));
+               .arg(lesson.arg(2).arg(QString(), QString(), QString()).arg(0),
+                    lesson.arg(2).arg(QString(), "N", QString()).arg(0));
     QTest::newRow("mistyped members read empty")
-        << QByteArray(R"([{"course_id":5,"issue_id":true,"course_name":[],"sort":"3","issueInfo":{"schedule_id":"s1"}}])")
+        << QByteArray(
+               R"([{"course_id":5,"issue_id":true,"course_name":[],"sort":"3","issueInfo":{"schedule_id":"s1"}}])")
         << QStringLiteral("|||||del=0|priv=0|sort=0{}");
-    QTest::newRow("sort and order kept")
-        << QByteArray(R"([{"course_id":"b","sort":2},{"course_id":"a","sort":-1}])")
-        << QStringLiteral("b|||||del=0|priv=0|sort=2{};a|||||del=0|priv=0|sort=-1{}");
-    QTest::newRow("element not an object reads empty") << QByteArray(R"([7])") << QStringLiteral("|||||del=0|priv=0|sort=0{}");
+    QTest::newRow("sort and order kept") << QByteArray(R"([{"course_id":"b","sort":2},{"course_id":"a","sort":-1}])")
+                                         << QStringLiteral("b|||||del=0|priv=0|sort=2{};a|||||del=0|priv=0|sort=-1{}");
+    QTest::newRow("element not an object reads empty")
+        << QByteArray(R"([7])") << QStringLiteral("|||||del=0|priv=0|sort=0{}");
     QTest::newRow("not an array") << QByteArray(R"({"course_id":"c"})") << QString();
 }
 
@@ -333,12 +349,14 @@ void TestJsonAnswer::entries_data()
     QTest::newRow("small-class entry leaves video empty")
         << QByteArray(kEntry) << true << QStringLiteral("im=s1|tk|t1|99 qvin=sig|u1|小明|42|t9|p.png video=|");
     QTest::newRow("no data") << QByteArray(R"({"flag":1})") << false << QStringLiteral("im=||| qvin=||||| video=|");
-    QTest::newRow("data not an object") << QByteArray(R"({"data":[1]})") << false << QStringLiteral("im=||| qvin=||||| video=|");
+    QTest::newRow("data not an object") << QByteArray(R"({"data":[1]})") << false
+                                        << QStringLiteral("im=||| qvin=||||| video=|");
     QTest::newRow("parts mistyped or misnamed")
-        << QByteArray(R"({"data":{"imInfo":"x","qvinInfo":{"teacherUserID":"t9","userId":"u1","userSig":5},"videoInfo":{"rtmpPullUrl":"r"}}})")
+        << QByteArray(
+               R"({"data":{"imInfo":"x","qvinInfo":{"teacherUserID":"t9","userId":"u1","userSig":5},"videoInfo":{"rtmpPullUrl":"r"}}})")
         << false << QStringLiteral("im=||| qvin=||||| video=r|");
-    QTest::newRow("parts at top level are not read")
-        << QByteArray(R"({"imInfo":{"account":"s1"},"data":{}})") << false << QStringLiteral("im=||| qvin=||||| video=|");
+    QTest::newRow("parts at top level are not read") << QByteArray(R"({"imInfo":{"account":"s1"},"data":{}})") << false
+                                                     << QStringLiteral("im=||| qvin=||||| video=|");
 }
 
 void TestJsonAnswer::entries()
@@ -364,14 +382,18 @@ void TestJsonAnswer::recordedVideo_data()
     QTest::addColumn<QString>("expected");
     QTest::newRow("found") << QByteArray(R"({"flag":1,"chapterInfo":{"video_url":"http://h/v.mp4"},"msg":"ok"})")
                            << QStringLiteral("http://h/v.mp4|1|");
-    QTest::newRow("service message") << QStringLiteral(R"({"flag":2,"msg":"视频转码中","chapterInfo":{"video_url":"u"}})").toUtf8()
-                                     << QStringLiteral("|1|视频转码中");
-    QTest::newRow("other flag") << QByteArray(R"({"flag":3,"chapterInfo":{"video_url":"u"},"msg":"m"})") << QStringLiteral("|1|");
+    QTest::newRow("service message")
+        << QStringLiteral(R"({"flag":2,"msg":"视频转码中","chapterInfo":{"video_url":"u"}})").toUtf8()
+        << QStringLiteral("|1|视频转码中");
+    QTest::newRow("other flag") << QByteArray(R"({"flag":3,"chapterInfo":{"video_url":"u"},"msg":"m"})")
+                                << QStringLiteral("|1|");
     QTest::newRow("flag 0 is still found") << QByteArray(R"({"flag":0,"msg":"m"})") << QStringLiteral("|1|");
     QTest::newRow("no flag") << QByteArray(R"({"chapterInfo":{"video_url":"u"},"msg":"m"})") << QStringLiteral("|0|");
-    QTest::newRow("flag as text") << QByteArray(R"({"flag":"1","chapterInfo":{"video_url":"u"}})") << QStringLiteral("|0|");
+    QTest::newRow("flag as text") << QByteArray(R"({"flag":"1","chapterInfo":{"video_url":"u"}})")
+                                  << QStringLiteral("|0|");
     QTest::newRow("found without chapterInfo") << QByteArray(R"({"flag":1})") << QStringLiteral("|1|");
-    QTest::newRow("chapterInfo not an object") << QByteArray(R"({"flag":1,"chapterInfo":"u"})") << QStringLiteral("|1|");
+    QTest::newRow("chapterInfo not an object")
+        << QByteArray(R"({"flag":1,"chapterInfo":"u"})") << QStringLiteral("|1|");
 }
 
 void TestJsonAnswer::recordedVideo()
@@ -395,10 +417,13 @@ void TestJsonAnswer::replayList_data()
     QTest::newRow("other flags still read segments") << "{\"flag\":0," + data + "}" << 0 << both;
     QTest::newRow("no flag") << "{" + data + "}" << 0 << both;
     QTest::newRow("duration by the atoi rule")
-        << QByteArray(R"({"flag":1,"data":{"videoInfo":[{"duration":"12.5"},{"duration":30},{"duration":"abc"},{"duration":"-7"},{"duration":"99999999999"}]}})")
+        << QByteArray(
+               R"({"flag":1,"data":{"videoInfo":[{"duration":"12.5"},{"duration":30},{"duration":"abc"},{"duration":"-7"},{"duration":"99999999999"}]}})")
         << 1 << QStringLiteral("|12|;|0|;|0|;|-7|;|2147483647|");
-    QTest::newRow("videoInfo not an array") << QByteArray(R"({"flag":1,"data":{"videoInfo":{"duration":"1"}}})") << 1 << QString();
-    QTest::newRow("videoInfo at top level is not read") << QByteArray(R"({"flag":1,"videoInfo":[{"duration":"1"}]})") << 1 << QString();
+    QTest::newRow("videoInfo not an array")
+        << QByteArray(R"({"flag":1,"data":{"videoInfo":{"duration":"1"}}})") << 1 << QString();
+    QTest::newRow("videoInfo at top level is not read")
+        << QByteArray(R"({"flag":1,"videoInfo":[{"duration":"1"}]})") << 1 << QString();
 }
 
 void TestJsonAnswer::replayList()
@@ -470,8 +495,7 @@ void TestJsonAnswer::malformedBodiesGiveEmptyRecords_data()
     QTest::newRow("null") << QByteArray("null");
     QTest::newRow("invalid utf-8 escapes") << QByteArray(R"({"flag":1,"uname":"\ud800"})");
     QTest::newRow("deeply nested") << QByteArray(200000, '[') + QByteArray(200000, ']');
-    QTest::newRow("deeply nested inside an object")
-        << "{\"flag\":1,\"data\":" + QByteArray(200000, '[') + "}";
+    QTest::newRow("deeply nested inside an object") << "{\"flag\":1,\"data\":" + QByteArray(200000, '[') + "}";
 }
 
 void TestJsonAnswer::malformedBodiesGiveEmptyRecords()

@@ -22,20 +22,22 @@ private slots:
     void baseUrl_isReadOnEveryCallAndTrailingSlashIsNotDoubled();
 };
 
-void TestEndpointUrls::init() {
+void TestEndpointUrls::init()
+{
     qputenv("CLASSVUE_WEB_BASE_URL", "http://127.0.0.1:18080");
 }
 
-void TestEndpointUrls::endpoint_hasExactPathAndKeyOrder_data() {
+void TestEndpointUrls::endpoint_hasExactPathAndKeyOrder_data()
+{
     QTest::addColumn<UrlOf>("url");
     QTest::addColumn<QString>("expected");
     const QString b = QStringLiteral("http://127.0.0.1:18080");
     QTest::newRow("account sign-in") << UrlOf([] { return AccountLoginUrl("13800000000", "pw"); })
                                      << b + "/Wap/login/AccountLogin?phone=13800000000&password=pw";
-    QTest::newRow("institutions after account sign-in") << UrlOf([] { return InstitutionListUrl("u1", 2); })
-                                                        << b + "/Wap/Index/jgList?uid=u1&is_telephone=2";
-    QTest::newRow("institutions after sign-in page") << UrlOf([] { return InstitutionListUrl("u1", 1); })
-                                                     << b + "/Wap/Index/jgList?uid=u1&is_telephone=1";
+    QTest::newRow("institutions after account sign-in")
+        << UrlOf([] { return InstitutionListUrl("u1", 2); }) << b + "/Wap/Index/jgList?uid=u1&is_telephone=2";
+    QTest::newRow("institutions after sign-in page")
+        << UrlOf([] { return InstitutionListUrl("u1", 1); }) << b + "/Wap/Index/jgList?uid=u1&is_telephone=1";
     QTest::newRow("QR picture") << UrlOf([] { return QrCodeUrl("9"); }) << b + "/Wap/index/getQrcode?jg_id=9";
     QTest::newRow("schedule list") << UrlOf([] { return ScheduleListUrl("u1"); })
                                    << b + "/Wap/Index/userScheduleList?uid=u1";
@@ -51,18 +53,19 @@ void TestEndpointUrls::endpoint_hasExactPathAndKeyOrder_data() {
                                  << b + "/index/getZantrelLiveStatus?schedule_id=s7";
     QTest::newRow("my homework") << UrlOf([] { return MyHomeworkUrl("s7", "u1"); })
                                  << b + "/Wap/Homework/myHomework?schedule_id=s7&uid=u1";
-    QTest::newRow("delete homework, file first") << UrlOf([] { return DeleteHomeworkUrl("u1", "f3"); })
-                                                 << b + "/Wap/Homework/delectHomework?file_id=f3&uid=u1";
+    QTest::newRow("delete homework, file first")
+        << UrlOf([] { return DeleteHomeworkUrl("u1", "f3"); }) << b + "/Wap/Homework/delectHomework?file_id=f3&uid=u1";
     QTest::newRow("upload homework") << UrlOf([] { return UploadHomeworkUrl("s7", "u1"); })
                                      << b + "/Wap/Homework/uploadHomework?schedule_id=s7&uid=u1";
     QTest::newRow("version comparison") << UrlOf([] { return ClientVersionUrl(); })
                                         << b + "/Wap/clientVersionComparison";
     QTest::newRow("sign-in page") << UrlOf([] { return SignInPageUrl(); }) << b + "/wap/plLogin";
-    QTest::newRow("empty values keep their keys") << UrlOf([] { return LiveEntryUrl(QString(), QString()); })
-                                                  << b + "/Wap/direct/direct?schedule_id=&uid=";
+    QTest::newRow("empty values keep their keys")
+        << UrlOf([] { return LiveEntryUrl(QString(), QString()); }) << b + "/Wap/direct/direct?schedule_id=&uid=";
 }
 
-void TestEndpointUrls::endpoint_hasExactPathAndKeyOrder() {
+void TestEndpointUrls::endpoint_hasExactPathAndKeyOrder()
+{
     QFETCH(UrlOf, url);
     QFETCH(QString, expected);
     QCOMPARE(url(), expected);
@@ -70,7 +73,8 @@ void TestEndpointUrls::endpoint_hasExactPathAndKeyOrder() {
     QCOMPARE(QString::fromLatin1(QUrl(url()).toEncoded()), expected);
 }
 
-void TestEndpointUrls::values_arePercentEncodedAndDecodeBackUnchanged_data() {
+void TestEndpointUrls::values_arePercentEncodedAndDecodeBackUnchanged_data()
+{
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("encoded");
     QTest::newRow("plus is not a blank") << QStringLiteral("a+b") << QStringLiteral("a%2Bb");
@@ -84,7 +88,8 @@ void TestEndpointUrls::values_arePercentEncodedAndDecodeBackUnchanged_data() {
                                     << QStringLiteral("%21%24%27%28%29%2A%2C%3B%2F%3F%3A%40");
 }
 
-void TestEndpointUrls::values_arePercentEncodedAndDecodeBackUnchanged() {
+void TestEndpointUrls::values_arePercentEncodedAndDecodeBackUnchanged()
+{
     QFETCH(QString, password);
     QFETCH(QString, encoded);
     const QString url = AccountLoginUrl(QStringLiteral("138"), password);
@@ -96,7 +101,8 @@ void TestEndpointUrls::values_arePercentEncodedAndDecodeBackUnchanged() {
     QCOMPARE(items.at(1).second, password);
 }
 
-void TestEndpointUrls::baseUrl_isReadOnEveryCallAndTrailingSlashIsNotDoubled() {
+void TestEndpointUrls::baseUrl_isReadOnEveryCallAndTrailingSlashIsNotDoubled()
+{
     qputenv("CLASSVUE_WEB_BASE_URL", "http://127.0.0.1:40001");
     QCOMPARE(ScheduleListUrl("u"), QStringLiteral("http://127.0.0.1:40001/Wap/Index/userScheduleList?uid=u"));
     qputenv("CLASSVUE_WEB_BASE_URL", "https://school.test:8443/");

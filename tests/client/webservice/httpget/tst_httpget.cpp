@@ -18,7 +18,8 @@
 
 namespace {
 
-int LoadingDialogCount() {
+int LoadingDialogCount()
+{
     int count = 0;
     for (QWidget* widget : QApplication::allWidgets())
         if (qobject_cast<GifLoadingWid*>(widget))
@@ -28,7 +29,8 @@ int LoadingDialogCount() {
 
 // An answer that never ends: a chunked body, or one that announces 100 MB. Either
 // is sent as fast as the client reads until it goes away.
-void AnswerWithoutEnd(bool chunked, const LoopbackHttpServer::Send& send) {
+void AnswerWithoutEnd(bool chunked, const LoopbackHttpServer::Send& send)
+{
     const std::string head = chunked ? "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
                                        "Transfer-Encoding: chunked\r\n\r\n"
                                      : "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
@@ -40,7 +42,8 @@ void AnswerWithoutEnd(bool chunked, const LoopbackHttpServer::Send& send) {
         }
 }
 
-HomeWorkInfo Homework(const QString& url) {
+HomeWorkInfo Homework(const QString& url)
+{
     HomeWorkInfo info;
     info.file_url = url.toStdString();
     return info;
@@ -87,31 +90,37 @@ private:
     school::SchoolStandin standin_;
 };
 
-void TestHttpGet::initTestCase() {
+void TestHttpGet::initTestCase()
+{
     QVERIFY(standin_.start(0));
     qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
 }
 
-void TestHttpGet::init() {
+void TestHttpGet::init()
+{
     standin_.http().clearScripts();
     standin_.http().clearRequests();
 }
 
-void TestHttpGet::cleanup() {
+void TestHttpGet::cleanup()
+{
     ResetHttpTimeouts();
-    QCOMPARE(LoadingDialogCount(), 0);   // every wait destroyed its dialog
+    QCOMPARE(LoadingDialogCount(), 0);  // every wait destroyed its dialog
 }
 
-void TestHttpGet::cleanupTestCase() {
+void TestHttpGet::cleanupTestCase()
+{
     standin_.stop();
 }
 
-void TestHttpGet::timeouts_haveTheClientsDefaults() {
+void TestHttpGet::timeouts_haveTheClientsDefaults()
+{
     QCOMPARE(HttpTransferTimeoutMs(), 30000);
     QCOMPARE(HttpGetTimeoutMs(), 120000);
 }
 
-void TestHttpGet::sync_okWithWholeBody() {
+void TestHttpGet::sync_okWithWholeBody()
+{
     QByteArray big(200000, 'x');
     standin_.http().setReply(QStringLiteral("/t/sync"), school::HttpReply::bytes("text/plain", big));
     testsupport::ModalSnapshot probe;
@@ -123,7 +132,7 @@ void TestHttpGet::sync_okWithWholeBody() {
     QVERIFY(result.ok);
     QCOMPARE(result.body.type(), QVariant::ByteArray);
     QCOMPARE(result.body.toByteArray(), big);
-    QVERIFY(!probe.seen);   // nothing is shown
+    QVERIFY(!probe.seen);  // nothing is shown
     const auto requests = standin_.http().requests(QStringLiteral("/t/sync"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).method, QStringLiteral("GET"));
@@ -135,11 +144,13 @@ Q_DECLARE_METATYPE(Request)
 
 namespace {
 
-void AddRequestKinds() {
+void AddRequestKinds()
+{
     QTest::addColumn<Request>("request");
 }
 
-void AddRequestRows(const char* what) {
+void AddRequestRows(const char* what)
+{
     QTest::newRow(QByteArray("sync, ").append(what)) << Request([](const QString& u) { return HttpGetSync(u); });
     QTest::newRow(QByteArray("with loading, ").append(what))
         << Request([](const QString& u) { return HttpGetWithLoading(u, nullptr); });
@@ -149,7 +160,8 @@ void AddRequestRows(const char* what) {
 
 }  // namespace
 
-void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody_data() {
+void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody_data()
+{
     AddRequestKinds();
     QTest::addColumn<int>("status");
     for (int status : {404, 500, 503}) {
@@ -162,7 +174,8 @@ void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody_data() {
     }
 }
 
-void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody() {
+void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody()
+{
     QFETCH(Request, request);
     QFETCH(int, status);
     standin_.http().setReply(QStringLiteral("/t/status"),
@@ -173,12 +186,14 @@ void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody() {
     QVERIFY(result.body.toString().isEmpty());
 }
 
-void TestHttpGet::request_malformedBodyReadsAsEmptyAnswer_data() {
+void TestHttpGet::request_malformedBodyReadsAsEmptyAnswer_data()
+{
     AddRequestKinds();
     AddRequestRows("malformed");
 }
 
-void TestHttpGet::request_malformedBodyReadsAsEmptyAnswer() {
+void TestHttpGet::request_malformedBodyReadsAsEmptyAnswer()
+{
     QFETCH(Request, request);
     const QByteArray whole = R"({"flag":1,"uname":"Li","courseInfo":[]})";
     standin_.http().setReply(QStringLiteral("/t/cut"), school::HttpReply::json(whole));
@@ -194,13 +209,15 @@ void TestHttpGet::request_malformedBodyReadsAsEmptyAnswer() {
     QVERIFY(answer.ParseUserInfo().uname.empty());
 }
 
-void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout_data() {
+void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout_data()
+{
     AddRequestKinds();
     QTest::newRow("sync") << Request([](const QString& u) { return HttpGetSync(u); });
     QTest::newRow("with loading") << Request([](const QString& u) { return HttpGetWithLoading(u, nullptr); });
 }
 
-void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout() {
+void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout()
+{
     QFETCH(Request, request);
     SetHttpTransferTimeoutMs(300);
     standin_.http().setReply(QStringLiteral("/t/held"), school::HttpReply::json("{}"));
@@ -211,7 +228,8 @@ void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout() {
     QCOMPARE(standin_.http().requestCount(QStringLiteral("/t/held")), 1);
 }
 
-void TestHttpGet::request_answerPastTheBoundIsAFailure_data() {
+void TestHttpGet::request_answerPastTheBoundIsAFailure_data()
+{
     AddRequestKinds();
     QTest::addColumn<bool>("chunked");
     for (const bool chunked : {true, false}) {
@@ -224,7 +242,8 @@ void TestHttpGet::request_answerPastTheBoundIsAFailure_data() {
     }
 }
 
-void TestHttpGet::request_answerPastTheBoundIsAFailure() {
+void TestHttpGet::request_answerPastTheBoundIsAFailure()
+{
     QFETCH(Request, request);
     QFETCH(bool, chunked);
     LoopbackHttpServer server(
@@ -239,7 +258,8 @@ void TestHttpGet::request_answerPastTheBoundIsAFailure() {
     QVERIFY(log.Text().contains(QString::number(common::kMaxAnswerBytes)));
 }
 
-void TestHttpGet::batch_pictureWithoutEndIsAFailedEntry() {
+void TestHttpGet::batch_pictureWithoutEndIsAFailedEntry()
+{
     LoopbackHttpServer server(
         [](const std::string&, const LoopbackHttpServer::Send& send) { AnswerWithoutEnd(true, send); });
     QVERIFY(server.Listening());
@@ -252,7 +272,8 @@ void TestHttpGet::batch_pictureWithoutEndIsAFailedEntry() {
     QVERIFY(bodies.value(endless).toString().isEmpty());
 }
 
-void TestHttpGet::request_refusesUrlsThatAreNotHttp_data() {
+void TestHttpGet::request_refusesUrlsThatAreNotHttp_data()
+{
     AddRequestKinds();
     QTest::addColumn<QString>("url");
     const QString file = QUrl::fromLocalFile(QFINDTESTDATA("tst_httpget.cpp")).toString();
@@ -265,7 +286,8 @@ void TestHttpGet::request_refusesUrlsThatAreNotHttp_data() {
                 {"ftp", QStringLiteral("ftp://127.0.0.1/x")},
                 {"no scheme", QStringLiteral("/Wap/Index/userScheduleList?uid=1")}};
     for (const auto& u : urls) {
-        QTest::newRow(QByteArray("sync, ") + u.name) << Request([](const QString& x) { return HttpGetSync(x); }) << u.url;
+        QTest::newRow(QByteArray("sync, ") + u.name)
+            << Request([](const QString& x) { return HttpGetSync(x); }) << u.url;
         QTest::newRow(QByteArray("with loading, ") + u.name)
             << Request([](const QString& x) { return HttpGetWithLoading(x, nullptr); }) << u.url;
         QTest::newRow(QByteArray("with timeout, ") + u.name)
@@ -273,7 +295,8 @@ void TestHttpGet::request_refusesUrlsThatAreNotHttp_data() {
     }
 }
 
-void TestHttpGet::request_refusesUrlsThatAreNotHttp() {
+void TestHttpGet::request_refusesUrlsThatAreNotHttp()
+{
     QFETCH(Request, request);
     QFETCH(QString, url);
     const HttpResult result = request(url);
@@ -281,7 +304,8 @@ void TestHttpGet::request_refusesUrlsThatAreNotHttp() {
     QVERIFY(result.body.toString().isEmpty());
 }
 
-void TestHttpGet::request_unreachableHostIsAFailure() {
+void TestHttpGet::request_unreachableHostIsAFailure()
+{
     // A port that was just free: nothing listens there.
     school::SchoolStandin gone;
     QVERIFY(gone.start(0));
@@ -291,7 +315,8 @@ void TestHttpGet::request_unreachableHostIsAFailure() {
     QVERIFY(!HttpGetWithLoading(url, nullptr).ok);
 }
 
-void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt() {
+void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt()
+{
     standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
     standin_.http().delayAnswer(QStringLiteral("/t/slow"), 400);
     QWidget window;
@@ -307,11 +332,12 @@ void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt() {
     QVERIFY(probe.seen);
     QVERIFY(probe.visible);
     QCOMPARE(probe.parent, &window);
-    QVERIFY(probe.ticks > 3);   // the nested loop kept dispatching timers
+    QVERIFY(probe.ticks > 3);  // the nested loop kept dispatching timers
     QCOMPARE(window.findChildren<GifLoadingWid*>().size(), 0);
 }
 
-void TestHttpGet::withLoading_escapeDoesNotEndTheWait() {
+void TestHttpGet::withLoading_escapeDoesNotEndTheWait()
+{
     standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
     standin_.http().delayAnswer(QStringLiteral("/t/slow"), 500);
     QTimer::singleShot(150, this, [] {
@@ -323,7 +349,8 @@ void TestHttpGet::withLoading_escapeDoesNotEndTheWait() {
     QCOMPARE(result.body.toByteArray(), QByteArray(R"({"flag":1})"));
 }
 
-void TestHttpGet::withLoading_parentDestroyedDuringWaitEndsAsFailure() {
+void TestHttpGet::withLoading_parentDestroyedDuringWaitEndsAsFailure()
+{
     standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
     standin_.http().delayAnswer(QStringLiteral("/t/slow"), 1500);
     auto* window = new QWidget;
@@ -336,7 +363,8 @@ void TestHttpGet::withLoading_parentDestroyedDuringWaitEndsAsFailure() {
     QVERIFY(result.body.toString().isEmpty());
 }
 
-void TestHttpGet::withTimeout_answerPastTheTimeOutIsAFailure() {
+void TestHttpGet::withTimeout_answerPastTheTimeOutIsAFailure()
+{
     SetHttpGetTimeoutMs(300);
     standin_.http().setReply(QStringLiteral("/Wap/index/getQrcode"), school::HttpReply::bytes("image/png", "PNG"));
     standin_.http().delayAnswer(QStringLiteral("/Wap/index/getQrcode"), 5000);
@@ -356,7 +384,8 @@ void TestHttpGet::withTimeout_answerPastTheTimeOutIsAFailure() {
     QVERIFY(probe.ticks < 150);
 }
 
-void TestHttpGet::withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeout() {
+void TestHttpGet::withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeout()
+{
     SetHttpTransferTimeoutMs(150);
     SetHttpGetTimeoutMs(3000);
     standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::bytes("image/png", "PNGDATA"));
@@ -366,7 +395,8 @@ void TestHttpGet::withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeou
     QCOMPARE(result.body.toByteArray(), QByteArray("PNGDATA"));
 }
 
-void TestHttpGet::failureLog_neverCarriesTheQuery() {
+void TestHttpGet::failureLog_neverCarriesTheQuery()
+{
     standin_.http().failWithStatus(QStringLiteral("/Wap/login/AccountLogin"), 500);
     testsupport::LogRecorder log;
     const HttpResult result =
@@ -374,22 +404,24 @@ void TestHttpGet::failureLog_neverCarriesTheQuery() {
     QVERIFY(!result.ok);
     google::FlushLogFiles(google::GLOG_INFO);
     const QString text = log.Text();
-    QVERIFY2(text.contains(QStringLiteral("/Wap/login/AccountLogin")), qPrintable(text));   // the failure is logged
+    QVERIFY2(text.contains(QStringLiteral("/Wap/login/AccountLogin")), qPrintable(text));  // the failure is logged
     QVERIFY(!text.contains(QStringLiteral("s3cret")));
     QVERIFY(!text.contains(QStringLiteral("password")));
     QVERIFY(!text.contains(QStringLiteral("13800000000")));
 }
 
-void TestHttpGet::batch_emptyListReturnsAtOnceWithoutDialog() {
+void TestHttpGet::batch_emptyListReturnsAtOnceWithoutDialog()
+{
     bool loopRan = false;
     QTimer::singleShot(0, this, [&loopRan] { loopRan = true; });
     const QMap<QString, QVariant> bodies = HttpGetBatch({}, nullptr);
     QVERIFY(bodies.isEmpty());
-    QVERIFY(!loopRan);   // no nested loop, hence no dialog
+    QVERIFY(!loopRan);  // no nested loop, hence no dialog
     QTRY_VERIFY(loopRan);
 }
 
-void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply() {
+void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply()
+{
     auto& http = standin_.http();
     http.setReply(QStringLiteral("/pic/1.png"), school::HttpReply::bytes("image/png", "ONE"));
     http.setReply(QStringLiteral("/pic/2.png"), school::HttpReply::bytes("image/png", "TWO"));
@@ -415,11 +447,12 @@ void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply(
     QVERIFY(bodies.value(missing).toString().isEmpty());
     QVERIFY(probe.seen && probe.visible);
     QCOMPARE(probe.parent, &window);
-    QCOMPARE(http.requestCount(QStringLiteral("/pic/1.png")), 2);   // one request per record
+    QCOMPARE(http.requestCount(QStringLiteral("/pic/1.png")), 2);  // one request per record
     QCOMPARE(http.requests().size(), 4);
 }
 
-void TestHttpGet::batch_filesRepliesUnderTheUrlTextAsked() {
+void TestHttpGet::batch_filesRepliesUnderTheUrlTextAsked()
+{
     auto& http = standin_.http();
     http.setReply(QStringLiteral("/pic/a%20b.png"), school::HttpReply::bytes("image/png", "SPACED"));
     http.setReply(QStringLiteral("/pic/%E4%BD%9C%E4%B8%9A.png"), school::HttpReply::bytes("image/png", "CJK"));
@@ -431,7 +464,8 @@ void TestHttpGet::batch_filesRepliesUnderTheUrlTextAsked() {
     QCOMPARE(bodies.value(cjk).toByteArray(), QByteArray("CJK"));
 }
 
-void TestHttpGet::batch_skipsUrlsThatAreNotHttp() {
+void TestHttpGet::batch_skipsUrlsThatAreNotHttp()
+{
     standin_.http().setReply(QStringLiteral("/pic/1.png"), school::HttpReply::bytes("image/png", "ONE"));
     const QString one = Url(QStringLiteral("/pic/1.png"));
     const QString local = QUrl::fromLocalFile(QFINDTESTDATA("tst_httpget.cpp")).toString();

@@ -10,11 +10,13 @@ namespace {
 // Switches the process's time zone for one test row and back afterwards.
 class ZoneScope {
 public:
-    explicit ZoneScope(const QByteArray& zone) : saved_(qgetenv("TZ")), hadZone_(qEnvironmentVariableIsSet("TZ")) {
+    explicit ZoneScope(const QByteArray& zone) : saved_(qgetenv("TZ")), hadZone_(qEnvironmentVariableIsSet("TZ"))
+    {
         qputenv("TZ", zone);
         tzset();
     }
-    ~ZoneScope() {
+    ~ZoneScope()
+    {
         if (hadZone_)
             qputenv("TZ", saved_);
         else
@@ -27,7 +29,8 @@ private:
     bool hadZone_;
 };
 
-void AddZones() {
+void AddZones()
+{
     QTest::addColumn<QByteArray>("zone");
 }
 
@@ -44,7 +47,8 @@ private slots:
     void fromUnixTimeUtc8_ignoresSystemZone();
 };
 
-void TestShellFormat::cutText_addsEllipsisFromNCharactersOn_data() {
+void TestShellFormat::cutText_addsEllipsisFromNCharactersOn_data()
+{
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("n");
     QTest::addColumn<QString>("expected");
@@ -57,33 +61,36 @@ void TestShellFormat::cutText_addsEllipsisFromNCharactersOn_data() {
     QTest::newRow("negative n counts as 0") << QStringLiteral("abc") << -3 << QStringLiteral("...");
 }
 
-void TestShellFormat::cutText_addsEllipsisFromNCharactersOn() {
+void TestShellFormat::cutText_addsEllipsisFromNCharactersOn()
+{
     QFETCH(QString, text);
     QFETCH(int, n);
     QFETCH(QString, expected);
     QCOMPARE(CutText(text, n), expected);
 }
 
-void TestShellFormat::startOfDay_isLocalMidnight_data() {
+void TestShellFormat::startOfDay_isLocalMidnight_data()
+{
     AddZones();
     QTest::addColumn<qint64>("time");
     QTest::addColumn<qint64>("expected");
     QTest::newRow("UTC") << QByteArray("UTC") << qint64(1700000000) << qint64(1699920000);
     QTest::newRow("UTC, exactly midnight") << QByteArray("UTC") << qint64(1699920000) << qint64(1699920000);
     QTest::newRow("UTC, before 1970") << QByteArray("UTC") << qint64(-1) << qint64(-86400);
-    QTest::newRow("Shanghai, next local day") << QByteArray("Asia/Shanghai") << qint64(1700000000) << qint64(1699977600);
+    QTest::newRow("Shanghai, next local day")
+        << QByteArray("Asia/Shanghai") << qint64(1700000000) << qint64(1699977600);
     QTest::newRow("New York") << QByteArray("America/New_York") << qint64(1700000000) << qint64(1699938000);
-    QTest::newRow("New York, 23-hour day") << QByteArray("America/New_York") << qint64(1678636800)
-                                           << qint64(1678597200);
-    QTest::newRow("New York, 25-hour day, 23:00") << QByteArray("America/New_York") << qint64(1699243200)
-                                                  << qint64(1699156800);
-    QTest::newRow("Kiritimati, UTC+14") << QByteArray("Pacific/Kiritimati") << qint64(1700000000)
-                                        << qint64(1699956000);
-    QTest::newRow("Sao Paulo, midnight skipped: 01:00") << QByteArray("America/Sao_Paulo") << qint64(1541340000)
-                                                        << qint64(1541300400);
+    QTest::newRow("New York, 23-hour day")
+        << QByteArray("America/New_York") << qint64(1678636800) << qint64(1678597200);
+    QTest::newRow("New York, 25-hour day, 23:00")
+        << QByteArray("America/New_York") << qint64(1699243200) << qint64(1699156800);
+    QTest::newRow("Kiritimati, UTC+14") << QByteArray("Pacific/Kiritimati") << qint64(1700000000) << qint64(1699956000);
+    QTest::newRow("Sao Paulo, midnight skipped: 01:00")
+        << QByteArray("America/Sao_Paulo") << qint64(1541340000) << qint64(1541300400);
 }
 
-void TestShellFormat::startOfDay_isLocalMidnight() {
+void TestShellFormat::startOfDay_isLocalMidnight()
+{
     QFETCH(QByteArray, zone);
     QFETCH(qint64, time);
     QFETCH(qint64, expected);
@@ -91,12 +98,13 @@ void TestShellFormat::startOfDay_isLocalMidnight() {
     QCOMPARE(StartOfDay(time), expected);
 }
 
-void TestShellFormat::fromUnixTimeUtc8_ignoresSystemZone_data() {
+void TestShellFormat::fromUnixTimeUtc8_ignoresSystemZone_data()
+{
     AddZones();
     QTest::addColumn<qint64>("time");
     QTest::addColumn<QString>("expected");
-    const QByteArray zones[] = {"UTC", "Asia/Shanghai", "America/New_York", "Pacific/Kiritimati",
-                                "America/Sao_Paulo", "Europe/London"};
+    const QByteArray zones[] = {
+        "UTC", "Asia/Shanghai", "America/New_York", "Pacific/Kiritimati", "America/Sao_Paulo", "Europe/London"};
     for (const QByteArray& zone : zones) {
         QTest::newRow(zone + ", epoch") << zone << qint64(0) << QStringLiteral("1970-01-01 08:00:00");
         QTest::newRow(zone + ", lesson time") << zone << qint64(1700000000) << QStringLiteral("2023-11-15 06:13:20");
@@ -104,7 +112,8 @@ void TestShellFormat::fromUnixTimeUtc8_ignoresSystemZone_data() {
     }
 }
 
-void TestShellFormat::fromUnixTimeUtc8_ignoresSystemZone() {
+void TestShellFormat::fromUnixTimeUtc8_ignoresSystemZone()
+{
     QFETCH(QByteArray, zone);
     QFETCH(qint64, time);
     QFETCH(QString, expected);

@@ -18,7 +18,8 @@ Q_DECLARE_METATYPE(Operation)
 namespace {
 
 // The loading dialog seen while the answer is delayed: its parent, or why none.
-testsupport::ModalSnapshot Run(const Operation& operation, QWidget* parent, HttpResult* result) {
+testsupport::ModalSnapshot Run(const Operation& operation, QWidget* parent, HttpResult* result)
+{
     testsupport::ModalSnapshot seen;
     testsupport::ModalProbe probe(seen, "GifLoadingWid", 150);
     *result = operation(parent);
@@ -45,34 +46,39 @@ private:
     school::SchoolStandin standin_;
 };
 
-void TestWebRequests::initTestCase() {
+void TestWebRequests::initTestCase()
+{
     QVERIFY(standin_.start(0));
     qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
 }
 
-void TestWebRequests::init() {
+void TestWebRequests::init()
+{
     standin_.http().clearScripts();
     standin_.http().clearRequests();
 }
 
-void TestWebRequests::cleanupTestCase() {
+void TestWebRequests::cleanupTestCase()
+{
     standin_.stop();
 }
 
-void TestWebRequests::AddOperations() {
+void TestWebRequests::AddOperations()
+{
     QTest::addColumn<Operation>("operation");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("query");
     QTest::addColumn<bool>("dialogHasParent");
-    QTest::newRow("GetUserScheduleList")
-        << Operation([](QWidget* p) { return GetUserScheduleList(QStringLiteral("u 1"), p); })
-        << QStringLiteral("/Wap/Index/userScheduleList") << QStringLiteral("uid=u%201") << true;
+    QTest::newRow("GetUserScheduleList") << Operation([](QWidget* p) {
+        return GetUserScheduleList(QStringLiteral("u 1"), p);
+    }) << QStringLiteral("/Wap/Index/userScheduleList")
+                                         << QStringLiteral("uid=u%201") << true;
     QTest::newRow("GetLiveEntry") << Operation([](QWidget*) { return GetLiveEntry("s7", "u1"); })
                                   << QStringLiteral("/Wap/direct/direct") << QStringLiteral("schedule_id=s7&uid=u1")
                                   << false;
-    QTest::newRow("GetSmallClassEntry")
-        << Operation([](QWidget* p) { return GetSmallClassEntry("u1", "s7", p); })
-        << QStringLiteral("/Wap/Direct/privateClassLive") << QStringLiteral("uid=u1&schedule_id=s7") << true;
+    QTest::newRow("GetSmallClassEntry") << Operation([](QWidget* p) { return GetSmallClassEntry("u1", "s7", p); })
+                                        << QStringLiteral("/Wap/Direct/privateClassLive")
+                                        << QStringLiteral("uid=u1&schedule_id=s7") << true;
     QTest::newRow("GetRecordedVideo") << Operation([](QWidget*) { return GetRecordedVideo("s7", "u1"); })
                                       << QStringLiteral("/Wap/direct/playRecordeVideo")
                                       << QStringLiteral("schedule_id=s7&uid=u1") << false;
@@ -87,11 +93,13 @@ void TestWebRequests::AddOperations() {
                                     << QStringLiteral("file_id=f%2B3&uid=u1") << true;
 }
 
-void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent_data() {
+void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent_data()
+{
     AddOperations();
 }
 
-void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent() {
+void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent()
+{
     QFETCH(Operation, operation);
     QFETCH(QString, path);
     QFETCH(QString, query);
@@ -108,7 +116,7 @@ void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent() {
     QCOMPARE(result.body.toByteArray(), answer);
     QVERIFY(seen.visible);
     QCOMPARE(seen.parent, dialogHasParent ? &window : nullptr);
-    QCOMPARE(window.findChildren<GifLoadingWid*>().size(), 0);   // closed and destroyed
+    QCOMPARE(window.findChildren<GifLoadingWid*>().size(), 0);  // closed and destroyed
 
     const auto requests = standin_.http().requests(path);
     QCOMPARE(requests.size(), 1);
@@ -117,11 +125,13 @@ void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent() {
     QVERIFY(requests.at(0).body.isEmpty());
 }
 
-void TestWebRequests::operation_failureStatusGivesOkFalseAndEmptyText_data() {
+void TestWebRequests::operation_failureStatusGivesOkFalseAndEmptyText_data()
+{
     AddOperations();
 }
 
-void TestWebRequests::operation_failureStatusGivesOkFalseAndEmptyText() {
+void TestWebRequests::operation_failureStatusGivesOkFalseAndEmptyText()
+{
     QFETCH(Operation, operation);
     QFETCH(QString, path);
     standin_.http().setReply(path, school::HttpReply::json(R"({"flag":1})", 500));
@@ -133,11 +143,13 @@ void TestWebRequests::operation_failureStatusGivesOkFalseAndEmptyText() {
     QVERIFY(result.body.toString().isEmpty());
 }
 
-void TestWebRequests::operation_doesNotJudgeTheAnswer_data() {
+void TestWebRequests::operation_doesNotJudgeTheAnswer_data()
+{
     AddOperations();
 }
 
-void TestWebRequests::operation_doesNotJudgeTheAnswer() {
+void TestWebRequests::operation_doesNotJudgeTheAnswer()
+{
     QFETCH(Operation, operation);
     QFETCH(QString, path);
     // A body that is no JSON at all is the caller's to read.

@@ -54,7 +54,9 @@ QList<int> ChildProcesses()
 // leaves a dangling callback behind.
 class RemoveAtExit {
 public:
-    RemoveAtExit(SlatrixController* controller, SlatrixCallback* callback) : controller_(controller), callback_(callback)
+    RemoveAtExit(SlatrixController* controller, SlatrixCallback* callback)
+        : controller_(controller),
+          callback_(callback)
     {
     }
     ~RemoveAtExit() { controller_->RemoveCallback(callback_); }
@@ -96,21 +98,34 @@ struct CommandRow {
 const std::vector<CommandRow>& CommandRows()
 {
     static const std::vector<CommandRow> rows = {
-        {"SetDataSyncEnable", [](SlatrixController* c) { c->SetDataSyncEnable(false); }, "setDataSyncEnable", "[false]"},
+        {"SetDataSyncEnable", [](SlatrixController* c) { c->SetDataSyncEnable(false); }, "setDataSyncEnable",
+         "[false]"},
         {"SetDrawEnable", [](SlatrixController* c) { c->SetDrawEnable(true); }, "setDrawEnable", "[true]"},
-        {"SetGlobalBackgroundColor", [](SlatrixController* c) { c->SetGlobalBackgroundColor({0, 0, 0, 128}); },
+        {"SetGlobalBackgroundColor",
+         [](SlatrixController* c) {
+             c->SetGlobalBackgroundColor({0, 0, 0, 128});
+         },
          "setGlobalBackgroundColor", "[\"rgba(0, 0, 0, 0.501961)\"]"},
-        {"SetBackgroundColor", [](SlatrixController* c) { c->SetBackgroundColor({10, 20, 30, 255}); },
+        {"SetBackgroundColor",
+         [](SlatrixController* c) {
+             c->SetBackgroundColor({10, 20, 30, 255});
+         },
          "setBackgroundColor", "[\"rgba(10, 20, 30, 1.000000)\"]"},
         {"SetToolType", [](SlatrixController* c) { c->SetToolType(SLATRIX_TOOL_TYPE_LINE); }, "setToolType", "[4]"},
-        {"SetBrushColor", [](SlatrixController* c) { c->SetBrushColor({255, 0, 0, 255}); }, "setBrushColor",
-         "[\"rgba(255, 0, 0, 1.000000)\"]"},
+        {"SetBrushColor",
+         [](SlatrixController* c) {
+             c->SetBrushColor({255, 0, 0, 255});
+         },
+         "setBrushColor", "[\"rgba(255, 0, 0, 1.000000)\"]"},
         {"SetBrushThin", [](SlatrixController* c) { c->SetBrushThin(30); }, "setBrushThin", "[30]"},
-        {"SetTextColor", [](SlatrixController* c) { c->SetTextColor({0, 0, 0, 255}); }, "setTextColor",
-         "[\"rgba(0, 0, 0, 1.000000)\"]"},
+        {"SetTextColor",
+         [](SlatrixController* c) {
+             c->SetTextColor({0, 0, 0, 255});
+         },
+         "setTextColor", "[\"rgba(0, 0, 0, 1.000000)\"]"},
         {"SetTextSize", [](SlatrixController* c) { c->SetTextSize(400); }, "setTextSize", "[400]"},
-        {"SetTextStyle", [](SlatrixController* c) { c->SetTextStyle(static_cast<SlatrixTextStyle>(1)); }, "setTextStyle",
-         "[1]"},
+        {"SetTextStyle", [](SlatrixController* c) { c->SetTextStyle(static_cast<SlatrixTextStyle>(1)); },
+         "setTextStyle", "[1]"},
         {"SetTextFamily", [](SlatrixController* c) { c->SetTextFamily("serif"); }, "setTextFamily", "[\"serif\"]"},
         {"Clear", [](SlatrixController* c) { c->Clear(false); }, "clear", "[false]"},
         {"SetBackgroundH5", [](SlatrixController* c) { c->SetBackgroundH5("http://h5.example/a"); }, "setBackgroundH5",
@@ -125,7 +140,8 @@ const std::vector<CommandRow>& CommandRows()
         {"GotoBoard", [](SlatrixController* c) { c->GotoBoard("b1", true); }, "gotoBoard", "[\"b1\",true]"},
         {"SetBoardRatio", [](SlatrixController* c) { c->SetBoardRatio("16:9"); }, "setBoardRatio", "[\"16:9\"]"},
         {"SetBoardScale", [](SlatrixController* c) { c->SetBoardScale(100); }, "setBoardScale", "[100]"},
-        {"SetBoardContentFitMode", [](SlatrixController* c) { c->SetBoardContentFitMode(SLATRIX_CONTENT_FIT_MODE_DEFAULT); },
+        {"SetBoardContentFitMode",
+         [](SlatrixController* c) { c->SetBoardContentFitMode(SLATRIX_CONTENT_FIT_MODE_DEFAULT); },
          "setBoardContentFitMode", "[0]"},
         {"AddH5PPTFile", [](SlatrixController* c) { c->AddH5PPTFile("http://ppt.example/1"); }, "addH5PPTFile",
          "[\"http://ppt.example/1\"]"},
@@ -391,8 +407,8 @@ private slots:
             if (raisedByGetters < 60 && round % 4 == 0) {
                 const QString from = QString::number(raisedByGetters);
                 const int before = callback_.calls.size();
-                const QJsonValue answer =
-                    Experimental(QStringLiteral("test.raiseRepeated(3, ['callback', 'SLX_ADDFILE', 'g%1+{i}'])").arg(from));
+                const QJsonValue answer = Experimental(
+                    QStringLiteral("test.raiseRepeated(3, ['callback', 'SLX_ADDFILE', 'g%1+{i}'])").arg(from));
                 if (callback_.calls.size() != before)
                     ++deliveredInsideACall;
                 if (answer.toInt() != 3)
@@ -449,19 +465,21 @@ private slots:
         QTest::addColumn<QString>("args");
         QTest::addColumn<QString>("call");
         QTest::addColumn<QString>("error");
-        QTest::newRow("error") << "'callback', 'SLX_ERROR', 3, 'page broke'" << "error 3 page broke" << QString();
+        QTest::newRow("error") << "'callback', 'SLX_ERROR', 3, 'page broke'"
+                               << "error 3 page broke" << QString();
         QTest::newRow("error too short") << "'callback', 'SLX_ERROR', 3" << QString()
                                          << "OnProcessMessageReceived: wrong size, expect 4 received 3";
         QTest::newRow("upload progress") << "'callback', 'SLX_FILEUPLOADPROGRESS', 10, 100, 12.9, null, 'p'"
                                          << "uploadProgress p 10 100 12" << QString();
-        QTest::newRow("upload progress int") << "'callback', 'SLX_FILEUPLOADPROGRESS', 10, 100, 12, null, 'p'"
-                                             << QString()
-                                             << "OnProcessMessageReceived: wrong type, index 4 expect 4 received 3";
-        QTest::newRow("background at 2") << "'callback', 'SLX_SETBACKGROUNDIMAGE', 'u', 0" << "setBackgroundImage u"
-                                         << QString();
-        QTest::newRow("add board") << "'callback', 'SLX_ADDBOARD', ['b1', 7], 'f'" << "addBoard [b1,] f" << QString();
-        QTest::newRow("upload status") << "'callback', 'SLX_FILEUPLOADSTATUS', 2, 'm', 0, 'p5'" << "uploadStatus p5 2 m"
-                                       << QString();
+        QTest::newRow("upload progress int")
+            << "'callback', 'SLX_FILEUPLOADPROGRESS', 10, 100, 12, null, 'p'" << QString()
+            << "OnProcessMessageReceived: wrong type, index 4 expect 4 received 3";
+        QTest::newRow("background at 2") << "'callback', 'SLX_SETBACKGROUNDIMAGE', 'u', 0"
+                                         << "setBackgroundImage u" << QString();
+        QTest::newRow("add board") << "'callback', 'SLX_ADDBOARD', ['b1', 7], 'f'"
+                                   << "addBoard [b1,] f" << QString();
+        QTest::newRow("upload status") << "'callback', 'SLX_FILEUPLOADSTATUS', 2, 'm', 0, 'p5'"
+                                       << "uploadStatus p5 2 m" << QString();
         QTest::newRow("kind not text") << "1, 'SLX_INIT'" << QString()
                                        << "OnProcessMessageReceived: wrong type, index 0 expect 5 received 3";
     }
@@ -509,7 +527,8 @@ private slots:
         controller_->AddFile("http://files.example/b.pdf");
         QTRY_VERIFY((entry = LastCall(from, "addFile")).size() > 0);
         QCOMPARE(entry.value("args").toArray().at(0).toString(), QStringLiteral("http://files.example/b.pdf"));
-        QTRY_VERIFY(callback_.calls.contains(QStringLiteral("uploadStatus http://files.example/b.pdf 2 File not fount")));
+        QTRY_VERIFY(
+            callback_.calls.contains(QStringLiteral("uploadStatus http://files.example/b.pdf 2 File not fount")));
 
         from = Experimental(QStringLiteral("test.clearCallLog()")).toInt();
         controller_->SetBackgroundImage(path.toUtf8().constData(), 2);

@@ -40,7 +40,8 @@ public:
     }
     void onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status) override
     {
-        Record(QStringLiteral("imageStatus %1 %2 %3").arg(QString::fromUtf8(boardId), QString::fromUtf8(url)).arg(status));
+        Record(
+            QStringLiteral("imageStatus %1 %2 %3").arg(QString::fromUtf8(boardId), QString::fromUtf8(url)).arg(status));
     }
     void onSLXSetBackgroundImage(const char* url) override
     {
@@ -48,7 +49,8 @@ public:
     }
     void onSLXH5BackgroundStatusChanged(const char* first, const char* second, int32_t status) override
     {
-        Record(QStringLiteral("h5Status %1 %2 %3").arg(QString::fromUtf8(first), QString::fromUtf8(second)).arg(status));
+        Record(
+            QStringLiteral("h5Status %1 %2 %3").arg(QString::fromUtf8(first), QString::fromUtf8(second)).arg(status));
     }
     void onSLXAddBoard(SlatrixList* boardList, const char* fileId) override
     {
@@ -77,11 +79,18 @@ public:
     }
     void onSLXFileUploadProgress(const char* path, int32_t first, int32_t second, int32_t third) override
     {
-        Record(QStringLiteral("uploadProgress %1 %2 %3 %4").arg(QString::fromUtf8(path)).arg(first).arg(second).arg(third));
+        Record(QStringLiteral("uploadProgress %1 %2 %3 %4")
+                   .arg(QString::fromUtf8(path))
+                   .arg(first)
+                   .arg(second)
+                   .arg(third));
     }
     void onSLXFileUploadStatus(const char* path, int32_t status, const char* errorMsg) override
     {
-        Record(QStringLiteral("uploadStatus %1 %2 %3").arg(QString::fromUtf8(path)).arg(status).arg(QString::fromUtf8(errorMsg)));
+        Record(QStringLiteral("uploadStatus %1 %2 %3")
+                   .arg(QString::fromUtf8(path))
+                   .arg(status)
+                   .arg(QString::fromUtf8(errorMsg)));
     }
 
     QByteArray lastFrame;

@@ -184,7 +184,8 @@ private slots:
         RunOnOtherThread([&] { dispatcher.onOffscreenPaint(frame.data(), 800, 600); });
         QTRY_COMPARE(callback.calls, QStringList{"paint 800x600"});
         QCOMPARE(callback.lastFrame.size(), 1920000);
-        QVERIFY(std::equal(frame.begin(), frame.end(), reinterpret_cast<const uint8_t*>(callback.lastFrame.constData())));
+        QVERIFY(
+            std::equal(frame.begin(), frame.end(), reinterpret_cast<const uint8_t*>(callback.lastFrame.constData())));
 
         // Frames that come faster than the main thread runs: each delivery gives
         // the frame held when it runs.

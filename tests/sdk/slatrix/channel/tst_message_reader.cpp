@@ -70,55 +70,54 @@ private slots:
         QTest::newRow("unknown kind") << QByteArray("[\"other\", 1]") << true << none << none;
         QTest::newRow("callback without name") << QByteArray("[\"callback\"]") << false
                                                << "OnProcessMessageReceived: wrong size, expect 2 received 1" << none;
-        QTest::newRow("callback name not text") << QByteArray("[\"callback\", true]") << false
-                                                << "OnProcessMessageReceived: wrong type, index 1 expect 5 received 2"
-                                                << none;
+        QTest::newRow("callback name not text")
+            << QByteArray("[\"callback\", true]") << false
+            << "OnProcessMessageReceived: wrong type, index 1 expect 5 received 2" << none;
         QTest::newRow("unknown event") << QByteArray("[\"callback\", \"SLX_NOTHING\", 1]") << true << none << none;
-        QTest::newRow("result name not text") << QByteArray("[\"result\", null]") << false
-                                              << "OnProcessMessageReceived: wrong type, index 1 expect 5 received 1"
-                                              << none;
+        QTest::newRow("result name not text")
+            << QByteArray("[\"result\", null]") << false
+            << "OnProcessMessageReceived: wrong type, index 1 expect 5 received 1" << none;
         QTest::newRow("unknown getter") << QByteArray("[\"result\", \"GetNothing\", 1]") << true << none << none;
 
         // Board events.
-        QTest::newRow("error") << QByteArray("[\"callback\", \"SLX_ERROR\", 7, \"bad\"]") << true << none << "error 7 bad";
+        QTest::newRow("error") << QByteArray("[\"callback\", \"SLX_ERROR\", 7, \"bad\"]") << true << none
+                               << "error 7 bad";
         QTest::newRow("error too short") << QByteArray("[\"callback\", \"SLX_ERROR\", 7]") << false
                                          << "OnProcessMessageReceived: wrong size, expect 4 received 3" << none;
-        QTest::newRow("error code not int") << QByteArray("[\"callback\", \"SLX_ERROR\", \"7\", \"bad\"]") << false
-                                            << "OnProcessMessageReceived: wrong type, index 2 expect 3 received 5"
-                                            << none;
+        QTest::newRow("error code not int")
+            << QByteArray("[\"callback\", \"SLX_ERROR\", \"7\", \"bad\"]") << false
+            << "OnProcessMessageReceived: wrong type, index 2 expect 3 received 5" << none;
         QTest::newRow("warning") << QByteArray("[\"callback\", \"SLX_WARNING\", 2, \"w\"]") << true << none
                                  << "warning 2 w";
         QTest::newRow("init") << QByteArray("[\"callback\", \"SLX_INIT\"]") << true << none << "init";
-        QTest::newRow("init with extra entries") << QByteArray("[\"callback\", \"SLX_INIT\", 1, [2], {}]") << true
-                                                 << none << "init";
-        QTest::newRow("history completed") << QByteArray("[\"callback\", \"SLX_HISTROYDATA_SYNCCOMPLETED\"]") << true
-                                           << none << "historyCompleted";
+        QTest::newRow("init with extra entries")
+            << QByteArray("[\"callback\", \"SLX_INIT\", 1, [2], {}]") << true << none << "init";
+        QTest::newRow("history completed")
+            << QByteArray("[\"callback\", \"SLX_HISTROYDATA_SYNCCOMPLETED\"]") << true << none << "historyCompleted";
         QTest::newRow("sync data") << QByteArray("[\"callback\", \"SLX_SYNCDATA\", \"d\"]") << true << none
                                    << "syncData d";
-        QTest::newRow("sync data not text") << QByteArray("[\"callback\", \"SLX_SYNCDATA\", {}]") << false
-                                            << "OnProcessMessageReceived: wrong type, index 2 expect 5 received 7"
-                                            << none;
-        QTest::newRow("add board") << QByteArray("[\"callback\", \"SLX_ADDBOARD\", [\"b1\", 7, \"b2\"], \"f\"]")
-                                   << true << none << "addBoard [b1,,b2] f";
-        QTest::newRow("add board ids not list") << QByteArray("[\"callback\", \"SLX_ADDBOARD\", \"b1\", \"f\"]")
-                                                << false
-                                                << "OnProcessMessageReceived: wrong type, index 2 expect 8 received 5"
-                                                << none;
+        QTest::newRow("sync data not text")
+            << QByteArray("[\"callback\", \"SLX_SYNCDATA\", {}]") << false
+            << "OnProcessMessageReceived: wrong type, index 2 expect 5 received 7" << none;
+        QTest::newRow("add board") << QByteArray("[\"callback\", \"SLX_ADDBOARD\", [\"b1\", 7, \"b2\"], \"f\"]") << true
+                                   << none << "addBoard [b1,,b2] f";
+        QTest::newRow("add board ids not list")
+            << QByteArray("[\"callback\", \"SLX_ADDBOARD\", \"b1\", \"f\"]") << false
+            << "OnProcessMessageReceived: wrong type, index 2 expect 8 received 5" << none;
         QTest::newRow("delete board") << QByteArray("[\"callback\", \"SLX_DELETEBOARD\", [\"b1\"], \"f\"]") << true
                                       << none << "deleteBoard [b1] f";
         QTest::newRow("goto board") << QByteArray("[\"callback\", \"SLX_GOTOBOARD\", \"b\", \"f\"]") << true << none
                                     << "gotoBoard b f";
-        QTest::newRow("goto board file not text") << QByteArray("[\"callback\", \"SLX_GOTOBOARD\", \"b\", 1]") << false
-                                                  << "OnProcessMessageReceived: wrong type, index 3 expect 5 received 3"
-                                                  << none;
+        QTest::newRow("goto board file not text")
+            << QByteArray("[\"callback\", \"SLX_GOTOBOARD\", \"b\", 1]") << false
+            << "OnProcessMessageReceived: wrong type, index 3 expect 5 received 3" << none;
         QTest::newRow("can undo") << QByteArray("[\"callback\", \"SLX_OPERATE_CANUNDO_STATUS_CHANGED\", true]") << true
                                   << none << "undo 1";
-        QTest::newRow("can redo") << QByteArray("[\"callback\", \"SLX_OPERATE_CANREDO_STATUS_CHANGED\", false]")
-                                  << true << none << "redo 0";
-        QTest::newRow("can undo not bool") << QByteArray("[\"callback\", \"SLX_OPERATE_CANUNDO_STATUS_CHANGED\", 1]")
-                                           << false
-                                           << "OnProcessMessageReceived: wrong type, index 2 expect 2 received 3"
-                                           << none;
+        QTest::newRow("can redo") << QByteArray("[\"callback\", \"SLX_OPERATE_CANREDO_STATUS_CHANGED\", false]") << true
+                                  << none << "redo 0";
+        QTest::newRow("can undo not bool")
+            << QByteArray("[\"callback\", \"SLX_OPERATE_CANUNDO_STATUS_CHANGED\", 1]") << false
+            << "OnProcessMessageReceived: wrong type, index 2 expect 2 received 3" << none;
         QTest::newRow("add file") << QByteArray("[\"callback\", \"SLX_ADDFILE\", \"f1\"]") << true << none
                                   << "addFile f1";
         QTest::newRow("add h5 file") << QByteArray("[\"callback\", \"SLX_ADDH5PPTFILE\", \"f2\"]") << true << none
@@ -133,9 +132,9 @@ private slots:
                                       << true << none << "imageStatus b u 2";
         QTest::newRow("h5 status") << QByteArray("[\"callback\", \"SLX_H5BACKGROUND_STATUS_CHANGED\", 3, \"x\", \"y\"]")
                                    << true << none << "h5Status x y 3";
-        QTest::newRow("h5 status too short") << QByteArray("[\"callback\", \"SLX_H5BACKGROUND_STATUS_CHANGED\", 3, \"x\"]")
-                                             << false << "OnProcessMessageReceived: wrong size, expect 5 received 4"
-                                             << none;
+        QTest::newRow("h5 status too short")
+            << QByteArray("[\"callback\", \"SLX_H5BACKGROUND_STATUS_CHANGED\", 3, \"x\"]") << false
+            << "OnProcessMessageReceived: wrong size, expect 5 received 4" << none;
         QTest::newRow("background image at 3") << QByteArray("[\"callback\", \"SLX_SETBACKGROUNDIMAGE\", 0, \"u\"]")
                                                << true << none << "setBackgroundImage u";
         QTest::newRow("background image at 2") << QByteArray("[\"callback\", \"SLX_SETBACKGROUNDIMAGE\", \"u\", 0]")
@@ -149,8 +148,9 @@ private slots:
         QTest::newRow("upload progress negative")
             << QByteArray("[\"callback\", \"SLX_FILEUPLOADPROGRESS\", 1, 2, -3.7, 0, \"p\"]") << true << none
             << "uploadProgress p 1 2 -3";
-        QTest::newRow("upload progress huge") << QByteArray("[\"callback\", \"SLX_FILEUPLOADPROGRESS\", 1, 2, 1e300, 0, \"p\"]")
-                                              << true << none << "uploadProgress p 1 2 2147483647";
+        QTest::newRow("upload progress huge")
+            << QByteArray("[\"callback\", \"SLX_FILEUPLOADPROGRESS\", 1, 2, 1e300, 0, \"p\"]") << true << none
+            << "uploadProgress p 1 2 2147483647";
         QTest::newRow("upload progress int at 4")
             << QByteArray("[\"callback\", \"SLX_FILEUPLOADPROGRESS\", 10, 100, 12, null, \"p\"]") << false
             << "OnProcessMessageReceived: wrong type, index 4 expect 4 received 3" << none;
@@ -173,11 +173,11 @@ private slots:
         // Answers are checked even when no getter waits for them.
         QTest::newRow("result too short") << QByteArray("[\"result\", \"IsDrawEnable\"]") << false
                                           << "OnProcessMessageReceived: wrong size, expect 3 received 2" << none;
-        QTest::newRow("result of wrong type") << QByteArray("[\"result\", \"IsDrawEnable\", 1]") << false
-                                              << "OnProcessMessageReceived: wrong type, index 2 expect 2 received 3"
-                                              << none;
-        QTest::newRow("result nobody waits for") << QByteArray("[\"result\", \"IsDrawEnable\", true]") << true << none
-                                                 << none;
+        QTest::newRow("result of wrong type")
+            << QByteArray("[\"result\", \"IsDrawEnable\", 1]") << false
+            << "OnProcessMessageReceived: wrong type, index 2 expect 2 received 3" << none;
+        QTest::newRow("result nobody waits for")
+            << QByteArray("[\"result\", \"IsDrawEnable\", true]") << true << none << none;
     }
 
     void readsMessages()
@@ -285,10 +285,10 @@ private slots:
     void fillsTheStoredFileInfo()
     {
         std::future<bool> answered = slots_->getFileInfo.Arm();
-        QVERIFY(reader_->Read(Message(
-            "[\"result\", \"GetFileInfo\", {\"fid\": \"f1\", \"title\": \"T\", \"downloadURL\": \"http://d\","
-            " \"currentPageIndex\": 2, \"pageCount\": 5, \"boardInfoList\": [{\"boardId\": \"b1\","
-            " \"backgroundUrl\": \"u\", \"backgroundColor\": \"rgba(1, 2, 3, 1)\"}]}]")));
+        QVERIFY(reader_->Read(
+            Message("[\"result\", \"GetFileInfo\", {\"fid\": \"f1\", \"title\": \"T\", \"downloadURL\": \"http://d\","
+                    " \"currentPageIndex\": 2, \"pageCount\": 5, \"boardInfoList\": [{\"boardId\": \"b1\","
+                    " \"backgroundUrl\": \"u\", \"backgroundColor\": \"rgba(1, 2, 3, 1)\"}]}]")));
         QVERIFY(answered.get());
         SlatrixFileInfo info = slots_->fileInfo.ToFileInfo();
         QCOMPARE(QString::fromUtf8(info.fid), QStringLiteral("f1"));

@@ -17,7 +17,9 @@ private slots:
         QTest::newRow("backslash") << QByteArray("C:\\docs\\a.pdf") << QByteArray("'C:\\\\docs\\\\a.pdf'");
         QTest::newRow("line breaks") << QByteArray("a\r\nb") << QByteArray("'a\\r\\nb'");
         QTest::newRow("escaped quote stays text") << QByteArray("\\'") << QByteArray("'\\\\\\''");
-        QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8" "b") << QByteArray("'a\\u2028b'");
+        QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8"
+                                                      "b")
+                                        << QByteArray("'a\\u2028b'");
         QTest::newRow("chinese") << QByteArray("\xe7\x99\xbd\xe6\x9d\xbf") << QByteArray("'\xe7\x99\xbd\xe6\x9d\xbf'");
         QTest::newRow("empty") << QByteArray() << QByteArray("''");
     }
@@ -41,7 +43,8 @@ private slots:
         QCOMPARE(slatrix::UnsignedText(4294967295u), std::string("4294967295"));
         QCOMPARE(slatrix::ScriptUrl("setBrushThin"), std::string("board://setBrushThin"));
         QCOMPARE(slatrix::GetterScript("getTextFamily()", "GetTextFamily"),
-                 std::string("\n\tvar ret = this.board.getTextFamily();\n\tCppCallback('result', 'GetTextFamily', ret);\n\t"));
+                 std::string(
+                     "\n\tvar ret = this.board.getTextFamily();\n\tCppCallback('result', 'GetTextFamily', ret);\n\t"));
         QCOMPARE(slatrix::GetterScriptPlain("addBoard('u')", "AddBoard"),
                  std::string("var ret = this.board.addBoard('u');CppCallback('result', 'AddBoard', ret);"));
     }

@@ -126,7 +126,11 @@ private:
 };
 
 inline FakeBrowser::FakeBrowser(CefRefPtr<SlatrixControllerImpl> controller, int id, std::string url)
-    : controller_(controller), id_(id), url_(url), frame_(new FakeFrame(this, url)), host_(new FakeHost(this))
+    : controller_(controller),
+      id_(id),
+      url_(url),
+      frame_(new FakeFrame(this, url)),
+      host_(new FakeHost(this))
 {
 }
 

@@ -43,28 +43,40 @@ const std::vector<CommandCase>& CommandCases()
         {"Reset", [](SlatrixController* c) { c->Reset(); }, "this.board.reset();", "board://reset"},
         {"SetDrawEnable", [](SlatrixController* c) { c->SetDrawEnable(true); }, "this.board.setDrawEnable(true);",
          "board://setDrawEnable"},
-        {"SetGlobalBackgroundColor", [](SlatrixController* c) { c->SetGlobalBackgroundColor({0, 0, 0, 128}); },
+        {"SetGlobalBackgroundColor",
+         [](SlatrixController* c) {
+             c->SetGlobalBackgroundColor({0, 0, 0, 128});
+         },
          "this.board.setGlobalBackgroundColor('rgba(0, 0, 0, 0.501961)');", "board://setGlobalBackgroundColor"},
-        {"SetBackgroundColor", [](SlatrixController* c) { c->SetBackgroundColor({1, 2, 3, 0}); },
+        {"SetBackgroundColor",
+         [](SlatrixController* c) {
+             c->SetBackgroundColor({1, 2, 3, 0});
+         },
          "this.board.setBackgroundColor('rgba(1, 2, 3, 0.000000)');", "board://setBackgroundColor"},
         {"SetToolType", [](SlatrixController* c) { c->SetToolType(static_cast<SlatrixToolType>(4)); },
          "this.board.setToolType(4);", "board://setToolType"},
         {"SetToolType negative", [](SlatrixController* c) { c->SetToolType(static_cast<SlatrixToolType>(-2)); },
          "this.board.setToolType(-2);", "board://setToolType"},
-        {"SetBrushColor", [](SlatrixController* c) { c->SetBrushColor({255, 0, 0, 255}); },
+        {"SetBrushColor",
+         [](SlatrixController* c) {
+             c->SetBrushColor({255, 0, 0, 255});
+         },
          "this.board.setBrushColor('rgba(255, 0, 0, 1.000000)');", "board://setBrushColor"},
         {"SetBrushThin", [](SlatrixController* c) { c->SetBrushThin(30); }, "this.board.setBrushThin(30);",
          "board://setBrushThin"},
-        {"SetTextColor", [](SlatrixController* c) { c->SetTextColor({0, 0, 0, 255}); },
+        {"SetTextColor",
+         [](SlatrixController* c) {
+             c->SetTextColor({0, 0, 0, 255});
+         },
          "this.board.setTextColor('rgba(0, 0, 0, 1.000000)');", "board://setTextColor"},
         {"SetTextSize", [](SlatrixController* c) { c->SetTextSize(4000000000u); },
          "this.board.setTextSize(4000000000);", "board://setTextSize"},
         {"SetTextStyle", [](SlatrixController* c) { c->SetTextStyle(static_cast<SlatrixTextStyle>(3)); },
          "this.board.setTextStyle(3);", "board://setTextStyle"},
-        {"SetTextFamily", [](SlatrixController* c) { c->SetTextFamily("serif"); },
-         "this.board.setTextFamily('serif');", "board://setTextFamily"},
-        {"SetTextFamily null", [](SlatrixController* c) { c->SetTextFamily(nullptr); },
-         "this.board.setTextFamily('');", "board://setTextFamily"},
+        {"SetTextFamily", [](SlatrixController* c) { c->SetTextFamily("serif"); }, "this.board.setTextFamily('serif');",
+         "board://setTextFamily"},
+        {"SetTextFamily null", [](SlatrixController* c) { c->SetTextFamily(nullptr); }, "this.board.setTextFamily('');",
+         "board://setTextFamily"},
         {"Clear", [](SlatrixController* c) { c->Clear(true); }, "this.board.clear(true);", "board://clear"},
         {"SetBackgroundH5", [](SlatrixController* c) { c->SetBackgroundH5("http://h5/x"); },
          "this.board.setBackgroundH5('http://h5/x');", "board://setBackgroundH5"},
@@ -93,8 +105,8 @@ const std::vector<CommandCase>& CommandCases()
          "board://deleteFile"},
         {"SwitchFile", [](SlatrixController* c) { c->SwitchFile("f2"); }, "this.board.switchFile('f2');",
          "board://switchFile"},
-        {"ClearFileDraws", [](SlatrixController* c) { c->ClearFileDraws("f3"); },
-         "this.board.clearFileDraws('f3');", "board://clearFileDraws"},
+        {"ClearFileDraws", [](SlatrixController* c) { c->ClearFileDraws("f3"); }, "this.board.clearFileDraws('f3');",
+         "board://clearFileDraws"},
     };
     return cases;
 }
@@ -142,8 +154,7 @@ const std::vector<GetterCase>& GetterCases()
          "\n\tvar ret = this.board.isDataSyncEnable();\n\tCppCallback('result', 'IsDataSyncEnable', ret);\n\t",
          "board://isDataSyncEnable", 500, "0", "0"},
         {"CallExperimentalAPI", [](SlatrixController* c) { return Text(c->CallExperimentalAPI("test.state()")); },
-         "CallExperimentalAPI",
-         "var ret = this.board.test.state();CppCallback('result', 'CallExperimentalAPI', ret);",
+         "CallExperimentalAPI", "var ret = this.board.test.state();CppCallback('result', 'CallExperimentalAPI', ret);",
          "board://callExperimentalAPI", 500, "null", ""},
         {"IsDrawEnable", [](SlatrixController* c) { return QString::number(c->IsDrawEnable()); }, "IsDrawEnable",
          "\n\tvar ret = this.board.isDrawEnable();\n\tCppCallback('result', 'IsDrawEnable', ret);\n\t",
@@ -330,10 +341,10 @@ private slots:
         QTest::newRow("CallExperimentalAPI object")
             << "CallExperimentalAPI" << QByteArray("{\"b\": [1, 2.5], \"a\": null}") << "{\"a\":null,\"b\":[1,2.5]}";
         QTest::newRow("IsDrawEnable") << "IsDrawEnable" << QByteArray("true") << "1";
-        QTest::newRow("GetGlobalBackgroundColor") << "GetGlobalBackgroundColor"
-                                                  << QByteArray("\"rgba(255, 255, 255, 1)\"") << "255,255,255,255";
-        QTest::newRow("GetBackgroundColor") << "GetBackgroundColor" << QByteArray("\"rgba(0, 0, 0, 0.498039)\"")
-                                            << "0,0,0,126";
+        QTest::newRow("GetGlobalBackgroundColor")
+            << "GetGlobalBackgroundColor" << QByteArray("\"rgba(255, 255, 255, 1)\"") << "255,255,255,255";
+        QTest::newRow("GetBackgroundColor")
+            << "GetBackgroundColor" << QByteArray("\"rgba(0, 0, 0, 0.498039)\"") << "0,0,0,126";
         QTest::newRow("GetToolType") << "GetToolType" << QByteArray("6") << "6";
         QTest::newRow("GetBrushColor") << "GetBrushColor" << QByteArray("\"rgba(61, 147, 255, 1)\"")
                                        << "61,147,255,255";
@@ -620,12 +631,12 @@ private slots:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QString>("menu");
         QTest::newRow("page, no settings") << int(engine::CM_TYPEFLAG_PAGE) << QByteArray() << "";
-        QTest::newRow("page, dev tools off") << int(engine::CM_TYPEFLAG_PAGE)
-                                             << QByteArray("{\"enable_dev_tools\": false}") << "";
-        QTest::newRow("frame, dev tools on") << int(engine::CM_TYPEFLAG_FRAME)
-                                             << QByteArray("{\"enable_dev_tools\": true}") << "999 Dev Tools";
-        QTest::newRow("dev tools not bool") << int(engine::CM_TYPEFLAG_PAGE)
-                                            << QByteArray("{\"enable_dev_tools\": 1}") << "";
+        QTest::newRow("page, dev tools off")
+            << int(engine::CM_TYPEFLAG_PAGE) << QByteArray("{\"enable_dev_tools\": false}") << "";
+        QTest::newRow("frame, dev tools on")
+            << int(engine::CM_TYPEFLAG_FRAME) << QByteArray("{\"enable_dev_tools\": true}") << "999 Dev Tools";
+        QTest::newRow("dev tools not bool")
+            << int(engine::CM_TYPEFLAG_PAGE) << QByteArray("{\"enable_dev_tools\": 1}") << "";
         QTest::newRow("neither page nor frame") << int(engine::CM_TYPEFLAG_SELECTION) << QByteArray() << "113 Copy";
     }
 
@@ -642,7 +653,9 @@ private slots:
         controller_->OnBeforeContextMenu(browser_.get(), browser_->GetMainFrame(), params, model);
         QStringList items;
         for (size_t i = 0; i < model->GetCount(); ++i)
-            items << QStringLiteral("%1 %2").arg(model->GetCommandIdAt(i)).arg(QString::fromStdString(model->GetLabelAt(i).ToString()));
+            items << QStringLiteral("%1 %2")
+                         .arg(model->GetCommandIdAt(i))
+                         .arg(QString::fromStdString(model->GetLabelAt(i).ToString()));
         QCOMPARE(items.join(QLatin1Char('|')), menu);
         SlatrixModule::Instance().SetSettings(nullptr);
     }

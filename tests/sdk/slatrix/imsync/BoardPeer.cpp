@@ -73,7 +73,7 @@ bool BoardPeer::Draw(const QVector<double>& points)
 {
     QJsonArray pairs;
     for (int i = 0; i + 1 < points.size(); i += 2)
-        pairs.append(QJsonArray {points[i], points[i + 1]});
+        pairs.append(QJsonArray{points[i], points[i + 1]});
     return Ask("draw " + QJsonDocument(pairs).toJson(QJsonDocument::Compact), "drew") == "true";
 }
 
@@ -118,7 +118,8 @@ QByteArray BoardPeer::Ask(const QByteArray& command, const QByteArray& replyWord
         read = ReadLine(&line, static_cast<int>(std::max<qint64>(1, timeoutMs - timer.elapsed())));
     } while (read && line == "got");
     if (!read || !line.startsWith(replyWord + ' ')) {
-        problem_ = QStringLiteral("no reply to %1: %2").arg(QString::fromUtf8(command.left(40)), QString::fromUtf8(line));
+        problem_ =
+            QStringLiteral("no reply to %1: %2").arg(QString::fromUtf8(command.left(40)), QString::fromUtf8(line));
         return QByteArray();
     }
     return line.mid(replyWord.size() + 1);

@@ -6,10 +6,10 @@
 
 namespace {
 
-std::atomic<int> holdMs {0};
-std::atomic<int32_t> answer {0};
-std::atomic<int> inProgress {0};
-std::atomic<int> begun {0};
+std::atomic<int> holdMs{0};
+std::atomic<int32_t> answer{0};
+std::atomic<int> inProgress{0};
+std::atomic<int> begun{0};
 
 }  // namespace
 

@@ -129,7 +129,9 @@ struct Arrivals {
 class Peer {
 public:
     Peer(SlatrixController* board, PeerCallback& callback, Arrivals& arrivals)
-        : board_(board), callback_(callback), arrivals_(arrivals)
+        : board_(board),
+          callback_(callback),
+          arrivals_(arrivals)
     {
     }
 
@@ -146,25 +148,24 @@ public:
             const QJsonDocument points = QJsonDocument::fromJson(argument);
             bool drew = false;
             if (points.isArray()) {
-                const QByteArray expression =
-                    "test.draw(" + points.toJson(QJsonDocument::Compact) + ", {tool: 1})";
+                const QByteArray expression = "test.draw(" + points.toJson(QJsonDocument::Compact) + ", {tool: 1})";
                 drew = Experimental(expression).toBool();
             }
             Say(drew ? "drew true" : "drew false");
         } else if (command == "added") {
-            const QJsonValue added = Experimental(
-                "test.callLog().filter(function (e) { return e.name === 'addSyncData'; }).length");
+            const QJsonValue added =
+                Experimental("test.callLog().filter(function (e) { return e.name === 'addSyncData'; }).length");
             Say("added " + QByteArray::number(added.toInt(-1)));
         } else if (command == "host") {
-            const QJsonObject host {{"syncData", callback_.syncData}, {"problems", callback_.problems}};
+            const QJsonObject host{{"syncData", callback_.syncData}, {"problems", callback_.problems}};
             Say("host " + QJsonDocument(host).toJson(QJsonDocument::Compact));
         } else if (command == "stamps") {
             QJsonArray stamps;
             for (size_t i = 0; i < arrivals_.stamped.size(); ++i) {
                 const auto& arrival = arrivals_.stamped[i];
                 const qint64 entered = i < arrivals_.entered.size() ? arrivals_.entered[i] : arrival.first;
-                stamps.append(QJsonArray {QString::number(arrival.first), QString::fromStdString(arrival.second),
-                                          QString::number(entered)});
+                stamps.append(QJsonArray{QString::number(arrival.first), QString::fromStdString(arrival.second),
+                                         QString::number(entered)});
             }
             Say("stamps " + QJsonDocument(stamps).toJson(QJsonDocument::Compact));
         } else if (command == "tell") {
@@ -243,23 +244,23 @@ int main(int argc, char** argv)
     }
 
     QTemporaryDir data;
-    const QByteArray config = QJsonDocument(QJsonObject {{"sdk_config_log_file_path", data.filePath("nuvix")},
-                                                         {"sdk_config_config_file_path", data.filePath("nuvix")}})
+    const QByteArray config = QJsonDocument(QJsonObject{{"sdk_config_log_file_path", data.filePath("nuvix")},
+                                                        {"sdk_config_config_file_path", data.filePath("nuvix")}})
                                   .toJson(QJsonDocument::Compact);
     if (ZOLInit(sdkAppId, config.constData()) != 0) {
         Say("failed ZOLInit");
         return 1;
     }
     int login = -1;
-    if (ZOLLogin(userId.c_str(), userSig.c_str(), &Completed, &login) != 0 || !WaitFor([&] { return login != -1; }, 10000)
-        || login != 0) {
+    if (ZOLLogin(userId.c_str(), userSig.c_str(), &Completed, &login) != 0 ||
+        !WaitFor([&] { return login != -1; }, 10000) || login != 0) {
         Say("failed sign-in " + QByteArray::number(login));
         ZOLUninit();
         return 1;
     }
     int joined = -1;
-    if (ZOLGroupJoin(groupId.c_str(), nullptr, &Completed, &joined) != 0
-        || !WaitFor([&] { return joined != -1; }, 10000) || (joined != 0 && joined != kAlreadyMember)) {
+    if (ZOLGroupJoin(groupId.c_str(), nullptr, &Completed, &joined) != 0 ||
+        !WaitFor([&] { return joined != -1; }, 10000) || (joined != 0 && joined != kAlreadyMember)) {
         Say("failed group join " + QByteArray::number(joined));
         ZOLUninit();
         return 1;

@@ -109,8 +109,8 @@ void BoardImSyncTest::initTestCase()
 void BoardImSyncTest::init()
 {
     classroom::ClassroomService& service = standin_.classroom();
-    const QByteArray config = QJsonDocument(QJsonObject {{"sdk_config_log_file_path", data_.filePath("nuvix")},
-                                                         {"sdk_config_config_file_path", data_.filePath("nuvix")}})
+    const QByteArray config = QJsonDocument(QJsonObject{{"sdk_config_log_file_path", data_.filePath("nuvix")},
+                                                        {"sdk_config_config_file_path", data_.filePath("nuvix")}})
                                   .toJson(QJsonDocument::Compact);
     QCOMPARE(ZOLInit(static_cast<uint64_t>(service.SdkAppId()), config.constData()), 0);
     nuvixUp_ = true;
@@ -181,8 +181,9 @@ QStringList BoardImSyncTest::ItemIds(SlatrixController* controller)
 
 int BoardImSyncTest::AddedSyncData(SlatrixController* controller)
 {
-    return Experimental(controller,
-                        QStringLiteral("test.callLog().filter(function (e) { return e.name === 'addSyncData'; }).length"))
+    return Experimental(
+               controller,
+               QStringLiteral("test.callLog().filter(function (e) { return e.name === 'addSyncData'; }).length"))
         .toInt(-1);
 }
 
@@ -288,7 +289,7 @@ void BoardImSyncTest::strokesTravelBothWaysAndNeverReachTheHost()
 void BoardImSyncTest::withoutTheLibraryErrorFiveOnceAndAWorkingBoard()
 {
     QTemporaryDir empty;
-    const SlatrixImChannel::Library absent {"libnuvix-absent.so", empty.path().toStdString()};
+    const SlatrixImChannel::Library absent{"libnuvix-absent.so", empty.path().toStdString()};
     RecordingCallback callback;
     SlatrixController* board = StartBoard(callback, &absent);
     QVERIFY(board);

@@ -35,10 +35,10 @@ public:
 
 std::string BoardMessage(const std::string& data)
 {
-    return QJsonDocument(QJsonObject {{"message_elem_array",
-                                       QJsonArray {QJsonObject {{"elem_type", 3},
-                                                                {"custom_elem_ext", "QVWhiteBoardExt"},
-                                                                {"custom_elem_data", QString::fromStdString(data)}}}}})
+    return QJsonDocument(QJsonObject{{"message_elem_array",
+                                      QJsonArray{QJsonObject{{"elem_type", 3},
+                                                             {"custom_elem_ext", "QVWhiteBoardExt"},
+                                                             {"custom_elem_data", QString::fromStdString(data)}}}}})
         .toJson(QJsonDocument::Compact)
         .toStdString();
 }
@@ -90,8 +90,8 @@ void ImChannelTest::init()
     QCOMPARE(service.CreateGroup(kTeacher, kGroup), 0);
     QCOMPARE(service.CreateGroup(kTeacher, kOtherGroup), 0);
 
-    const QByteArray config = QJsonDocument(QJsonObject {{"sdk_config_log_file_path", dir_.filePath("log")},
-                                                         {"sdk_config_config_file_path", dir_.filePath("log")}})
+    const QByteArray config = QJsonDocument(QJsonObject{{"sdk_config_log_file_path", dir_.filePath("log")},
+                                                        {"sdk_config_config_file_path", dir_.filePath("log")}})
                                   .toJson(QJsonDocument::Compact);
     QCOMPARE(ZOLInit(static_cast<uint64_t>(service.SdkAppId()), config.constData()), 0);
     nuvixUp_ = true;
@@ -128,24 +128,24 @@ void ImChannelTest::feedsBoardElementsOfItsGroupOnly_data()
     QTest::addColumn<QString>("elements");
     QTest::addColumn<QStringList>("fed");
     const QString board = R"([{"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt","custom_elem_data":"{\"s\":1}"}])";
-    QTest::newRow("board element") << QString::fromStdString(kGroup) << board << QStringList {"{\"s\":1}"};
-    QTest::newRow("board element of another group") << QString::fromStdString(kOtherGroup) << board << QStringList {};
+    QTest::newRow("board element") << QString::fromStdString(kGroup) << board << QStringList{"{\"s\":1}"};
+    QTest::newRow("board element of another group") << QString::fromStdString(kOtherGroup) << board << QStringList{};
     QTest::newRow("conference element")
         << QString::fromStdString(kGroup)
-        << R"([{"elem_type":3,"custom_elem_ext":"QVConferenceExt","custom_elem_data":"{\"s\":1}"}])" << QStringList {};
+        << R"([{"elem_type":3,"custom_elem_ext":"QVConferenceExt","custom_elem_data":"{\"s\":1}"}])" << QStringList{};
     QTest::newRow("custom element without extension")
-        << QString::fromStdString(kGroup) << R"([{"elem_type":3,"custom_elem_data":"x"}])" << QStringList {};
+        << QString::fromStdString(kGroup) << R"([{"elem_type":3,"custom_elem_data":"x"}])" << QStringList{};
     QTest::newRow("text element") << QString::fromStdString(kGroup)
-                                  << R"([{"elem_type":0,"text_elem_content":"QVWhiteBoardExt"}])" << QStringList {};
+                                  << R"([{"elem_type":0,"text_elem_content":"QVWhiteBoardExt"}])" << QStringList{};
     QTest::newRow("board element without data")
         << QString::fromStdString(kGroup) << R"([{"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt"}])"
-        << QStringList {""};
+        << QStringList{""};
     QTest::newRow("board elements among others, in order")
         << QString::fromStdString(kGroup)
         << R"([{"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt","custom_elem_data":"一"},)"
            R"({"elem_type":0,"text_elem_content":"hi"},)"
            R"({"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt","custom_elem_data":"[\"二\"]"}])"
-        << QStringList {"一", "[\"二\"]"};
+        << QStringList{"一", "[\"二\"]"};
 }
 
 void ImChannelTest::feedsBoardElementsOfItsGroupOnly()
@@ -169,46 +169,47 @@ void ImChannelTest::skipsMalformedAndForeignTexts_data()
     const QByteArray good = R"({"message_conv_id":"1301","message_conv_type":2,"message_sender":"31000",)"
                             R"("message_elem_array":[{"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt",)"
                             R"("custom_elem_data":"ok"}]})";
-    QTest::newRow("well formed") << "[" + good + "]" << QStringList {"ok"};
+    QTest::newRow("well formed") << "[" + good + "]" << QStringList{"ok"};
     QTest::newRow("conversation type not looked at")
         << QByteArray(good).replace("\"message_conv_type\":2", "\"message_conv_type\":\"x\"").prepend('[').append(']')
-        << QStringList {"ok"};
-    QTest::newRow("not JSON") << QByteArray("[{\"message_conv_id\":") << QStringList {};
-    QTest::newRow("empty text") << QByteArray("") << QStringList {};
-    QTest::newRow("an object, not an array") << good << QStringList {};
-    QTest::newRow("trailing comma") << "[" + good + ",]" << QStringList {};
-    QTest::newRow("entries that are not objects skipped") << "[1,\"a\",null,[]," + good + "]" << QStringList {"ok"};
-    QTest::newRow("own message")
-        << "[" + QByteArray(good).replace("\"31000\"", "\"31001\"") + "]" << QStringList {};
+        << QStringList{"ok"};
+    QTest::newRow("not JSON") << QByteArray("[{\"message_conv_id\":") << QStringList{};
+    QTest::newRow("empty text") << QByteArray("") << QStringList{};
+    QTest::newRow("an object, not an array") << good << QStringList{};
+    QTest::newRow("trailing comma") << "[" + good + ",]" << QStringList{};
+    QTest::newRow("entries that are not objects skipped") << "[1,\"a\",null,[]," + good + "]" << QStringList{"ok"};
+    QTest::newRow("own message") << "[" + QByteArray(good).replace("\"31000\"", "\"31001\"") + "]" << QStringList{};
     QTest::newRow("no sender") << "[" + QByteArray(good).replace("\"message_sender\"", "\"sender\"") + "]"
-                               << QStringList {};
-    QTest::newRow("sender a number") << "[" + QByteArray(good).replace("\"31000\"", "31000") + "]" << QStringList {};
-    QTest::newRow("no conversation id")
-        << "[" + QByteArray(good).replace("\"message_conv_id\"", "\"conv_id\"") + "]" << QStringList {};
+                               << QStringList{};
+    QTest::newRow("sender a number") << "[" + QByteArray(good).replace("\"31000\"", "31000") + "]" << QStringList{};
+    QTest::newRow("no conversation id") << "[" + QByteArray(good).replace("\"message_conv_id\"", "\"conv_id\"") + "]"
+                                        << QStringList{};
     QTest::newRow("conversation id a number")
-        << "[" + QByteArray(good).replace("\"1301\"", "1301") + "]" << QStringList {};
+        << "[" + QByteArray(good).replace("\"1301\"", "1301") + "]" << QStringList{};
     QTest::newRow("other conversation") << "[" + QByteArray(good).replace("\"1301\"", "\"13010\"") + "]"
-                                        << QStringList {};
-    QTest::newRow("no element array")
-        << "[" + QByteArray(good).replace("\"message_elem_array\"", "\"elems\"") + "]" << QStringList {};
+                                        << QStringList{};
+    QTest::newRow("no element array") << "[" + QByteArray(good).replace("\"message_elem_array\"", "\"elems\"") + "]"
+                                      << QStringList{};
     QTest::newRow("element array an object")
         << QByteArray(R"([{"message_conv_id":"1301","message_sender":"31000","message_elem_array":)"
                       R"({"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt","custom_elem_data":"x"}}])")
-        << QStringList {};
-    QTest::newRow("element type a text") << "[" + QByteArray(good).replace("\"elem_type\":3", "\"elem_type\":\"3\"") + "]"
-                                         << QStringList {};
+        << QStringList{};
+    QTest::newRow("element type a text") << "[" + QByteArray(good).replace("\"elem_type\":3", "\"elem_type\":\"3\"") +
+                                                "]"
+                                         << QStringList{};
     QTest::newRow("element type a fraction")
-        << "[" + QByteArray(good).replace("\"elem_type\":3", "\"elem_type\":3.5") + "]" << QStringList {};
-    QTest::newRow("no element type") << "[" + QByteArray(good).replace("\"elem_type\":3,", "") + "]" << QStringList {};
-    QTest::newRow("extension a number")
-        << "[" + QByteArray(good).replace("\"QVWhiteBoardExt\"", "7") + "]" << QStringList {};
-    QTest::newRow("data a number") << "[" + QByteArray(good).replace("\"ok\"", "12") + "]" << QStringList {};
-    QTest::newRow("data an object") << "[" + QByteArray(good).replace("\"ok\"", "{\"a\":1}") + "]" << QStringList {};
+        << "[" + QByteArray(good).replace("\"elem_type\":3", "\"elem_type\":3.5") + "]" << QStringList{};
+    QTest::newRow("no element type") << "[" + QByteArray(good).replace("\"elem_type\":3,", "") + "]" << QStringList{};
+    QTest::newRow("extension a number") << "[" + QByteArray(good).replace("\"QVWhiteBoardExt\"", "7") + "]"
+                                        << QStringList{};
+    QTest::newRow("data a number") << "[" + QByteArray(good).replace("\"ok\"", "12") + "]" << QStringList{};
+    QTest::newRow("data an object") << "[" + QByteArray(good).replace("\"ok\"", "{\"a\":1}") + "]" << QStringList{};
     QTest::newRow("elements that are not objects skipped")
-        << QByteArray(R"([{"message_conv_id":"1301","message_sender":"31000","message_elem_array":)"
-                      R"([3,"QVWhiteBoardExt",{"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt","custom_elem_data":"y"}]}])")
-        << QStringList {"y"};
-    QTest::newRow("deeply nested") << QByteArray(4000, '[') + QByteArray(4000, ']') << QStringList {};
+        << QByteArray(
+               R"([{"message_conv_id":"1301","message_sender":"31000","message_elem_array":)"
+               R"([3,"QVWhiteBoardExt",{"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt","custom_elem_data":"y"}]}])")
+        << QStringList{"y"};
+    QTest::newRow("deeply nested") << QByteArray(4000, '[') + QByteArray(4000, ']') << QStringList{};
 }
 
 void ImChannelTest::skipsMalformedAndForeignTexts()
@@ -300,9 +301,12 @@ void ImChannelTest::notReadyWithoutTheLibrary_data()
 {
     QTest::addColumn<QString>("soname");
     QTest::addColumn<QString>("fileText");
-    QTest::newRow("no such library anywhere") << "libnuvix-absent.so" << "";
-    QTest::newRow("a file that is no library") << "libnuvix-absent.so" << "not an ELF file";
-    QTest::newRow("a library without the functions") << "libm.so.6" << "";
+    QTest::newRow("no such library anywhere") << "libnuvix-absent.so"
+                                              << "";
+    QTest::newRow("a file that is no library") << "libnuvix-absent.so"
+                                               << "not an ELF file";
+    QTest::newRow("a library without the functions") << "libm.so.6"
+                                                     << "";
 }
 
 void ImChannelTest::notReadyWithoutTheLibrary()

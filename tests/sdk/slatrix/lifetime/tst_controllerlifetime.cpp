@@ -20,7 +20,8 @@ namespace {
 class WatchedController : public SlatrixControllerImpl {
 public:
     explicit WatchedController(std::shared_ptr<std::atomic<bool>> destroyed)
-        : SlatrixControllerImpl(false), destroyed_(destroyed)
+        : SlatrixControllerImpl(false),
+          destroyed_(destroyed)
     {
     }
 
@@ -112,7 +113,7 @@ private slots:
 
         // The engine holds the object while the browser is open.
         SlatrixController* controller = watched;
-        watched->AddRef(); // the test's own, to look at the object after Destroy
+        watched->AddRef();  // the test's own, to look at the object after Destroy
         DestroySlatrixController(&controller);
         QVERIFY(!controller);
         QVERIFY(watched->Callbacks().empty());

@@ -101,7 +101,8 @@ private slots:
         // board callback does) must not hold up the closures queued behind it.
         SlatrixNotifyWindow& window = SlatrixNotifyWindow::Instance();
         QVERIFY(window.Make());
-        VerifyNestedLoopKeepsDeliveringInOrder([&window](std::function<void()> closure) { window.Post(std::move(closure)); });
+        VerifyNestedLoopKeepsDeliveringInOrder(
+            [&window](std::function<void()> closure) { window.Post(std::move(closure)); });
     }
 };
 

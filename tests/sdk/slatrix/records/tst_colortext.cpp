@@ -20,8 +20,8 @@ bool UseCommaLocale(QTemporaryDir& localeDir)
         return true;
     // The machine has no compiled German locale: build one from the locale sources.
     const QString target = localeDir.filePath(QStringLiteral("de_DE.UTF-8"));
-    QProcess::execute(QStringLiteral("localedef"),
-                      {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"), target});
+    QProcess::execute(QStringLiteral("localedef"), {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"),
+                                                    QStringLiteral("UTF-8"), target});
     qputenv("LOCPATH", localeDir.path().toLocal8Bit());
     return std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
 }
@@ -79,7 +79,8 @@ private slots:
         QTest::newRow("alpha missing") << QByteArray("rgba(10, 20, 30)") << SlatrixColor{10, 20, 30, 0};
         QTest::newRow("alpha unreadable") << QByteArray("rgba(10, 20, 30, x)") << SlatrixColor{10, 20, 30, 0};
         QTest::newRow("blue missing") << QByteArray("rgba(10, 20)") << SlatrixColor{10, 20, 0, 0};
-        QTest::newRow("comma decimal is not a fraction") << QByteArray("rgba(0, 0, 0, 0,5)") << SlatrixColor{0, 0, 0, 0};
+        QTest::newRow("comma decimal is not a fraction")
+            << QByteArray("rgba(0, 0, 0, 0,5)") << SlatrixColor{0, 0, 0, 0};
         QTest::newRow("byte wraps") << QByteArray("rgba(300, 0, 0, 1)") << SlatrixColor{44, 0, 0, 255};
         QTest::newRow("alpha above one keeps low bits") << QByteArray("rgba(0, 0, 0, 2)") << SlatrixColor{0, 0, 0, 254};
         QTest::newRow("negative alpha") << QByteArray("rgba(0, 0, 0, -1)") << SlatrixColor{0, 0, 0, 1};

@@ -48,9 +48,10 @@ private slots:
     void wrongTypesReadEmpty()
     {
         SlatrixFileInfoRecord record;
-        slatrix::ParseFileInfo(Json("{\"fid\":7,\"title\":null,\"downloadURL\":[\"x\"],"
-                                    "\"currentPageIndex\":1.5,\"pageCount\":\"3\",\"boardInfoList\":{\"boardId\":\"b\"}}"),
-                               &record);
+        slatrix::ParseFileInfo(
+            Json("{\"fid\":7,\"title\":null,\"downloadURL\":[\"x\"],"
+                 "\"currentPageIndex\":1.5,\"pageCount\":\"3\",\"boardInfoList\":{\"boardId\":\"b\"}}"),
+            &record);
         QCOMPARE(QByteArray::fromStdString(record.fid), QByteArray());
         QCOMPARE(QByteArray::fromStdString(record.title), QByteArray());
         QCOMPARE(QByteArray::fromStdString(record.downloadURL), QByteArray());
@@ -63,7 +64,8 @@ private slots:
     {
         SlatrixFileInfoRecord record;
         slatrix::ParseFileInfo(Json("{\"boardInfoList\":[{\"boardId\":\"old1\"},{\"boardId\":\"old2\"}]}"), &record);
-        slatrix::ParseFileInfo(Json("{\"fid\":\"f2\",\"boardInfoList\":[{\"boardId\":\"new\"}, 5, {\"boardId\":3}]}"), &record);
+        slatrix::ParseFileInfo(Json("{\"fid\":\"f2\",\"boardInfoList\":[{\"boardId\":\"new\"}, 5, {\"boardId\":3}]}"),
+                               &record);
         QCOMPARE(QByteArray::fromStdString(record.fid), QByteArray("f2"));
         // Elements that are not objects, or hold the wrong types, give empty boards.
         QCOMPARE(record.boardInfoList.GetCount(), 3u);

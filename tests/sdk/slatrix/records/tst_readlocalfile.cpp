@@ -57,8 +57,8 @@ private slots:
         QTest::newRow("empty") << "empty.png" << QByteArray("image/png") << "empty.png" << QByteArray();
         QTest::newRow("chinese name, upper-case extension") << QString::fromUtf8("课件.PNG") << QByteArray("image/png")
                                                             << QString::fromUtf8("课件.PNG") << QByteArray("png");
-        QTest::newRow("symbolic link to a file") << "link.txt" << QByteArray("text/plain") << "link.txt"
-                                                 << QByteArray("hello board");
+        QTest::newRow("symbolic link to a file")
+            << "link.txt" << QByteArray("text/plain") << "link.txt" << QByteArray("hello board");
         // The extension is taken from the whole path, so a dotted folder lends its
         // tail; no MIME type is known for it.
         QTest::newRow("dot in a folder only") << "my.dir/notes" << QByteArray() << "notes" << QByteArray("y");

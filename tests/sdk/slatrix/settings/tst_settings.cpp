@@ -49,10 +49,11 @@ private slots:
         QTest::addColumn<QString>("boardUrl");
         QTest::addColumn<bool>("hasSyncHistroy");
         QTest::addColumn<bool>("syncHistroy");
-        QTest::newRow("every key") << QByteArray("{\"log_file\":\"/tmp/s.log\",\"enable_local_cache\":true,"
-                                              "\"enable_dev_tools\":true,\"board_url\":\"http://127.0.0.1:1/b.html\",\"enable_sync_histroy\":true}")
-                                   << true << true << "/tmp/s.log" << true << true << true
-                                   << "http://127.0.0.1:1/b.html" << true << true;
+        QTest::newRow("every key")
+            << QByteArray(
+                   "{\"log_file\":\"/tmp/s.log\",\"enable_local_cache\":true,"
+                   "\"enable_dev_tools\":true,\"board_url\":\"http://127.0.0.1:1/b.html\",\"enable_sync_histroy\":true}")
+            << true << true << "/tmp/s.log" << true << true << true << "http://127.0.0.1:1/b.html" << true << true;
         QTest::newRow("empty object") << QByteArray("{}") << true << false << "" << false << false << false << ""
                                       << false << false;
         QTest::newRow("wrong types read empty but count as present")
@@ -61,20 +62,19 @@ private slots:
             << true << true << "" << false << false << true << "" << true << false;
         QTest::newRow("empty board url") << QByteArray("{\"board_url\":\"\"}") << true << false << "" << false << false
                                          << true << "" << false << false;
-        QTest::newRow("false sync history is present") << QByteArray("{\"enable_sync_histroy\":false}") << true
-                                                       << false << "" << false << false << false << "" << true
-                                                       << false;
-        QTest::newRow("correctly spelt key is not the key") << QByteArray("{\"enable_sync_history\":true}") << true
-                                                            << false << "" << false << false << false << "" << false
-                                                            << false;
+        QTest::newRow("false sync history is present") << QByteArray("{\"enable_sync_histroy\":false}") << true << false
+                                                       << "" << false << false << false << "" << true << false;
+        QTest::newRow("correctly spelt key is not the key")
+            << QByteArray("{\"enable_sync_history\":true}") << true << false << "" << false << false << false << ""
+            << false << false;
         QTest::newRow("array") << QByteArray("[{\"log_file\":\"x\"}]") << false << false << "" << false << false
                                << false << "" << false << false;
         QTest::newRow("number") << QByteArray("5") << false << false << "" << false << false << false << "" << false
                                 << false;
         QTest::newRow("invalid JSON") << QByteArray("{\"log_file\":\"x\",") << false << false << "" << false << false
                                       << false << "" << false << false;
-        QTest::newRow("comments are not RFC JSON") << QByteArray("{/* x */}") << false << false << "" << false
-                                                   << false << false << "" << false << false;
+        QTest::newRow("comments are not RFC JSON")
+            << QByteArray("{/* x */}") << false << false << "" << false << false << false << "" << false << false;
         QTest::newRow("empty text") << QByteArray() << false << false << "" << false << false << false << "" << false
                                     << false;
     }
@@ -98,12 +98,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("json");
         QTest::addColumn<QStringList>("argv");
-        QTest::newRow("two arguments in order") << QByteArray("{\"command_lines\":[\"--a\",\"b\"]}")
-                                                << QStringList{"--first", "--a", "b"};
+        QTest::newRow("two arguments in order")
+            << QByteArray("{\"command_lines\":[\"--a\",\"b\"]}") << QStringList{"--first", "--a", "b"};
         QTest::newRow("not an array") << QByteArray("{\"command_lines\":\"--a\"}") << QStringList{"--first"};
         QTest::newRow("empty array") << QByteArray("{\"command_lines\":[]}") << QStringList{"--first"};
-        QTest::newRow("non-text element reads empty") << QByteArray("{\"command_lines\":[\"--a\",3]}")
-                                                      << QStringList{"--first", "--a", ""};
+        QTest::newRow("non-text element reads empty")
+            << QByteArray("{\"command_lines\":[\"--a\",3]}") << QStringList{"--first", "--a", ""};
         QTest::newRow("no settings") << QByteArray("not json") << QStringList{"--first"};
     }
 
@@ -121,17 +121,22 @@ private slots:
         QTest::addColumn<bool>("offscreen");
         QTest::addColumn<QString>("logFile");
         QTest::addColumn<QString>("cachePath");
-        QTest::newRow("defaults") << QByteArray() << "" << false << "/data/KRO/slatrix.log" << "/data/KRO/Cache";
+        QTest::newRow("defaults") << QByteArray() << "" << false << "/data/KRO/slatrix.log"
+                                  << "/data/KRO/Cache";
         QTest::newRow("host's path") << QByteArray() << "/logs/host.log" << false << "/logs/host.log"
                                      << "/data/KRO/Cache";
-        QTest::newRow("settings file wins") << QByteArray("{\"log_file\":\"/logs/file.log\"}") << "/logs/host.log"
-                                            << false << "/logs/file.log" << "/data/KRO/Cache";
-        QTest::newRow("present but empty log_file wins too") << QByteArray("{\"log_file\":\"\"}") << "/logs/host.log"
-                                                             << false << "" << "/data/KRO/Cache";
+        QTest::newRow("settings file wins")
+            << QByteArray("{\"log_file\":\"/logs/file.log\"}") << "/logs/host.log" << false << "/logs/file.log"
+            << "/data/KRO/Cache";
+        QTest::newRow("present but empty log_file wins too")
+            << QByteArray("{\"log_file\":\"\"}") << "/logs/host.log" << false << ""
+            << "/data/KRO/Cache";
         QTest::newRow("local cache") << QByteArray("{\"enable_local_cache\":true}") << "" << true
-                                     << "/data/KRO/slatrix.log" << "";
-        QTest::newRow("local cache false") << QByteArray("{\"enable_local_cache\":false}") << "" << false
-                                           << "/data/KRO/slatrix.log" << "/data/KRO/Cache";
+                                     << "/data/KRO/slatrix.log"
+                                     << "";
+        QTest::newRow("local cache false")
+            << QByteArray("{\"enable_local_cache\":false}") << "" << false << "/data/KRO/slatrix.log"
+            << "/data/KRO/Cache";
     }
 
     void cefSettings()

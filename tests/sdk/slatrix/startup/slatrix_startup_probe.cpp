@@ -73,9 +73,11 @@ int main(int argc, char** argv)
         return 3;
     }
     Exports x;
-    if (!Resolve(library, "CreateSlatrixController", &x.create) || !Resolve(library, "DestroySlatrixController", &x.destroy)
-        || !Resolve(library, "EnableSlatrixOffscreenRender", &x.enableOffscreen)
-        || !Resolve(library, "GetSlatrixVersion", &x.version) || !Resolve(library, "SetSlatrixLogFilePath", &x.setLogFile)) {
+    if (!Resolve(library, "CreateSlatrixController", &x.create) ||
+        !Resolve(library, "DestroySlatrixController", &x.destroy) ||
+        !Resolve(library, "EnableSlatrixOffscreenRender", &x.enableOffscreen) ||
+        !Resolve(library, "GetSlatrixVersion", &x.version) ||
+        !Resolve(library, "SetSlatrixLogFilePath", &x.setLogFile)) {
         std::fprintf(stderr, "missing export\n");
         return 4;
     }

@@ -15,7 +15,7 @@ namespace {
 struct ProbeRun {
     int exitCode = -1;
     QMap<QString, QString> said;
-    QByteArray log; // standard error: the engine's lines before its log file opened
+    QByteArray log;  // standard error: the engine's lines before its log file opened
 };
 
 class Installation {
@@ -92,7 +92,8 @@ private:
             return false;
         script.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/render-argv.tmp\"\n"
                      "mv \"$(dirname \"$0\")/render-argv.tmp\" \"$(dirname \"$0\")/render-argv.txt\"\n"
-                     "exec '" + QByteArray(SLATRIX_RENDER_PATH) + "' \"$@\"\n");
+                     "exec '" +
+                     QByteArray(SLATRIX_RENDER_PATH) + "' \"$@\"\n");
         script.close();
         return script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
@@ -127,8 +128,8 @@ private slots:
                 names << QString::fromUtf8(fields[2]).section('@', 0, 0);
         }
         names.sort();
-        QCOMPARE(names, QStringList({"CreateSlatrixController", "DestroySlatrixController", "EnableSlatrixOffscreenRender",
-                                     "GetSlatrixVersion", "SetSlatrixLogFilePath"}));
+        QCOMPARE(names, QStringList({"CreateSlatrixController", "DestroySlatrixController",
+                                     "EnableSlatrixOffscreenRender", "GetSlatrixVersion", "SetSlatrixLogFilePath"}));
     }
 
     void exportStateTable()
@@ -139,12 +140,10 @@ private slots:
         const ProbeRun run = installation.Run("states", hostLog);
         QCOMPARE(run.exitCode, 0);
         const QMap<QString, QString> expected{
-            {"version.before", "2.2.1.28"},      {"destroy.before.unchanged", "true"},
-            {"setLogFile.before", "true"},       {"setLogFile.null.before", "true"},
-            {"offscreen.before", "true"},        {"create.first", "true"},
-            {"setLogFile.after", "false"},       {"offscreen.after", "false"},
-            {"version.after", "2.2.1.28"},       {"create.second", "true"},
-            {"create.distinct", "true"},         {"destroy.first.nulled", "true"},
+            {"version.before", "2.2.1.28"},     {"destroy.before.unchanged", "true"}, {"setLogFile.before", "true"},
+            {"setLogFile.null.before", "true"}, {"offscreen.before", "true"},         {"create.first", "true"},
+            {"setLogFile.after", "false"},      {"offscreen.after", "false"},         {"version.after", "2.2.1.28"},
+            {"create.second", "true"},          {"create.distinct", "true"},          {"destroy.first.nulled", "true"},
             {"destroy.second.nulled", "true"},
         };
         QCOMPARE(run.said, expected);
@@ -273,11 +272,13 @@ private slots:
         Installation installation;
         QVERIFY(installation.ok());
         if (settingsPath)
-            QVERIFY(installation.WriteSettings("{\"log_file\":\"" + installation.Path("settings.log").toUtf8() + "\"}"));
+            QVERIFY(
+                installation.WriteSettings("{\"log_file\":\"" + installation.Path("settings.log").toUtf8() + "\"}"));
         const ProbeRun run = installation.Run("start", hostPath ? installation.Path("host.log") : QString());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.said.value("create"), QString("true"));
-        for (const QString& candidate : {QString("data/KRO/slatrix.log"), QString("host.log"), QString("settings.log")}) {
+        for (const QString& candidate :
+             {QString("data/KRO/slatrix.log"), QString("host.log"), QString("settings.log")}) {
             const QByteArray log = ReadFile(installation.Path(candidate));
             QCOMPARE(log.contains("]SCOPE_OUT"), candidate == expected);
         }
@@ -314,8 +315,8 @@ private slots:
     {
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QStringList>("appended");
-        QTest::newRow("two arguments in order") << QByteArray("{\"command_lines\":[\"--a\",\"b\"]}")
-                                                << QStringList{"--a", "b"};
+        QTest::newRow("two arguments in order")
+            << QByteArray("{\"command_lines\":[\"--a\",\"b\"]}") << QStringList{"--a", "b"};
         QTest::newRow("not an array") << QByteArray("{\"command_lines\":\"--a\"}") << QStringList();
         QTest::newRow("no settings file") << QByteArray() << QStringList();
     }

@@ -17,7 +17,7 @@ int PositionOf(Member member)
     struct Representation {
         std::uintptr_t pointer;
         std::ptrdiff_t adjustment;
-    } representation {};
+    } representation{};
     static_assert(sizeof(Member) == sizeof(Representation), "unexpected member pointer layout");
     std::memcpy(&representation, &member, sizeof member);
     if ((representation.pointer & 1u) == 0)

@@ -114,11 +114,11 @@ void MevokeRoomTest::enterThenExitInOrderOnGuiThread()
     Enter();
     QCOMPARE(recorder_.Count("onEnterRoom"), 0);
     QTRY_COMPARE(recorder_.Count("onEnterRoom"), 1);
-    QCOMPARE(service_->RoomMembers(kRoom), std::vector<std::string> {kStudent});
+    QCOMPARE(service_->RoomMembers(kRoom), std::vector<std::string>{kStudent});
     Call([&] { cloud_->exitRoom(); });
     QTRY_COMPARE(recorder_.Count("onExitRoom"), 1);
     QCOMPARE(recorder_.Last("onExitRoom")->code, 0);
-    QCOMPARE(recorder_.Names(), (std::vector<std::string> {"onEnterRoom", "onExitRoom"}));
+    QCOMPARE(recorder_.Names(), (std::vector<std::string>{"onEnterRoom", "onExitRoom"}));
     QVERIFY(recorder_.AllOnMainThread());
     QTRY_VERIFY(service_->RoomMembers(kRoom).empty());
     // Leaving without a room reports nothing.
@@ -159,8 +159,8 @@ void MevokeRoomTest::refusedEntryGivesOnlyError()
         service_->Stop();
     signatures_.push_back(sig);
     VYNCParams params;
-    params.sdkAppId = fault == "app id" ? static_cast<int>(service_->SdkAppId() - 7)
-                                        : static_cast<int>(service_->SdkAppId());
+    params.sdkAppId =
+        fault == "app id" ? static_cast<int>(service_->SdkAppId() - 7) : static_cast<int>(service_->SdkAppId());
     params.userId = kStudent;
     params.userSig = sig.c_str();
     params.roomId = room;
@@ -169,7 +169,7 @@ void MevokeRoomTest::refusedEntryGivesOnlyError()
     QCOMPARE(recorder_.Last("onError")->code, expected);
     QVERIFY(expected >= -3320 && expected <= -3301);
     QTest::qWait(200);
-    QCOMPARE(recorder_.Names(), std::vector<std::string> {"onError"});
+    QCOMPARE(recorder_.Names(), std::vector<std::string>{"onError"});
     QVERIFY(service_->RoomMembers(room).empty());
 }
 
@@ -307,7 +307,7 @@ void MevokeRoomTest::volumeEvaluationTicksWithLevels()
     QTRY_VERIFY(stamp.Count("onUserVoiceVolume") >= 5);
     const Event* last = stamp.Last("onUserVoiceVolume");
     using Level = std::pair<std::string, uint32_t>;
-    QCOMPARE(last->volumes, (std::vector<Level> {{"", 40u}, {kTeacher, 70u}}));
+    QCOMPARE(last->volumes, (std::vector<Level>{{"", 40u}, {kTeacher, 70u}}));
     QCOMPARE(last->total, 70u);
     QVERIFY(stamp.AllOnMainThread());
     // Ticks follow the interval (never bunched far below it).
@@ -400,14 +400,14 @@ void MevokeRoomTest::malformedServiceInputIsDropped_data()
     QTest::newRow("no op") << QByteArray(R"({"event":"av_user_enter"})") << QByteArray("no known \"op\"");
     QTest::newRow("user missing") << QByteArray(R"({"op":"event","event":"av_user_enter"})")
                                   << QByteArray("keys missing");
-    QTest::newRow("availability missing") << QByteArray(R"({"op":"event","event":"av_video","user_id":"x"})")
-                                          << QByteArray("keys missing");
+    QTest::newRow("availability missing")
+        << QByteArray(R"({"op":"event","event":"av_video","user_id":"x"})") << QByteArray("keys missing");
     QTest::newRow("error without code") << QByteArray(R"({"op":"event","event":"av_error"})")
                                         << QByteArray("no \"code\"");
-    QTest::newRow("volumes not an object") << QByteArray(R"({"op":"event","event":"av_volumes","volumes":3})")
-                                           << QByteArray("no \"volumes\" object");
-    QTest::newRow("reply nobody waits for") << QByteArray(R"({"op":"reply","seq":999,"code":0})")
-                                            << QByteArray("no call waits for it");
+    QTest::newRow("volumes not an object")
+        << QByteArray(R"({"op":"event","event":"av_volumes","volumes":3})") << QByteArray("no \"volumes\" object");
+    QTest::newRow("reply nobody waits for")
+        << QByteArray(R"({"op":"reply","seq":999,"code":0})") << QByteArray("no call waits for it");
     QTest::newRow("nested past the parser's limit") << QByteArray(1000, '[') << QByteArray("not a JSON object");
     QTest::newRow("reply seq 2^64-1") << QByteArray(R"({"op":"reply","seq":18446744073709551615,"code":0})")
                                       << QByteArray("\"seq\" or \"code\" missing");
@@ -415,8 +415,9 @@ void MevokeRoomTest::malformedServiceInputIsDropped_data()
                                      << QByteArray("\"seq\" or \"code\" missing");
     QTest::newRow("error code 1e19") << QByteArray(R"({"op":"event","event":"av_error","code":1e19})")
                                      << QByteArray("no \"code\"");
-    QTest::newRow("warning code 2^64-1")
-        << QByteArray(R"({"op":"event","event":"av_warning","code":18446744073709551615})") << QByteArray("no \"code\"");
+    QTest::newRow("warning code 2^64-1") << QByteArray(
+                                                R"({"op":"event","event":"av_warning","code":18446744073709551615})")
+                                         << QByteArray("no \"code\"");
 }
 
 void MevokeRoomTest::malformedServiceInputIsDropped()
@@ -429,7 +430,7 @@ void MevokeRoomTest::malformedServiceInputIsDropped()
     QTRY_COMPARE(stderr_->Text().count(logLine), before + 1);
     service_->EnterRoom(kTeacher, kRoom);
     QTRY_COMPARE(recorder_.Count("onUserEnter"), 1);
-    QCOMPARE(recorder_.Names(), (std::vector<std::string> {"onEnterRoom", "onUserEnter"}));
+    QCOMPARE(recorder_.Names(), (std::vector<std::string>{"onEnterRoom", "onUserEnter"}));
 }
 
 void MevokeRoomTest::userTextsAreEscapedInTheLog()

@@ -51,7 +51,7 @@ void RemovesSecondReceiver(const char* json, void* userData)
     ZOLRemoveRecvNewMsgCallback(&SecondReceiver);
 }
 
-std::atomic<bool> g_slowInside {false};
+std::atomic<bool> g_slowInside{false};
 void SlowReceiver(const char*, void*)
 {
     g_slowInside = true;
@@ -97,7 +97,7 @@ void NuvixMessagingTest::init()
     QVERIFY(service_->Start(0));
     qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(service_->Address()));
     const QByteArray config =
-        QJsonDocument(QJsonObject {{"sdk_config_log_file_path", dir_.filePath(QStringLiteral("log"))}})
+        QJsonDocument(QJsonObject{{"sdk_config_log_file_path", dir_.filePath(QStringLiteral("log"))}})
             .toJson(QJsonDocument::Compact);
     QCOMPARE(ZOLInit(uint64_t(service_->SdkAppId()), config.constData()), 0);
     messages_ = MessageLog();
@@ -145,7 +145,8 @@ void NuvixMessagingTest::groupJoinAnswers()
     QCOMPARE(log.LastCode(), expected);
     QVERIFY(log.entries[0].mainThread);
     const std::vector<std::string> members = service_->GroupMembers(kGroup);
-    QCOMPARE(std::count(members.begin(), members.end(), kStudent), long(expected == 10010 || expected == 10015 ? 0 : 1));
+    QCOMPARE(std::count(members.begin(), members.end(), kStudent),
+             long(expected == 10010 || expected == 10015 ? 0 : 1));
 }
 
 void NuvixMessagingTest::groupQuitAnswers_data()
@@ -222,7 +223,8 @@ void NuvixMessagingTest::sentMessageIsStampedByServiceAndNotEchoed()
     CompletionLog log;
     // The client claims to be the teacher; the service knows better.
     QCOMPARE(ZOLMsgSendNewMsg(convId.toUtf8().constData(), ZOLConvType(convType),
-                              TextMessage("大家好", kTeacher).c_str(), &CompletionLog::Record, &log), 0);
+                              TextMessage("大家好", kTeacher).c_str(), &CompletionLog::Record, &log),
+             0);
     QTRY_COMPARE(log.Count(), 1);
     QCOMPARE(log.LastCode(), 0);
     QCOMPARE(Parse(log.entries[0].json).value("message_sender").toString(), QString::fromUtf8(kStudent));
@@ -298,16 +300,17 @@ void NuvixMessagingTest::groupTipsForJoinAndLeave()
     QJsonObject tip = FirstElement(messages_.LastMessage());
     QCOMPARE(tip.value("elem_type").toInt(), 5);
     QCOMPARE(tip.value("group_tips_elem_tip_type").toInt(), 1);
-    QCOMPARE(tip.value("group_tips_elem_user_array").toArray(), QJsonArray {kStudent});
-    QCOMPARE(FirstElement(Parse(service_->ReceivedMessages(kTeacher).back()))
-                 .value("group_tips_elem_user_array").toArray(), QJsonArray {kStudent});
+    QCOMPARE(tip.value("group_tips_elem_user_array").toArray(), QJsonArray{kStudent});
+    QCOMPARE(
+        FirstElement(Parse(service_->ReceivedMessages(kTeacher).back())).value("group_tips_elem_user_array").toArray(),
+        QJsonArray{kStudent});
 
     service_->SignIn("student_3003");
     QCOMPARE(service_->JoinGroup("student_3003", kGroup), 0);
     QTRY_COMPARE(messages_.Count(), 2);
     tip = FirstElement(messages_.LastMessage());
     QCOMPARE(tip.value("group_tips_elem_tip_type").toInt(), 1);
-    QCOMPARE(tip.value("group_tips_elem_user_array").toArray(), QJsonArray {"student_3003"});
+    QCOMPARE(tip.value("group_tips_elem_user_array").toArray(), QJsonArray{"student_3003"});
     QCOMPARE(messages_.LastMessage().value("message_conv_id").toString(), QString::fromUtf8(kGroup));
 
     QCOMPARE(service_->QuitGroup(kOther, kGroup), 0);
@@ -321,7 +324,7 @@ void NuvixMessagingTest::groupTipsForJoinAndLeave()
     QTRY_COMPARE(messages_.Count(), 4);
     tip = FirstElement(messages_.LastMessage());
     QCOMPARE(tip.value("group_tips_elem_tip_type").toInt(), 3);
-    QCOMPARE(tip.value("group_tips_elem_user_array").toArray(), QJsonArray {kStudent});
+    QCOMPARE(tip.value("group_tips_elem_user_array").toArray(), QJsonArray{kStudent});
 }
 
 void NuvixMessagingTest::dismissedGroupReportsToMembers()
@@ -391,8 +394,8 @@ void NuvixMessagingTest::removedReceiverIsNotCalled()
 void NuvixMessagingTest::removalFromAnotherThreadWaitsForRunningReceiver()
 {
     QCOMPARE(ZOLAddRecvNewMsgCallback(&SlowReceiver, nullptr), 0);
-    std::atomic<bool> removed {false};
-    std::atomic<bool> stillInsideAtReturn {true};
+    std::atomic<bool> removed{false};
+    std::atomic<bool> stillInsideAtReturn{true};
     std::thread remover([&] {
         while (!g_slowInside)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -415,12 +418,12 @@ void NuvixMessagingTest::malformedServiceInputIsDropped_data()
     QTest::newRow("no op") << QByteArray(R"({"event":"im_messages"})") << QByteArray("no known \"op\"");
     QTest::newRow("messages missing") << QByteArray(R"({"op":"event","event":"im_messages"})")
                                       << QByteArray("no \"messages\" array");
-    QTest::newRow("messages not objects") << QByteArray(R"({"op":"event","event":"im_messages","messages":[1,"x"]})")
-                                          << QByteArray("not a JSON object");
+    QTest::newRow("messages not objects")
+        << QByteArray(R"({"op":"event","event":"im_messages","messages":[1,"x"]})") << QByteArray("not a JSON object");
     QTest::newRow("reply without seq") << QByteArray(R"({"op":"reply","code":0})")
                                        << QByteArray("\"seq\" or \"code\" missing");
-    QTest::newRow("reply nobody waits for") << QByteArray(R"({"op":"reply","seq":4242,"code":0})")
-                                            << QByteArray("no call waits for it");
+    QTest::newRow("reply nobody waits for")
+        << QByteArray(R"({"op":"reply","seq":4242,"code":0})") << QByteArray("no call waits for it");
     QTest::newRow("unknown event") << QByteArray(R"({"op":"event","event":"im_surprise"})")
                                    << QByteArray("unknown \"event\"");
     QTest::newRow("nested past the parser's limit") << QByteArray(1000, '[') << QByteArray("not a JSON object");
@@ -433,8 +436,8 @@ void NuvixMessagingTest::malformedServiceInputIsDropped_data()
                                     << QByteArray("\"seq\" or \"code\" missing");
     QTest::newRow("reply code 1e19") << QByteArray(R"({"op":"reply","seq":4242,"code":1e19})")
                                      << QByteArray("\"seq\" or \"code\" missing");
-    QTest::newRow("reply code past 32 bits") << QByteArray(R"({"op":"reply","seq":4242,"code":4294967296})")
-                                             << QByteArray("\"seq\" or \"code\" missing");
+    QTest::newRow("reply code past 32 bits")
+        << QByteArray(R"({"op":"reply","seq":4242,"code":4294967296})") << QByteArray("\"seq\" or \"code\" missing");
 }
 
 void NuvixMessagingTest::malformedServiceInputIsDropped()

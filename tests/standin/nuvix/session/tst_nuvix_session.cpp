@@ -104,10 +104,11 @@ void NuvixSessionTest::init()
     service_ = std::make_unique<classroom::ClassroomService>();
     QVERIFY(service_->Start(0));
     qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(service_->Address()));
-    const QByteArray config = QJsonDocument(QJsonObject {
-        {"sdk_config_log_file_path", dir_.filePath(QStringLiteral("log"))},
-        {"sdk_config_config_file_path", dir_.filePath(QStringLiteral("log"))},
-    }).toJson(QJsonDocument::Compact);
+    const QByteArray config = QJsonDocument(QJsonObject{
+                                                {"sdk_config_log_file_path", dir_.filePath(QStringLiteral("log"))},
+                                                {"sdk_config_config_file_path", dir_.filePath(QStringLiteral("log"))},
+                                            })
+                                  .toJson(QJsonDocument::Compact);
     QCOMPARE(ZOLInit(uint64_t(service_->SdkAppId()), config.constData()), 0);
     initialised_ = true;
 }
@@ -215,8 +216,8 @@ void NuvixSessionTest::refusedCallNeverCompletes()
     auto* cb = &CompletionLog::Record;
     const std::string sig = service_->MakeUserSig(kStudent, 3600);
     signatures_.push_back(sig);
-    const bool needsSession = call == "second login" || call == "join null" || call == "create bad"
-        || call == "send bad" || call == "send system";
+    const bool needsSession = call == "second login" || call == "join null" || call == "create bad" ||
+                              call == "send bad" || call == "send system";
     if (needsSession)
         LoginOk();
     if (call == "login before init") {
@@ -433,8 +434,9 @@ void NuvixSessionTest::registrationsWorkBeforeInit()
     CompletionLog config;
     QCOMPARE(ZOLAddRecvNewMsgCallback(&MessageLog::Record, &messages), 0);
     QCOMPARE(ZOLSetKickedOfflineCallback(&NotifierCount::Record, &kicked), 0);
-    QCOMPARE(ZOLSetConfig(R"({"set_config_user_config":{"user_config_is_sync_report":true}})",
-                          &CompletionLog::Record, &config), 0);
+    QCOMPARE(ZOLSetConfig(R"({"set_config_user_config":{"user_config_is_sync_report":true}})", &CompletionLog::Record,
+                          &config),
+             0);
     QTRY_COMPARE(config.Count(), 1);
     QCOMPARE(config.LastCode(), 0);
     QCOMPARE(ZOLInit(uint64_t(service_->SdkAppId()), nullptr), 0);

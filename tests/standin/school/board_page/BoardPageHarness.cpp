@@ -39,26 +39,26 @@ const char kRecorderScript[] = R"JS(
 })();
 )JS";
 
-} // namespace
+}  // namespace
 
-class ConsoleRecordingPage : public QWebEnginePage
-{
+class ConsoleRecordingPage : public QWebEnginePage {
 public:
     using QWebEnginePage::QWebEnginePage;
 
     QStringList lines;
 
 protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString &message,
-                                  int line, const QString &source) override
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& source) override
     {
-        const char *names[] = {"info", "warning", "error"};
+        const char* names[] = {"info", "warning", "error"};
         lines << QStringLiteral("%1: %2 (%3:%4)").arg(QLatin1String(names[level]), message, source).arg(line);
     }
 };
 
-BoardPageHarness::BoardPageHarness(bool withRecorder, QObject *parent, bool lockedRecorder)
-    : QObject(parent), m_withRecorder(withRecorder)
+BoardPageHarness::BoardPageHarness(bool withRecorder, QObject* parent, bool lockedRecorder)
+    : QObject(parent),
+      m_withRecorder(withRecorder)
 {
     m_profile = new QWebEngineProfile(this);
     m_page = new ConsoleRecordingPage(m_profile, this);
@@ -100,7 +100,7 @@ bool BoardPageHarness::load(bool withView, int width, int height)
     return loadUrl(pageUrl());
 }
 
-bool BoardPageHarness::loadUrl(const QUrl &url)
+bool BoardPageHarness::loadUrl(const QUrl& url)
 {
     bool ok = false;
     QEventLoop loop;
@@ -115,34 +115,34 @@ bool BoardPageHarness::loadUrl(const QUrl &url)
     return ok;
 }
 
-QWebEnginePage *BoardPageHarness::page() const
+QWebEnginePage* BoardPageHarness::page() const
 {
     return m_page;
 }
 
-QWebEngineView *BoardPageHarness::view() const
+QWebEngineView* BoardPageHarness::view() const
 {
     return m_view;
 }
 
-void BoardPageHarness::run(const QString &script, const QString &scriptUrl)
+void BoardPageHarness::run(const QString& script, const QString& scriptUrl)
 {
     QString code = script;
     if (!scriptUrl.isEmpty())
         code += QStringLiteral("\n//# sourceURL=") + scriptUrl;
     QEventLoop loop;
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    m_page->runJavaScript(code, [&loop](const QVariant &) { loop.quit(); });
+    m_page->runJavaScript(code, [&loop](const QVariant&) { loop.quit(); });
     loop.exec();
 }
 
-QJsonValue BoardPageHarness::evaluate(const QString &expression)
+QJsonValue BoardPageHarness::evaluate(const QString& expression)
 {
     QString text;
     QEventLoop loop;
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     const QString code = QStringLiteral("JSON.stringify([(function () { return (%1); })()])").arg(expression);
-    m_page->runJavaScript(code, [&](const QVariant &v) {
+    m_page->runJavaScript(code, [&](const QVariant& v) {
         text = v.toString();
         loop.quit();
     });
@@ -164,14 +164,15 @@ QJsonObject BoardPageHarness::defaultInit()
         "smoothLevel": 0.1, "textColor": "rgba(0, 0, 0, 1.000000)",
         "textFamily": "sans-serif,serif,monospace", "textSize": 320, "textStyle": 0,
         "toolType": 0, "userId": "student_7", "userSig": "sig-secret-value"
-    })J").object();
+    })J")
+        .object();
 }
 
-void BoardPageHarness::initBoard(const QJsonObject &init)
+void BoardPageHarness::initBoard(const QJsonObject& init)
 {
     const QJsonObject obj = init.isEmpty() ? defaultInit() : init;
-    run(QStringLiteral("initBoard(") + QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact))
-            + QStringLiteral(");"),
+    run(QStringLiteral("initBoard(") + QString::fromUtf8(QJsonDocument(obj).toJson(QJsonDocument::Compact)) +
+            QStringLiteral(");"),
         QStringLiteral("board://init"));
 }
 
@@ -204,24 +205,24 @@ bool BoardPageHarness::waitForRecorded(int count, int timeoutMs)
     return recordedCount() >= count;
 }
 
-QJsonObject BoardPageHarness::findResult(const QString &method, int fromIndex)
+QJsonObject BoardPageHarness::findResult(const QString& method, int fromIndex)
 {
     const QJsonArray calls = recorded();
     for (int i = fromIndex; i < calls.size(); ++i) {
         const QJsonArray args = calls.at(i).toObject().value(QStringLiteral("args")).toArray();
-        if (args.size() >= 2 && args.at(0).toString() == QLatin1String("result")
-            && args.at(1).toString() == method)
+        if (args.size() >= 2 && args.at(0).toString() == QLatin1String("result") && args.at(1).toString() == method)
             return calls.at(i).toObject();
     }
     return QJsonObject();
 }
 
-QJsonObject BoardPageHarness::getter(const QString &call, const QString &method, bool layout, int timeoutMs)
+QJsonObject BoardPageHarness::getter(const QString& call, const QString& method, bool layout, int timeoutMs)
 {
     const int from = recordedCount();
-    const QString script = layout
-        ? QStringLiteral("\n\tvar ret = this.board.%1;\n\tCppCallback('result', '%2', ret);\n\t").arg(call, method)
-        : QStringLiteral("var ret = this.board.%1;CppCallback('result', '%2', ret);").arg(call, method);
+    const QString script =
+        layout
+            ? QStringLiteral("\n\tvar ret = this.board.%1;\n\tCppCallback('result', '%2', ret);\n\t").arg(call, method)
+            : QStringLiteral("var ret = this.board.%1;CppCallback('result', '%2', ret);").arg(call, method);
     const QString name = call.left(call.indexOf(QLatin1Char('(')));
     run(script, QStringLiteral("board://") + name);
     QElapsedTimer timer;
@@ -236,11 +237,11 @@ QJsonObject BoardPageHarness::getter(const QString &call, const QString &method,
     }
 }
 
-QJsonValue BoardPageHarness::experimental(const QString &expression, int timeoutMs)
+QJsonValue BoardPageHarness::experimental(const QString& expression, int timeoutMs)
 {
     const int from = recordedCount();
-    run(QStringLiteral("var ret = this.board.") + expression
-            + QStringLiteral(";CppCallback('result', 'CallExperimentalAPI', ret);"),
+    run(QStringLiteral("var ret = this.board.") + expression +
+            QStringLiteral(";CppCallback('result', 'CallExperimentalAPI', ret);"),
         QStringLiteral("board://callExperimentalAPI"));
     QElapsedTimer timer;
     timer.start();
@@ -259,7 +260,7 @@ QJsonValue BoardPageHarness::experimental(const QString &expression, int timeout
 QStringList BoardPageHarness::uncaughtErrors() const
 {
     QStringList out;
-    for (const QString &line : m_page->lines) {
+    for (const QString& line : m_page->lines) {
         if (line.contains(QLatin1String("Uncaught")) || line.contains(QLatin1String("Content Security Policy")))
             out << line;
     }
@@ -271,7 +272,7 @@ QStringList BoardPageHarness::consoleLines() const
     return m_page->lines;
 }
 
-QString BoardPageHarness::textLiteral(const QString &text)
+QString BoardPageHarness::textLiteral(const QString& text)
 {
     QString out = text;
     out.replace(QLatin1String("\\"), QLatin1String("\\\\"));

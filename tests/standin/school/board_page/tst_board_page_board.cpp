@@ -18,12 +18,12 @@
 
 namespace {
 
-QJsonValue json(const char *text)
+QJsonValue json(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
 }
 
-QString compact(const QJsonValue &v)
+QString compact(const QJsonValue& v)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
@@ -37,7 +37,7 @@ void pause(int ms)
 
 // The "callback" calls recorded from index `from` on, as argument arrays
 // without the leading "callback".
-QJsonArray eventsSince(BoardPageHarness *p, int from, bool withSync = false)
+QJsonArray eventsSince(BoardPageHarness* p, int from, bool withSync = false)
 {
     QJsonArray out;
     const QJsonArray calls = p->recorded();
@@ -53,10 +53,10 @@ QJsonArray eventsSince(BoardPageHarness *p, int from, bool withSync = false)
     return out;
 }
 
-QStringList syncTextsSince(BoardPageHarness *p, int from)
+QStringList syncTextsSince(BoardPageHarness* p, int from)
 {
     QStringList out;
-    for (const QJsonValue &e : eventsSince(p, from, true)) {
+    for (const QJsonValue& e : eventsSince(p, from, true)) {
         const QJsonArray a = e.toArray();
         if (a.at(0).toString() == QLatin1String("SLX_SYNCDATA"))
             out << a.at(1).toString();
@@ -64,7 +64,7 @@ QStringList syncTextsSince(BoardPageHarness *p, int from)
     return out;
 }
 
-QString pngDataUrl(const QColor &colour, int w = 64, int h = 36)
+QString pngDataUrl(const QColor& colour, int w = 64, int h = 36)
 {
     QImage img(w, h, QImage::Format_ARGB32);
     img.fill(colour);
@@ -78,17 +78,17 @@ QString pngDataUrl(const QColor &colour, int w = 64, int h = 36)
 QString pdfDataUrl(int pages)
 {
     QByteArray pdf = "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                     "2 0 obj << /Type /Pages /Count " + QByteArray::number(pages) + " >> endobj\n";
+                     "2 0 obj << /Type /Pages /Count " +
+                     QByteArray::number(pages) + " >> endobj\n";
     for (int i = 0; i < pages; ++i)
         pdf += QByteArray::number(3 + i) + " 0 obj << /Type /Page /Parent 2 0 R >> endobj\n";
     pdf += "%%EOF\n";
     return QStringLiteral("data:application/pdf;base64,") + QString::fromLatin1(pdf.toBase64());
 }
 
-} // namespace
+}  // namespace
 
-class TstBoardPageBoard : public QObject
-{
+class TstBoardPageBoard : public QObject {
     Q_OBJECT
 
 private slots:
@@ -109,13 +109,13 @@ private slots:
     void backgroundScreenshot();
 
 private:
-    BoardPageHarness *freshPage(bool withView = false);
-    QWidget *inputTarget() const;
+    BoardPageHarness* freshPage(bool withView = false);
+    QWidget* inputTarget() const;
     QPoint boardPoint(double x, double y);
-    void drag(const QList<QPointF> &points);
+    void drag(const QList<QPointF>& points);
 
-    BoardPageHarness *m_page = nullptr;
-    QList<BoardPageHarness *> m_others;
+    BoardPageHarness* m_page = nullptr;
+    QList<BoardPageHarness*> m_others;
 };
 
 void TstBoardPageBoard::initTestCase()
@@ -123,7 +123,7 @@ void TstBoardPageBoard::initTestCase()
     Q_INIT_RESOURCE(board_page);
 }
 
-BoardPageHarness *TstBoardPageBoard::freshPage(bool withView)
+BoardPageHarness* TstBoardPageBoard::freshPage(bool withView)
 {
     delete m_page;
     m_page = new BoardPageHarness(true, this);
@@ -135,10 +135,10 @@ BoardPageHarness *TstBoardPageBoard::freshPage(bool withView)
 
 void TstBoardPageBoard::cleanup()
 {
-    QList<BoardPageHarness *> pages = m_others;
+    QList<BoardPageHarness*> pages = m_others;
     if (m_page)
         pages << m_page;
-    for (BoardPageHarness *p : pages) {
+    for (BoardPageHarness* p : pages) {
         const QStringList uncaught = p->uncaughtErrors();
         QVERIFY2(uncaught.isEmpty(), qPrintable(uncaught.join(QLatin1Char('\n'))));
         QCOMPARE(p->evaluate(QStringLiteral("board.test.errors()")).toInt(), 0);
@@ -148,9 +148,9 @@ void TstBoardPageBoard::cleanup()
     m_page = nullptr;
 }
 
-QWidget *TstBoardPageBoard::inputTarget() const
+QWidget* TstBoardPageBoard::inputTarget() const
 {
-    QWebEngineView *view = m_page->view();
+    QWebEngineView* view = m_page->view();
     return view->focusProxy() ? view->focusProxy() : view;
 }
 
@@ -163,21 +163,21 @@ QPoint TstBoardPageBoard::boardPoint(double x, double y)
 }
 
 // A left-button drag through the points (board units), as a user's mouse.
-void TstBoardPageBoard::drag(const QList<QPointF> &points)
+void TstBoardPageBoard::drag(const QList<QPointF>& points)
 {
-    QWidget *target = inputTarget();
+    QWidget* target = inputTarget();
     QList<QPoint> at;
-    for (const QPointF &p : points)
+    for (const QPointF& p : points)
         at << boardPoint(p.x(), p.y());
     // Moves are sent as events: QTest::mouseMove warps the X pointer, whose
     // motion arrives later, in the middle of the drag.
-    QMouseEvent hover(QEvent::MouseMove, at.first(), target->mapToGlobal(at.first()), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent hover(QEvent::MouseMove, at.first(), target->mapToGlobal(at.first()), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(target, &hover);
     QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, at.first());
     for (int i = 1; i < at.size(); ++i) {
-        QMouseEvent move(QEvent::MouseMove, at.at(i), target->mapToGlobal(at.at(i)), Qt::NoButton,
-                         Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, at.at(i), target->mapToGlobal(at.at(i)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
         QApplication::sendEvent(target, &move);
         pause(15);
     }
@@ -206,9 +206,11 @@ void TstBoardPageBoard::pointerDrawsWithEachTool()
     QFETCH(bool, drawEnable);
     QFETCH(QString, items);
 
-    BoardPageHarness *p = freshPage(true);
-    p->run(QStringLiteral("board.setToolType(%1); board.setDrawEnable(%2); board.setBrushColor('rgba(0, 0, 255, 1.000000)');")
-               .arg(tool).arg(drawEnable ? "true" : "false"));
+    BoardPageHarness* p = freshPage(true);
+    p->run(QStringLiteral(
+               "board.setToolType(%1); board.setDrawEnable(%2); board.setBrushColor('rgba(0, 0, 255, 1.000000)');")
+               .arg(tool)
+               .arg(drawEnable ? "true" : "false"));
     const int from = p->recordedCount();
     drag({{0.2, 0.2}, {0.3, 0.35}, {0.45, 0.5}, {0.6, 0.6}});
 
@@ -245,15 +247,15 @@ void TstBoardPageBoard::pointerDrawsWithEachTool()
 
 void TstBoardPageBoard::textToolTakesTypedText()
 {
-    BoardPageHarness *p = freshPage(true);
+    BoardPageHarness* p = freshPage(true);
     p->run("board.setToolType(7); board.setTextColor('rgba(0, 128, 0, 1.000000)');");
     const QPoint at = boardPoint(0.3, 0.4);
     QTest::mouseClick(inputTarget(), Qt::LeftButton, Qt::NoModifier, at);
-    QTRY_VERIFY_WITH_TIMEOUT(p->evaluate("document.activeElement.id").toString() == QLatin1String("board-text-input"), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(p->evaluate("document.activeElement.id").toString() == QLatin1String("board-text-input"),
+                             3000);
     QTest::keyClicks(inputTarget(), QStringLiteral("ab 12"));
     QTest::keyClick(inputTarget(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items"),
-                              json(R"J(["text"])J"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items"), json(R"J(["text"])J"), 3000);
     const QStringList sync = syncTextsSince(p, 0);
     QCOMPARE(sync.size(), 1);
     const QJsonObject item = QJsonDocument::fromJson(sync.first().toUtf8()).object().value("item").toObject();
@@ -265,7 +267,7 @@ void TstBoardPageBoard::textToolTakesTypedText()
 
 void TstBoardPageBoard::eraserRemovesTouchedItems()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     QVERIFY(p->evaluate("board.test.draw([[0.1, 0.2], [0.4, 0.2]], {tool: 1})").toBool());
     QVERIFY(p->evaluate("board.test.draw([[0.1, 0.8], [0.4, 0.8]], {tool: 6})").toBool());
     QVERIFY(p->evaluate("board.test.draw([[0.7, 0.1], [0.7, 0.2]], {tool: 7, text: 'T'})").toBool());
@@ -280,7 +282,7 @@ void TstBoardPageBoard::eraserRemovesTouchedItems()
 
 void TstBoardPageBoard::undoRedoFollowHistory()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     int from = p->recordedCount();
     p->run("board.setToolType(1);");
     p->run("board.test.draw([[0.1, 0.1], [0.2, 0.2]]);");
@@ -291,7 +293,9 @@ void TstBoardPageBoard::undoRedoFollowHistory()
     p->run("board.undo();", "board://undo");
     QCOMPARE(eventsSince(p, from), json(R"J([["SLX_OPERATE_CANREDO_STATUS_CHANGED",true]])J").toArray());
     p->run("board.undo();", "board://undo");
-    QCOMPARE(eventsSince(p, from), json(R"J([["SLX_OPERATE_CANREDO_STATUS_CHANGED",true],["SLX_OPERATE_CANUNDO_STATUS_CHANGED",false]])J").toArray());
+    QCOMPARE(eventsSince(p, from),
+             json(R"J([["SLX_OPERATE_CANREDO_STATUS_CHANGED",true],["SLX_OPERATE_CANUNDO_STATUS_CHANGED",false]])J")
+                 .toArray());
     QCOMPARE(p->evaluate("board.test.state().files[0].boards[0].items.length").toInt(), 0);
     // Nothing left to undo: nothing happens.
     from = p->recordedCount();
@@ -321,16 +325,27 @@ void TstBoardPageBoard::undoRedoFollowHistory()
     // back reports the first board's state again.
     from = p->recordedCount();
     const QString second = p->evaluate("board.addBoard('')").toString();
-    QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_ADDBOARD",["%1"],"#DEFAULT"],["SLX_GOTOBOARD","%1","#DEFAULT"],["SLX_OPERATE_CANUNDO_STATUS_CHANGED",false],["SLX_OPERATE_CANREDO_STATUS_CHANGED",false]])J")
-        .arg(second).toUtf8().constData()).toArray());
+    QCOMPARE(
+        eventsSince(p, from),
+        json(
+            QStringLiteral(
+                R"J([["SLX_ADDBOARD",["%1"],"#DEFAULT"],["SLX_GOTOBOARD","%1","#DEFAULT"],["SLX_OPERATE_CANUNDO_STATUS_CHANGED",false],["SLX_OPERATE_CANREDO_STATUS_CHANGED",false]])J")
+                .arg(second)
+                .toUtf8()
+                .constData())
+            .toArray());
     from = p->recordedCount();
     p->run("board.gotoBoard('#DEFAULT', false);");
-    QCOMPARE(eventsSince(p, from), json(R"J([["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"],["SLX_OPERATE_CANUNDO_STATUS_CHANGED",true],["SLX_OPERATE_CANREDO_STATUS_CHANGED",true]])J").toArray());
+    QCOMPARE(
+        eventsSince(p, from),
+        json(
+            R"J([["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"],["SLX_OPERATE_CANUNDO_STATUS_CHANGED",true],["SLX_OPERATE_CANREDO_STATUS_CHANGED",true]])J")
+            .toArray());
 }
 
 void TstBoardPageBoard::boardsAddSwitchDelete()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     const QJsonObject answer = p->getter("addBoard('')", "AddBoard", false);
     const QString b1 = answer.value("args").toArray().at(2).toString();
     const QString b2 = p->getter("addBoard('')", "AddBoard", false).value("args").toArray().at(2).toString();
@@ -345,10 +360,20 @@ void TstBoardPageBoard::boardsAddSwitchDelete()
 
     int from = p->recordedCount();
     p->run("board.prevBoard(false); board.prevBoard(true); board.prevBoard(false);");
-    QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_GOTOBOARD","%1","#DEFAULT"],["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"]])J").arg(b1).toUtf8().constData()).toArray());
+    QCOMPARE(eventsSince(p, from),
+             json(QStringLiteral(R"J([["SLX_GOTOBOARD","%1","#DEFAULT"],["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"]])J")
+                      .arg(b1)
+                      .toUtf8()
+                      .constData())
+                 .toArray());
     from = p->recordedCount();
     p->run("board.nextStep(); board.prevStep();");
-    QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_GOTOBOARD","%1","#DEFAULT"],["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"]])J").arg(b1).toUtf8().constData()).toArray());
+    QCOMPARE(eventsSince(p, from),
+             json(QStringLiteral(R"J([["SLX_GOTOBOARD","%1","#DEFAULT"],["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"]])J")
+                      .arg(b1)
+                      .toUtf8()
+                      .constData())
+                 .toArray());
     p->run("board.nextBoard(false); board.nextBoard(false); board.nextBoard(false); board.nextBoard(false);");
     QCOMPARE(p->evaluate("board.getCurrentBoard()").toString(), b2);
     // Going to the current board raises nothing.
@@ -359,15 +384,20 @@ void TstBoardPageBoard::boardsAddSwitchDelete()
     // Deleting the current board shows its neighbour; "" means the current one.
     from = p->recordedCount();
     p->run(QStringLiteral("board.deleteBoard('%1');").arg(b2));
-    QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_DELETEBOARD",["%1"],"#DEFAULT"],["SLX_GOTOBOARD","%2","#DEFAULT"]])J").arg(b2, b3).toUtf8().constData()).toArray());
+    QCOMPARE(eventsSince(p, from),
+             json(QStringLiteral(R"J([["SLX_DELETEBOARD",["%1"],"#DEFAULT"],["SLX_GOTOBOARD","%2","#DEFAULT"]])J")
+                      .arg(b2, b3)
+                      .toUtf8()
+                      .constData())
+                 .toArray());
     p->run("board.deleteBoard('');");
     QCOMPARE(p->evaluate("board.getBoardList()"), QJsonValue(QJsonArray{"#DEFAULT", b1}));
     QCOMPARE(p->evaluate("board.getCurrentBoard()").toString(), b1);
     // Deleting another board keeps the current one.
     from = p->recordedCount();
     p->run("board.deleteBoard('#DEFAULT');");
-    QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_DELETEBOARD",["#DEFAULT"],"#DEFAULT"]])J")
-        .toUtf8().constData()).toArray());
+    QCOMPARE(eventsSince(p, from),
+             json(QStringLiteral(R"J([["SLX_DELETEBOARD",["#DEFAULT"],"#DEFAULT"]])J").toUtf8().constData()).toArray());
     QCOMPARE(p->evaluate("board.getCurrentBoard()").toString(), b1);
     // The last board of a file stays.
     p->run(QStringLiteral("board.deleteBoard('%1');").arg(b1));
@@ -381,8 +411,10 @@ void TstBoardPageBoard::boardsAddSwitchDelete()
     const QJsonArray ev = eventsSince(p, from);
     QCOMPARE(ev.at(0), json(QStringLiteral(R"J(["SLX_ADDBOARD",["%1"],"#DEFAULT"])J").arg(b4).toUtf8().constData()));
     QCOMPARE(ev.at(1), json(QStringLiteral(R"J(["SLX_GOTOBOARD","%1","#DEFAULT"])J").arg(b4).toUtf8().constData()));
-    QCOMPARE(ev.at(2), json(QStringLiteral(R"J(["SLX_IMAGE_STATUS_CHANGED",1,"%1","%2"])J").arg(b4, url).toUtf8().constData()));
-    QCOMPARE(ev.at(3), json(QStringLiteral(R"J(["SLX_IMAGE_STATUS_CHANGED",2,"%1","%2"])J").arg(b4, url).toUtf8().constData()));
+    QCOMPARE(ev.at(2),
+             json(QStringLiteral(R"J(["SLX_IMAGE_STATUS_CHANGED",1,"%1","%2"])J").arg(b4, url).toUtf8().constData()));
+    QCOMPARE(ev.at(3),
+             json(QStringLiteral(R"J(["SLX_IMAGE_STATUS_CHANGED",2,"%1","%2"])J").arg(b4, url).toUtf8().constData()));
 
     // reset: one empty default board again.
     p->run("board.reset();");
@@ -392,7 +424,7 @@ void TstBoardPageBoard::boardsAddSwitchDelete()
 
 void TstBoardPageBoard::filesAddSwitchDelete()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     int from = p->recordedCount();
 
     // A local picture, as the library sends a file it could read.
@@ -403,9 +435,20 @@ void TstBoardPageBoard::filesAddSwitchDelete()
     QVERIFY(picture != QLatin1String("#DEFAULT"));
     const QString pictureBoard = p->evaluate("board.getCurrentBoard()").toString();
     QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 5, 3000);
-    QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_ADDFILE","%1"],["SLX_SWITCHFILE","%1"],["SLX_GOTOBOARD","%2","%1"],["SLX_IMAGE_STATUS_CHANGED",1,"%2","/home/s/a.png"],["SLX_IMAGE_STATUS_CHANGED",2,"%2","/home/s/a.png"]])J").arg(picture, pictureBoard).toUtf8().constData()).toArray());
+    QCOMPARE(
+        eventsSince(p, from),
+        json(
+            QStringLiteral(
+                R"J([["SLX_ADDFILE","%1"],["SLX_SWITCHFILE","%1"],["SLX_GOTOBOARD","%2","%1"],["SLX_IMAGE_STATUS_CHANGED",1,"%2","/home/s/a.png"],["SLX_IMAGE_STATUS_CHANGED",2,"%2","/home/s/a.png"]])J")
+                .arg(picture, pictureBoard)
+                .toUtf8()
+                .constData())
+            .toArray());
     QJsonObject info = p->getter(QStringLiteral("getFileInfo('%1')").arg(picture), "GetFileInfo", false)
-                           .value("args").toArray().at(2).toObject();
+                           .value("args")
+                           .toArray()
+                           .at(2)
+                           .toObject();
     QCOMPARE(info.value("fid").toString(), picture);
     QCOMPARE(info.value("title").toString(), QStringLiteral("a.png"));
     QCOMPARE(info.value("pageCount").toInt(), 1);
@@ -433,9 +476,11 @@ void TstBoardPageBoard::filesAddSwitchDelete()
     from = p->recordedCount();
     p->run("this.board.addH5PPTFile('http://127.0.0.1:9/h5/index.html');");
     const QString h5 = p->evaluate("board.getCurrentFile()").toString();
-    QCOMPARE(eventsSince(p, from).at(0), json(QStringLiteral(R"J(["SLX_ADDH5PPTFILE","%1"])J").arg(h5).toUtf8().constData()));
+    QCOMPARE(eventsSince(p, from).at(0),
+             json(QStringLiteral(R"J(["SLX_ADDH5PPTFILE","%1"])J").arg(h5).toUtf8().constData()));
 
-    const QJsonArray list = p->getter("getFileInfoList()", "GetFileInfoList", true).value("args").toArray().at(2).toArray();
+    const QJsonArray list =
+        p->getter("getFileInfoList()", "GetFileInfoList", true).value("args").toArray().at(2).toArray();
     QCOMPARE(list.size(), 5);
     QCOMPARE(list.at(0).toObject().value("fid").toString(), QStringLiteral("#DEFAULT"));
     QCOMPARE(list.at(2).toObject().value("fid").toString(), pdf);
@@ -445,16 +490,21 @@ void TstBoardPageBoard::filesAddSwitchDelete()
     p->run(QStringLiteral("board.switchFile('%1');").arg(pdf));
     const QString pdfPage2 = p->evaluate(QStringLiteral("board.getFileBoardList('%1')[1]").arg(pdf)).toString();
     QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_SWITCHFILE","%1"],["SLX_GOTOBOARD","%2","%1"]])J")
-        .arg(pdf, pdfPage2).toUtf8().constData()).toArray());
+                                            .arg(pdf, pdfPage2)
+                                            .toUtf8()
+                                            .constData())
+                                       .toArray());
     // Going to a board of another file switches the file.
     from = p->recordedCount();
     p->run("board.gotoBoard('#DEFAULT', false);");
-    QCOMPARE(eventsSince(p, from), json(R"J([["SLX_SWITCHFILE","#DEFAULT"],["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"]])J").toArray());
+    QCOMPARE(eventsSince(p, from),
+             json(R"J([["SLX_SWITCHFILE","#DEFAULT"],["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"]])J").toArray());
 
     // clearFileDraws empties every board of that file only.
     p->run("board.test.draw([[0.1, 0.1], [0.3, 0.3]], {tool: 1});");
     p->run(QStringLiteral("board.switchFile('%1'); board.test.draw([[0.1, 0.1], [0.3, 0.3]], {tool: 1});"
-                          "board.prevBoard(false); board.test.draw([[0.1, 0.1], [0.3, 0.3]], {tool: 4});").arg(pdf));
+                          "board.prevBoard(false); board.test.draw([[0.1, 0.1], [0.3, 0.3]], {tool: 4});")
+               .arg(pdf));
     p->run(QStringLiteral("board.clearFileDraws('%1');").arg(pdf));
     QCOMPARE(p->evaluate("board.test.state().files[2].boards.map(function (b) { return b.items.length; })"),
              json("[0,0,0]"));
@@ -463,42 +513,63 @@ void TstBoardPageBoard::filesAddSwitchDelete()
     // Deleting the current file shows the default file.
     from = p->recordedCount();
     p->run(QStringLiteral("board.deleteFile('%1');").arg(pdf));
-    QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_DELETEFILE","%1"],["SLX_SWITCHFILE","#DEFAULT"],["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"]])J")
-        .arg(pdf).toUtf8().constData()).toArray());
+    QCOMPARE(
+        eventsSince(p, from),
+        json(QStringLiteral(
+                 R"J([["SLX_DELETEFILE","%1"],["SLX_SWITCHFILE","#DEFAULT"],["SLX_GOTOBOARD","#DEFAULT","#DEFAULT"]])J")
+                 .arg(pdf)
+                 .toUtf8()
+                 .constData())
+            .toArray());
     QCOMPARE(p->evaluate(QStringLiteral("board.getFileBoardList('%1')").arg(pdf)), json("[]"));
     QCOMPARE(p->evaluate("board.getFileInfoList().length").toInt(), 4);
     // Deleting another file leaves the current one.
     from = p->recordedCount();
     p->run(QStringLiteral("board.deleteFile('%1');").arg(picture));
-    QCOMPARE(eventsSince(p, from), json(QStringLiteral(R"J([["SLX_DELETEFILE","%1"]])J").arg(picture).toUtf8().constData()).toArray());
+    QCOMPARE(eventsSince(p, from),
+             json(QStringLiteral(R"J([["SLX_DELETEFILE","%1"]])J").arg(picture).toUtf8().constData()).toArray());
 }
 
 void TstBoardPageBoard::backgroundsReportTheirStatus()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     int from = p->recordedCount();
     const QString png = pngDataUrl(Qt::blue);
-    p->run(QStringLiteral("this.board.setBackgroundImage({data:'%1',name:'bg.png',userData:'/home/s/bg.png'}, 2);").arg(png),
+    p->run(QStringLiteral("this.board.setBackgroundImage({data:'%1',name:'bg.png',userData:'/home/s/bg.png'}, 2);")
+               .arg(png),
            "board://setBackgroundImage");
     QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 4, 3000);
-    QCOMPARE(eventsSince(p, from), json(R"J([["SLX_OPERATE_CANUNDO_STATUS_CHANGED",true],["SLX_SETBACKGROUNDIMAGE","#DEFAULT","/home/s/bg.png"],["SLX_IMAGE_STATUS_CHANGED",1,"#DEFAULT","/home/s/bg.png"],["SLX_IMAGE_STATUS_CHANGED",2,"#DEFAULT","/home/s/bg.png"]])J").toArray());
+    QCOMPARE(
+        eventsSince(p, from),
+        json(
+            R"J([["SLX_OPERATE_CANUNDO_STATUS_CHANGED",true],["SLX_SETBACKGROUNDIMAGE","#DEFAULT","/home/s/bg.png"],["SLX_IMAGE_STATUS_CHANGED",1,"#DEFAULT","/home/s/bg.png"],["SLX_IMAGE_STATUS_CHANGED",2,"#DEFAULT","/home/s/bg.png"]])J")
+            .toArray());
     QCOMPARE(p->evaluate("board.test.state().files[0].boards[0].background.mode").toInt(), 2);
 
     // A picture that does not decode fails.
     from = p->recordedCount();
     p->run("this.board.setBackgroundImage('data:image/png;base64,AAAA', 0);");
     QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 3, 3000);
-    QCOMPARE(eventsSince(p, from).at(2), json(R"J(["SLX_IMAGE_STATUS_CHANGED",3,"#DEFAULT","data:image/png;base64,AAAA"])J"));
+    QCOMPARE(eventsSince(p, from).at(2),
+             json(R"J(["SLX_IMAGE_STATUS_CHANGED",3,"#DEFAULT","data:image/png;base64,AAAA"])J"));
 
     // A web address is never fetched: a labelled frame, reported as loaded.
     from = p->recordedCount();
     p->run("this.board.setBackgroundImage('http://127.0.0.1:9/bg.jpg', 0);");
-    QCOMPARE(eventsSince(p, from), json(R"J([["SLX_SETBACKGROUNDIMAGE","#DEFAULT","http:\/\/127.0.0.1:9/bg.jpg"],["SLX_IMAGE_STATUS_CHANGED",1,"#DEFAULT","http:\/\/127.0.0.1:9/bg.jpg"],["SLX_IMAGE_STATUS_CHANGED",2,"#DEFAULT","http:\/\/127.0.0.1:9/bg.jpg"]])J").toArray());
+    QCOMPARE(
+        eventsSince(p, from),
+        json(
+            R"J([["SLX_SETBACKGROUNDIMAGE","#DEFAULT","http:\/\/127.0.0.1:9/bg.jpg"],["SLX_IMAGE_STATUS_CHANGED",1,"#DEFAULT","http:\/\/127.0.0.1:9/bg.jpg"],["SLX_IMAGE_STATUS_CHANGED",2,"#DEFAULT","http:\/\/127.0.0.1:9/bg.jpg"]])J")
+            .toArray());
     QCOMPARE(p->evaluate("board.test.state().files[0].boards[0].background.kind").toString(), QStringLiteral("frame"));
 
     from = p->recordedCount();
     p->run("this.board.setBackgroundH5('http://127.0.0.1:9/h5');");
-    QCOMPARE(eventsSince(p, from), json(R"J([["SLX_H5BACKGROUND_STATUS_CHANGED",1,"#DEFAULT","http:\/\/127.0.0.1:9/h5"],["SLX_H5BACKGROUND_STATUS_CHANGED",2,"#DEFAULT","http:\/\/127.0.0.1:9/h5"]])J").toArray());
+    QCOMPARE(
+        eventsSince(p, from),
+        json(
+            R"J([["SLX_H5BACKGROUND_STATUS_CHANGED",1,"#DEFAULT","http:\/\/127.0.0.1:9/h5"],["SLX_H5BACKGROUND_STATUS_CHANGED",2,"#DEFAULT","http:\/\/127.0.0.1:9/h5"]])J")
+            .toArray());
 
     // clear(true) takes the background away too, in one undoable step.
     p->run("board.setBackgroundColor('rgba(9, 9, 9, 1.000000)'); board.clear(false);");
@@ -513,8 +584,8 @@ void TstBoardPageBoard::backgroundsReportTheirStatus()
 
 void TstBoardPageBoard::syncDataCarriesChangesToAnotherBoard()
 {
-    BoardPageHarness *teacher = freshPage();
-    auto *student = new BoardPageHarness(true, this);
+    BoardPageHarness* teacher = freshPage();
+    auto* student = new BoardPageHarness(true, this);
     m_others << student;
     QVERIFY(student->load());
     QJsonObject init = BoardPageHarness::defaultInit();
@@ -537,10 +608,11 @@ void TstBoardPageBoard::syncDataCarriesChangesToAnotherBoard()
                                 "board.addH5PPTFile('http://127.0.0.1:9/ppt');"
                                 "board.test.draw([[0.3, 0.3], [0.4, 0.4]], {tool: 5});"
                                 "board.switchFile('#DEFAULT'); board.gotoBoard('#DEFAULT', false);"
-                                "board.clear(false); board.undo();").arg(png, pdfDataUrl(2)));
+                                "board.clear(false); board.undo();")
+                     .arg(png, pdfDataUrl(2)));
     const QStringList sync = syncTextsSince(teacher, from);
     QVERIFY(sync.size() >= 18);
-    for (const QString &text : sync) {
+    for (const QString& text : sync) {
         QVERIFY(!text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')));
         // What the library does to every sync text: escaped into a literal.
         student->run(QStringLiteral("this.board.addSyncData(%1);").arg(BoardPageHarness::textLiteral(text)),
@@ -548,9 +620,9 @@ void TstBoardPageBoard::syncDataCarriesChangesToAnotherBoard()
     }
 
     // The student's board is the teacher's, and it echoes nothing back.
-    const QString stateScript = QStringLiteral(
-        "(function () { var s = board.test.state(); return {b: s.currentBoard, f: s.currentFile,"
-        " g: s.globalBackgroundColor, files: s.files}; })()");
+    const QString stateScript =
+        QStringLiteral("(function () { var s = board.test.state(); return {b: s.currentBoard, f: s.currentFile,"
+                       " g: s.globalBackgroundColor, files: s.files}; })()");
     QCOMPARE(compact(student->evaluate(stateScript)), compact(teacher->evaluate(stateScript)));
     QCOMPARE(syncTextsSince(student, 0).size(), 0);
     QCOMPARE(student->evaluate("board.getFileInfoList()"), teacher->evaluate("board.getFileInfoList()"));
@@ -562,7 +634,7 @@ void TstBoardPageBoard::syncDataCarriesChangesToAnotherBoard()
     QCOMPARE(compact(student->evaluate(stateScript)), compact(teacher->evaluate(stateScript)));
 
     // Data arriving as one array of operations is applied in order.
-    auto *late = new BoardPageHarness(true, this);
+    auto* late = new BoardPageHarness(true, this);
     m_others << late;
     QVERIFY(late->load());
     late->initBoard(init);
@@ -579,7 +651,7 @@ void TstBoardPageBoard::syncDataCarriesChangesToAnotherBoard()
 
 void TstBoardPageBoard::ratioAndScaleShapeTheBoard()
 {
-    BoardPageHarness *p = freshPage(true);
+    BoardPageHarness* p = freshPage(true);
     QJsonObject v = p->evaluate("board.test.state().view").toObject();
     QCOMPARE(qRound(v.value("width").toDouble() * 9 / v.value("height").toDouble()), 16);
     QVERIFY(v.value("width").toDouble() <= 960.5 && v.value("height").toDouble() <= 540.5);
@@ -597,13 +669,14 @@ void TstBoardPageBoard::ratioAndScaleShapeTheBoard()
     drag({{0.45, 0.45}, {0.5, 0.5}, {0.55, 0.55}});
     QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items.length").toInt(), 1, 3000);
     const QStringList sync = syncTextsSince(p, 0);
-    const QJsonArray pts = QJsonDocument::fromJson(sync.last().toUtf8()).object().value("item").toObject().value("pts").toArray();
+    const QJsonArray pts =
+        QJsonDocument::fromJson(sync.last().toUtf8()).object().value("item").toObject().value("pts").toArray();
     QVERIFY2(qAbs(pts.at(0).toDouble() - 0.45) < 0.005, qPrintable(compact(pts)));
 }
 
 void TstBoardPageBoard::drawnBoardScreenshot()
 {
-    BoardPageHarness *p = freshPage(true);
+    BoardPageHarness* p = freshPage(true);
     p->run("board.setGlobalBackgroundColor('rgba(255, 255, 240, 1.000000)');"
            "board.setToolType(1); board.setBrushThin(150); board.setBrushColor('rgba(0, 0, 255, 1.000000)');");
     drag({{0.1, 0.6}, {0.2, 0.45}, {0.3, 0.55}, {0.4, 0.4}, {0.5, 0.5}});
@@ -626,8 +699,8 @@ void TstBoardPageBoard::drawnBoardScreenshot()
         for (int y = 0; y < shot.height(); y += 2) {
             for (int x = 0; x < shot.width(); x += 2) {
                 const QColor c = shot.pixelColor(x, y);
-                n += qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40
-                     && qAbs(c.blue() - want.blue()) < 40;
+                n += qAbs(c.red() - want.red()) < 40 && qAbs(c.green() - want.green()) < 40 &&
+                     qAbs(c.blue() - want.blue()) < 40;
             }
         }
         return n;
@@ -651,7 +724,7 @@ void TstBoardPageBoard::drawnBoardScreenshot()
 // letterboxed in the 16:9 view.
 void TstBoardPageBoard::backgroundScreenshot()
 {
-    BoardPageHarness *p = freshPage(true);
+    BoardPageHarness* p = freshPage(true);
     QImage picture(160, 90, QImage::Format_ARGB32);
     picture.fill(QColor(230, 240, 255));
     {
@@ -665,7 +738,8 @@ void TstBoardPageBoard::backgroundScreenshot()
     picture.save(&buffer, "PNG");
     const QString url = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
     p->run(QStringLiteral("board.setBackgroundImage({data:'%1',name:'p.png',userData:'/p.png'}, 2);"
-                          "board.setBrushThin(120); board.test.draw([[0.1, 0.9], [0.9, 0.1]], {tool: 4});").arg(url));
+                          "board.setBrushThin(120); board.test.draw([[0.1, 0.9], [0.9, 0.1]], {tool: 4});")
+               .arg(url));
     QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].background.status").toInt(), 2, 3000);
     QImage shot;
     const QPoint corner = boardPoint(0.1, 0.1);

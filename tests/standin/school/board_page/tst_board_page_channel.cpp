@@ -14,20 +14,20 @@
 
 namespace {
 
-QJsonValue json(const char *text)
+QJsonValue json(const char* text)
 {
     return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
 }
 
-QString compact(const QJsonValue &v)
+QString compact(const QJsonValue& v)
 {
     return QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
 }
 
-QStringList typesOf(const QJsonObject &call)
+QStringList typesOf(const QJsonObject& call)
 {
     QStringList out;
-    for (const QJsonValue &t : call.value(QStringLiteral("types")).toArray())
+    for (const QJsonValue& t : call.value(QStringLiteral("types")).toArray())
         out << t.toString();
     return out;
 }
@@ -39,10 +39,9 @@ void pause(int ms)
     loop.exec();
 }
 
-} // namespace
+}  // namespace
 
-class TstBoardPageChannel : public QObject
-{
+class TstBoardPageChannel : public QObject {
     Q_OBJECT
 
 private slots:
@@ -69,8 +68,8 @@ private slots:
     void lockedCppCallbackStillCarriesEvents();
 
 private:
-    BoardPageHarness *freshPage(bool withRecorder = true, bool locked = false);
-    BoardPageHarness *m_page = nullptr;
+    BoardPageHarness* freshPage(bool withRecorder = true, bool locked = false);
+    BoardPageHarness* m_page = nullptr;
 };
 
 void TstBoardPageChannel::initTestCase()
@@ -78,7 +77,7 @@ void TstBoardPageChannel::initTestCase()
     Q_INIT_RESOURCE(board_page);
 }
 
-BoardPageHarness *TstBoardPageChannel::freshPage(bool withRecorder, bool locked)
+BoardPageHarness* TstBoardPageChannel::freshPage(bool withRecorder, bool locked)
 {
     delete m_page;
     m_page = new BoardPageHarness(withRecorder, this, locked);
@@ -100,7 +99,7 @@ void TstBoardPageChannel::cleanup()
 
 void TstBoardPageChannel::initRaisesReadyEvents()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     QCOMPARE(p->recordedCount(), 0);
     p->initBoard();
 
@@ -128,7 +127,7 @@ void TstBoardPageChannel::initRaisesReadyEvents()
     QVERIFY(params.value("userSig").toString() != QLatin1String("sig-secret-value"));
     QVERIFY(!compact(QJsonValue(log)).contains(QLatin1String("sig-secret-value")));
     QCOMPARE(p->experimental("test.checkUserSig('sig-secret-value')").toBool(), true);
-    for (const QString &line : p->consoleLines())
+    for (const QString& line : p->consoleLines())
         QVERIFY2(!line.contains(QLatin1String("sig-secret-value")), qPrintable(line));
 
     // A second initBoard starts afresh and is ready again.
@@ -155,7 +154,7 @@ void TstBoardPageChannel::initWithBadArgumentStillReady()
 {
     QFETCH(QString, script);
     QFETCH(int, brushThin);
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->run(script, "board://init");
     QCOMPARE(p->recorded().at(0).toObject().value("args").toArray(), json(R"J(["callback","SLX_INIT"])J").toArray());
     QCOMPARE(p->getter("getBrushThin()", "GetBrushThin", true).value("args").toArray().at(2).toInt(), brushThin);
@@ -169,38 +168,106 @@ void TstBoardPageChannel::gettersAnswerTheirTypes_data()
     QTest::addColumn<QString>("call");
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("value"); // JSON; empty: not compared
+    QTest::addColumn<QString>("value");  // JSON; empty: not compared
 
-    QTest::newRow("IsDataSyncEnable") << "isDataSyncEnable()" << "IsDataSyncEnable" << "bool" << "true";
-    QTest::newRow("IsDrawEnable") << "isDrawEnable()" << "IsDrawEnable" << "bool" << "true";
-    QTest::newRow("GetGlobalBackgroundColor") << "getGlobalBackgroundColor()" << "GetGlobalBackgroundColor"
-                                              << "string" << R"J("rgba(255, 255, 255, 1)")J";
-    QTest::newRow("GetBackgroundColor") << "getBackgroundColor()" << "GetBackgroundColor" << "string"
+    QTest::newRow("IsDataSyncEnable") << "isDataSyncEnable()"
+                                      << "IsDataSyncEnable"
+                                      << "bool"
+                                      << "true";
+    QTest::newRow("IsDrawEnable") << "isDrawEnable()"
+                                  << "IsDrawEnable"
+                                  << "bool"
+                                  << "true";
+    QTest::newRow("GetGlobalBackgroundColor") << "getGlobalBackgroundColor()"
+                                              << "GetGlobalBackgroundColor"
+                                              << "string"
+                                              << R"J("rgba(255, 255, 255, 1)")J";
+    QTest::newRow("GetBackgroundColor") << "getBackgroundColor()"
+                                        << "GetBackgroundColor"
+                                        << "string"
                                         << R"J("rgba(255, 255, 255, 1)")J";
-    QTest::newRow("GetToolType") << "getToolType()" << "GetToolType" << "int" << "0";
-    QTest::newRow("GetBrushColor") << "getBrushColor()" << "GetBrushColor" << "string" << R"J("rgba(255, 0, 0, 1)")J";
-    QTest::newRow("GetBrushThin") << "getBrushThin()" << "GetBrushThin" << "int" << "100";
-    QTest::newRow("GetTextColor") << "getTextColor()" << "GetTextColor" << "string" << R"J("rgba(0, 0, 0, 1)")J";
-    QTest::newRow("GetTextSize") << "getTextSize()" << "GetTextSize" << "int" << "320";
-    QTest::newRow("GetTextStyle") << "getTextStyle()" << "GetTextStyle" << "int" << "0";
-    QTest::newRow("GetTextFamily") << "getTextFamily()" << "GetTextFamily" << "string"
+    QTest::newRow("GetToolType") << "getToolType()"
+                                 << "GetToolType"
+                                 << "int"
+                                 << "0";
+    QTest::newRow("GetBrushColor") << "getBrushColor()"
+                                   << "GetBrushColor"
+                                   << "string"
+                                   << R"J("rgba(255, 0, 0, 1)")J";
+    QTest::newRow("GetBrushThin") << "getBrushThin()"
+                                  << "GetBrushThin"
+                                  << "int"
+                                  << "100";
+    QTest::newRow("GetTextColor") << "getTextColor()"
+                                  << "GetTextColor"
+                                  << "string"
+                                  << R"J("rgba(0, 0, 0, 1)")J";
+    QTest::newRow("GetTextSize") << "getTextSize()"
+                                 << "GetTextSize"
+                                 << "int"
+                                 << "320";
+    QTest::newRow("GetTextStyle") << "getTextStyle()"
+                                  << "GetTextStyle"
+                                  << "int"
+                                  << "0";
+    QTest::newRow("GetTextFamily") << "getTextFamily()"
+                                   << "GetTextFamily"
+                                   << "string"
                                    << R"J("sans-serif,serif,monospace")J";
-    QTest::newRow("AddBoard") << "addBoard('')" << "AddBoard" << "string" << "";
-    QTest::newRow("GetCurrentBoard") << "getCurrentBoard()" << "GetCurrentBoard" << "string" << R"J("#DEFAULT")J";
-    QTest::newRow("GetBoardList") << "getBoardList()" << "GetBoardList" << "list" << R"J(["#DEFAULT"])J";
-    QTest::newRow("GetBoardRatio") << "getBoardRatio()" << "GetBoardRatio" << "string" << R"J("16:9")J";
-    QTest::newRow("GetBoardScale") << "getBoardScale()" << "GetBoardScale" << "int" << "100";
-    QTest::newRow("GetBoardContentFitMode") << "getBoardContentFitMode()" << "GetBoardContentFitMode" << "int" << "0";
-    QTest::newRow("GetCurrentFile") << "getCurrentFile()" << "GetCurrentFile" << "string" << R"J("#DEFAULT")J";
-    QTest::newRow("GetFileInfo") << "getFileInfo('#DEFAULT')" << "GetFileInfo" << "dict"
+    QTest::newRow("AddBoard") << "addBoard('')"
+                              << "AddBoard"
+                              << "string"
+                              << "";
+    QTest::newRow("GetCurrentBoard") << "getCurrentBoard()"
+                                     << "GetCurrentBoard"
+                                     << "string"
+                                     << R"J("#DEFAULT")J";
+    QTest::newRow("GetBoardList") << "getBoardList()"
+                                  << "GetBoardList"
+                                  << "list"
+                                  << R"J(["#DEFAULT"])J";
+    QTest::newRow("GetBoardRatio") << "getBoardRatio()"
+                                   << "GetBoardRatio"
+                                   << "string"
+                                   << R"J("16:9")J";
+    QTest::newRow("GetBoardScale") << "getBoardScale()"
+                                   << "GetBoardScale"
+                                   << "int"
+                                   << "100";
+    QTest::newRow("GetBoardContentFitMode") << "getBoardContentFitMode()"
+                                            << "GetBoardContentFitMode"
+                                            << "int"
+                                            << "0";
+    QTest::newRow("GetCurrentFile") << "getCurrentFile()"
+                                    << "GetCurrentFile"
+                                    << "string"
+                                    << R"J("#DEFAULT")J";
+    QTest::newRow("GetFileInfo")
+        << "getFileInfo('#DEFAULT')"
+        << "GetFileInfo"
+        << "dict"
         << R"J({"boardInfoList":[{"backgroundColor":"rgba(255, 255, 255, 1)","backgroundUrl":"","boardId":"#DEFAULT"}],"currentPageIndex":0,"downloadURL":"","fid":"#DEFAULT","pageCount":1,"title":"#DEFAULT"})J";
-    QTest::newRow("GetFileInfo unknown") << "getFileInfo('nope')" << "GetFileInfo" << "dict"
+    QTest::newRow("GetFileInfo unknown")
+        << "getFileInfo('nope')"
+        << "GetFileInfo"
+        << "dict"
         << R"J({"boardInfoList":[],"currentPageIndex":0,"downloadURL":"","fid":"","pageCount":0,"title":""})J";
-    QTest::newRow("GetFileInfoList") << "getFileInfoList()" << "GetFileInfoList" << "list" << "";
-    QTest::newRow("GetFileBoardList") << "getFileBoardList('#DEFAULT')" << "GetFileBoardList" << "list"
+    QTest::newRow("GetFileInfoList") << "getFileInfoList()"
+                                     << "GetFileInfoList"
+                                     << "list"
+                                     << "";
+    QTest::newRow("GetFileBoardList") << "getFileBoardList('#DEFAULT')"
+                                      << "GetFileBoardList"
+                                      << "list"
                                       << R"J(["#DEFAULT"])J";
-    QTest::newRow("GetFileBoardList unknown") << "getFileBoardList('nope')" << "GetFileBoardList" << "list" << "[]";
-    QTest::newRow("CallExperimentalAPI") << "getBoardScale() + 0.5" << "CallExperimentalAPI" << "double" << "100.5";
+    QTest::newRow("GetFileBoardList unknown") << "getFileBoardList('nope')"
+                                              << "GetFileBoardList"
+                                              << "list"
+                                              << "[]";
+    QTest::newRow("CallExperimentalAPI") << "getBoardScale() + 0.5"
+                                         << "CallExperimentalAPI"
+                                         << "double"
+                                         << "100.5";
 }
 
 void TstBoardPageChannel::gettersAnswerTheirTypes()
@@ -210,7 +277,7 @@ void TstBoardPageChannel::gettersAnswerTheirTypes()
     QFETCH(QString, type);
     QFETCH(QString, value);
 
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->initBoard();
     const bool layout = call.endsWith(QLatin1String("()")) && method != QLatin1String("CallExperimentalAPI");
     const QJsonObject answer = p->getter(call, method, layout);
@@ -235,30 +302,69 @@ void TstBoardPageChannel::settersReadBack_data()
     QTest::addColumn<QString>("method");
     QTest::addColumn<QString>("value");
 
-    QTest::newRow("setDataSyncEnable") << "setDataSyncEnable(false)" << "isDataSyncEnable()" << "IsDataSyncEnable" << "false";
-    QTest::newRow("setDrawEnable") << "setDrawEnable(false)" << "isDrawEnable()" << "IsDrawEnable" << "false";
+    QTest::newRow("setDataSyncEnable") << "setDataSyncEnable(false)"
+                                       << "isDataSyncEnable()"
+                                       << "IsDataSyncEnable"
+                                       << "false";
+    QTest::newRow("setDrawEnable") << "setDrawEnable(false)"
+                                   << "isDrawEnable()"
+                                   << "IsDrawEnable"
+                                   << "false";
     QTest::newRow("setGlobalBackgroundColor") << "setGlobalBackgroundColor('rgba(10, 20, 30, 1.000000)')"
-        << "getGlobalBackgroundColor()" << "GetGlobalBackgroundColor" << R"J("rgba(10, 20, 30, 1)")J";
+                                              << "getGlobalBackgroundColor()"
+                                              << "GetGlobalBackgroundColor"
+                                              << R"J("rgba(10, 20, 30, 1)")J";
     QTest::newRow("global colour shows on boards without their own")
-        << "setGlobalBackgroundColor('rgba(10, 20, 30, 1.000000)')" << "getBackgroundColor()"
-        << "GetBackgroundColor" << R"J("rgba(10, 20, 30, 1)")J";
+        << "setGlobalBackgroundColor('rgba(10, 20, 30, 1.000000)')"
+        << "getBackgroundColor()"
+        << "GetBackgroundColor"
+        << R"J("rgba(10, 20, 30, 1)")J";
     QTest::newRow("setBackgroundColor alpha kept") << "setBackgroundColor('rgba(0, 0, 0, 0.501961)')"
-        << "getBackgroundColor()" << "GetBackgroundColor" << R"J("rgba(0, 0, 0, 0.501961)")J";
-    QTest::newRow("setToolType") << "setToolType(4)" << "getToolType()" << "GetToolType" << "4";
-    QTest::newRow("setToolType unknown number kept") << "setToolType(-9)" << "getToolType()" << "GetToolType" << "-9";
-    QTest::newRow("setBrushColor") << "setBrushColor('rgba(61, 147, 255, 1.000000)')" << "getBrushColor()"
-                                   << "GetBrushColor" << R"J("rgba(61, 147, 255, 1)")J";
-    QTest::newRow("setBrushThin") << "setBrushThin(30)" << "getBrushThin()" << "GetBrushThin" << "30";
-    QTest::newRow("setTextColor") << "setTextColor('rgba(1, 2, 3, 0.000000)')" << "getTextColor()"
-                                  << "GetTextColor" << R"J("rgba(1, 2, 3, 0)")J";
-    QTest::newRow("setTextSize") << "setTextSize(500)" << "getTextSize()" << "GetTextSize" << "500";
-    QTest::newRow("setTextStyle") << "setTextStyle(3)" << "getTextStyle()" << "GetTextStyle" << "3";
+                                                   << "getBackgroundColor()"
+                                                   << "GetBackgroundColor"
+                                                   << R"J("rgba(0, 0, 0, 0.501961)")J";
+    QTest::newRow("setToolType") << "setToolType(4)"
+                                 << "getToolType()"
+                                 << "GetToolType"
+                                 << "4";
+    QTest::newRow("setToolType unknown number kept") << "setToolType(-9)"
+                                                     << "getToolType()"
+                                                     << "GetToolType"
+                                                     << "-9";
+    QTest::newRow("setBrushColor") << "setBrushColor('rgba(61, 147, 255, 1.000000)')"
+                                   << "getBrushColor()"
+                                   << "GetBrushColor"
+                                   << R"J("rgba(61, 147, 255, 1)")J";
+    QTest::newRow("setBrushThin") << "setBrushThin(30)"
+                                  << "getBrushThin()"
+                                  << "GetBrushThin"
+                                  << "30";
+    QTest::newRow("setTextColor") << "setTextColor('rgba(1, 2, 3, 0.000000)')"
+                                  << "getTextColor()"
+                                  << "GetTextColor"
+                                  << R"J("rgba(1, 2, 3, 0)")J";
+    QTest::newRow("setTextSize") << "setTextSize(500)"
+                                 << "getTextSize()"
+                                 << "GetTextSize"
+                                 << "500";
+    QTest::newRow("setTextStyle") << "setTextStyle(3)"
+                                  << "getTextStyle()"
+                                  << "GetTextStyle"
+                                  << "3";
     QTest::newRow("setTextFamily") << QString::fromUtf8("setTextFamily('楷体, serif')") << "getTextFamily()"
                                    << "GetTextFamily" << QString::fromUtf8(R"J("楷体, serif")J");
-    QTest::newRow("setBoardRatio") << "setBoardRatio('4:3')" << "getBoardRatio()" << "GetBoardRatio" << R"J("4:3")J";
-    QTest::newRow("setBoardScale") << "setBoardScale(150)" << "getBoardScale()" << "GetBoardScale" << "150";
-    QTest::newRow("setBoardContentFitMode") << "setBoardContentFitMode(2)" << "getBoardContentFitMode()"
-                                            << "GetBoardContentFitMode" << "2";
+    QTest::newRow("setBoardRatio") << "setBoardRatio('4:3')"
+                                   << "getBoardRatio()"
+                                   << "GetBoardRatio"
+                                   << R"J("4:3")J";
+    QTest::newRow("setBoardScale") << "setBoardScale(150)"
+                                   << "getBoardScale()"
+                                   << "GetBoardScale"
+                                   << "150";
+    QTest::newRow("setBoardContentFitMode") << "setBoardContentFitMode(2)"
+                                            << "getBoardContentFitMode()"
+                                            << "GetBoardContentFitMode"
+                                            << "2";
 }
 
 void TstBoardPageChannel::settersReadBack()
@@ -268,7 +374,7 @@ void TstBoardPageChannel::settersReadBack()
     QFETCH(QString, method);
     QFETCH(QString, value);
 
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->initBoard();
     const QString name = command.left(command.indexOf(QLatin1Char('(')));
     p->run(QStringLiteral("this.board.") + command + QStringLiteral(";"), QStringLiteral("board://") + name);
@@ -280,15 +386,15 @@ void TstBoardPageChannel::settersReadBack()
 // in order with their argument values and types and their script URLs.
 void TstBoardPageChannel::commandsReachCallLogInOrder()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->initBoard();
     const int from = p->experimental("test.clearCallLog()").toInt();
 
     const QString tricky = QStringLiteral("a'b\\c\r\nd \"e\" ") + QString::fromUtf8("白板");
     struct Command {
         QString name;
-        QString args;   // as the script writes them
-        QString logged; // JSON of the logged arguments
+        QString args;    // as the script writes them
+        QString logged;  // JSON of the logged arguments
     };
     const QList<Command> commands = {
         {"setBrushColor", "'rgba(255, 0, 0, 1.000000)'", R"J(["rgba(255, 0, 0, 1.000000)"])J"},
@@ -327,7 +433,7 @@ void TstBoardPageChannel::commandsReachCallLogInOrder()
         {"clearFileDraws", "'#DEFAULT'", R"J(["#DEFAULT"])J"},
         {"reset", "", "[]"},
     };
-    for (const Command &c : commands)
+    for (const Command& c : commands)
         p->run(QStringLiteral("this.board.%1(%2);").arg(c.name, c.args), QStringLiteral("board://") + c.name);
     p->getter("getToolType()", "GetToolType", true);
 
@@ -411,7 +517,7 @@ void TstBoardPageChannel::badArgumentsChangeNothing_data()
 void TstBoardPageChannel::badArgumentsChangeNothing()
 {
     QFETCH(QString, script);
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->initBoard();
     const QString before = compact(p->evaluate("board.test.state()"));
     p->clearRecorded();
@@ -426,7 +532,7 @@ void TstBoardPageChannel::badArgumentsChangeNothing()
 // global of that name would break every one of them.
 void TstBoardPageChannel::pageDefinesNoGlobalRet()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     QCOMPARE(p->evaluate("typeof ret").toString(), QStringLiteral("undefined"));
     p->initBoard();
     QCOMPARE(p->evaluate("typeof ret").toString(), QStringLiteral("undefined"));
@@ -434,13 +540,13 @@ void TstBoardPageChannel::pageDefinesNoGlobalRet()
 
     // The page's own globals: what its window has beyond a fresh window of the
     // same origin.
-    const QJsonValue added = p->evaluate(
-        "(function () {"
-        "  var f = document.createElement('iframe'); document.body.appendChild(f);"
-        "  var fresh = Object.getOwnPropertyNames(f.contentWindow); f.remove();"
-        "  return Object.getOwnPropertyNames(window).filter(function (n) {"
-        "    return fresh.indexOf(n) < 0 && n !== '__recordedCalls' && n !== 'CppCallback'; }).sort();"
-        "})()");
+    const QJsonValue added =
+        p->evaluate("(function () {"
+                    "  var f = document.createElement('iframe'); document.body.appendChild(f);"
+                    "  var fresh = Object.getOwnPropertyNames(f.contentWindow); f.remove();"
+                    "  return Object.getOwnPropertyNames(window).filter(function (n) {"
+                    "    return fresh.indexOf(n) < 0 && n !== '__recordedCalls' && n !== 'CppCallback'; }).sort();"
+                    "})()");
     QCOMPARE(added, json(R"J(["board","initBoard"])J"));
 
     // Getter scripts run one after another in the same document.
@@ -460,20 +566,22 @@ void TstBoardPageChannel::hooksRaiseAnyShape_data()
     QTest::newRow("kind only") << "'callback'" << QStringList{"string"} << R"J(["callback"])J";
     QTest::newRow("int kind") << "5" << QStringList{"int"} << "[5]";
     QTest::newRow("error event") << "'callback', 'SLX_ERROR', 3, 'boom'"
-                                 << QStringList{"string", "string", "int", "string"} << R"J(["callback","SLX_ERROR",3,"boom"])J";
-    QTest::newRow("error event short") << "'callback', 'SLX_ERROR', 3"
-                                       << QStringList{"string", "string", "int"} << R"J(["callback","SLX_ERROR",3])J";
+                                 << QStringList{"string", "string", "int", "string"}
+                                 << R"J(["callback","SLX_ERROR",3,"boom"])J";
+    QTest::newRow("error event short") << "'callback', 'SLX_ERROR', 3" << QStringList{"string", "string", "int"}
+                                       << R"J(["callback","SLX_ERROR",3])J";
     QTest::newRow("upload progress") << "'callback', 'SLX_FILEUPLOADPROGRESS', 10, 100, 12.9, null, 'p'"
-        << QStringList{"string", "string", "int", "int", "double", "null", "string"}
-        << R"J(["callback","SLX_FILEUPLOADPROGRESS",10,100,12.9,null,"p"])J";
-    QTest::newRow("undefined entry") << "'callback', undefined, 1"
-                                     << QStringList{"string", "undefined", "int"} << R"J(["callback",null,1])J";
-    QTest::newRow("list result") << "'result', 'GetBoardList', ['b1', 7]"
-                                 << QStringList{"string", "string", "list"} << R"J(["result","GetBoardList",["b1",7]])J";
+                                     << QStringList{"string", "string", "int", "int", "double", "null", "string"}
+                                     << R"J(["callback","SLX_FILEUPLOADPROGRESS",10,100,12.9,null,"p"])J";
+    QTest::newRow("undefined entry") << "'callback', undefined, 1" << QStringList{"string", "undefined", "int"}
+                                     << R"J(["callback",null,1])J";
+    QTest::newRow("list result") << "'result', 'GetBoardList', ['b1', 7]" << QStringList{"string", "string", "list"}
+                                 << R"J(["result","GetBoardList",["b1",7]])J";
     QTest::newRow("dictionary argument") << "'callback', 'SLX_ADDBOARD', {a: 1}, 'f'"
-        << QStringList{"string", "string", "dict", "string"} << R"J(["callback","SLX_ADDBOARD",{"a":1},"f"])J";
-    QTest::newRow("unknown kind") << "'other', true, -0"
-                                  << QStringList{"string", "bool", "double"} << R"J(["other",true,0])J";
+                                         << QStringList{"string", "string", "dict", "string"}
+                                         << R"J(["callback","SLX_ADDBOARD",{"a":1},"f"])J";
+    QTest::newRow("unknown kind") << "'other', true, -0" << QStringList{"string", "bool", "double"}
+                                  << R"J(["other",true,0])J";
 }
 
 void TstBoardPageChannel::hooksRaiseAnyShape()
@@ -482,12 +590,12 @@ void TstBoardPageChannel::hooksRaiseAnyShape()
     QFETCH(QStringList, types);
     QFETCH(QString, values);
 
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->initBoard();
     p->clearRecorded();
     QCOMPARE(p->experimental(QStringLiteral("test.raise(%1)").arg(args)).toBool(), true);
     const QJsonArray calls = p->recorded();
-    QCOMPARE(calls.size(), 2); // the raised call, then the hook's own answer
+    QCOMPARE(calls.size(), 2);  // the raised call, then the hook's own answer
     QCOMPARE(typesOf(calls.at(0).toObject()), types);
     QCOMPARE(calls.at(0).toObject().value("args"), json(values.toUtf8().constData()));
 
@@ -500,7 +608,7 @@ void TstBoardPageChannel::hooksRaiseAnyShape()
 
 void TstBoardPageChannel::raiseRepeatedKeepsOrder()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->initBoard();
     p->clearRecorded();
     QCOMPARE(p->experimental("test.raiseRepeated(500, ['callback', 'SLX_SYNCDATA', 'n{i}', ['x{i}']])").toInt(), 500);
@@ -515,7 +623,7 @@ void TstBoardPageChannel::raiseRepeatedKeepsOrder()
 
 void TstBoardPageChannel::answerHooksDelayWithholdAndMistype()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->initBoard();
 
     // Late: nothing within the library's wait, the right answer afterwards.
@@ -550,7 +658,7 @@ void TstBoardPageChannel::answerHooksDelayWithholdAndMistype()
                              {"getTextFamily()", "GetTextFamily", "int"},
                              {"getBoardList()", "GetBoardList", "string"},
                              {"getFileInfo('#DEFAULT')", "GetFileInfo", "string"}};
-    for (const Mistyped &row : rows) {
+    for (const Mistyped& row : rows) {
         p->experimental(QStringLiteral("test.setAnswer('%1', {mode: 'wrongType'})").arg(row.method));
         const bool layout = QString::fromLatin1(row.call).endsWith(QLatin1String("()"));
         QCOMPARE(typesOf(p->getter(row.call, row.method, layout)).value(2), QString::fromLatin1(row.type));
@@ -582,7 +690,7 @@ void TstBoardPageChannel::answerHooksDelayWithholdAndMistype()
 
 void TstBoardPageChannel::answerHookSparesItsOwnAnswer()
 {
-    BoardPageHarness *p = freshPage();
+    BoardPageHarness* p = freshPage();
     p->initBoard();
     QCOMPARE(p->experimental("test.setAnswer('CallExperimentalAPI', {mode: 'never', times: 1})").toBool(), true);
     QCOMPARE(p->experimental("getBoardScale()", 800), QJsonValue(QJsonValue::Null));
@@ -591,7 +699,7 @@ void TstBoardPageChannel::answerHookSparesItsOwnAnswer()
 
 void TstBoardPageChannel::worksWithoutCppCallback()
 {
-    BoardPageHarness *p = freshPage(false);
+    BoardPageHarness* p = freshPage(false);
     QCOMPARE(p->evaluate("typeof CppCallback").toString(), QStringLiteral("function"));
     p->initBoard();
     p->run("board.setToolType(1); board.setBrushThin(40);");
@@ -614,7 +722,7 @@ void TstBoardPageChannel::worksWithoutCppCallback()
 // the answer hooks are off, and the page says so.
 void TstBoardPageChannel::lockedCppCallbackStillCarriesEvents()
 {
-    BoardPageHarness *p = freshPage(true, true);
+    BoardPageHarness* p = freshPage(true, true);
     p->initBoard();
     QCOMPARE(p->recorded().at(0).toObject().value("args").toArray().at(1).toString(), QStringLiteral("SLX_INIT"));
     QCOMPARE(p->getter("getBrushThin()", "GetBrushThin", true).value("args").toArray().at(2).toInt(), 100);

@@ -28,7 +28,7 @@ class RawChatMember {
 public:
     RawChatMember(const std::string& address) : fd_(wire::ConnectTo(address))
     {
-        timeval timeout {5, 0};
+        timeval timeout{5, 0};
         if (fd_ >= 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
@@ -228,9 +228,9 @@ void ChatRoomBoundsTest::inboxSinceTakesOnlyWhatIsNew()
     std::uint64_t seen = 0;
     post(0, 3);
     QCOMPARE(Attachments(service_->ChatRoomInboxSince(kRoom, kTeacher, seen)),
-             (std::vector<std::string> {"0", "1", "2"}));
+             (std::vector<std::string>{"0", "1", "2"}));
     post(3, 2);
-    QCOMPARE(Attachments(service_->ChatRoomInboxSince(kRoom, kTeacher, seen)), (std::vector<std::string> {"3", "4"}));
+    QCOMPARE(Attachments(service_->ChatRoomInboxSince(kRoom, kTeacher, seen)), (std::vector<std::string>{"3", "4"}));
     QVERIFY(service_->ChatRoomInboxSince(kRoom, kTeacher, seen).empty());
 
     // More than the inbox keeps while nobody reads: what was pushed out is skipped,
@@ -242,7 +242,7 @@ void ChatRoomBoundsTest::inboxSinceTakesOnlyWhatIsNew()
     QCOMPARE(kept.back(), std::to_string(5 + flood - 1));
     post(5 + flood, 1);
     QCOMPARE(Attachments(service_->ChatRoomInboxSince(kRoom, kTeacher, seen)),
-             (std::vector<std::string> {std::to_string(5 + flood)}));
+             (std::vector<std::string>{std::to_string(5 + flood)}));
 
     // A member that never received anything.
     std::uint64_t none = 7;

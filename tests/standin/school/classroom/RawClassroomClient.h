@@ -28,7 +28,7 @@ class RawClient {
 public:
     explicit RawClient(const std::string& address) : fd_(wire::ConnectTo(address))
     {
-        timeval timeout {0, 500000};
+        timeval timeout{0, 500000};
         if (fd_ >= 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }
@@ -39,7 +39,7 @@ public:
         client->fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int size = 4096;
         ::setsockopt(client->fd_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
-        sockaddr_in peer {};
+        sockaddr_in peer{};
         peer.sin_family = AF_INET;
         peer.sin_port = htons(port);
         peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -62,7 +62,7 @@ public:
         QDeadlineTimer deadline(ms);
         char buffer[4096];
         while (!deadline.hasExpired()) {
-            pollfd waiting {fd_, POLLIN, 0};
+            pollfd waiting{fd_, POLLIN, 0};
             if (::poll(&waiting, 1, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))) != 1)
                 continue;
             const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
@@ -109,7 +109,7 @@ public:
     {
         QDeadlineTimer deadline(ms);
         while (!deadline.hasExpired()) {
-            pollfd waiting {fd_, POLLIN, 0};
+            pollfd waiting{fd_, POLLIN, 0};
             if (::poll(&waiting, 1, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))) != 1)
                 continue;
             const Json::Value frame = Next();

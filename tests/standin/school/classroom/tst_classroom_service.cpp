@@ -184,8 +184,9 @@ void ClassroomServiceTest::secondSignInPushesFirstOut()
     RawClient first(service_->Address());
     QCOMPARE(first.Login("student_1001", sig, service_->SdkAppId())["code"].asInt(), 0);
     // One connection carries one session.
-    QCOMPARE(first.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
-             6023);
+    QCOMPARE(
+        first.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
+        6023);
     RawClient second(service_->Address());
     QCOMPARE(second.Login("student_1001", sig, service_->SdkAppId())["code"].asInt(), 0);
     QCOMPARE(first.Next()["event"].asString(), std::string("im_kicked"));
@@ -250,7 +251,7 @@ void ClassroomServiceTest::restartKeepsGroupsAndDropsSessions()
         QVERIFY(client.Next().isNull());
     }
     QVERIFY(service_->Start(0));
-    QCOMPARE(service_->GroupMembers("9001"), (std::vector<std::string> {"teacher_1", "student_1001"}));
+    QCOMPARE(service_->GroupMembers("9001"), (std::vector<std::string>{"teacher_1", "student_1001"}));
     RawClient client(service_->Address());
     const std::string sig = service_->MakeUserSig("student_1001", 600);
     QCOMPARE(client.Login("student_1001", sig, service_->SdkAppId())["code"].asInt(), 0);
@@ -260,7 +261,8 @@ void ClassroomServiceTest::outOfRangeNumbersFromASignedInClient_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("code");
-    QTest::newRow("publish video 2^64-1") << QByteArray(R"({"op":"av_publish","seq":7,"video":18446744073709551615})") << 0;
+    QTest::newRow("publish video 2^64-1")
+        << QByteArray(R"({"op":"av_publish","seq":7,"video":18446744073709551615})") << 0;
     QTest::newRow("publish audio 1e19") << QByteArray(R"({"op":"av_publish","seq":7,"audio":1e19})") << 0;
     QTest::newRow("publish screen -1e300") << QByteArray(R"({"op":"av_publish","seq":7,"screen":-1e300})") << 0;
     QTest::newRow("conversation type 2^32+2")
@@ -268,14 +270,16 @@ void ClassroomServiceTest::outOfRangeNumbersFromASignedInClient_data()
                       R"("message":{"message_elem_array":[{"elem_type":0}]}})")
         << 6017;
     QTest::newRow("client time 2^64-1")
-        << QByteArray(R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":2,)"
-                      R"("message":{"message_client_time":18446744073709551615,"message_elem_array":[{"elem_type":0}]}})")
+        << QByteArray(
+               R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":2,)"
+               R"("message":{"message_client_time":18446744073709551615,"message_elem_array":[{"elem_type":0}]}})")
         << 0;
     QTest::newRow("group type 1e19")
         << QByteArray(R"({"op":"group_create","seq":7,"param":{"create_group_param_group_id":"9002",)"
                       R"("create_group_param_group_type":1e19}})")
         << 0;
-    QTest::newRow("group parameters not an object") << QByteArray(R"({"op":"group_create","seq":7,"param":12})") << 10015;
+    QTest::newRow("group parameters not an object")
+        << QByteArray(R"({"op":"group_create","seq":7,"param":12})") << 10015;
     QTest::newRow("message not an object")
         << QByteArray(R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":2,"message":"x"})") << 6017;
 }
@@ -307,8 +311,9 @@ void ClassroomServiceTest::outOfRangeNumbersFromASignedInClient()
     QVERIFY(!state.video && !state.audio && !state.screen);
     // The service goes on serving.
     RawClient other(service_->Address());
-    QCOMPARE(other.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
-             0);
+    QCOMPARE(
+        other.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
+        0);
 }
 
 void ClassroomServiceTest::announcedFramesCostNothingUntilTheyArrive()
@@ -327,8 +332,9 @@ void ClassroomServiceTest::announcedFramesCostNothingUntilTheyArrive()
     // Every idle connection was accepted before this one signs in; give their
     // readers a moment to take in what was sent.
     RawClient client(service_->Address());
-    QCOMPARE(client.Login("student_1001", service_->MakeUserSig("student_1001", 600), service_->SdkAppId())["code"].asInt(),
-             0);
+    QCOMPARE(
+        client.Login("student_1001", service_->MakeUserSig("student_1001", 600), service_->SdkAppId())["code"].asInt(),
+        0);
     QTest::qWait(500);
     const long grownKb = ResidentKb() - before;
     const long announcedKb = long(kConnections) * (kAnnounced / 1024);
@@ -346,8 +352,9 @@ void ClassroomServiceTest::connectionsAreBoundedAndMustSignIn()
     QVERIFY(service_->Start(0));
 
     RawClient member(service_->Address());
-    QCOMPARE(member.Login("student_1001", service_->MakeUserSig("student_1001", 600), service_->SdkAppId())["code"].asInt(),
-             0);
+    QCOMPARE(
+        member.Login("student_1001", service_->MakeUserSig("student_1001", 600), service_->SdkAppId())["code"].asInt(),
+        0);
     RawClient silent(service_->Address());
     RawClient trickling(service_->Address());
     QVERIFY(trickling.SendBytes(std::string("\0", 1)));
@@ -364,8 +371,9 @@ void ClassroomServiceTest::connectionsAreBoundedAndMustSignIn()
     QVERIFY(service_->IsOnline("student_1001"));
     // Their places are free again.
     RawClient later(service_->Address());
-    QCOMPARE(later.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
-             0);
+    QCOMPARE(
+        later.Login("student_2002", service_->MakeUserSig("student_2002", 600), service_->SdkAppId())["code"].asInt(),
+        0);
 }
 
 void ClassroomServiceTest::memberThatNeverReadsHoldsUpNobody()

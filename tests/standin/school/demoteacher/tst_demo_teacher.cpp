@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr const char* kStudent = "20001";         // 林小雨, in the demo small class "1041"
+constexpr const char* kStudent = "20001";  // 林小雨, in the demo small class "1041"
 constexpr const char* kTeacher = "teacher_504";
-constexpr std::int64_t kLiveChatRoom = 81002;     // live lesson "1002"
+constexpr std::int64_t kLiveChatRoom = 81002;       // live lesson "1002"
 constexpr std::int64_t kRaiseHandChatRoom = 81021;  // raise-hand lesson "1021"
 
 school::DemoTeacher::Timing Fast()
@@ -68,8 +68,10 @@ QList<QStringList> ChatMessages(const std::vector<std::string>& inbox)
 {
     QList<QStringList> messages;
     for (const std::string& frame : inbox) {
-        const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(frame)).object()
-                                        .value(QStringLiteral("message")).toObject();
+        const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(frame))
+                                        .object()
+                                        .value(QStringLiteral("message"))
+                                        .toObject();
         if (!message.isEmpty())
             messages << QStringList{message.value(QStringLiteral("from_id")).toString(),
                                     QString::number(message.value(QStringLiteral("msg_type")).toInt()),
@@ -129,8 +131,8 @@ void TestDemoTeacher::smallClassLives()
     QCOMPARE(service.JoinGroup(kStudent, "1041"), 0);
     // One whole cycle: named, camera on, strokes, chat, drawing granted then
     // withdrawn, screen share and back.
-    QTRY_VERIFY_WITH_TIMEOUT(GroupEvents(service.ReceivedMessages(kStudent)).contains(QStringLiteral("switch whiteboard")),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        GroupEvents(service.ReceivedMessages(kStudent)).contains(QStringLiteral("switch whiteboard")), 10000);
     const QStringList events = GroupEvents(service.ReceivedMessages(kStudent));
     QVERIFY2(events.indexOf(QStringLiteral("username")) >= 0, qPrintable(events.join(',')));
     QVERIFY(events.indexOf(QStringLiteral("username")) < events.indexOf(QStringLiteral("enabledCamera on")));
@@ -139,8 +141,8 @@ void TestDemoTeacher::smallClassLives()
     const int granted = events.indexOf(QStringLiteral("whiteboard control on"));
     const int withdrawn = events.indexOf(QStringLiteral("whiteboard control off"));
     const int shared = events.indexOf(QStringLiteral("switch screenshare"));
-    QVERIFY2(granted >= 0 && granted < withdrawn && withdrawn < shared
-                 && shared < events.indexOf(QStringLiteral("switch whiteboard")),
+    QVERIFY2(granted >= 0 && granted < withdrawn && withdrawn < shared &&
+                 shared < events.indexOf(QStringLiteral("switch whiteboard")),
              qPrintable(events.join(',')));
     QCOMPARE(events.count(QStringLiteral("username")), 1);
 
@@ -150,9 +152,12 @@ void TestDemoTeacher::smallClassLives()
             continue;
         const QJsonObject message = QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
         const QJsonObject data = QJsonDocument::fromJson(message.value(QStringLiteral("message_elem_array"))
-                                                             .toArray().at(0).toObject()
+                                                             .toArray()
+                                                             .at(0)
+                                                             .toObject()
                                                              .value(QStringLiteral("custom_elem_data"))
-                                                             .toString().toUtf8())
+                                                             .toString()
+                                                             .toUtf8())
                                      .object();
         QCOMPARE(data.value(QStringLiteral("to_user_id")).toString(), QStringLiteral("all"));
         const QJsonArray users = data.value(QStringLiteral("user_list")).toArray();
@@ -196,11 +201,10 @@ void TestDemoTeacher::raisedHandIsAccepted_data()
     QTest::addColumn<QList<QStringList>>("messages");
     QTest::addColumn<QStringList>("accepted");
     QTest::newRow("own hand") << QList<QStringList>{{"stu_20001", "request", "20001"}} << QStringList{"20001"};
-    QTest::newRow("taken back before the answer")
-        << QList<QStringList>{{"stu_20001", "request", "20001"},
-                              {"stu_20002", "request", "20002"},
-                              {"stu_20002", "cancel", "20002"}}
-        << QStringList{"20001"};
+    QTest::newRow("taken back before the answer") << QList<QStringList>{{"stu_20001", "request", "20001"},
+                                                                        {"stu_20002", "request", "20002"},
+                                                                        {"stu_20002", "cancel", "20002"}}
+                                                  << QStringList{"20001"};
     QTest::newRow("a classmate cannot raise another's hand")
         << QList<QStringList>{{"stu_20002", "request", "20001"}} << QStringList{};
     QTest::newRow("a classmate cannot take another's hand back")
@@ -226,7 +230,8 @@ void TestDemoTeacher::raisedHandIsAccepted()
     service.ChatRoomInboxSince(kRaiseHandChatRoom, "stu_probe", seen);  // what came before this row
     QStringList addressed;
     const auto readAccepts = [&] {
-        for (const QStringList& message : ChatMessages(service.ChatRoomInboxSince(kRaiseHandChatRoom, "stu_probe", seen))) {
+        for (const QStringList& message :
+             ChatMessages(service.ChatRoomInboxSince(kRaiseHandChatRoom, "stu_probe", seen))) {
             if (message.at(0) != QLatin1String("tea_502") || message.at(1) != QLatin1String("100"))
                 continue;
             const QJsonObject answer = QJsonDocument::fromJson(message.at(2).toUtf8()).object();

@@ -338,7 +338,8 @@ void TestHttpServer::recordsMultipartForm()
                             content + "\r\n--XyZ--\r\n";
     const QByteArray request = "POST /Wap/Homework/uploadHomework?schedule_id=5&uid=7 HTTP/1.1\r\nHost: x\r\n"
                                "Connection: close\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
-                               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+                               "Content-Length: " +
+                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
     const auto r = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), server_->port(), request);
     QVERIFY(r.complete);
 
@@ -381,9 +382,9 @@ namespace {
 
 // What a route's handler saw, written on the server's threads.
 struct Seen {
-    std::atomic<int> calls {0};
-    std::atomic<int> bodyBytes {0};
-    std::atomic<int> partBytes {0};
+    std::atomic<int> calls{0};
+    std::atomic<int> bodyBytes{0};
+    std::atomic<int> partBytes{0};
 };
 
 HttpHandler counting(const std::shared_ptr<Seen>& seen)
@@ -398,8 +399,10 @@ HttpHandler counting(const std::shared_ptr<Seen>& seen)
 
 QByteArray post(const QByteArray& path, const QByteArray& length)
 {
-    return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
-           "Content-Length: " + length + "\r\n\r\n";
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/octet-stream\r\n"
+           "Content-Length: " +
+           length + "\r\n\r\n";
 }
 
 }  // namespace
@@ -408,22 +411,21 @@ void TestHttpServer::bodyOverItsRoutesLimitIsRefusedFromTheHeaders_data()
 {
     QTest::addColumn<qint64>("limit");  // the route's own; 0: the default
     QTest::addColumn<QByteArray>("announced");
-    QTest::addColumn<int>("sent");      // body bytes the client sends
+    QTest::addColumn<int>("sent");  // body bytes the client sends
     QTest::addColumn<bool>("refused");
 
     const qint64 mib = 1024 * 1024;
-    QTest::newRow("10^12 announced, a little sent") << qint64(0) << QByteArray("1000000000000") << 64 * 1024
-                                                    << true;
-    QTest::newRow("more digits than 64 bits hold") << qint64(0) << QByteArray("123456789012345678901234567890")
-                                                   << 16 << true;
-    QTest::newRow("one byte over the default") << qint64(0) << QByteArray::number(HttpServer::kDefaultBodyLimit + 1)
-                                               << 1024 << true;
+    QTest::newRow("10^12 announced, a little sent") << qint64(0) << QByteArray("1000000000000") << 64 * 1024 << true;
+    QTest::newRow("more digits than 64 bits hold")
+        << qint64(0) << QByteArray("123456789012345678901234567890") << 16 << true;
+    QTest::newRow("one byte over the default")
+        << qint64(0) << QByteArray::number(HttpServer::kDefaultBodyLimit + 1) << 1024 << true;
     QTest::newRow("at the default") << qint64(0) << QByteArray::number(HttpServer::kDefaultBodyLimit)
                                     << int(HttpServer::kDefaultBodyLimit) << false;
     QTest::newRow("one byte over the route's own limit") << qint64(1000) << QByteArray("1001") << 1001 << true;
     QTest::newRow("at the route's own limit") << qint64(1000) << QByteArray("1000") << 1000 << false;
-    QTest::newRow("within a route's limit above the default") << 3 * mib << QByteArray::number(2 * mib)
-                                                              << int(2 * mib) << false;
+    QTest::newRow("within a route's limit above the default")
+        << 3 * mib << QByteArray::number(2 * mib) << int(2 * mib) << false;
 }
 
 void TestHttpServer::bodyOverItsRoutesLimitIsRefusedFromTheHeaders()
@@ -487,7 +489,8 @@ void TestHttpServer::requestLogKeepsTheNewestWithBodiesCut()
     const auto multipart = rawhttp::exchange(
         QHostAddress(QHostAddress::LocalHost), server_->port(),
         "POST /upload HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
-        "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        "Content-Length: " +
+            QByteArray::number(form.size()) + "\r\n\r\n" + form);
     QCOMPARE(multipart.status, 200);
     QCOMPARE(seen->partBytes.load(), content.size());
 

@@ -28,7 +28,8 @@ bool processExists(pid_t pid)
 rawhttp::Response get(quint16 port, const QByteArray& path, const QByteArray& extraHeaders = {})
 {
     return rawhttp::exchange(QHostAddress::LocalHost, port,
-                             "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders + "Connection: close\r\n\r\n");
+                             "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders +
+                                 "Connection: close\r\n\r\n");
 }
 
 quint16 portOf(const QString& url)
@@ -231,9 +232,8 @@ void TestLessonMedia::missingProgramsFailLikeADeadNetwork()
     QVERIFY(web.start());
     media::LessonMedia m(web, tools);
     QCOMPARE(m.missingPackages(), packages);
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression(QStringLiteral("install the Debian package\\(s\\) ") +
-                                            QRegularExpression::escape(packages)));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("install the Debian package\\(s\\) ") +
+                                                          QRegularExpression::escape(packages)));
     QVERIFY(!m.start(DemoData::Build()));
 
     const bool liveServer = hasNginx && hasModule;

@@ -101,9 +101,10 @@ void TestSignInPage::handsOverAnswerChosenBeforeLoad()
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setRunsOnSubFrames(false);
-        script.setSourceCode(QString::fromUtf8(library.readAll()) +
-                             QStringLiteral("\nvar workoutobject;\nnew QWebChannel(qt.webChannelTransport, function(channel) "
-                                            "{ workoutobject = channel.objects.workoutobject; });\n"));
+        script.setSourceCode(
+            QString::fromUtf8(library.readAll()) +
+            QStringLiteral("\nvar workoutobject;\nnew QWebChannel(qt.webChannelTransport, function(channel) "
+                           "{ workoutobject = channel.objects.workoutobject; });\n"));
         view_->page()->scripts().insert(script);
     }
     const QByteArray answer = standin_->web().signInAnswerOfStudent(0);

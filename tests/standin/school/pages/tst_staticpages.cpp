@@ -32,9 +32,9 @@ void TestStaticPages::servesResourceFiles_data()
     const QByteArray base = "/expert_zp/vexa/board/2.2.1/test-fixture/";
     QTest::newRow("html") << base + "page.html?t=1700000000" << 200 << QByteArray("text/html; charset=utf-8")
                           << ":/school/pages/board/test-fixture/page.html";
-    QTest::newRow("script in a sub-folder") << base + "js/app.js" << 200
-                                            << QByteArray("application/javascript; charset=utf-8")
-                                            << ":/school/pages/board/test-fixture/js/app.js";
+    QTest::newRow("script in a sub-folder")
+        << base + "js/app.js" << 200 << QByteArray("application/javascript; charset=utf-8")
+        << ":/school/pages/board/test-fixture/js/app.js";
     QTest::newRow("percent-encoded name") << base + "with%20space.css" << 200 << QByteArray("text/css; charset=utf-8")
                                           << ":/school/pages/board/test-fixture/with space.css";
     QTest::newRow("missing file") << base + "nothing.js" << 404 << QByteArray() << QString();
@@ -42,8 +42,7 @@ void TestStaticPages::servesResourceFiles_data()
     QTest::newRow("climbing out") << base + "../../../../../../school/pages/signin/plLogin.html" << 404 << QByteArray()
                                   << QString();
     QTest::newRow("encoded climbing out") << base + "js/%2e%2e/%2e%2e/page.html" << 404 << QByteArray() << QString();
-    QTest::newRow("site download page") << QByteArray("/liveTool?id=1") << 200
-                                        << QByteArray("text/html; charset=utf-8")
+    QTest::newRow("site download page") << QByteArray("/liveTool?id=1") << 200 << QByteArray("text/html; charset=utf-8")
                                         << ":/school/pages/site/liveTool.html";
     QTest::newRow("other version") << QByteArray("/expert_zp/vexa/board/2.2.0/test-fixture/page.html") << 404
                                    << QByteArray() << QString();

@@ -167,8 +167,8 @@ void TestSchoolRecordAndTime::onlyWholeClientRequestsAreAnswered_data()
     QTest::newRow("48 bytes, symmetric active") << symmetric << false;
     QTest::newRow("48 bytes of 0xff (mode 7)") << QByteArray(48, '\xff') << false;
     QTest::newRow("48 bytes, client mode") << clientRequest('c') << true;
-    QTest::newRow("68 bytes, client mode with more after the packet") << clientRequest('c') + QByteArray(20, 'x')
-                                                                      << true;
+    QTest::newRow("68 bytes, client mode with more after the packet")
+        << clientRequest('c') + QByteArray(20, 'x') << true;
 }
 
 void TestSchoolRecordAndTime::onlyWholeClientRequestsAreAnswered()

@@ -134,7 +134,8 @@ void TestSchoolWebService::jsonTextEscaping()
 {
     // Names in the demo data may hold anything; the answers must stay valid JSON.
     QFETCH(QString, text);
-    const QByteArray json = school::JsonValue::object({{"t", text}, {"n", JsonValue()}, {"a", JsonValue::array({1, true})}}).toJson();
+    const QByteArray json =
+        school::JsonValue::object({{"t", text}, {"n", JsonValue()}, {"a", JsonValue::array({1, true})}}).toJson();
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(json, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
@@ -150,13 +151,20 @@ void TestSchoolWebService::accountSignIn_data()
     QTest::addColumn<int>("flag");
     QTest::addColumn<int>("institutions");
 
-    QTest::newRow("two institutions") << "13800000000" << "demo1234" << 1 << 2;
-    QTest::newRow("one institution") << "13800000001" << "demo1234" << 1 << 1;
-    QTest::newRow("no institution") << "13800000002" << "demo1234" << 1 << 0;
-    QTest::newRow("wrong password") << "13800000000" << "demo12345" << 0 << 0;
-    QTest::newRow("password in other case") << "13800000000" << "DEMO1234" << 0 << 0;
-    QTest::newRow("empty password") << "13800000000" << "" << 0 << 0;
-    QTest::newRow("unknown account") << "13900000000" << "demo1234" << 0 << 0;
+    QTest::newRow("two institutions") << "13800000000"
+                                      << "demo1234" << 1 << 2;
+    QTest::newRow("one institution") << "13800000001"
+                                     << "demo1234" << 1 << 1;
+    QTest::newRow("no institution") << "13800000002"
+                                    << "demo1234" << 1 << 0;
+    QTest::newRow("wrong password") << "13800000000"
+                                    << "demo12345" << 0 << 0;
+    QTest::newRow("password in other case") << "13800000000"
+                                            << "DEMO1234" << 0 << 0;
+    QTest::newRow("empty password") << "13800000000"
+                                    << "" << 0 << 0;
+    QTest::newRow("unknown account") << "13900000000"
+                                     << "demo1234" << 0 << 0;
     QTest::newRow("special characters") << "13800000009" << QString::fromUtf8("a+b &c=d#%中") << 1 << 1;
 }
 
@@ -223,7 +231,7 @@ void TestSchoolWebService::scheduleListShape()
     const auto& terms = data.institutionOfUid("20001")->terms;
     const QJsonArray courses = answer.value("courseInfo").toArray();
     QCOMPARE(courses.size(), terms.size());
-    const QStringList courseKeys{"course_name", "course_img", "course_id", "issue_id", "is_delete",
+    const QStringList courseKeys{"course_name", "course_img", "course_id",      "issue_id", "is_delete",
                                  "issue",       "sort",       "isPrivateClass", "issueInfo"};
     const QStringList lessonKeys{"schedule_id", "title", "starTime", "endTime", "course_type", "live_status"};
     QVERIFY(inOrder(raw, courseKeys));
@@ -308,8 +316,8 @@ void TestSchoolWebService::lessonEntries_data()
     QTest::newRow("live entry") << target(paths::kLiveEntry, {{"schedule_id", "1002"}, {"uid", "20001"}}) << 1 << live;
     QTest::newRow("raise-hand entry") << target(paths::kLiveEntry, {{"schedule_id", "1021"}, {"uid", "20001"}}) << 1
                                       << live;
-    QTest::newRow("small class entry")
-        << target(paths::kSmallClassEntry, {{"uid", "20001"}, {"schedule_id", "1041"}}) << 1 << small;
+    QTest::newRow("small class entry") << target(paths::kSmallClassEntry, {{"uid", "20001"}, {"schedule_id", "1041"}})
+                                       << 1 << small;
     QTest::newRow("live entry, lesson of another institution")
         << target(paths::kLiveEntry, {{"schedule_id", "1101"}, {"uid", "20001"}}) << 0 << QStringList();
     QTest::newRow("small class entry, unknown lesson")
@@ -323,8 +331,8 @@ void TestSchoolWebService::lessonEntries_data()
     QTest::newRow("no replay") << target(paths::kReplayList, {{"uid", "20001"}, {"schedule_id", "1011"}}) << 2
                                << QStringList();
     QTest::newRow("live status, live") << target(paths::kLiveStatus, {{"schedule_id", "1002"}}) << 1 << QStringList();
-    QTest::newRow("live status, not live") << target(paths::kLiveStatus, {{"schedule_id", "1003"}}) << 1
-                                           << QStringList();
+    QTest::newRow("live status, not live")
+        << target(paths::kLiveStatus, {{"schedule_id", "1003"}}) << 1 << QStringList();
     QTest::newRow("live status, unknown") << target(paths::kLiveStatus, {{"schedule_id", "9"}}) << 0 << QStringList();
 }
 
@@ -455,7 +463,8 @@ void TestSchoolWebService::qrPictureAndPictures()
     QCOMPARE(rawhttp::get(standin_->webPort(), target(paths::kQrCode, {{"jg_id", "999"}})).status, 404);
 
     const DemoData data = standin_->web().demoData();
-    for (const QString& path : {data.students.at(0).photoPath, data.students.at(0).institutions.at(0).terms.at(0).coverPath}) {
+    for (const QString& path :
+         {data.students.at(0).photoPath, data.students.at(0).institutions.at(0).terms.at(0).coverPath}) {
         const auto r = rawhttp::get(standin_->webPort(), path.toUtf8());
         QCOMPARE(r.status, 200);
         QVERIFY2(!QImage::fromData(r.body).isNull(), qPrintable(path));
@@ -484,17 +493,21 @@ void TestSchoolWebService::homeworkRoundTrip()
     QCOMPARE(keysOf(added), sorted({"file_id", "file_url", "uid"}));
     QCOMPARE(added.value("uid").toString(), QStringLiteral("20001"));
     QVERIFY(added.value("file_url").toString().startsWith(standin_->baseUrl()));
-    const auto fetched = rawhttp::get(standin_->webPort(),
-                                      added.value("file_url").toString().mid(standin_->baseUrl().size()).toUtf8());
+    const auto fetched =
+        rawhttp::get(standin_->webPort(), added.value("file_url").toString().mid(standin_->baseUrl().size()).toUtf8());
     QCOMPARE(fetched.body, picture);
 
     const QString fileId = added.value("file_id").toString();
-    QCOMPARE(getJson(target(paths::kDeleteHomework, {{"file_id", fileId}, {"uid", "20011"}})).value("flag").toInt(-1), 0);
+    QCOMPARE(getJson(target(paths::kDeleteHomework, {{"file_id", fileId}, {"uid", "20011"}})).value("flag").toInt(-1),
+             0);
     QCOMPARE(getJson(target(paths::kDeleteHomework, {{"file_id", fileId}, {"uid", "20001"}})).value("flag").toInt(), 1);
     QCOMPARE(getJson(list).value("data").toArray().size(), 1);
 
     // Upload needs a POST with a file part.
-    QCOMPARE(rawhttp::get(standin_->webPort(), target(paths::kUploadHomework, {{"schedule_id", "1041"}, {"uid", "20001"}})).status, 405);
+    QCOMPARE(
+        rawhttp::get(standin_->webPort(), target(paths::kUploadHomework, {{"schedule_id", "1041"}, {"uid", "20001"}}))
+            .status,
+        405);
 }
 
 void TestSchoolWebService::homeworkOverTheSizeLimitIsRefused()

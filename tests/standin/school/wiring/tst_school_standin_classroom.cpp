@@ -51,7 +51,7 @@ public:
     explicit RawConnection(quint16 port)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in peer {};
+        sockaddr_in peer{};
         peer.sin_family = AF_INET;
         peer.sin_port = htons(port);
         peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -159,10 +159,11 @@ QJsonObject SchoolStandinClassroomTest::entry(const char* path, const QString& s
 
 void SchoolStandinClassroomTest::initNuvix()
 {
-    const QByteArray config = QJsonDocument(QJsonObject {
-        {"sdk_config_log_file_path", dir_.filePath(QStringLiteral("log"))},
-        {"sdk_config_config_file_path", dir_.filePath(QStringLiteral("log"))},
-    }).toJson(QJsonDocument::Compact);
+    const QByteArray config = QJsonDocument(QJsonObject{
+                                                {"sdk_config_log_file_path", dir_.filePath(QStringLiteral("log"))},
+                                                {"sdk_config_config_file_path", dir_.filePath(QStringLiteral("log"))},
+                                            })
+                                  .toJson(QJsonDocument::Compact);
     // The client's own application id: the setting's default.
     QCOMPARE(ZOLInit(1400000001u, config.constData()), 0);
     nuvixUp_ = true;
@@ -184,9 +185,12 @@ void SchoolStandinClassroomTest::entrySignatureSignsInToBothLibraries_data()
     QTest::addColumn<QString>("scheduleId");
     QTest::addColumn<QString>("uid");
     QTest::addColumn<bool>("smallClass");
-    QTest::newRow("small class, student with two institutions") << paths::kSmallClassEntry << "1041" << "20001" << true;
-    QTest::newRow("small class, student with one institution") << paths::kSmallClassEntry << "1201" << "20011" << true;
-    QTest::newRow("raise-hand live lesson") << paths::kLiveEntry << "1021" << "20001" << false;
+    QTest::newRow("small class, student with two institutions") << paths::kSmallClassEntry << "1041"
+                                                                << "20001" << true;
+    QTest::newRow("small class, student with one institution") << paths::kSmallClassEntry << "1201"
+                                                               << "20011" << true;
+    QTest::newRow("raise-hand live lesson") << paths::kLiveEntry << "1021"
+                                            << "20001" << false;
 }
 
 void SchoolStandinClassroomTest::entrySignatureSignsInToBothLibraries()
@@ -218,12 +222,12 @@ void SchoolStandinClassroomTest::entrySignatureSignsInToBothLibraries()
         QCOMPARE(ZOLGroupJoin(groupId.c_str(), nullptr, &CompletionLog::Record, &join), 0);
         QTRY_COMPARE(join.Count(), 1);
         QCOMPARE(join.LastCode(), 0);
-        QCOMPARE(standin_->classroom().GroupMembers(groupId), (std::vector<std::string> {teacher, user}));
+        QCOMPARE(standin_->classroom().GroupMembers(groupId), (std::vector<std::string>{teacher, user}));
         // The teacher is driven from the control side and reaches the student.
         QCOMPARE(standin_->classroom().SendText(teacher, 2, groupId, "上课了"), 0);
-        QTRY_VERIFY(!messages.batches.empty()
-                    && messages.LastMessage().value(QStringLiteral("message_sender")).toString()
-                        == QString::fromStdString(teacher));
+        QTRY_VERIFY(!messages.batches.empty() &&
+                    messages.LastMessage().value(QStringLiteral("message_sender")).toString() ==
+                        QString::fromStdString(teacher));
         // The teacher's inbox saw the student join.
         const std::vector<std::string> inbox = standin_->classroom().ReceivedMessages(teacher);
         QVERIFY(!inbox.empty());
@@ -243,7 +247,7 @@ void SchoolStandinClassroomTest::entrySignatureSignsInToBothLibraries()
     cloud->enterRoom(params, VYNCAppSceneVideoCall);
     QTRY_COMPARE(recorder.Count("onEnterRoom"), 1);
     QCOMPARE(recorder.Count("onError"), 0);
-    QCOMPARE(standin_->classroom().RoomMembers(static_cast<uint32_t>(classId)), std::vector<std::string> {user});
+    QCOMPARE(standin_->classroom().RoomMembers(static_cast<uint32_t>(classId)), std::vector<std::string>{user});
     cloud->exitRoom();
     QTRY_COMPARE(recorder.Count("onExitRoom"), 1);
     cloud->removeCallback(&recorder);
@@ -281,8 +285,10 @@ void SchoolStandinClassroomTest::entrySignatureCheck()
         qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(other->Address()));
         standin_->web().setLessonCredentials(std::make_shared<school::ClassroomLessonCredentials>(other, -60));
     }
-    std::string sig =
-        entry(paths::kSmallClassEntry, QStringLiteral("1041"), uid).value(QStringLiteral("userSig")).toString().toStdString();
+    std::string sig = entry(paths::kSmallClassEntry, QStringLiteral("1041"), uid)
+                          .value(QStringLiteral("userSig"))
+                          .toString()
+                          .toStdString();
     QVERIFY(!sig.empty());
     if (fault == "tampered") {
         sig.back() = sig.back() == 'a' ? 'b' : 'a';
@@ -355,7 +361,7 @@ void SchoolStandinClassroomTest::demoSmallClassesHaveTeacherGroups()
                     ++smallClasses;
                     const std::string groupId = school::DemoClassGroups::groupIdOf(lesson).toStdString();
                     const std::string teacher = lesson.teacherUserId.toStdString();
-                    QCOMPARE(standin_->classroom().GroupMembers(groupId), std::vector<std::string> {teacher});
+                    QCOMPARE(standin_->classroom().GroupMembers(groupId), std::vector<std::string>{teacher});
                     QVERIFY(standin_->classroom().IsOnline(teacher));
                     // A student of the class can join it, once.
                     const std::string uid = institution.uid.toStdString();
@@ -375,10 +381,16 @@ void SchoolStandinClassroomTest::settingDemoDataPreparesNewSmallClasses_data()
     QTest::addColumn<QString>("roomId");
     QTest::addColumn<QString>("teacher");
     QTest::addColumn<QString>("groupId");  // empty: none is made
-    QTest::newRow("new room and teacher") << "7001" << "teacher_701" << "7001";
-    QTest::newRow("room id with leading zeros") << "007002" << "teacher_702" << "7002";
-    QTest::newRow("room id that is no number") << "room-a" << "teacher_703" << QString();
-    QTest::newRow("room id past 32 bits") << "4294967296" << "teacher_704" << QString();
+    QTest::newRow("new room and teacher") << "7001"
+                                          << "teacher_701"
+                                          << "7001";
+    QTest::newRow("room id with leading zeros") << "007002"
+                                                << "teacher_702"
+                                                << "7002";
+    QTest::newRow("room id that is no number") << "room-a"
+                                               << "teacher_703" << QString();
+    QTest::newRow("room id past 32 bits") << "4294967296"
+                                          << "teacher_704" << QString();
     QTest::newRow("no teacher") << "7005" << QString() << QString();
 }
 
@@ -396,17 +408,17 @@ void SchoolStandinClassroomTest::settingDemoDataPreparesNewSmallClasses()
 
     if (!groupId.isEmpty()) {
         QCOMPARE(standin_->classroom().GroupMembers(groupId.toStdString()),
-                 std::vector<std::string> {teacher.toStdString()});
+                 std::vector<std::string>{teacher.toStdString()});
         QVERIFY(standin_->classroom().IsOnline(teacher.toStdString()));
         QCOMPARE(standin_->classroom().JoinGroup("20001", groupId.toStdString()), 0);
     } else if (!teacher.isEmpty()) {
         QVERIFY(!standin_->classroom().IsOnline(teacher.toStdString()));
     }
     // The groups made before stay, with their members.
-    QCOMPARE(standin_->classroom().GroupMembers("1041"), std::vector<std::string> {"teacher_504"});
+    QCOMPARE(standin_->classroom().GroupMembers("1041"), std::vector<std::string>{"teacher_504"});
     // Setting the same data again changes nothing.
     standin_->web().setDemoData(data);
-    QCOMPARE(standin_->classroom().GroupMembers("1041"), std::vector<std::string> {"teacher_504"});
+    QCOMPARE(standin_->classroom().GroupMembers("1041"), std::vector<std::string>{"teacher_504"});
 }
 
 void SchoolStandinClassroomTest::groupsAndTeachersOutliveRestart()
@@ -420,7 +432,7 @@ void SchoolStandinClassroomTest::groupsAndTeachersOutliveRestart()
     QCOMPARE(standin_->classroomPort(), quint16(0));
     QVERIFY(standin_->classroomAddress().isEmpty());
     QVERIFY(standin_->start());
-    QCOMPARE(standin_->classroom().GroupMembers("1201"), (std::vector<std::string> {"teacher_521", "20011"}));
+    QCOMPARE(standin_->classroom().GroupMembers("1201"), (std::vector<std::string>{"teacher_521", "20011"}));
     QVERIFY(standin_->classroom().IsOnline("teacher_521"));
     // And an entry made after the restart still signs in.
     qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->classroomAddress().toUtf8());

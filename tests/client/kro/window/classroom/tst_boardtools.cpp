@@ -14,7 +14,7 @@ class RecordingBoard : public SlatrixController {
 public:
     bool drawEnable = false;
     SlatrixToolType toolType = SLATRIX_TOOL_TYPE_PEN;
-    SlatrixColor brushColor {0, 0, 0, 0};
+    SlatrixColor brushColor{0, 0, 0, 0};
     uint32_t brushThin = 0;
     int undos = 0;
     int redos = 0;
@@ -114,15 +114,15 @@ void TestBoardTools::lookFollowsPermissionAndPage_data()
     const QString dimColor = QStringLiteral("background-color:rgba(15, 142, 243, 0.5);");
     QTest::newRow("allowed on the board") << true << false << false << true << 0 << "active_erase.png"
                                           << "undo.png" << usableColor;
-    QTest::newRow("not allowed") << false << false << false << false << 0 << "mute_erase.png" << "mute_undo.png"
-                                 << dimColor;
-    QTest::newRow("allowed under the screen share")
-        << true << true << false << false << 1 << "mute_erase.png" << "mute_undo.png" << dimColor;
+    QTest::newRow("not allowed") << false << false << false << false << 0 << "mute_erase.png"
+                                 << "mute_undo.png" << dimColor;
+    QTest::newRow("allowed under the screen share") << true << true << false << false << 1 << "mute_erase.png"
+                                                    << "mute_undo.png" << dimColor;
     // The permission outlives the screen share.
-    QTest::newRow("allowed, share over") << true << true << true << true << 0 << "active_erase.png" << "undo.png"
-                                         << usableColor;
-    QTest::newRow("not allowed, share over")
-        << false << true << true << false << 0 << "mute_erase.png" << "mute_undo.png" << dimColor;
+    QTest::newRow("allowed, share over") << true << true << true << true << 0 << "active_erase.png"
+                                         << "undo.png" << usableColor;
+    QTest::newRow("not allowed, share over") << false << true << true << false << 0 << "mute_erase.png"
+                                             << "mute_undo.png" << dimColor;
 }
 
 void TestBoardTools::lookFollowsPermissionAndPage()
@@ -162,17 +162,16 @@ void TestBoardTools::clicks_data()
     QTest::addColumn<bool>("allowed");
     QTest::addColumn<bool>("withBoard");
     QTest::addColumn<int>("id");
-    QTest::addColumn<int>("toolType");  // the board's tool afterwards
+    QTest::addColumn<int>("toolType");        // the board's tool afterwards
     QTest::addColumn<QString>("activeIcon");  // the chosen tool's icon, empty: no tool change
     QTest::addColumn<int>("palette");
     QTest::addColumn<int>("undos");
     QTest::addColumn<int>("redos");
-    QTest::newRow("eraser") << true << true << 1 << int(SLATRIX_TOOL_TYPE_ERASER) << "active_erase.png" << 0 << 0
-                            << 0;
-    QTest::newRow("ellipse") << true << true << 2 << int(SLATRIX_TOOL_TYPE_ELLIPSE) << "active_circular.png" << 0
-                             << 0 << 0;
-    QTest::newRow("rectangle") << true << true << 3 << int(SLATRIX_TOOL_TYPE_RECTANGLE) << "active_rect.png" << 0
-                               << 0 << 0;
+    QTest::newRow("eraser") << true << true << 1 << int(SLATRIX_TOOL_TYPE_ERASER) << "active_erase.png" << 0 << 0 << 0;
+    QTest::newRow("ellipse") << true << true << 2 << int(SLATRIX_TOOL_TYPE_ELLIPSE) << "active_circular.png" << 0 << 0
+                             << 0;
+    QTest::newRow("rectangle") << true << true << 3 << int(SLATRIX_TOOL_TYPE_RECTANGLE) << "active_rect.png" << 0 << 0
+                               << 0;
     QTest::newRow("line") << true << true << 4 << int(SLATRIX_TOOL_TYPE_LINE) << "active_line.png" << 0 << 0 << 0;
     QTest::newRow("colour") << true << true << 5 << int(SLATRIX_TOOL_TYPE_PEN) << "" << 1 << 0 << 0;
     QTest::newRow("undo") << true << true << 6 << int(SLATRIX_TOOL_TYPE_PEN) << "" << 0 << 1 << 0;
@@ -194,8 +193,7 @@ void TestBoardTools::clicks()
     QFETCH(int, redos);
     RecordingBoard board;
     ClassroomPermissions permissions;
-    BoardTools tools([&board, withBoard]() -> SlatrixController* { return withBoard ? &board : nullptr; },
-                     permissions);
+    BoardTools tools([&board, withBoard]() -> SlatrixController* { return withBoard ? &board : nullptr; }, permissions);
     tools.SetDrawEnabled(allowed);
     QSignalSpy toolSpy(&tools, &BoardTools::ToolChanged);
     QSignalSpy paletteSpy(&tools, &BoardTools::PaletteRequested);

@@ -69,8 +69,8 @@ uint32_t XParentOf(uint32_t window)
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     uint32_t parent = 0;
     if (xcb_connection_has_error(connection) == 0) {
-        if (xcb_query_tree_reply_t* reply = xcb_query_tree_reply(connection, xcb_query_tree(connection, window),
-                                                                 nullptr)) {
+        if (xcb_query_tree_reply_t* reply =
+                xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr)) {
             parent = reply->parent;
             std::free(reply);
         }
@@ -85,8 +85,8 @@ QSize XSizeOf(uint32_t window)
     xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
     QSize size;
     if (xcb_connection_has_error(connection) == 0) {
-        if (xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window),
-                                                                     nullptr)) {
+        if (xcb_get_geometry_reply_t* reply =
+                xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr)) {
             size = QSize(reply->width, reply->height);
             std::free(reply);
         }
@@ -158,7 +158,10 @@ private:
     VideoRender* TileOf(const QString& userId) const;
     QWidget* Child(const char* name) const;
     template <typename T>
-    T* Child(const char* name) const { return window_ ? window_->findChild<T*>(QLatin1String(name)) : nullptr; }
+    T* Child(const char* name) const
+    {
+        return window_ ? window_->findChild<T*>(QLatin1String(name)) : nullptr;
+    }
 
     QTemporaryDir data_;
     school::SchoolStandin standin_;
@@ -279,7 +282,7 @@ std::vector<QJsonObject> TestKroWindow::SentControls(size_t from) const
             if (element.value("elem_type").toInt() != 3 || !element.value("custom_elem_ext").toString().isEmpty())
                 continue;
             // Sent as styled text: parsed, never compared as bytes.
-            QJsonParseError error {};
+            QJsonParseError error{};
             const QJsonDocument data =
                 QJsonDocument::fromJson(element.value("custom_elem_data").toString().toUtf8(), &error);
             if (error.error == QJsonParseError::NoError && data.isObject())
@@ -382,13 +385,20 @@ void TestKroWindow::joinFailures_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("dialogAnswer");  // -1 cancel, 1 confirm; 0 no dialog
     QTest::addColumn<bool>("joinsAfterAll");
-    QTest::newRow("room id not a number") << "12a" << "" << 0 << 0 << false;
-    QTest::newRow("room id zero") << "0" << "" << 0 << 0 << false;
-    QTest::newRow("room id above the signed range") << "2147483648" << "" << 0 << 0 << false;
-    QTest::newRow("teacher absent 10010, later") << "" << "group_join" << 10010 << -1 << false;
-    QTest::newRow("teacher absent 10015, enter again") << "" << "group_join" << 10015 << 1 << true;
-    QTest::newRow("other group-join failure") << "" << "group_join" << 10007 << 0 << false;
-    QTest::newRow("room refuses entry") << "" << "av_enter" << -3308 << 0 << false;
+    QTest::newRow("room id not a number") << "12a"
+                                          << "" << 0 << 0 << false;
+    QTest::newRow("room id zero") << "0"
+                                  << "" << 0 << 0 << false;
+    QTest::newRow("room id above the signed range") << "2147483648"
+                                                    << "" << 0 << 0 << false;
+    QTest::newRow("teacher absent 10010, later") << ""
+                                                 << "group_join" << 10010 << -1 << false;
+    QTest::newRow("teacher absent 10015, enter again") << ""
+                                                       << "group_join" << 10015 << 1 << true;
+    QTest::newRow("other group-join failure") << ""
+                                              << "group_join" << 10007 << 0 << false;
+    QTest::newRow("room refuses entry") << ""
+                                        << "av_enter" << -3308 << 0 << false;
 }
 
 void TestKroWindow::joinFailures()
@@ -419,7 +429,7 @@ void TestKroWindow::joinFailures()
     window_->EnterClassroom();
     if (joinsAfterAll) {
         QTRY_VERIFY_WITH_TIMEOUT(Joined(), kJoinWaitMs);
-        QCOMPARE(dialogs, QStringList {QStringLiteral("老师不在教室")});
+        QCOMPARE(dialogs, QStringList{QStringLiteral("老师不在教室")});
         QCOMPARE(leaving.count(), 0);
         return;
     }
@@ -601,22 +611,34 @@ void TestKroWindow::classroomDestroyedLeaves()
 void TestKroWindow::teacherControlReceived_data()
 {
     QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("to");     // "own", "all" or another id
+    QTest::addColumn<QString>("to");      // "own", "all" or another id
     QTest::addColumn<QVariant>("check");  // invalid: no member
     QTest::addColumn<QString>("effect");
-    QTest::newRow("whiteboard control true") << "whiteboard control" << "own" << QVariant(true) << "drawOn";
-    QTest::newRow("whiteboard control number 1") << "whiteboard control" << "own" << QVariant(1) << "drawOn";
-    QTest::newRow("whiteboard control without check") << "whiteboard control" << "own" << QVariant() << "drawOff";
-    QTest::newRow("whiteboard control to all") << "whiteboard control" << "all" << QVariant(true) << "drawOff";
-    QTest::newRow("camera control false") << "camera control" << "own" << QVariant(false) << "cameraOff";
-    QTest::newRow("mic control false") << "mic control" << "own" << QVariant(false) << "micOff";
-    QTest::newRow("switch screenshare") << "switch screenshare" << "all" << QVariant() << "screen";
-    QTest::newRow("switch screenshare to own id") << "switch screenshare" << "own" << QVariant() << "board";
-    QTest::newRow("camera answer true") << "Is Can Open Camera" << "own" << QVariant(true) << "cameraStarts";
-    QTest::newRow("camera answer false") << "Is Can Open Camera" << "own" << QVariant(false) << "limit";
-    QTest::newRow("username") << "username" << "all" << QVariant() << "tiles";
+    QTest::newRow("whiteboard control true") << "whiteboard control"
+                                             << "own" << QVariant(true) << "drawOn";
+    QTest::newRow("whiteboard control number 1") << "whiteboard control"
+                                                 << "own" << QVariant(1) << "drawOn";
+    QTest::newRow("whiteboard control without check") << "whiteboard control"
+                                                      << "own" << QVariant() << "drawOff";
+    QTest::newRow("whiteboard control to all") << "whiteboard control"
+                                               << "all" << QVariant(true) << "drawOff";
+    QTest::newRow("camera control false") << "camera control"
+                                          << "own" << QVariant(false) << "cameraOff";
+    QTest::newRow("mic control false") << "mic control"
+                                       << "own" << QVariant(false) << "micOff";
+    QTest::newRow("switch screenshare") << "switch screenshare"
+                                        << "all" << QVariant() << "screen";
+    QTest::newRow("switch screenshare to own id") << "switch screenshare"
+                                                  << "own" << QVariant() << "board";
+    QTest::newRow("camera answer true") << "Is Can Open Camera"
+                                        << "own" << QVariant(true) << "cameraStarts";
+    QTest::newRow("camera answer false") << "Is Can Open Camera"
+                                         << "own" << QVariant(false) << "limit";
+    QTest::newRow("username") << "username"
+                              << "all" << QVariant() << "tiles";
     QTest::newRow("username to someone else") << "username" << Q(kOther) << QVariant() << "noTiles";
-    QTest::newRow("type in other case") << "Whiteboard Control" << "own" << QVariant(true) << "drawOff";
+    QTest::newRow("type in other case") << "Whiteboard Control"
+                                        << "own" << QVariant(true) << "drawOff";
 }
 
 void TestKroWindow::teacherControlReceived()
@@ -626,17 +648,19 @@ void TestKroWindow::teacherControlReceived()
     QFETCH(QVariant, check);
     QFETCH(QString, effect);
     QVERIFY(Join());
-    QJsonObject payload {{"type", type}, {"to_user_id", to == QLatin1String("own") ? Q(kStudent) : to}};
+    QJsonObject payload{{"type", type}, {"to_user_id", to == QLatin1String("own") ? Q(kStudent) : to}};
     if (check.isValid())
         payload.insert("check", QJsonValue::fromVariant(check));
     if (type == QLatin1String("username")) {
-        payload.insert("user_list",
-                       QJsonArray {QJsonObject {{"user_id", Q(kStudent)}, {"user_name", "小明"},
-                                                {"is_video_active", false}, {"photo", ""}},
-                                   QJsonObject {{"user_id", Q(kOther)}, {"user_name", "<b>小红</b>"},
-                                                {"is_video_active", false}, {"photo", "file:///etc/passwd"}},
-                                   QJsonObject {{"user_id", Q(kTeacher)}, {"user_name", "t"},
-                                                {"is_video_active", false}, {"photo", ""}}});
+        payload.insert(
+            "user_list",
+            QJsonArray{
+                QJsonObject{{"user_id", Q(kStudent)}, {"user_name", "小明"}, {"is_video_active", false}, {"photo", ""}},
+                QJsonObject{{"user_id", Q(kOther)},
+                            {"user_name", "<b>小红</b>"},
+                            {"is_video_active", false},
+                            {"photo", "file:///etc/passwd"}},
+                QJsonObject{{"user_id", Q(kTeacher)}, {"user_name", "t"}, {"is_video_active", false}, {"photo", ""}}});
     }
     if (type == QLatin1String("switch screenshare")) {
         service().EnterRoom(kTeacher, static_cast<uint32_t>(std::stoul(groupId_)));
@@ -669,8 +693,8 @@ void TestKroWindow::teacherControlReceived()
         // The board reports the pen: only the pen looks active.
         QCOMPARE(IconImage(pen->icon()), PictureImage("active_pen.png"));
         QCOMPARE(IconImage(Child<QPushButton>("eraseBtn")->icon()), PictureImage("erase.png"));
-    } else if (effect == QLatin1String("drawOff") || effect == QLatin1String("board")
-               || effect == QLatin1String("noTiles")) {
+    } else if (effect == QLatin1String("drawOff") || effect == QLatin1String("board") ||
+               effect == QLatin1String("noTiles")) {
         QTest::qWait(500);
         QVERIFY(!pen->isEnabled());
         QCOMPARE(Child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
@@ -695,13 +719,13 @@ void TestKroWindow::teacherControlReceived()
         };
         QTRY_VERIFY_WITH_TIMEOUT(shared(), 5000);
         // Drawing allowed later enables the tools at once, the share staying in front.
-        Teacher(QJsonObject {{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+        Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
         QTRY_VERIFY(pen->isEnabled());
         QCOMPARE(Child<QStackedWidget>("stackedWidget")->currentIndex(), 1);
-        Teacher(QJsonObject {{"type", "switch screenshare"}, {"to_user_id", "all"}});
+        Teacher(QJsonObject{{"type", "switch screenshare"}, {"to_user_id", "all"}});
         QTRY_VERIFY(!pen->isEnabled());
         // Back to the board: the kept permission applies again.
-        Teacher(QJsonObject {{"type", "switch whiteboard"}, {"to_user_id", "all"}});
+        Teacher(QJsonObject{{"type", "switch whiteboard"}, {"to_user_id", "all"}});
         QTRY_COMPARE(Child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
         QTRY_VERIFY(pen->isEnabled());
     } else if (effect == QLatin1String("cameraStarts")) {
@@ -733,8 +757,9 @@ void TestKroWindow::malformedControlIgnored_data()
     QTest::newRow("array") << teacher << QByteArray("[\"whiteboard control\"]");
     QTest::newRow("type a number") << teacher
                                    << QByteArray("{\"type\":3,\"to_user_id\":\"student_w1\",\"check\":true}");
-    QTest::newRow("addressee an object")
-        << teacher << QByteArray("{\"type\":\"whiteboard control\",\"to_user_id\":{},\"check\":true}");
+    QTest::newRow("addressee an object") << teacher
+                                         << QByteArray(
+                                                "{\"type\":\"whiteboard control\",\"to_user_id\":{},\"check\":true}");
     QTest::newRow("check a text") << teacher
                                   << QByteArray("{\"type\":\"whiteboard control\",\"to_user_id\":\"student_w1\","
                                                 "\"check\":\"true\"}");
@@ -755,8 +780,8 @@ void TestKroWindow::malformedControlIgnored_data()
     const QByteArray deep = QByteArray(1001, '[') + QByteArray(1001, ']');
     QTest::newRow("classmate's deep nesting") << QByteArray::fromStdString(kOther) << deep;
     QTest::newRow("teacher's deep nesting") << teacher << deep;
-    QTest::newRow("deep inside a control") << teacher
-        << "{\"type\":\"username\",\"to_user_id\":\"all\",\"user_list\":" + deep + "}";
+    QTest::newRow("deep inside a control")
+        << teacher << "{\"type\":\"username\",\"to_user_id\":\"all\",\"user_list\":" + deep + "}";
 }
 
 void TestKroWindow::malformedControlIgnored()
@@ -766,7 +791,7 @@ void TestKroWindow::malformedControlIgnored()
     QVERIFY(Join());
     QCOMPARE(service().SendCustom(sender.toStdString(), 2, groupId_, data.toStdString()), 0);
     // A well-formed message after it still acts: nothing was thrown in between.
-    Teacher(QJsonObject {{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
+    Teacher(QJsonObject{{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
     QTRY_VERIFY(!Child("cameraBtn")->isEnabled());
     QVERIFY(!Child("penBtn")->isEnabled());
     QCOMPARE(window_->findChildren<VideoRender*>().size(), 2);
@@ -777,7 +802,7 @@ void TestKroWindow::getOutCountsDown()
     QVERIFY(Join());
     QSignalSpy leaving(window_.data(), &KroWindow::RefreshStudentMainWidnowCourse);
     QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).audio, 10000);
-    Teacher(QJsonObject {{"type", "get out"}, {"to_user_id", Q(kStudent)}});
+    Teacher(QJsonObject{{"type", "get out"}, {"to_user_id", Q(kStudent)}});
     TipDlg* reminder = nullptr;
     QTRY_VERIFY((reminder = window_->findChild<TipDlg*>()) != nullptr && reminder->isVisible());
     QVERIFY(!QApplication::activeModalWidget());  // shown without blocking
@@ -799,7 +824,7 @@ void TestKroWindow::getOutCountsDown()
     sampler.stop();
     // "0s后关闭" lasts only until the dialog ends in the same tick.
     texts.removeAll(QStringLiteral("0s后关闭"));
-    QCOMPARE(texts, (QStringList {"3s后关闭", "2s后关闭", "1s后关闭"}));
+    QCOMPARE(texts, (QStringList{"3s后关闭", "2s后关闭", "1s后关闭"}));
     QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 20000);
     QCOMPARE(leaving.count(), 1);
 }
@@ -811,20 +836,20 @@ void TestKroWindow::cameraRequestAndAnnouncements()
     auto* camera = Child<QPushButton>("cameraBtn");
     QTest::mouseClick(camera, Qt::LeftButton);
     QTRY_COMPARE(SentControls().size(), from + 1);
-    QCOMPARE(SentControls()[from], (QJsonObject {{"type", "Is Can Open Camera"}, {"to_user_id", Q(kTeacher)}}));
+    QCOMPARE(SentControls()[from], (QJsonObject{{"type", "Is Can Open Camera"}, {"to_user_id", Q(kTeacher)}}));
     QVERIFY(!service().AvMember(kStudent).video);
 
-    Teacher(QJsonObject {{"type", "Is Can Open Camera"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject{{"type", "Is Can Open Camera"}, {"to_user_id", Q(kStudent)}, {"check", true}});
     QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 2, 10000);
     QCOMPARE(SentControls()[from + 1],
-             (QJsonObject {{"type", "enabledCamera"}, {"check", true}, {"to_user_id", "all"}}));
+             (QJsonObject{{"type", "enabledCamera"}, {"check", true}, {"to_user_id", "all"}}));
     QVERIFY(service().AvMember(kStudent).video);
     QCOMPARE(IconImage(camera->icon()), PictureImage("active_camera.png"));
 
     // Allowed once more while it runs: the camera stays on and looks on. (Messages
     // act in order: once drawing is on, the camera message has been handled.)
-    Teacher(QJsonObject {{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
-    Teacher(QJsonObject {{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject{{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
     QTRY_VERIFY(Child("penBtn")->isEnabled());
     QVERIFY(camera->isEnabled());
     QCOMPARE(IconImage(camera->icon()), PictureImage("active_camera.png"));
@@ -834,18 +859,18 @@ void TestKroWindow::cameraRequestAndAnnouncements()
     QTest::mouseClick(camera, Qt::LeftButton);
     QTRY_COMPARE(SentControls().size(), from + 3);
     QCOMPARE(SentControls()[from + 2],
-             (QJsonObject {{"type", "enabledCamera"}, {"check", false}, {"to_user_id", "all"}}));
+             (QJsonObject{{"type", "enabledCamera"}, {"check", false}, {"to_user_id", "all"}}));
     QVERIFY(!TileOf(Q(kStudent))->VideoActive());
     QTRY_VERIFY(!service().AvMember(kStudent).video);
     QCOMPARE(IconImage(camera->icon()), PictureImage("camera.png"));
 
     // On, then stopped by the teacher's "camera control" false.
-    Teacher(QJsonObject {{"type", "Is Can Open Camera"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject{{"type", "Is Can Open Camera"}, {"to_user_id", Q(kStudent)}, {"check", true}});
     QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 4, 10000);
-    Teacher(QJsonObject {{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
+    Teacher(QJsonObject{{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
     QTRY_COMPARE(SentControls().size(), from + 5);
     QCOMPARE(SentControls()[from + 4],
-             (QJsonObject {{"type", "enabledCamera"}, {"check", false}, {"to_user_id", "all"}}));
+             (QJsonObject{{"type", "enabledCamera"}, {"check", false}, {"to_user_id", "all"}}));
     QVERIFY(!camera->isEnabled());
     QVERIFY(!TileOf(Q(kStudent))->VideoActive());
     QCOMPARE(IconImage(camera->icon()), PictureImage("mute_camera.png"));
@@ -855,14 +880,16 @@ void TestKroWindow::cameraRequestAndAnnouncements()
     QCOMPARE(SentControls().size(), from + 5);
 
     // "enabledCamera" from another student acts on that student's own tile only.
-    Teacher(QJsonObject {{"type", "username"}, {"to_user_id", "all"},
-                         {"user_list", QJsonArray {QJsonObject {{"user_id", Q(kOther)}, {"user_name", "小红"},
-                                                                {"is_video_active", false}}}}});
+    Teacher(QJsonObject{
+        {"type", "username"},
+        {"to_user_id", "all"},
+        {"user_list",
+         QJsonArray{QJsonObject{{"user_id", Q(kOther)}, {"user_name", "小红"}, {"is_video_active", false}}}}});
     QTRY_VERIFY(TileOf(Q(kOther)));
-    As(kOther, QJsonObject {{"type", "enabledCamera"}, {"to_user_id", "all"}, {"check", true}});
+    As(kOther, QJsonObject{{"type", "enabledCamera"}, {"to_user_id", "all"}, {"check", true}});
     QTRY_VERIFY(TileOf(Q(kOther))->VideoActive());
     QVERIFY(!TileOf(Q(kTeacher))->VideoActive());
-    As(kOther, QJsonObject {{"type", "enabledCamera"}, {"to_user_id", "all"}, {"check", false}});
+    As(kOther, QJsonObject{{"type", "enabledCamera"}, {"to_user_id", "all"}, {"check", false}});
     QTRY_VERIFY(!TileOf(Q(kOther))->VideoActive());
 }
 
@@ -878,7 +905,7 @@ void TestKroWindow::boardToolsAndBoardSync()
     window_->PaintToolBtnClicked(1);
     QCOMPARE(board->GetToolType(), SLATRIX_TOOL_TYPE_PEN);
 
-    Teacher(QJsonObject {{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
     auto* erase = Child<QPushButton>("eraseBtn");
     QTRY_VERIFY(erase->isEnabled());
     QTest::mouseClick(erase, Qt::LeftButton);
@@ -886,10 +913,10 @@ void TestKroWindow::boardToolsAndBoardSync()
     QCOMPARE(IconImage(erase->icon()), PictureImage("active_erase.png"));
     QCOMPARE(IconImage(Child<QPushButton>("penBtn")->icon()), PictureImage("pen.png"));
     // Permission off and on again: the board's own tool decides the active icon.
-    Teacher(QJsonObject {{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
+    Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
     QTRY_VERIFY(!erase->isEnabled());
     QCOMPARE(IconImage(erase->icon()), PictureImage("mute_erase.png"));
-    Teacher(QJsonObject {{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
     QTRY_VERIFY(erase->isEnabled());
     QCOMPARE(IconImage(erase->icon()), PictureImage("active_erase.png"));
 
@@ -897,8 +924,9 @@ void TestKroWindow::boardToolsAndBoardSync()
         const char* button;
         SlatrixToolType tool;
     };
-    for (const Tool& tool : {Tool {"circularBtn", SLATRIX_TOOL_TYPE_ELLIPSE}, Tool {"rectBtn", SLATRIX_TOOL_TYPE_RECTANGLE},
-                             Tool {"lineBtn", SLATRIX_TOOL_TYPE_LINE}, Tool {"penBtn", SLATRIX_TOOL_TYPE_PEN}}) {
+    for (const Tool& tool :
+         {Tool{"circularBtn", SLATRIX_TOOL_TYPE_ELLIPSE}, Tool{"rectBtn", SLATRIX_TOOL_TYPE_RECTANGLE},
+          Tool{"lineBtn", SLATRIX_TOOL_TYPE_LINE}, Tool{"penBtn", SLATRIX_TOOL_TYPE_PEN}}) {
         QTest::mouseClick(Child<QPushButton>(tool.button), Qt::LeftButton);
         QCOMPARE(board->GetToolType(), tool.tool);
     }
@@ -978,9 +1006,12 @@ void TestKroWindow::boardEvents()
         dialog->done(1);
     });
     SlatrixController* board = GetKROManager()->GetBoardController();
-    const QString script = event.startsWith(QLatin1String("SLX_IMAGE"))
-        ? QStringLiteral("test.raise('callback', '%1', %2, '#DEFAULT', 'http://127.0.0.1/p.png')").arg(event).arg(code)
-        : QStringLiteral("test.raise('callback', '%1', %2, '<i>bad</i>')").arg(event).arg(code);
+    const QString script =
+        event.startsWith(QLatin1String("SLX_IMAGE"))
+            ? QStringLiteral("test.raise('callback', '%1', %2, '#DEFAULT', 'http://127.0.0.1/p.png')")
+                  .arg(event)
+                  .arg(code)
+            : QStringLiteral("test.raise('callback', '%1', %2, '<i>bad</i>')").arg(event).arg(code);
     QCOMPARE(QByteArray(board->CallExperimentalAPI(script.toUtf8().constData())), QByteArray("true"));
     if (!dialogText.isEmpty())
         QTRY_COMPARE(text, dialogText);
@@ -1074,13 +1105,13 @@ void TestKroWindow::microphoneAndSpeaker()
 
     // The teacher's permission: off stops the microphone; the handle then changes
     // only the volume.
-    Teacher(QJsonObject {{"type", "mic control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
+    Teacher(QJsonObject{{"type", "mic control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
     QTRY_COMPARE(micPicture(), picture("mute_mic.png"));
     QTRY_VERIFY(!service().AvMember(kStudent).audio);
     QTest::mouseClick(mic, Qt::LeftButton, {}, QPoint(3, 9));
     QCOMPARE(micPicture(), picture("mute_mic.png"));
     QTest::mouseClick(mic, Qt::LeftButton, {}, QPoint(mic->width() / 2, 9));
-    Teacher(QJsonObject {{"type", "mic control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject{{"type", "mic control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
     QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).audio, 10000);
     QTRY_COMPARE(micPicture(), picture("active_mic.png"));
 
@@ -1114,10 +1145,12 @@ void TestKroWindow::tilesPopOutAndQuit()
     QVERIFY(Join());
     service().EnterRoom(kTeacher, static_cast<uint32_t>(std::stoul(groupId_)));
     service().EnterRoom(kOther, static_cast<uint32_t>(std::stoul(groupId_)));
-    Teacher(QJsonObject {{"type", "username"}, {"to_user_id", "all"},
-                         {"user_list", QJsonArray {QJsonObject {{"user_id", Q(kTeacher)}, {"is_video_active", true}},
-                                                   QJsonObject {{"user_id", Q(kOther)}, {"user_name", "小红"},
-                                                                {"is_video_active", true}}}}});
+    Teacher(QJsonObject{
+        {"type", "username"},
+        {"to_user_id", "all"},
+        {"user_list",
+         QJsonArray{QJsonObject{{"user_id", Q(kTeacher)}, {"is_video_active", true}},
+                    QJsonObject{{"user_id", Q(kOther)}, {"user_name", "小红"}, {"is_video_active", true}}}}});
     QTRY_VERIFY(TileOf(Q(kOther)));
     QVERIFY(service().PublishCamera(kTeacher, true));
     QVERIFY(service().PublishCamera(kOther, true));
@@ -1267,11 +1300,11 @@ void TestKroWindow::longUserListAndChatFloodStayBounded()
     // A user list naming far more students than the strip has places for.
     QJsonArray users;
     for (int i = 0; i < 60; ++i)
-        users.append(QJsonObject {{"user_id", QStringLiteral("student_many_%1").arg(i)},
-                                  {"user_name", QStringLiteral("同学%1").arg(i)},
-                                  {"is_video_active", false},
-                                  {"photo", ""}});
-    Teacher(QJsonObject {{"type", "username"}, {"to_user_id", "all"}, {"user_list", users}});
+        users.append(QJsonObject{{"user_id", QStringLiteral("student_many_%1").arg(i)},
+                                 {"user_name", QStringLiteral("同学%1").arg(i)},
+                                 {"is_video_active", false},
+                                 {"photo", ""}});
+    Teacher(QJsonObject{{"type", "username"}, {"to_user_id", "all"}, {"user_list", users}});
     const int classmates = ClassroomVideoStrip::kMaxStudentTiles - 1;  // beside the own tile
     QTRY_VERIFY(TileOf(QStringLiteral("student_many_%1").arg(classmates - 1)));
     QTest::qWait(300);
@@ -1309,11 +1342,11 @@ void TestKroWindow::homeworkNotifiesTeacher()
     QCOMPARE(standin_.http().requestCount(school::paths::kMyHomework), listRequests + 1);
     QVERIFY(list->isVisible());
     QTRY_COMPARE(SentControls().size(), from + 1);
-    QCOMPARE(SentControls()[from], (QJsonObject {{"type", "homework"}, {"check", true}, {"to_user_id", Q(kTeacher)}}));
+    QCOMPARE(SentControls()[from], (QJsonObject{{"type", "homework"}, {"check", true}, {"to_user_id", Q(kTeacher)}}));
     emit list->DeleteHomeWork();
     QTRY_COMPARE(SentControls().size(), from + 2);
     QCOMPARE(SentControls()[from + 1],
-             (QJsonObject {{"type", "homework"}, {"check", false}, {"to_user_id", Q(kTeacher)}}));
+             (QJsonObject{{"type", "homework"}, {"check", false}, {"to_user_id", Q(kTeacher)}}));
 
     // The button hides the list, and shows it again after a refresh.
     QTest::mouseClick(Child<QPushButton>("homeWorkBtn"), Qt::LeftButton);
@@ -1330,11 +1363,13 @@ void TestKroWindow::screenshots()
     QVERIFY(Join());
     service().EnterRoom(kTeacher, static_cast<uint32_t>(std::stoul(groupId_)));
     QVERIFY(service().PublishCamera(kTeacher, true));
-    Teacher(QJsonObject {{"type", "username"}, {"to_user_id", "all"},
-                         {"user_list", QJsonArray {QJsonObject {{"user_id", Q(kTeacher)}, {"is_video_active", true}},
-                                                   QJsonObject {{"user_id", Q(kOther)}, {"user_name", "小红"},
-                                                                {"is_video_active", false}}}}});
-    Teacher(QJsonObject {{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    Teacher(QJsonObject{
+        {"type", "username"},
+        {"to_user_id", "all"},
+        {"user_list",
+         QJsonArray{QJsonObject{{"user_id", Q(kTeacher)}, {"is_video_active", true}},
+                    QJsonObject{{"user_id", Q(kOther)}, {"user_name", "小红"}, {"is_video_active", false}}}}});
+    Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
     QTRY_VERIFY(Child("penBtn")->isEnabled());
     QCOMPARE(service().DrawStroke(kTeacher, groupId_, {0.1, 0.2, 0.3, 0.5, 0.6, 0.3}), 0);
     QCOMPARE(service().SendText(kTeacher, 2, groupId_, "同学们好"), 0);
@@ -1343,11 +1378,11 @@ void TestKroWindow::screenshots()
     QVERIFY(windowtest::SaveScreenshot(screen->grabWindow(0).toImage(), QStringLiteral("KroWindow_joined")));
 
     QVERIFY(service().PublishScreen(kTeacher, true));
-    Teacher(QJsonObject {{"type", "switch screenshare"}, {"to_user_id", "all"}});
+    Teacher(QJsonObject{{"type", "switch screenshare"}, {"to_user_id", "all"}});
     QTRY_COMPARE(Child<QStackedWidget>("stackedWidget")->currentIndex(), 1);
     QTest::qWait(1000);
     QVERIFY(windowtest::SaveScreenshot(screen->grabWindow(0).toImage(), QStringLiteral("KroWindow_screenshare")));
-    Teacher(QJsonObject {{"type", "switch whiteboard"}, {"to_user_id", "all"}});
+    Teacher(QJsonObject{{"type", "switch whiteboard"}, {"to_user_id", "all"}});
     QTRY_COMPARE(Child<QStackedWidget>("stackedWidget")->currentIndex(), 0);
 
     QTest::mouseClick(Child<QPushButton>("fullBtn"), Qt::LeftButton);

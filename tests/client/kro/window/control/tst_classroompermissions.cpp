@@ -31,9 +31,11 @@ void TestClassroomPermissions::drawingThroughPageSwitches_data()
     QTest::newRow("allowed") << QStringList{"allow"} << true << true << false;
     QTest::newRow("denied after allowed") << QStringList{"allow", "deny"} << false << false << false;
     QTest::newRow("share greys, keeps permission") << QStringList{"allow", "share"} << true << false << true;
-    QTest::newRow("board again without new permission") << QStringList{"allow", "share", "board"} << true << true << false;
+    QTest::newRow("board again without new permission")
+        << QStringList{"allow", "share", "board"} << true << true << false;
     QTest::newRow("allowed while sharing") << QStringList{"share", "allow"} << true << true << true;
-    QTest::newRow("denied while sharing, then board") << QStringList{"allow", "share", "deny", "board"} << false << false << false;
+    QTest::newRow("denied while sharing, then board")
+        << QStringList{"allow", "share", "deny", "board"} << false << false << false;
     QTest::newRow("board while denied") << QStringList{"board"} << false << false << false;
 }
 
@@ -145,7 +147,8 @@ void TestClassroomPermissions::micVolumeAndPermission()
     // Granted again, it is on once it reports ready again.
     permissions.SetMicAllowed(true);
     permissions.MicReady();
-    QCOMPARE(permissions.MicVolume(volume), volume ? ClassroomPermissions::MicStep::Unmute : ClassroomPermissions::MicStep::Mute);
+    QCOMPARE(permissions.MicVolume(volume),
+             volume ? ClassroomPermissions::MicStep::Unmute : ClassroomPermissions::MicStep::Mute);
 }
 
 QTEST_GUILESS_MAIN(TestClassroomPermissions)

@@ -63,26 +63,49 @@ void TestTeacherControl::readsEveryKind_data()
     QTest::addColumn<bool>("check");
 
     const QString t = QString::fromStdString(kTeacher);
-    QTest::newRow("username") << t << R"({"type":"username","to_user_id":"all","user_list":[]})" << Kind::UserList << false;
-    QTest::newRow("switch whiteboard") << t << R"({"type":"switch whiteboard","to_user_id":"all"})" << Kind::SwitchWhiteboard << false;
-    QTest::newRow("switch screenshare") << t << R"({"to_user_id":"all","type":"switch screenshare"})" << Kind::SwitchScreenShare << false;
-    QTest::newRow("enabledCamera teacher") << t << R"({"type":"enabledCamera","check":true,"to_user_id":"all"})" << Kind::EnabledCamera << true;
-    QTest::newRow("enabledCamera student") << QString::fromStdString(kOther) << R"({"type":"enabledCamera","check":true,"to_user_id":"all"})" << Kind::EnabledCamera << true;
-    QTest::newRow("enabledCamera off") << QString::fromStdString(kOther) << R"({"type":"enabledCamera","check":false,"to_user_id":"all"})" << Kind::EnabledCamera << false;
-    QTest::newRow("whiteboard control true") << t << R"({"type":"whiteboard control","check":true,"to_user_id":"student_1"})" << Kind::WhiteboardControl << true;
-    QTest::newRow("whiteboard control no check") << t << R"({"type":"whiteboard control","to_user_id":"student_1"})" << Kind::WhiteboardControl << false;
-    QTest::newRow("check null") << t << R"({"type":"whiteboard control","check":null,"to_user_id":"student_1"})" << Kind::WhiteboardControl << false;
-    QTest::newRow("check number 1") << t << R"({"type":"camera control","check":1,"to_user_id":"student_1"})" << Kind::CameraControl << true;
-    QTest::newRow("check number 0") << t << R"({"type":"camera control","check":0,"to_user_id":"student_1"})" << Kind::CameraControl << false;
-    QTest::newRow("check fraction") << t << R"({"type":"camera control","check":0.5,"to_user_id":"student_1"})" << Kind::CameraControl << true;
-    QTest::newRow("check text") << t << R"({"type":"mic control","check":"true","to_user_id":"student_1"})" << Kind::MicControl << false;
-    QTest::newRow("check object") << t << R"({"type":"mic control","check":{"a":1},"to_user_id":"student_1"})" << Kind::MicControl << false;
-    QTest::newRow("check array") << t << R"({"type":"mic control","check":[true],"to_user_id":"student_1"})" << Kind::MicControl << false;
-    QTest::newRow("mic control") << t << "{\n\t\"check\" : true,\n\t\"to_user_id\" : \"student_1\",\n\t\"type\" : \"mic control\"\n}" << Kind::MicControl << true;
+    QTest::newRow("username") << t << R"({"type":"username","to_user_id":"all","user_list":[]})" << Kind::UserList
+                              << false;
+    QTest::newRow("switch whiteboard") << t << R"({"type":"switch whiteboard","to_user_id":"all"})"
+                                       << Kind::SwitchWhiteboard << false;
+    QTest::newRow("switch screenshare") << t << R"({"to_user_id":"all","type":"switch screenshare"})"
+                                        << Kind::SwitchScreenShare << false;
+    QTest::newRow("enabledCamera teacher")
+        << t << R"({"type":"enabledCamera","check":true,"to_user_id":"all"})" << Kind::EnabledCamera << true;
+    QTest::newRow("enabledCamera student")
+        << QString::fromStdString(kOther) << R"({"type":"enabledCamera","check":true,"to_user_id":"all"})"
+        << Kind::EnabledCamera << true;
+    QTest::newRow("enabledCamera off") << QString::fromStdString(kOther)
+                                       << R"({"type":"enabledCamera","check":false,"to_user_id":"all"})"
+                                       << Kind::EnabledCamera << false;
+    QTest::newRow("whiteboard control true")
+        << t << R"({"type":"whiteboard control","check":true,"to_user_id":"student_1"})" << Kind::WhiteboardControl
+        << true;
+    QTest::newRow("whiteboard control no check")
+        << t << R"({"type":"whiteboard control","to_user_id":"student_1"})" << Kind::WhiteboardControl << false;
+    QTest::newRow("check null") << t << R"({"type":"whiteboard control","check":null,"to_user_id":"student_1"})"
+                                << Kind::WhiteboardControl << false;
+    QTest::newRow("check number 1") << t << R"({"type":"camera control","check":1,"to_user_id":"student_1"})"
+                                    << Kind::CameraControl << true;
+    QTest::newRow("check number 0") << t << R"({"type":"camera control","check":0,"to_user_id":"student_1"})"
+                                    << Kind::CameraControl << false;
+    QTest::newRow("check fraction") << t << R"({"type":"camera control","check":0.5,"to_user_id":"student_1"})"
+                                    << Kind::CameraControl << true;
+    QTest::newRow("check text") << t << R"({"type":"mic control","check":"true","to_user_id":"student_1"})"
+                                << Kind::MicControl << false;
+    QTest::newRow("check object") << t << R"({"type":"mic control","check":{"a":1},"to_user_id":"student_1"})"
+                                  << Kind::MicControl << false;
+    QTest::newRow("check array") << t << R"({"type":"mic control","check":[true],"to_user_id":"student_1"})"
+                                 << Kind::MicControl << false;
+    QTest::newRow("mic control")
+        << t << "{\n\t\"check\" : true,\n\t\"to_user_id\" : \"student_1\",\n\t\"type\" : \"mic control\"\n}"
+        << Kind::MicControl << true;
     QTest::newRow("get out") << t << R"({"type":"get out","to_user_id":"student_1"})" << Kind::GetOut << false;
-    QTest::newRow("camera answer yes") << t << R"({"type":"Is Can Open Camera","check":true,"to_user_id":"student_1"})" << Kind::CameraAnswer << true;
-    QTest::newRow("camera answer no") << t << R"({"type":"Is Can Open Camera","check":false,"to_user_id":"student_1"})" << Kind::CameraAnswer << false;
-    QTest::newRow("extra members") << t << R"({"type":"get out","to_user_id":"student_1","x":[1,{}]})" << Kind::GetOut << false;
+    QTest::newRow("camera answer yes") << t << R"({"type":"Is Can Open Camera","check":true,"to_user_id":"student_1"})"
+                                       << Kind::CameraAnswer << true;
+    QTest::newRow("camera answer no") << t << R"({"type":"Is Can Open Camera","check":false,"to_user_id":"student_1"})"
+                                      << Kind::CameraAnswer << false;
+    QTest::newRow("extra members") << t << R"({"type":"get out","to_user_id":"student_1","x":[1,{}]})" << Kind::GetOut
+                                   << false;
 }
 
 void TestTeacherControl::readsEveryKind()
@@ -123,11 +146,14 @@ void TestTeacherControl::ignoresWhatDoesNotAct_data()
     QTest::newRow("student: username") << s << R"({"type":"username","to_user_id":"all","user_list":[]})";
     QTest::newRow("student: switch whiteboard") << s << R"({"type":"switch whiteboard","to_user_id":"all"})";
     QTest::newRow("student: switch screenshare") << s << R"({"type":"switch screenshare","to_user_id":"all"})";
-    QTest::newRow("student: whiteboard control") << s << R"({"type":"whiteboard control","check":true,"to_user_id":"student_1"})";
-    QTest::newRow("student: camera control") << s << R"({"type":"camera control","check":false,"to_user_id":"student_1"})";
+    QTest::newRow("student: whiteboard control")
+        << s << R"({"type":"whiteboard control","check":true,"to_user_id":"student_1"})";
+    QTest::newRow("student: camera control")
+        << s << R"({"type":"camera control","check":false,"to_user_id":"student_1"})";
     QTest::newRow("student: mic control") << s << R"({"type":"mic control","check":false,"to_user_id":"student_1"})";
     QTest::newRow("student: get out") << s << R"({"type":"get out","to_user_id":"student_1"})";
-    QTest::newRow("student: camera answer") << s << R"({"type":"Is Can Open Camera","check":true,"to_user_id":"student_1"})";
+    QTest::newRow("student: camera answer")
+        << s << R"({"type":"Is Can Open Camera","check":true,"to_user_id":"student_1"})";
     QTest::newRow("self: get out") << QString::fromStdString(kSelf) << R"({"type":"get out","to_user_id":"student_1"})";
     QTest::newRow("no sender: get out") << QString() << R"({"type":"get out","to_user_id":"student_1"})";
 }

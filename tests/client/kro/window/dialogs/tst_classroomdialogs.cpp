@@ -18,16 +18,19 @@
 
 namespace {
 
-QLabel* Label(QWidget* parent, const char* name) {
+QLabel* Label(QWidget* parent, const char* name)
+{
     return parent->findChild<QLabel*>(QString::fromLatin1(name));
 }
 
-QPushButton* Button(QWidget* parent, const char* name) {
+QPushButton* Button(QWidget* parent, const char* name)
+{
     return parent->findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
 // The mask's five children that can be visible, by object name.
-QStringList VisibleChildren(MaskBackWid& mask) {
+QStringList VisibleChildren(MaskBackWid& mask)
+{
     QStringList names;
     for (const char* name : {"startLiveBtn", "closeBtn", "minBtn", "progressLab", "loadingWid"}) {
         auto* child = mask.findChild<QWidget*>(QString::fromLatin1(name));
@@ -37,11 +40,13 @@ QStringList VisibleChildren(MaskBackWid& mask) {
     return names;
 }
 
-QPoint CentredPos(const QWidget* child, const QWidget* mask) {
+QPoint CentredPos(const QWidget* child, const QWidget* mask)
+{
     return QPoint(mask->width() / 2 - child->width() / 2, mask->height() / 2 - child->height() / 2);
 }
 
-QColor At(const QImage& image, int x, int y) {
+QColor At(const QImage& image, int x, int y)
+{
     return QColor(image.pixel(x, y));
 }
 
@@ -66,7 +71,8 @@ private slots:
     void sliderMouse();
 };
 
-void TestClassroomDialogs::tipDlgFormAndTexts() {
+void TestClassroomDialogs::tipDlgFormAndTexts()
+{
     TipDlg dlg;
     QCOMPARE(dlg.objectName(), QStringLiteral("TipDlg"));
     QCOMPARE(dlg.windowTitle(), QStringLiteral("提醒"));
@@ -101,7 +107,8 @@ void TestClassroomDialogs::tipDlgFormAndTexts() {
     QCOMPARE(dlg.pos(), QPoint(area.width() - dlg.width(), area.height() - dlg.height() - 10));
 }
 
-void TestClassroomDialogs::tipDlgResults_data() {
+void TestClassroomDialogs::tipDlgResults_data()
+{
     QTest::addColumn<QString>("action");
     QTest::addColumn<int>("result");
     QTest::addColumn<int>("getouts");
@@ -110,7 +117,8 @@ void TestClassroomDialogs::tipDlgResults_data() {
     QTest::newRow("escape") << QStringLiteral("escape") << 0 << 0;
 }
 
-void TestClassroomDialogs::tipDlgResults() {
+void TestClassroomDialogs::tipDlgResults()
+{
     QFETCH(QString, action);
     QFETCH(int, result);
     QFETCH(int, getouts);
@@ -126,7 +134,8 @@ void TestClassroomDialogs::tipDlgResults() {
     QCOMPARE(getout.count(), getouts);
 }
 
-void TestClassroomDialogs::tipDlgCountDownEndsWithOne() {
+void TestClassroomDialogs::tipDlgCountDownEndsWithOne()
+{
     TipDlg dlg;
     dlg.SetTipText(QStringLiteral("已被老师移出教室"), QString());
     dlg.SetButtons(QStringLiteral("3s后关闭"), QString(), true, false);
@@ -150,7 +159,8 @@ void TestClassroomDialogs::tipDlgCountDownEndsWithOne() {
     QCOMPARE(getout.count(), 1);
 }
 
-void TestClassroomDialogs::tipDlgOnTheHeapSurvivesItsReceiver() {
+void TestClassroomDialogs::tipDlgOnTheHeapSurvivesItsReceiver()
+{
     // As the teacher's removal uses it: on the heap, shown without blocking, and
     // its receiver ends the window that owns it.
     auto* owner = new QWidget();
@@ -169,7 +179,8 @@ void TestClassroomDialogs::tipDlgOnTheHeapSurvivesItsReceiver() {
     QTRY_VERIFY(closing.isNull());
 }
 
-void TestClassroomDialogs::maskModes_data() {
+void TestClassroomDialogs::maskModes_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<QString>("backdrop");
     QTest::addColumn<QStringList>("visible");
@@ -186,7 +197,8 @@ void TestClassroomDialogs::maskModes_data() {
     QTest::newRow("7 unknown") << 7 << QString() << QStringList{} << QString();
 }
 
-void TestClassroomDialogs::maskModes() {
+void TestClassroomDialogs::maskModes()
+{
     QFETCH(int, mode);
     QFETCH(QString, backdrop);
     QFETCH(QStringList, visible);
@@ -251,7 +263,8 @@ void TestClassroomDialogs::maskModes() {
     QTRY_VERIFY(guard.isNull());  // deleted when closed
 }
 
-void TestClassroomDialogs::maskProgressTexts_data() {
+void TestClassroomDialogs::maskProgressTexts_data()
+{
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("sent");
     QTest::addColumn<int>("total");
@@ -259,15 +272,16 @@ void TestClassroomDialogs::maskProgressTexts_data() {
     QTest::newRow("homework half") << 2 << 50 << 100 << QStringLiteral("正在上传作业 当前已上传: 50 %");
     QTest::newRow("homework truncated") << 2 << 2 << 3 << QStringLiteral("正在上传作业 当前已上传: 66 %");
     QTest::newRow("homework done shows 99") << 2 << 10 << 10 << QStringLiteral("正在上传作业 当前已上传: 99%");
-    QTest::newRow("homework large sizes") << 2 << 1500000000 << 2000000000
-                                          << QStringLiteral("正在上传作业 当前已上传: 75 %");
+    QTest::newRow("homework large sizes")
+        << 2 << 1500000000 << 2000000000 << QStringLiteral("正在上传作业 当前已上传: 75 %");
     QTest::newRow("homework total 0") << 2 << 5 << 0 << QStringLiteral("正在上传作业 当前已上传: 0 %");
     QTest::newRow("picture") << 3 << 1 << 4 << QStringLiteral("正在加载图片 当前已上传: 25 %");
     QTest::newRow("courseware done") << 4 << 7 << 7 << QStringLiteral("正在上传课件 当前已上传: 100 %");
     QTest::newRow("loading unchanged") << 5 << 1 << 2 << QStringLiteral("正在加载");
 }
 
-void TestClassroomDialogs::maskProgressTexts() {
+void TestClassroomDialogs::maskProgressTexts()
+{
     QFETCH(int, mode);
     QFETCH(int, sent);
     QFETCH(int, total);
@@ -278,7 +292,8 @@ void TestClassroomDialogs::maskProgressTexts() {
     QCOMPARE(Label(&mask, "progressLab")->text(), text);
 }
 
-void TestClassroomDialogs::maskButtons() {
+void TestClassroomDialogs::maskButtons()
+{
     MaskBackWid mask;
     mask.SetMaskType(1);
     mask.setGeometry(60, 60, 700, 400);
@@ -299,7 +314,8 @@ void TestClassroomDialogs::maskButtons() {
     QCOMPARE(Button(&mask, "startLiveBtn")->text(), QStringLiteral("开始上课"));
 }
 
-void TestClassroomDialogs::sliderPainting_data() {
+void TestClassroomDialogs::sliderPainting_data()
+{
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("level");
     QTest::addColumn<int>("handleX");  // the handle's centre
@@ -312,7 +328,8 @@ void TestClassroomDialogs::sliderPainting_data() {
     QTest::newRow("full, full level") << 100 << 100 << 109 << 118 << 100;
 }
 
-void TestClassroomDialogs::sliderPainting() {
+void TestClassroomDialogs::sliderPainting()
+{
     QFETCH(int, value);
     QFETCH(int, level);
     QFETCH(int, handleX);
@@ -334,12 +351,12 @@ void TestClassroomDialogs::sliderPainting() {
     const QColor groove(71, 71, 71);
     const QColor filled(103, 73, 24);
     const QColor live(243, 152, 2);
-    QCOMPARE(At(image, 2, 17), background);                     // below the groove
-    QCOMPARE(At(image, handleX, 8), QColor(Qt::white));          // the handle
+    QCOMPARE(At(image, 2, 17), background);              // below the groove
+    QCOMPARE(At(image, handleX, 8), QColor(Qt::white));  // the handle
     QCOMPARE(At(image, handleX, 1), QColor(Qt::white));
     QCOMPARE(At(image, handleX < 60 ? handleX + 12 : handleX - 12, 2), background);  // beside it, above the groove
     if (handleX + 10 < 118)
-        QCOMPARE(At(image, handleX + 10, 8), groove);           // the groove after the handle
+        QCOMPARE(At(image, handleX + 10, 8), groove);  // the groove after the handle
     if (liveTo > 3) {
         QCOMPARE(At(image, 2, 8), live);
         QCOMPARE(At(image, std::min(liveTo - 2, handleX - 10), 8), live);
@@ -348,10 +365,11 @@ void TestClassroomDialogs::sliderPainting() {
             QVERIFY(At(image, x, 8) != live);
     }
     if (liveTo + 2 < handleX - 9)
-        QCOMPARE(At(image, liveTo + 2, 8), filled);             // filled up to the handle
+        QCOMPARE(At(image, liveTo + 2, 8), filled);  // filled up to the handle
 }
 
-void TestClassroomDialogs::sliderMouse_data() {
+void TestClassroomDialogs::sliderMouse_data()
+{
     QTest::addColumn<int>("pressX");
     QTest::addColumn<int>("pressValue");
     QTest::addColumn<int>("moveX");
@@ -361,7 +379,8 @@ void TestClassroomDialogs::sliderMouse_data() {
     QTest::newRow("right end") << 117 << 88 << 115 << 100;
 }
 
-void TestClassroomDialogs::sliderMouse() {
+void TestClassroomDialogs::sliderMouse()
+{
     QFETCH(int, pressX);
     QFETCH(int, pressValue);
     QFETCH(int, moveX);

@@ -20,10 +20,16 @@ namespace {
 class SpacingStyle : public QProxyStyle {
 public:
     SpacingStyle(int layoutH, int layoutV, int buttonH, int buttonV)
-        : QProxyStyle(QStringLiteral("Fusion")), layoutH_(layoutH), layoutV_(layoutV), buttonH_(buttonH),
-          buttonV_(buttonV) {}
+        : QProxyStyle(QStringLiteral("Fusion")),
+          layoutH_(layoutH),
+          layoutV_(layoutV),
+          buttonH_(buttonH),
+          buttonV_(buttonV)
+    {
+    }
 
-    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
         if (metric == PM_LayoutHorizontalSpacing)
             return layoutH_;
         if (metric == PM_LayoutVerticalSpacing)
@@ -31,7 +37,8 @@ public:
         return QProxyStyle::pixelMetric(metric, option, widget);
     }
     int layoutSpacing(QSizePolicy::ControlType, QSizePolicy::ControlType, Qt::Orientation orientation,
-                      const QStyleOption*, const QWidget*) const override {
+                      const QStyleOption*, const QWidget*) const override
+    {
         return orientation == Qt::Horizontal ? buttonH_ : buttonV_;
     }
 
@@ -45,7 +52,8 @@ struct Laid {
     std::vector<QWidget*> items;
 };
 
-Laid Lay(const Sizes& sizes, int margin, int hSpacing, int vSpacing, QStyle* style = nullptr) {
+Laid Lay(const Sizes& sizes, int margin, int hSpacing, int vSpacing, QStyle* style = nullptr)
+{
     Laid laid;
     laid.host = std::make_unique<QWidget>();
     if (style)
@@ -74,7 +82,8 @@ private slots:
     void sizesAndOwnership();
 };
 
-void TestFlowLayout::arrangement_data() {
+void TestFlowLayout::arrangement_data()
+{
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("margin");
     QTest::addColumn<Sizes>("sizes");
@@ -88,19 +97,18 @@ void TestFlowLayout::arrangement_data() {
     QTest::newRow("one pixel short wraps") << 279 << 0 << Sizes{pic, pic} << Points{{0, 0}, {0, 140}} << 275;
     QTest::newRow("three wrap to two rows")
         << 300 << 0 << Sizes{pic, pic, pic} << Points{{0, 0}, {145, 0}, {0, 140}} << 275;
-    QTest::newRow("row height is its tallest item")
-        << 300 << 0 << Sizes{{100, 40}, {100, 90}, {100, 20}, {50, 10}}
-        << Points{{0, 0}, {110, 0}, {0, 95}, {110, 95}} << 115;
+    QTest::newRow("row height is its tallest item") << 300 << 0 << Sizes{{100, 40}, {100, 90}, {100, 20}, {50, 10}}
+                                                    << Points{{0, 0}, {110, 0}, {0, 95}, {110, 95}} << 115;
     QTest::newRow("wider than the rest of the row")
         << 300 << 0 << Sizes{{100, 50}, {250, 50}} << Points{{0, 0}, {0, 55}} << 105;
     QTest::newRow("over-wide alone stays on the first row")
         << 300 << 0 << Sizes{{400, 60}, {50, 50}} << Points{{0, 0}, {0, 65}} << 115;
-    QTest::newRow("margins inset every row")
-        << 290 << 7 << Sizes{pic, pic} << Points{{7, 7}, {7, 147}} << 289;
+    QTest::newRow("margins inset every row") << 290 << 7 << Sizes{pic, pic} << Points{{7, 7}, {7, 147}} << 289;
     QTest::newRow("empty") << 300 << 4 << Sizes{} << Points{} << 8;
 }
 
-void TestFlowLayout::arrangement() {
+void TestFlowLayout::arrangement()
+{
     QFETCH(int, width);
     QFETCH(int, margin);
     QFETCH(Sizes, sizes);
@@ -117,7 +125,8 @@ void TestFlowLayout::arrangement() {
     }
 }
 
-void TestFlowLayout::spacingFromTheStyle_data() {
+void TestFlowLayout::spacingFromTheStyle_data()
+{
     QTest::addColumn<int>("layoutH");
     QTest::addColumn<int>("layoutV");
     QTest::addColumn<int>("ownH");
@@ -132,7 +141,8 @@ void TestFlowLayout::spacingFromTheStyle_data() {
     QTest::newRow("zero is a spacing, not a default") << 17 << 23 << 0 << 0 << 0 << 0;
 }
 
-void TestFlowLayout::spacingFromTheStyle() {
+void TestFlowLayout::spacingFromTheStyle()
+{
     QFETCH(int, layoutH);
     QFETCH(int, layoutV);
     QFETCH(int, ownH);
@@ -149,7 +159,8 @@ void TestFlowLayout::spacingFromTheStyle() {
     QCOMPARE(laid.layout->heightForWidth(220), 100 + expectV);
 }
 
-void TestFlowLayout::sizesAndOwnership() {
+void TestFlowLayout::sizesAndOwnership()
+{
     Laid laid = Lay(Sizes{{135, 135}, {200, 20}, {30, 160}}, 6, 10, 5);
     laid.items[0]->setMinimumSize(135, 135);
     QCOMPARE(laid.layout->minimumSize(), QSize(200 + 12, 160 + 12));

@@ -38,7 +38,8 @@ const QString kLesson = QStringLiteral("1041");
 const QString kUid = QStringLiteral("20001");
 
 // A PNG of noise (so it does not compress): large enough for several progress steps.
-QByteArray NoisePng(int side) {
+QByteArray NoisePng(int side)
+{
     QImage image(side, side, QImage::Format_RGB32);
     auto* random = QRandomGenerator::global();
     for (int y = 0; y < side; ++y) {
@@ -53,7 +54,8 @@ QByteArray NoisePng(int side) {
     return bytes;
 }
 
-QByteArray FlatPng(int w, int h, const QColor& color) {
+QByteArray FlatPng(int w, int h, const QColor& color)
+{
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(color);
     QByteArray bytes;
@@ -63,7 +65,8 @@ QByteArray FlatPng(int w, int h, const QColor& color) {
     return bytes;
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes) {
+QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
     const QString path = dir.filePath(name);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
@@ -71,7 +74,8 @@ QString WriteFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return path;
 }
 
-QString MaskText(MaskBackWid* mask) {
+QString MaskText(MaskBackWid* mask)
+{
     auto* label = mask ? mask->findChild<QLabel*>(QStringLiteral("progressLab")) : nullptr;
     return label ? label->text() : QString();
 }
@@ -83,7 +87,8 @@ public:
     bool closed = false;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
         if (event->type() == QEvent::Close) {
             closed = true;
             textAtClose = MaskText(qobject_cast<MaskBackWid*>(watched));
@@ -127,23 +132,27 @@ private:
     QTemporaryDir dir_;
 };
 
-void TestHomework::initTestCase() {
+void TestHomework::initTestCase()
+{
     QVERIFY(dir_.isValid());
     QVERIFY(standin_.start(0));
     qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
 }
 
-void TestHomework::init() {
+void TestHomework::init()
+{
     standin_.http().clearScripts();
     standin_.http().clearRequests();
     standin_.web().homework().clear();
 }
 
-void TestHomework::cleanupTestCase() {
+void TestHomework::cleanupTestCase()
+{
     standin_.stop();
 }
 
-Choice TestHomework::ClickUpload(HomeWorkListWid& list, const QString& path) {
+Choice TestHomework::ClickUpload(HomeWorkListWid& list, const QString& path)
+{
     Choice choice;
     ModalAnswer<QFileDialog> chooser([&choice, path](QFileDialog* dialog) {
         choice.title = dialog->windowTitle();
@@ -165,7 +174,8 @@ Choice TestHomework::ClickUpload(HomeWorkListWid& list, const QString& path) {
     return choice;
 }
 
-void TestHomework::uploadSendsTheFixedJpegPartWithTheFileBytes() {
+void TestHomework::uploadSendsTheFixedJpegPartWithTheFileBytes()
+{
     const QByteArray png = NoisePng(700);  // about 1.5 MB
     QVERIFY(png.size() < school::HomeworkStore::kMaxPictureBytes);
     const QString path = WriteFile(dir_, QStringLiteral("drawing.png"), png);
@@ -225,14 +235,16 @@ void TestHomework::uploadSendsTheFixedJpegPartWithTheFileBytes() {
     QVERIFY(stored.first().bytes == png);
 }
 
-void TestHomework::uploadErrorClosesTheMaskWithoutUploadFinish_data() {
+void TestHomework::uploadErrorClosesTheMaskWithoutUploadFinish_data()
+{
     QTest::addColumn<int>("status");
     QTest::addColumn<int>("bytes");
     QTest::newRow("service error") << 500 << 20000;
     QTest::newRow("picture over the service's limit") << 0 << school::HomeworkStore::kMaxPictureBytes + 1;
 }
 
-void TestHomework::uploadErrorClosesTheMaskWithoutUploadFinish() {
+void TestHomework::uploadErrorClosesTheMaskWithoutUploadFinish()
+{
     QFETCH(int, status);
     QFETCH(int, bytes);
     if (status != 0)
@@ -257,13 +269,15 @@ void TestHomework::uploadErrorClosesTheMaskWithoutUploadFinish() {
     QVERIFY(standin_.web().homework().list(kLesson, kUid).isEmpty());
 }
 
-void TestHomework::unreadableFileUploadsNothing_data() {
+void TestHomework::unreadableFileUploadsNothing_data()
+{
     QTest::addColumn<QString>("name");
     QTest::newRow("empty file") << QStringLiteral("empty.png");
     QTest::newRow("file whose reading fails") << QStringLiteral("unreadable.png");
 }
 
-void TestHomework::unreadableFileUploadsNothing() {
+void TestHomework::unreadableFileUploadsNothing()
+{
     QFETCH(QString, name);
     QString path;
     if (name == QStringLiteral("empty.png")) {
@@ -299,7 +313,8 @@ void TestHomework::unreadableFileUploadsNothing() {
     QCOMPARE(finished.count(), 0);
 }
 
-void TestHomework::cancelledChoiceDoesNothing() {
+void TestHomework::cancelledChoiceDoesNothing()
+{
     HomeWorkListWid list(kLesson, kUid);
     list.show();
     QVERIFY(QTest::qWaitForWindowExposed(&list));
@@ -308,7 +323,8 @@ void TestHomework::cancelledChoiceDoesNothing() {
     QVERIFY(!list.findChild<QNetworkReply*>());
 }
 
-void TestHomework::maskFollowsTheListAndRepliesAreFreed() {
+void TestHomework::maskFollowsTheListAndRepliesAreFreed()
+{
     standin_.http().holdAnswer(school::paths::kUploadHomework);
     const QString path = WriteFile(dir_, QStringLiteral("held.png"), FlatPng(40, 40, Qt::red));
     auto* list = new HomeWorkListWid(kLesson, kUid);
@@ -338,13 +354,15 @@ void TestHomework::maskFollowsTheListAndRepliesAreFreed() {
     QVERIFY(mask.isNull());
 }
 
-void TestHomework::listFilledFromTheServiceAndDeleteRemoves_data() {
+void TestHomework::listFilledFromTheServiceAndDeleteRemoves_data()
+{
     QTest::addColumn<int>("deleteStatus");
     QTest::newRow("delete accepted") << 0;
     QTest::newRow("delete request fails") << 500;
 }
 
-void TestHomework::listFilledFromTheServiceAndDeleteRemoves() {
+void TestHomework::listFilledFromTheServiceAndDeleteRemoves()
+{
     QFETCH(int, deleteStatus);
     auto& store = standin_.web().homework();
     store.add(kLesson, kUid, "image/png", FlatPng(270, 135, QColor(10, 162, 155)));
@@ -428,7 +446,8 @@ void TestHomework::listFilledFromTheServiceAndDeleteRemoves() {
     QTRY_VERIFY(list.findChildren<HomeWorkWid*>().isEmpty());
 }
 
-void TestHomework::panelTogglesAndFillsFromTheService_data() {
+void TestHomework::panelTogglesAndFillsFromTheService_data()
+{
     QTest::addColumn<int>("listStatus");  // 0: the service answers the list
     QTest::addColumn<int>("pictures");
     QTest::newRow("listed") << 0 << 2;
@@ -437,7 +456,8 @@ void TestHomework::panelTogglesAndFillsFromTheService_data() {
 
 // The classroom window's panel: the homework button fetches the list and shows it
 // at the board area's right edge below the title bar; pressed again it hides it.
-void TestHomework::panelTogglesAndFillsFromTheService() {
+void TestHomework::panelTogglesAndFillsFromTheService()
+{
     QFETCH(int, listStatus);
     QFETCH(int, pictures);
     auto& store = standin_.web().homework();

@@ -39,7 +39,8 @@ private slots:
     void longMessageGrowsTheBubble();
 };
 
-void TestPaletteBubble::paletteChoiceReachesTheTarget_data() {
+void TestPaletteBubble::paletteChoiceReachesTheTarget_data()
+{
     QTest::addColumn<QString>("button");
     QTest::addColumn<QColor>("color");
     QTest::newRow("black") << QStringLiteral("blackBtn") << QColor(0, 0, 0);
@@ -53,7 +54,8 @@ void TestPaletteBubble::paletteChoiceReachesTheTarget_data() {
     QTest::newRow("gray") << QStringLiteral("grayBtn") << QColor(201, 201, 201);
 }
 
-void TestPaletteBubble::paletteChoiceReachesTheTarget() {
+void TestPaletteBubble::paletteChoiceReachesTheTarget()
+{
     QFETCH(QString, button);
     QFETCH(QColor, color);
     ColorTarget target;
@@ -73,7 +75,8 @@ void TestPaletteBubble::paletteChoiceReachesTheTarget() {
     QTRY_VERIFY(palette.isNull());  // deleted when closed
 }
 
-void TestPaletteBubble::paletteLayoutAndScreenshot() {
+void TestPaletteBubble::paletteLayoutAndScreenshot()
+{
     ColorTarget target;
     auto* palette = new ColorPaletteWid(&target);
     QVERIFY(palette->windowFlags() & Qt::Popup);
@@ -81,7 +84,7 @@ void TestPaletteBubble::paletteLayoutAndScreenshot() {
     palette->show();
     QVERIFY(QTest::qWaitForWindowExposed(palette));
     QCOMPARE(palette->size(), QSize(300, 35));
-    const QStringList order = {"blackBtn", "whiteBtn", "redBtn", "blueBtn", "greenBtn",
+    const QStringList order = {"blackBtn",  "whiteBtn",  "redBtn",    "blueBtn", "greenBtn",
                                "yellowBtn", "orangeBtn", "purpleBtn", "grayBtn"};
     int lastX = -1;
     for (const QString& name : order) {
@@ -96,7 +99,8 @@ void TestPaletteBubble::paletteLayoutAndScreenshot() {
     palette->close();
 }
 
-void TestPaletteBubble::senderNameCutAfterFiveCharacters_data() {
+void TestPaletteBubble::senderNameCutAfterFiveCharacters_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("shown");
     QTest::newRow("four") << QStringLiteral("欧阳小明") << QStringLiteral("欧阳小明：");
@@ -105,7 +109,8 @@ void TestPaletteBubble::senderNameCutAfterFiveCharacters_data() {
     QTest::newRow("markup stays text") << QStringLiteral("<i>x</i>") << QStringLiteral("<i>x<...：");
 }
 
-void TestPaletteBubble::senderNameCutAfterFiveCharacters() {
+void TestPaletteBubble::senderNameCutAfterFiveCharacters()
+{
     QFETCH(QString, name);
     QFETCH(QString, shown);
     KroImMessage bubble;
@@ -122,7 +127,8 @@ void TestPaletteBubble::senderNameCutAfterFiveCharacters() {
     QVERIFY(edit->styleSheet().contains(QStringLiteral("rgba(51, 51, 51, 1)")));
 }
 
-void TestPaletteBubble::ownMessageInTheAccentColour() {
+void TestPaletteBubble::ownMessageInTheAccentColour()
+{
     KroImMessage bubble;
     bubble.SetSendMessage(QStringLiteral("老师好"));
     auto* nameLab = bubble.findChild<QLabel*>(QStringLiteral("usernameLab"));
@@ -136,7 +142,8 @@ void TestPaletteBubble::ownMessageInTheAccentColour() {
     QVERIFY(windowtest::SaveScreenshot(bubble.grab().toImage(), QStringLiteral("KroImMessage-send")));
 }
 
-void TestPaletteBubble::longMessageGrowsTheBubble() {
+void TestPaletteBubble::longMessageGrowsTheBubble()
+{
     // Laid out as the classroom chat does: shown and hidden once, then put into a
     // list item of its size hint.
     QListWidget chat;
@@ -152,9 +159,9 @@ void TestPaletteBubble::longMessageGrowsTheBubble() {
         return bubble;
     };
     KroImMessage* shortBubble = add(QStringLiteral("王小明"), QStringLiteral("好"));
-    KroImMessage* bubble = add(QStringLiteral("王小明"),
-                               QStringLiteral("这道题的第二步为什么要先把括号里的数算出来，再乘以外面的数？"
-                                              "我算了三遍都和答案不一样，老师可以再讲一遍吗？谢谢老师！"));
+    KroImMessage* bubble =
+        add(QStringLiteral("王小明"), QStringLiteral("这道题的第二步为什么要先把括号里的数算出来，再乘以外面的数？"
+                                                     "我算了三遍都和答案不一样，老师可以再讲一遍吗？谢谢老师！"));
     chat.show();
     QVERIFY(QTest::qWaitForWindowExposed(&chat));
     QTest::qWait(50);

@@ -24,7 +24,6 @@
 #include "VideoRender.h"
 #include "WindowTestSupport.h"
 
-
 namespace {
 
 const char* const kStudent = "student_7001";
@@ -34,13 +33,15 @@ constexpr uint32_t kRoom = 7101;
 // the sanitizer build on a busy machine.
 constexpr int kDrawWait = 20000;
 
-QImage GrabX(const QWidget* widget) {
+QImage GrabX(const QWidget* widget)
+{
     // The library draws into the X window itself: read it from the X server.
     return QGuiApplication::primaryScreen()->grabWindow(widget->winId()).toImage();
 }
 
 // Share of sampled pixels that are neither black nor the tile's #333333.
-double DrawnShare(const QImage& image) {
+double DrawnShare(const QImage& image)
+{
     if (image.isNull())
         return 0;
     int drawn = 0;
@@ -58,7 +59,8 @@ double DrawnShare(const QImage& image) {
 
 // A real PNG of width x height one-bit grey pixels, all black: a few kilobytes per
 // megapixel, so a file of 20,000 x 20,000 pixels stays small.
-QByteArray SparsePng(int width, int height) {
+QByteArray SparsePng(int width, int height)
+{
     const auto crc = [](const QByteArray& bytes) {
         quint32 value = 0xffffffffu;
         for (const char byte : bytes) {
@@ -87,7 +89,8 @@ QByteArray SparsePng(int width, int height) {
            chunk("IEND", QByteArray());
 }
 
-QPixmap Filled(const QColor& color, int side = 84) {
+QPixmap Filled(const QColor& color, int side = 84)
+{
     QPixmap pixmap(side, side);
     pixmap.fill(color);
     return pixmap;
@@ -95,12 +98,14 @@ QPixmap Filled(const QColor& color, int side = 84) {
 
 // The pointer moved over the widget by the X server, so the native render window
 // gets its motion as from a real mouse.
-void Hover(QWidget* widget, const QPoint& pos) {
+void Hover(QWidget* widget, const QPoint& pos)
+{
     QTest::mouseMove(widget, pos);
 }
 
 // The window manager's close: WM_DELETE_WINDOW sent to the window.
-void WindowManagerClose(QWidget* window) {
+void WindowManagerClose(QWidget* window)
+{
     Display* display = XOpenDisplay(nullptr);
     QVERIFY(display);
     XEvent event = {};
@@ -121,7 +126,8 @@ struct Tile {
     VideoRender* render = nullptr;
 };
 
-Tile MakeTile(const QPoint& at) {
+Tile MakeTile(const QPoint& at)
+{
     Tile tile;
     tile.container = std::make_unique<QWidget>();
     tile.container->setFixedSize(114, 90);
@@ -134,15 +140,18 @@ Tile MakeTile(const QPoint& at) {
     return tile;
 }
 
-QWidget* Page(VideoRender* tile) {
+QWidget* Page(VideoRender* tile)
+{
     return tile->findChild<QStackedWidget*>(QStringLiteral("render_stacked_wid_"))->currentWidget();
 }
 
-QLabel* Label(QWidget* parent, const char* name) {
+QLabel* Label(QWidget* parent, const char* name)
+{
     return parent->findChild<QLabel*>(QString::fromLatin1(name));
 }
 
-QPushButton* Button(QWidget* parent, const char* name) {
+QPushButton* Button(QWidget* parent, const char* name)
+{
     return parent->findChild<QPushButton*>(QString::fromLatin1(name));
 }
 
@@ -180,20 +189,23 @@ private:
     std::string sig_;
 };
 
-void TestVideoTiles::initTestCase() {
+void TestVideoTiles::initTestCase()
+{
     RegisterVideoTileTypes();
     QVERIFY(standin_.start());
     qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
     qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
 }
 
-void TestVideoTiles::init() {
+void TestVideoTiles::init()
+{
     standin_.http().clearScripts();
     standin_.http().clearRequests();
     cloud_ = getVYNCShareInstance();
 }
 
-void TestVideoTiles::cleanup() {
+void TestVideoTiles::cleanup()
+{
     cloud_->stopLocalPreview();
     cloud_->exitRoom();
     destroyVYNCShareInstance();
@@ -201,11 +213,13 @@ void TestVideoTiles::cleanup() {
     standin_.classroom().ExitRoom(kTeacher);
 }
 
-void TestVideoTiles::cleanupTestCase() {
+void TestVideoTiles::cleanupTestCase()
+{
     standin_.stop();
 }
 
-void TestVideoTiles::EnterRoom() {
+void TestVideoTiles::EnterRoom()
+{
     // The student signs in to the classroom service with a signature it issued.
     struct Entered : IVYNCCloudCallback {
         bool entered = false;
@@ -223,7 +237,8 @@ void TestVideoTiles::EnterRoom() {
     cloud_->removeCallback(&entered);
 }
 
-void TestVideoTiles::photoUntilVideoThenTheTeachersFrames() {
+void TestVideoTiles::photoUntilVideoThenTheTeachersFrames()
+{
     standin_.classroom().EnterRoom(kTeacher, kRoom);
     EnterRoom();
     Tile tile = MakeTile(QPoint(40, 40));
@@ -258,10 +273,12 @@ void TestVideoTiles::photoUntilVideoThenTheTeachersFrames() {
     cloud_->stopRemoteView(kTeacher);
 }
 
-void TestVideoTiles::failedPhotoKeepsTheEarlierOne_data() {
+void TestVideoTiles::failedPhotoKeepsTheEarlierOne_data()
+{
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("path");  // the request the service sees; empty: none
-    QTest::newRow("not found") << QStringLiteral("/Uploads/head/missing.gif") << QStringLiteral("/Uploads/head/missing.gif");
+    QTest::newRow("not found") << QStringLiteral("/Uploads/head/missing.gif")
+                               << QStringLiteral("/Uploads/head/missing.gif");
     QTest::newRow("not a picture") << QStringLiteral("/Wap/clientVersionComparison")
                                    << QStringLiteral("/Wap/clientVersionComparison");
     QTest::newRow("not a web URL") << QStringLiteral("file:///etc/hostname") << QString();
@@ -270,7 +287,8 @@ void TestVideoTiles::failedPhotoKeepsTheEarlierOne_data() {
                                                    << QStringLiteral("/Uploads/head/missing.gif");
 }
 
-void TestVideoTiles::failedPhotoKeepsTheEarlierOne() {
+void TestVideoTiles::failedPhotoKeepsTheEarlierOne()
+{
     QFETCH(QString, url);
     QFETCH(QString, path);
     if (url.startsWith(QLatin1Char('/')))
@@ -290,7 +308,8 @@ void TestVideoTiles::failedPhotoKeepsTheEarlierOne() {
     QCOMPARE(QColor(tile.render->VideoData().photo.toImage().pixel(5, 5)), QColor(Qt::red));
 }
 
-void TestVideoTiles::largePhotosDecodeBounded_data() {
+void TestVideoTiles::largePhotosDecodeBounded_data()
+{
     QTest::addColumn<QSize>("size");
     QTest::addColumn<bool>("shown");
     // Past the pixel bound: refused from its header, the earlier photo stays.
@@ -300,7 +319,8 @@ void TestVideoTiles::largePhotosDecodeBounded_data() {
     QTest::newRow("4,000 x 3,000") << QSize(4000, 3000) << true;
 }
 
-void TestVideoTiles::largePhotosDecodeBounded() {
+void TestVideoTiles::largePhotosDecodeBounded()
+{
     QFETCH(QSize, size);
     QFETCH(bool, shown);
     const QString path = QStringLiteral("/Uploads/head/large.png");
@@ -316,7 +336,8 @@ void TestVideoTiles::largePhotosDecodeBounded() {
     QCOMPARE(Label(tile.render, "headiconLab")->pixmap(Qt::ReturnByValue).size(), QSize(42, 42));
 }
 
-void TestVideoTiles::photoReplyGoesWithTheTile() {
+void TestVideoTiles::photoReplyGoesWithTheTile()
+{
     const QString path = QStringLiteral("/Uploads/head/slow.png");
     standin_.http().delayAnswer(path, 3000);
     Tile tile = MakeTile(QPoint(40, 40));
@@ -328,7 +349,8 @@ void TestVideoTiles::photoReplyGoesWithTheTile() {
     QVERIFY(reply.isNull());
 }
 
-void TestVideoTiles::namesAsPlainTextElided_data() {
+void TestVideoTiles::namesAsPlainTextElided_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("isTeacher");
     QTest::addColumn<bool>("isSelf");
@@ -340,7 +362,8 @@ void TestVideoTiles::namesAsPlainTextElided_data() {
     QTest::newRow("self") << QStringLiteral("林小雨") << false << true << QStringLiteral("我");
 }
 
-void TestVideoTiles::namesAsPlainTextElided() {
+void TestVideoTiles::namesAsPlainTextElided()
+{
     QFETCH(QString, name);
     QFETCH(bool, isTeacher);
     QFETCH(bool, isSelf);
@@ -377,7 +400,8 @@ void TestVideoTiles::namesAsPlainTextElided() {
         QVERIFY(externalName->text().endsWith(QChar(0x2026)));
 }
 
-void TestVideoTiles::hoverShowsButtonsThatHideAgain() {
+void TestVideoTiles::hoverShowsButtonsThatHideAgain()
+{
     Tile tile = MakeTile(QPoint(60, 60));
     VideoRender* render = tile.render;
     render->SetVideoActive(true);
@@ -411,7 +435,8 @@ void TestVideoTiles::hoverShowsButtonsThatHideAgain() {
     QTRY_VERIFY(!rotate->isVisible() && !max->isVisible());
 }
 
-void TestVideoTiles::rotationInFourQuarterTurns() {
+void TestVideoTiles::rotationInFourQuarterTurns()
+{
     Tile tile = MakeTile(QPoint(60, 60));
     VideoRender* render = tile.render;
     render->SetUserId(QString::fromLatin1(kStudent));
@@ -442,7 +467,8 @@ void TestVideoTiles::rotationInFourQuarterTurns() {
     QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
 }
 
-void TestVideoTiles::rotateWithoutVideoAsksForEmptyPopOut() {
+void TestVideoTiles::rotateWithoutVideoAsksForEmptyPopOut()
+{
     Tile tile = MakeTile(QPoint(60, 60));
     VideoRender* render = tile.render;
     render->SetUserId(QStringLiteral("u1"));
@@ -460,7 +486,8 @@ void TestVideoTiles::rotateWithoutVideoAsksForEmptyPopOut() {
     QVERIFY(data.userId.isEmpty() && data.userName.isEmpty() && data.photo.isNull());
 }
 
-void TestVideoTiles::popOutAndRestoreKeepTheView() {
+void TestVideoTiles::popOutAndRestoreKeepTheView()
+{
     auto tile = std::make_unique<Tile>(MakeTile(QPoint(60, 60)));
     VideoRender* render = tile->render;
     render->SetUserId(QString::fromLatin1(kStudent));
@@ -522,7 +549,8 @@ void TestVideoTiles::popOutAndRestoreKeepTheView() {
     QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(again.render->GetRenderWid())) > 0.8, kDrawWait);
 }
 
-void TestVideoTiles::externalWindowAsksForOneRestore_data() {
+void TestVideoTiles::externalWindowAsksForOneRestore_data()
+{
     QTest::addColumn<QString>("ending");
     QTest::addColumn<int>("restores");
     QTest::addColumn<bool>("videoActive");
@@ -533,7 +561,8 @@ void TestVideoTiles::externalWindowAsksForOneRestore_data() {
     QTest::newRow("no restore, then closed") << QStringLiteral("norestore") << 0 << true;
 }
 
-void TestVideoTiles::externalWindowAsksForOneRestore() {
+void TestVideoTiles::externalWindowAsksForOneRestore()
+{
     QFETCH(QString, ending);
     QFETCH(int, restores);
     QFETCH(bool, videoActive);
@@ -572,7 +601,8 @@ void TestVideoTiles::externalWindowAsksForOneRestore() {
     }
 }
 
-void TestVideoTiles::externalWindowMovesAndResizes() {
+void TestVideoTiles::externalWindowMovesAndResizes()
+{
     ExternalWindow external;
     TransportVideoData data;
     data.userId = QStringLiteral("student_3");
@@ -625,7 +655,8 @@ void TestVideoTiles::externalWindowMovesAndResizes() {
     QTest::mouseRelease(window, Qt::LeftButton, {}, inside + QPoint(30, 20));
 }
 
-void TestVideoTiles::speakingIndicatorFollowsTheVolumes() {
+void TestVideoTiles::speakingIndicatorFollowsTheVolumes()
+{
     standin_.classroom().EnterRoom(kTeacher, kRoom);
     EnterRoom();
     Tile tile = MakeTile(QPoint(60, 60));
@@ -639,7 +670,8 @@ void TestVideoTiles::speakingIndicatorFollowsTheVolumes() {
     // The window's volume handling: a volume above 0 means speaking.
     struct Volumes : IVYNCCloudCallback {
         VideoRender* teacherTile = nullptr;
-        void onUserVoiceVolume(VYNCVolumeInfo* infos, uint32_t count, uint32_t) override {
+        void onUserVoiceVolume(VYNCVolumeInfo* infos, uint32_t count, uint32_t) override
+        {
             for (uint32_t i = 0; i < count; ++i) {
                 if (infos[i].userId && std::string(infos[i].userId) == kTeacher)
                     teacherTile->SetVolumeHint(infos[i].volume != 0);
