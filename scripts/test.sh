@@ -22,6 +22,8 @@ while [ $# -gt 0 ]; do
 done
 
 bash scripts/setup.sh
+# The tree stays formatted as .clang-format says (a quick check, before anything is built).
+[ "$build_dir" != build ] || bash scripts/check-format.sh
 # The fuzz targets first: their one-line summary would otherwise stand after ctest's.
 [ "$fuzz" -eq 0 ] || bash scripts/fuzz.sh
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
