@@ -9,29 +9,6 @@
 
 namespace common {
 
-bool NestingWithin(std::string_view text, int maxNesting)
-{
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;  // the escaped character cannot end the string
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxNesting)
-                return false;
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
-
 void LogRefusedJson(const char* what, JsonRead result, const char* detail)
 {
     const char* name = what ? what : "JSON text";
@@ -45,7 +22,7 @@ void LogRefusedJson(const char* what, JsonRead result, const char* detail)
 JsonRead ReadJson(std::string_view text, Json::Value& value, const char* what, bool failIfExtra)
 {
     value = Json::Value();
-    if (!NestingWithin(text)) {
+    if (!NestingWithin(text, kMaxJsonNesting)) {
         LogRefusedJson(what, JsonRead::TooDeep);
         return JsonRead::TooDeep;
     }
@@ -77,7 +54,7 @@ JsonRead ReadJson(std::string_view text, Json::Value& value, const char* what, b
 JsonRead ReadJson(const QByteArray& text, QJsonDocument& document, const char* what)
 {
     document = QJsonDocument();
-    if (!NestingWithin(std::string_view(text.constData(), static_cast<std::size_t>(text.size())))) {
+    if (!NestingWithin(std::string_view(text.constData(), static_cast<std::size_t>(text.size())), kMaxJsonNesting)) {
         LogRefusedJson(what, JsonRead::TooDeep);
         return JsonRead::TooDeep;
     }

@@ -46,11 +46,11 @@ void LessonEntry::EnterClass(const ScheduleInfo& lesson, int kind)
     // when its answer comes, or a classroom and a live player would both end up on
     // the one audio/video object.
     if (fetching_) {
-        LOG(INFO) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id)
+        LOG(INFO) << "EnterClass schedule " << common::EscapedForLog(lesson.schedule_id)
                   << " ignored: another lesson entry is being fetched";
         return;
     }
-    LOG(INFO) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id) << " kind " << kind;
+    LOG(INFO) << "EnterClass schedule " << common::EscapedForLog(lesson.schedule_id) << " kind " << kind;
 
     host_.DeleteMessageDialog();
     if (lesson.is_delete) {
@@ -102,7 +102,7 @@ void LessonEntry::EnterSmallClass(const ScheduleInfo& lesson, const std::string&
     // rather than in a classroom window that could only wait for its time-out.
     if (!result.ok || entry.qvinInfo.userID.empty() || entry.qvinInfo.userSig.empty()) {
         if (result.ok)
-            LOG(WARNING) << "small-class entry of schedule " << platform::EscapedForLog(lesson.schedule_id)
+            LOG(WARNING) << "small-class entry of schedule " << common::EscapedForLog(lesson.schedule_id)
                          << " has no audio/video user id or signature";
         host_.ShowMessage(SmallClassEntryFailedText());
         return;
@@ -134,7 +134,7 @@ void LessonEntry::EnterPlayerLesson(const ScheduleInfo& lesson, int kind, const 
         // The player opens all the same, with its chat room, and reports the
         // stream that cannot play.
         if (info.entry.videoInfo.rtmpPullUrl.empty())
-            LOG(WARNING) << "live entry of schedule " << platform::EscapedForLog(lesson.schedule_id)
+            LOG(WARNING) << "live entry of schedule " << common::EscapedForLog(lesson.schedule_id)
                          << " has no stream address";
     } else if (kind == CourseTypeRecorded) {
         const HttpResult result = GetRecordedVideo(scheduleId, Text(uid));
@@ -169,7 +169,7 @@ void LessonEntry::EnterPlayerLesson(const ScheduleInfo& lesson, int kind, const 
     } else {
         player = windows_->CreatePlayer(lesson, uid, userName, kind);
         if (!player) {
-            LOG(ERROR) << "no player window could be made for schedule " << platform::EscapedForLog(lesson.schedule_id);
+            LOG(ERROR) << "no player window could be made for schedule " << common::EscapedForLog(lesson.schedule_id);
             playerReady_ = true;
             return;
         }

@@ -14,7 +14,7 @@
 
 #include "AnswerLimit.h"
 #include "HttpTimeouts.h"
-#include "LogText.h"
+#include "QtLogText.h"
 #include "HttpWait.h"
 
 namespace {
@@ -26,7 +26,7 @@ const char kTooLarge[] = "classvue_answer_too_large";
 // a URL from an answer is outside text.
 std::string LogSafe(const QUrl& url)
 {
-    return platform::EscapedForLog(
+    return common::EscapedForLog(
         url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 

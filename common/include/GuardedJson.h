@@ -9,6 +9,8 @@
 
 #include <json/value.h>
 
+#include "JsonNesting.h"
+
 #include <string_view>
 
 namespace common {
@@ -25,11 +27,6 @@ enum class JsonRead {
     Malformed,  // not one JSON value (or the parser gave up with an exception)
     TooDeep,    // nested past kMaxJsonNesting; never parsed
 };
-
-// Whether the arrays and objects of text, counting brackets outside its strings,
-// nest at most maxNesting deep. One pass without recursion; text that is not JSON
-// is judged by the depth its brackets reach. Any thread.
-bool NestingWithin(std::string_view text, int maxNesting = kMaxJsonNesting);
 
 // Reads text as one JSON value with jsoncpp (comments dropped; with failIfExtra,
 // anything but blanks after the value is malformed). On anything but Ok, value is

@@ -15,7 +15,7 @@ namespace common {
 template <typename Document>
 JsonRead ReadRapidJson(std::string_view text, Document& document, const char* what)
 {
-    if (!NestingWithin(text)) {
+    if (!NestingWithin(text, kMaxJsonNesting)) {
         LogRefusedJson(what, JsonRead::TooDeep);
         document.SetNull();
         return JsonRead::TooDeep;

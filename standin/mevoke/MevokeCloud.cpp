@@ -5,7 +5,7 @@
 #include "MevokeLog.h"
 #include "MevokeServiceFrame.h"
 #include "wire/ClassroomCodes.h"
-#include "wire/LogText.h"
+#include "LogText.h"
 #include "wire/ServiceLog.h"
 #include "wire/ServiceSession.h"
 #include "wire/Wire.h"
@@ -180,7 +180,7 @@ void MevokeCloud::enterRoom(const VYNCParams& params, VYNCAppScene scene)
         frame["video"] = publishedVideo_;
         frame["audio"] = publishedAudio_;
         link_->Start("av_enter", std::move(frame), ReplyHandler(serial, "av_enter"), "mevoke-room");
-        Log().Write("entering room %u as %s", params.roomId, wire::LogText(params.userId).c_str());
+        Log().Write("entering room %u as %s", params.roomId, common::EscapedForLog(params.userId).c_str());
     }
     for (auto& link : retired)
         link->Close();

@@ -2,7 +2,7 @@
 
 #include "NuvixServiceFrame.h"
 #include "wire/ClassroomCodes.h"
-#include "wire/LogText.h"
+#include "LogText.h"
 #include "wire/MainContextQueue.h"
 #include "wire/ServiceLog.h"
 #include "wire/ServiceSession.h"
@@ -119,7 +119,7 @@ int32_t NuvixCore::Login(const char* userId, const char* userSig, ZOLCommCallbac
         session->link->Start("im_login", std::move(frame), ReplyHandler(serial, Pending{cb, userData, "im_login"}),
                              "nuvix-session");
         session_ = std::move(session);
-        Log().Write("login of %s started", wire::LogText(userId).c_str());
+        Log().Write("login of %s started", common::EscapedForLog(userId).c_str());
     }
     if (old)
         old->link->Close();  // an ended session: its reader thread is finishing or done
@@ -230,10 +230,10 @@ void NuvixCore::HandleReply(Session& session, const Pending& pending, const wire
     const int32_t code = reply.code;
     if (pending.op == "im_login") {
         session.state = code == codes::kOk ? SessionState::LoggedIn : SessionState::Ended;
-        Log().Write("login of %s: code %d", wire::LogText(session.userId).c_str(), code);
+        Log().Write("login of %s: code %d", common::EscapedForLog(session.userId).c_str(), code);
     } else if (pending.op == "im_logout" && code == codes::kOk) {
         session.state = SessionState::Ended;
-        Log().Write("logout of %s", wire::LogText(session.userId).c_str());
+        Log().Write("logout of %s", common::EscapedForLog(session.userId).c_str());
     }
     PostCompletion(pending, code, reply.desc, reply.data.isNull() ? std::string() : wire::WriteCompact(reply.data));
 }
@@ -244,7 +244,7 @@ void NuvixCore::HandleSessionEnd(Session& session, bool kicked)
         return;
     session.endNotified = true;
     session.state = SessionState::Ended;
-    Log().Write("session of %s ended: %s", wire::LogText(session.userId).c_str(),
+    Log().Write("session of %s ended: %s", common::EscapedForLog(session.userId).c_str(),
                 kicked ? "signed in elsewhere" : "user signature expired");
     PostSessionEnd(kicked);
 }

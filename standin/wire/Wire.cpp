@@ -19,6 +19,8 @@
 #include <json/reader.h>
 #include <json/writer.h>
 
+#include "JsonNesting.h"
+
 namespace classroom::wire {
 
 namespace {
@@ -58,32 +60,6 @@ bool ReadAll(int fd, char* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return true;
-}
-
-// Whether text opens more than limit arrays or objects at once (brackets inside
-// strings do not count). The parser would throw at that depth after recursing all
-// the way down; refusing here is the cheap path for a peer that sends such text.
-bool NestedDeeperThan(const std::string& text, int limit)
-{
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return false;
 }
 
 }  // namespace
@@ -178,7 +154,7 @@ int ConnectTo(const std::string& address)
 
 bool ParseObject(const std::string& text, Json::Value& value)
 {
-    if (NestedDeeperThan(text, kMaxNesting))
+    if (!common::NestingWithin(text, kMaxNesting))
         return false;
     // Built once: its settings are a JSON object of their own, and reading them is
     // safe from any thread.

@@ -97,7 +97,7 @@ void TaskQueue::RunGuarded(Task& task)
     try {
         task.run();
     } catch (const std::exception& e) {
-        qCWarning(lcTaskQueue) << "task failed:" << platform::EscapedForLog(std::string(e.what())).c_str();
+        qCWarning(lcTaskQueue) << "task failed:" << common::EscapedForLog(std::string(e.what())).c_str();
     } catch (...) {
         // An exception escaping the worker would end the process.
         qCWarning(lcTaskQueue) << "task failed with an exception of unknown type";

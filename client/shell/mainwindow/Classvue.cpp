@@ -656,7 +656,7 @@ void Classvue::on_closeBtn_clicked()
 void Classvue::EnterClass(const ScheduleInfo& lesson, int kind)
 {
     if (!lessonEntry_) {
-        LOG(ERROR) << "EnterClass schedule " << platform::EscapedForLog(lesson.schedule_id) << " kind " << kind
+        LOG(ERROR) << "EnterClass schedule " << common::EscapedForLog(lesson.schedule_id) << " kind " << kind
                    << ": no lesson entry installed";
         return;
     }

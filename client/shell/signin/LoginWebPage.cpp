@@ -1,6 +1,6 @@
 #include "LoginWebPage.h"
 
-#include "LogText.h"
+#include "QtLogText.h"
 
 #include <glog/logging.h>
 
@@ -25,7 +25,7 @@ bool LoginWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type,
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     // Only the origin is logged: queries may carry anything.
     LOG(WARNING) << "sign-in page: refused navigation to "
-                 << platform::EscapedForLog(
+                 << common::EscapedForLog(
                         url.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
                             .toString())
                  << (isMainFrame ? " (main frame)" : " (sub-frame)");

@@ -7,7 +7,7 @@
 
 #include <glog/logging.h>
 
-#include "LogText.h"
+#include "QtLogText.h"
 #include "Setting.h"
 
 namespace {
@@ -26,11 +26,11 @@ void Perform(const DesktopOpenRequest& request)
     }
     if (!request.program.isEmpty()) {
         if (!QProcess::startDetached(request.program, QStringList(), request.workingDirectory))
-            LOG(WARNING) << "OpenLocalFile: cannot start " << platform::EscapedForLog(request.program);
+            LOG(WARNING) << "OpenLocalFile: cannot start " << common::EscapedForLog(request.program);
         return;
     }
     if (!QDesktopServices::openUrl(request.url))
-        LOG(WARNING) << "cannot open " << platform::EscapedForLog(request.url.toString(QUrl::RemoveQuery))
+        LOG(WARNING) << "cannot open " << common::EscapedForLog(request.url.toString(QUrl::RemoveQuery))
                      << " with the desktop's URL handler";
 }
 

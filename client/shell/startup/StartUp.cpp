@@ -6,7 +6,7 @@
 #include "Classvue.h"
 #include "ClientVersion.h"
 #include "JsonAnswer.h"
-#include "LogText.h"
+#include "QtLogText.h"
 #include "SettingsStore.h"
 #include "SignInFlow.h"
 #include "SingleApplication.h"
@@ -139,7 +139,7 @@ int RunApplication(SingleApplication& app)
         return 0;
     }
     if (!app.LockProblem().isEmpty())
-        LOG(WARNING) << "single-instance lock unavailable (" << platform::EscapedForLog(app.LockProblem())
+        LOG(WARNING) << "single-instance lock unavailable (" << common::EscapedForLog(app.LockProblem())
                      << "); starting without it";
     return RunApplicationFlow();
 }

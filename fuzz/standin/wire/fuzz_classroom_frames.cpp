@@ -2,7 +2,7 @@
 // pieces whose size the input's first byte chooses.
 
 #include "wire/FrameDecoder.h"
-#include "wire/LogText.h"
+#include "LogText.h"
 #include "wire/Wire.h"
 
 #include <cstddef>
@@ -22,7 +22,7 @@ void ReadLikeAPeer(const std::string& payload)
     int code = 0;
     (void)wire::ToInt64(frame["seq"], seq);
     (void)wire::ToInt32(frame["code"], code);
-    (void)wire::LogText(wire::StringMember(frame, "op"));
+    (void)common::EscapedForLog(wire::StringMember(frame, "op"));
     for (const char* key : {"video", "audio", "screen", "available"})
         (void)wire::BoolMember(frame, key);
     for (const char* key : {"room_id", "sdk_app_id", "conv_type", "reason"}) {

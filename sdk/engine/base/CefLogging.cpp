@@ -104,30 +104,6 @@ void cef_log(const char* file, int line, int severity, const char* message)
     }
 }
 
-std::string EscapeControls(const std::string& text)
-{
-    static const char kHex[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u >= 0x20 && u != 0x7f) {
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else {
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xf];
-        }
-    }
-    return out;
-}
-
 namespace logging {
 
 LogMessage::LogMessage(const char* file, int line, LogSeverity severity) : file_(file), line_(line), severity_(severity)

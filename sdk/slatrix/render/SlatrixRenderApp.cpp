@@ -9,6 +9,7 @@
 #include "engine/CefLogging.h"
 #include "engine/CefProcessMessage.h"
 #include "engine/CefV8Context.h"
+#include "LogText.h"
 
 using engine::CefDictionaryValue;
 using engine::CefListValue;
@@ -202,8 +203,8 @@ bool SlatrixRenderApp::Execute(const CefString& name, CefRefPtr<CefV8Value> /*ob
         CefRefPtr<CefV8Value> rendered = json->stringify_function->ExecuteFunction(json->json_object, {arguments[i]});
         if (rendered)
             LOG(ERROR) << "Received unsupported javascript type value:"
-                       << engine::EscapeControls(rendered->GetStringValue().ToString());
-        LOG(ERROR) << "Received unsupported javascript type error:" << engine::EscapeControls(text);
+                       << common::EscapedForLog(rendered->GetStringValue().ToString());
+        LOG(ERROR) << "Received unsupported javascript type error:" << common::EscapedForLog(text);
     }
     target->SendProcessMessage(engine::PID_BROWSER, message);
     return true;

@@ -1,5 +1,6 @@
 #include "SlatrixControllerImpl.h"
 
+#include "LogText.h"
 #include "ReadLocalFile.h"
 #include "ScopeTrace.h"
 #include "SlatrixColorText.h"
@@ -99,7 +100,7 @@ void SlatrixControllerImpl::SendSyncData(const std::string& data)
     }
     if (channel && channel->Send(data))
         return;
-    LOG(ERROR) << "Sync data via zol failed: " << EscapeControls(data);
+    LOG(ERROR) << "Sync data via zol failed: " << common::EscapedForLog(data);
     // Once the destructor has begun clearing the sender, the warning could only be
     // posted with a reference to an object that is going; the host has dropped
     // the controller and hears nothing more of it.
@@ -237,7 +238,7 @@ void SlatrixControllerImpl::OnLoadError(CefRefPtr<CefBrowser> browser, CefRefPtr
                                                    std::to_string(static_cast<int>(errorCode)) + ")"));
         return;
     }
-    LOG(ERROR) << "OnLoadError: " << EscapeControls(failedUrl.ToString());
+    LOG(ERROR) << "OnLoadError: " << common::EscapedForLog(failedUrl.ToString());
 }
 
 void SlatrixControllerImpl::OnBeforeContextMenu(CefRefPtr<CefBrowser> browser, CefRefPtr<engine::CefFrame> frame,

@@ -26,4 +26,3 @@ using engine::CefStreamReader;
 using engine::CefString;
 using engine::CefValue;
 using engine::CefWriteJSON;
-using engine::EscapeControls;

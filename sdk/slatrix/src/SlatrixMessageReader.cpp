@@ -1,5 +1,6 @@
 #include "SlatrixMessageReader.h"
 
+#include "LogText.h"
 #include "SlatrixColorText.h"
 #include "SlatrixEventDispatcher.h"
 #include "SlatrixFileInfoParser.h"
@@ -112,7 +113,7 @@ bool SlatrixMessageReader::ReadCallback(const List& list)
     if (!CheckSize(list, 2) || !CheckType(list, 1, VTYPE_STRING))
         return false;
     const std::string name = list->GetString(1).ToString();
-    LOG(INFO) << "Received callback: " << EscapeControls(name);
+    LOG(INFO) << "Received callback: " << common::EscapedForLog(name);
 
     if (name == "SLX_ERROR" || name == "SLX_WARNING") {
         if (!CheckSize(list, 4) || !CheckType(list, 2, VTYPE_INT) || !CheckType(list, 3, VTYPE_STRING))
@@ -217,7 +218,7 @@ bool SlatrixMessageReader::ReadResult(const List& list, uint32_t tag)
     if (!CheckSize(list, 2) || !CheckType(list, 1, VTYPE_STRING))
         return false;
     const std::string name = list->GetString(1).ToString();
-    LOG(INFO) << "Received result: " << EscapeControls(name);
+    LOG(INFO) << "Received result: " << common::EscapedForLog(name);
 
     // Checks the answer's shape, then fulfils the slot with make() when a getter
     // waits for it.

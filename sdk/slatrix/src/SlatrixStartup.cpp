@@ -1,5 +1,6 @@
 #include "SlatrixStartup.h"
 
+#include "LogText.h"
 #include "SlatrixApp.h"
 #include "SlatrixModule.h"
 #include "SlatrixNotifyWindow.h"
@@ -75,7 +76,7 @@ CefRefPtr<CefDictionaryValue> SlatrixStartup::LoadSettingsFile(const std::string
     }
     text.resize(reader->Read(&text[0], 1, text.size()));
     CefRefPtr<CefDictionaryValue> values = SlatrixSettings::Parse(text);
-    LOG(INFO) << "Settings: " << EscapeControls(text);
+    LOG(INFO) << "Settings: " << common::EscapedForLog(text);
     if (!values)
         LOG(WARNING) << "Settings file is not a JSON object, ignored: " << path;
     return values;

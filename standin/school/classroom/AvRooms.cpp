@@ -2,7 +2,7 @@
 
 #include "UserSigner.h"
 #include "wire/ClassroomCodes.h"
-#include "wire/LogText.h"
+#include "LogText.h"
 #include "wire/Wire.h"
 
 #include <algorithm>
@@ -147,7 +147,7 @@ ClassroomReply AvRooms::Enter(std::uint64_t connection, const Json::Value& reque
     Join(user, connection, static_cast<std::uint32_t>(roomId), wire::BoolMember(request, "video"),
          wire::BoolMember(request, "audio"), false, out);
     reply.data["volumes"] = VolumesFrame(static_cast<std::uint32_t>(roomId))["volumes"];
-    std::fprintf(stderr, "[classroom] %s entered room %lld\n", wire::LogText(user).c_str(),
+    std::fprintf(stderr, "[classroom] %s entered room %lld\n", common::EscapedForLog(user).c_str(),
                  static_cast<long long>(roomId));
     return reply;
 }
@@ -201,7 +201,7 @@ ClassroomReply AvRooms::Exit(std::uint64_t connection, Outbox& out)
     const std::string user = UserOf(connection);
     if (!user.empty()) {
         Leave(user, 0, out);
-        std::fprintf(stderr, "[classroom] %s left its room\n", wire::LogText(user).c_str());
+        std::fprintf(stderr, "[classroom] %s left its room\n", common::EscapedForLog(user).c_str());
     }
     deviceWatchers_.erase(connection);
     ClassroomReply reply;

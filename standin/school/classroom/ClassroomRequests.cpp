@@ -4,7 +4,7 @@
 #include "ChatRooms.h"
 #include "ImRouter.h"
 #include "wire/ClassroomCodes.h"
-#include "wire/LogText.h"
+#include "LogText.h"
 #include "wire/Wire.h"
 
 #include <cstdio>
@@ -69,7 +69,7 @@ void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& requ
         std::fprintf(stderr,
                      "[classroom] the answer to %s of connection %llu takes %zu bytes, over the frame limit; "
                      "answered with an error\n",
-                     wire::LogText(op).c_str(), static_cast<unsigned long long>(connection), text.size());
+                     common::EscapedForLog(op).c_str(), static_cast<unsigned long long>(connection), text.size());
         frame.removeMember("data");
         frame["code"] = IsChatRequest(op) ? kChatServerError : codes::kInvalidParameter;
         frame["desc"] = "answer too large";

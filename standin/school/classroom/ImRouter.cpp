@@ -2,7 +2,7 @@
 
 #include "UserSigner.h"
 #include "wire/ClassroomCodes.h"
-#include "wire/LogText.h"
+#include "LogText.h"
 #include "wire/Wire.h"
 
 #include <algorithm>
@@ -77,12 +77,14 @@ ClassroomReply ImRouter::Login(std::uint64_t connection, const Json::Value& requ
     case UserSigner::Check::Invalid:
         refused.code = codes::kUserSigInvalid;
         refused.desc = "user sig invalid";
-        std::fprintf(stderr, "[classroom] login of %s refused: signature invalid\n", wire::LogText(user).c_str());
+        std::fprintf(stderr, "[classroom] login of %s refused: signature invalid\n",
+                     common::EscapedForLog(user).c_str());
         return refused;
     case UserSigner::Check::Expired:
         refused.code = codes::kUserSigExpired;
         refused.desc = "user sig expired";
-        std::fprintf(stderr, "[classroom] login of %s refused: signature expired\n", wire::LogText(user).c_str());
+        std::fprintf(stderr, "[classroom] login of %s refused: signature expired\n",
+                     common::EscapedForLog(user).c_str());
         return refused;
     case UserSigner::Check::Valid:
         break;
@@ -91,7 +93,7 @@ ClassroomReply ImRouter::Login(std::uint64_t connection, const Json::Value& requ
         EndSession(user, "im_kicked", out);  // a second sign-in pushes the first one out
     sessions_[user] = connection;
     connections_[connection] = user;
-    std::fprintf(stderr, "[classroom] %s signed in (connection %llu)\n", wire::LogText(user).c_str(),
+    std::fprintf(stderr, "[classroom] %s signed in (connection %llu)\n", common::EscapedForLog(user).c_str(),
                  static_cast<unsigned long long>(connection));
     ClassroomReply reply;
     reply.desc = "OK";
@@ -104,7 +106,7 @@ ClassroomReply ImRouter::Logout(std::uint64_t connection)
     if (!user.empty()) {
         sessions_.erase(user);
         connections_.erase(connection);
-        std::fprintf(stderr, "[classroom] %s signed out\n", wire::LogText(user).c_str());
+        std::fprintf(stderr, "[classroom] %s signed out\n", common::EscapedForLog(user).c_str());
     }
     ClassroomReply reply;
     reply.desc = "OK";
@@ -152,7 +154,7 @@ void ImRouter::EndSession(const std::string& user, const char* event, Outbox& ou
     }
     connections_.erase(connection);
     out.push_back({connection, wire::WriteCompact(EventFrame(event)), true});
-    std::fprintf(stderr, "[classroom] session of %s ended (%s)\n", wire::LogText(user).c_str(), event);
+    std::fprintf(stderr, "[classroom] session of %s ended (%s)\n", common::EscapedForLog(user).c_str(), event);
 }
 
 void ImRouter::Deliver(const std::string& user, const Json::Value& message, Outbox& out)
@@ -305,7 +307,7 @@ bool ImRouter::Dismiss(const std::string& groupId, Outbox& out)
     groups_.erase(group);
     for (const std::string& member : members)
         Deliver(member, message, out);
-    std::fprintf(stderr, "[classroom] group %s dismissed\n", wire::LogText(groupId).c_str());
+    std::fprintf(stderr, "[classroom] group %s dismissed\n", common::EscapedForLog(groupId).c_str());
     return true;
 }
 

@@ -23,52 +23,10 @@ std::string Nested(int depth, char open = '[', char close = ']')
 class TestGuardedJson : public QObject {
     Q_OBJECT
 private slots:
-    void nesting_data();
-    void nesting();
     void everyParserReadsAlike_data();
     void everyParserReadsAlike();
     void trailingTextOnlyWhenAsked();
 };
-
-void TestGuardedJson::nesting_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<bool>("within");
-
-    const int bound = common::kMaxJsonNesting;
-    QTest::newRow("flat object") << QByteArray(R"({"a":1,"b":[1,2]})") << true;
-    QTest::newRow("at the bound") << QByteArray::fromStdString(Nested(bound)) << true;
-    QTest::newRow("one past the bound") << QByteArray::fromStdString(Nested(bound + 1)) << false;
-    QTest::newRow("objects past the bound") << QByteArray::fromStdString(std::string(bound + 1, '{')) << false;
-    QTest::newRow("arrays and objects past the bound")
-        << QByteArray::fromStdString(std::string(bound / 2, '[') + std::string(bound / 2 + 1, '{')) << false;
-    // Siblings do not add up: depth is what is open at once.
-    QTest::newRow("many siblings") << QByteArray::fromStdString([&] {
-        std::string text = "[";
-        for (int i = 0; i < 1000; ++i)
-            text += i ? ",[[]]" : "[[]]";
-        return text + "]";
-    }()) << true;
-    QTest::newRow("brackets inside a string")
-        << QByteArray::fromStdString("{\"t\":\"" + std::string(1001, '[') + "\"}") << true;
-    // An escaped quote does not end the string, so its brackets still do not count.
-    QTest::newRow("escaped quote inside a string")
-        << QByteArray::fromStdString("[\"\\\"" + std::string(1001, '[') + "\"]") << true;
-    QTest::newRow("after a string ends they count")
-        << QByteArray::fromStdString("[\"\\\\\"" + std::string(1001, '[')) << false;
-    // Closing brackets first cannot buy room for more opening ones.
-    QTest::newRow("stray closers first") << QByteArray::fromStdString(std::string(100, ']') +
-                                                                      std::string(bound + 1, '['))
-                                         << false;
-    QTest::newRow("classmate's 2 KB message") << QByteArray::fromStdString(Nested(1001)) << false;
-}
-
-void TestGuardedJson::nesting()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(bool, within);
-    QCOMPARE(common::NestingWithin(std::string_view(text.constData(), std::size_t(text.size()))), within);
-}
 
 void TestGuardedJson::everyParserReadsAlike_data()
 {

@@ -2,7 +2,6 @@
 // service uses them on outside input.
 
 #include "wire/FrameDecoder.h"
-#include "wire/LogText.h"
 #include "wire/Wire.h"
 
 #include <QtTest>
@@ -44,8 +43,6 @@ private slots:
     void parseObjectRefusesWithoutThrowing();
     void numbersAndBooleansAreRangeChecked_data();
     void numbersAndBooleansAreRangeChecked();
-    void logTextEscapesControlCharacters_data();
-    void logTextEscapesControlCharacters();
 };
 
 void ClassroomWireTest::decoderReassemblesAnySplit_data()
@@ -118,6 +115,10 @@ void ClassroomWireTest::parseObjectRefusesWithoutThrowing_data()
     QTest::newRow("closed arrays past the limit")
         << (QByteArray("{\"a\":") + QByteArray(1100, '[') + QByteArray(1100, ']') + "}") << false;
     QTest::newRow("objects past the limit") << QByteArray("{\"a\":").repeated(1100) << false;
+    // Trailing text is not parsed, but stray closers cannot make room for the
+    // openers after them either.
+    QTest::newRow("stray closers before openers past the limit")
+        << (QByteArray("{}") + QByteArray(10, ']') + QByteArray(1001, '[')) << false;
     QTest::newRow("array") << QByteArray("[1]") << false;
     QTest::newRow("number") << QByteArray("1e999") << false;
     QTest::newRow("empty") << QByteArray() << false;
@@ -177,29 +178,6 @@ void ClassroomWireTest::numbersAndBooleansAreRangeChecked()
     QVERIFY(wire::Member(inner, "v").isNull());
     QCOMPARE(wire::IntMember(inner, "v", -1), std::int64_t(-1));
     QCOMPARE(wire::StringMember(inner, "v", "none"), std::string("none"));
-}
-
-void ClassroomWireTest::logTextEscapesControlCharacters_data()
-{
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QByteArray>("logged");
-    QTest::newRow("plain") << QByteArray("student_1001") << QByteArray("student_1001");
-    QTest::newRow("line break") << QByteArray("a\nb\r\tc") << QByteArray(R"(a\nb\r\tc)");
-    QTest::newRow("escape sequence") << QByteArray("\x1b[2J") << QByteArray(R"(\x1b[2J)");
-    QTest::newRow("nul and DEL") << QByteArray("a\0b\x7f", 4) << QByteArray(R"(a\x00b\x7f)");
-    QTest::newRow("backslash") << QByteArray(R"(a\nb)") << QByteArray(R"(a\\nb)");
-    QTest::newRow("C1 control") << QByteArray("a\xc2\x9b"
-                                              "2J")
-                                << QByteArray(R"(a\u009b2J)");
-    QTest::newRow("other UTF-8") << QByteArray("学生\xc2\xa0") << QByteArray("学生\xc2\xa0");
-    QTest::newRow("lone lead byte at the end") << QByteArray("a\xc2") << QByteArray("a\xc2");
-}
-
-void ClassroomWireTest::logTextEscapesControlCharacters()
-{
-    QFETCH(QByteArray, text);
-    QFETCH(QByteArray, logged);
-    QCOMPARE(QByteArray::fromStdString(wire::LogText(text.toStdString())), logged);
 }
 
 QTEST_GUILESS_MAIN(ClassroomWireTest)

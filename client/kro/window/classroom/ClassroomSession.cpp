@@ -12,7 +12,7 @@ namespace {
 KROCallback LogResult(const char* what)
 {
     return [what](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << what << ": " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
+        LOG(INFO) << what << ": " << module << " " << code << " desc: " << common::EscapedForLog(desc);
     };
 }
 
@@ -50,7 +50,7 @@ void ClassroomSession::SignIn()
     const std::shared_ptr<bool> cancelled = signInCancelled_;
     KROManager* manager = manager_;
     manager_->Login(userId_, userSig_, [self, cancelled, manager](KROModule, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Login res code: " << code << " desc: " << platform::EscapedForLog(desc);
+        LOG(INFO) << "Login res code: " << code << " desc: " << common::EscapedForLog(desc);
         if (*cancelled) {
             // The window closed while signing in: a sign-in that succeeded late is
             // undone at once.
@@ -76,7 +76,7 @@ void ClassroomSession::Join()
     road_ = Road::Joining;
     QPointer<ClassroomSession> self(this);
     manager_->JoinClassroom(option_, [self](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Join: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
+        LOG(INFO) << "Join: " << module << " " << code << " desc: " << common::EscapedForLog(desc);
         if (self)
             self->JoinResult(code);
     });
@@ -176,9 +176,9 @@ void ClassroomSession::StartQuitRoad()
     closeFallback_->start(timing_.closeFallbackMs);
     KROManager* manager = manager_;
     manager_->QuitClassroom(false, [manager, closeLater](KROModule module, int32_t code, const std::string& desc) {
-        LOG(INFO) << "Quit: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
+        LOG(INFO) << "Quit: " << module << " " << code << " desc: " << common::EscapedForLog(desc);
         manager->Logout([closeLater](KROModule module, int32_t code, const std::string& desc) {
-            LOG(INFO) << "Logout: " << module << " " << code << " desc: " << platform::EscapedForLog(desc);
+            LOG(INFO) << "Logout: " << module << " " << code << " desc: " << common::EscapedForLog(desc);
             closeLater();
         });
     });

@@ -87,7 +87,7 @@ QString FromUtf8(const char* text)
 
 std::string Escaped(const char* text)
 {
-    return platform::EscapedForLog(std::string(text != nullptr ? text : ""));
+    return common::EscapedForLog(std::string(text != nullptr ? text : ""));
 }
 
 }  // namespace
@@ -231,7 +231,7 @@ std::optional<int> KroWindow::RunTip(const QString& title, const QString& text, 
 void KroWindow::EnterClassroom()
 {
     if (!classId_) {
-        LOG(WARNING) << "Lesson entry with room id \"" << platform::EscapedForLog(entry_.qvinInfo.roomID)
+        LOG(WARNING) << "Lesson entry with room id \"" << common::EscapedForLog(entry_.qvinInfo.roomID)
                      << "\", which names no class; leaving";
         Leave();
         return;
@@ -946,14 +946,14 @@ void KroWindow::onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolu
 
 void KroWindow::onKROUserVideoAvailable(std::string userId, bool available)
 {
-    LOG(INFO) << "onKROUserVideoAvailable: " << platform::EscapedForLog(userId) << " available: " << available;
+    LOG(INFO) << "onKROUserVideoAvailable: " << common::EscapedForLog(userId) << " available: " << available;
     ApplyRemoteVideo(userId, available);
 }
 
 void KroWindow::onKROMemberQuit(std::vector<std::string> userIds)
 {
     for (const std::string& userId : userIds) {
-        LOG(INFO) << "onKROMemberQuit userId: " << platform::EscapedForLog(userId);
+        LOG(INFO) << "onKROMemberQuit userId: " << common::EscapedForLog(userId);
         const QString id = FromUtf8(userId);
         if (strip_->StudentTileOf(id) != nullptr)
             LOG(INFO) << "onKROMemberQuit delete widget";

@@ -128,8 +128,8 @@ TeacherControlMessage TeacherControlReader::Read(const std::string& fromUserId, 
     if (kind != Kind::EnabledCamera && (teacherId_.empty() || fromUserId != teacherId_)) {
         // Any member of the group can send these, as often as it likes: a verbose
         // line only, never one per message in the default log.
-        VLOG(1) << "Teacher control \"" << platform::EscapedForLog(type) << "\" from "
-                << platform::EscapedForLog(fromUserId) << ", who is not the teacher; ignored";
+        VLOG(1) << "Teacher control \"" << common::EscapedForLog(type) << "\" from "
+                << common::EscapedForLog(fromUserId) << ", who is not the teacher; ignored";
         return result;
     }
     result.kind = kind;

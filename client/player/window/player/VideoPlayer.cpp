@@ -869,7 +869,7 @@ void VideoPlayer::onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message
             raiseHand_->OnTeacherMessage(message.attachment);
         else
             qCInfo(lcPlayer) << "a custom chat-room message not from the teacher is ignored, sender"
-                             << platform::EscapedForLog(message.fromAccount).c_str();
+                             << common::EscapedForLog(message.fromAccount).c_str();
     }
 }
 

@@ -117,7 +117,7 @@ void RaiseHandSession::CancelRequest()
         return;
     SetState(raisehand::Idle);
     const std::string sent = SendHand("cancel");
-    qDebug().noquote() << "raise-hand request cancelled:" << platform::EscapedForLog(sent).c_str();
+    qDebug().noquote() << "raise-hand request cancelled:" << common::EscapedForLog(sent).c_str();
     timer_->stop();
 }
 

@@ -47,14 +47,9 @@ int cef_get_min_log_level();
 // Writes one line: "[pid:tid:MMDD/HHMMSS.micro:SEVERITY:file(line)] message".
 // Until CefInitialize (or the render half's start) has opened the log file,
 // lines go to standard error. Writing is serialised; any thread. Never pass
-// secrets (scripts, signatures): the log is plain text.
+// secrets (scripts, signatures): the log is plain text, and outside text goes
+// through common::EscapedForLog (LogText.h) first.
 void cef_log(const char* file, int line, int severity, const char* message);
-
-// Outside text (page messages, URLs, file contents) as it goes into a log line:
-// every control character (below 0x20, and 0x7f) written as "\n", "\r", "\t"
-// or "\xNN", so the text can never start a line of its own. Everything else,
-// UTF-8 included, stays as it is.
-std::string EscapeControls(const std::string& text);
 
 }  // namespace engine
 

@@ -2,7 +2,8 @@
 
 // The log of a stand-in library: one line per call to stderr, prefixed "[name]",
 // and, once a folder is set, the same line with a time stamp in "<name>.log" there.
-// Callers pass outside text through LogText and never pass signatures or keys.
+// Callers pass outside text through common::EscapedForLog (LogText.h) and never pass
+// signatures or keys.
 
 #include <mutex>
 #include <string>

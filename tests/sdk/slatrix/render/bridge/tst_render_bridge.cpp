@@ -182,9 +182,10 @@ void RenderBridgeTest::unsupportedArgumentWritesBothErrorLines()
     m = CallAndWait(QStringLiteral("CppCallback({a: 1, b: 2, c: Symbol(), s: 'q\"t'})"));
     QCOMPARE(QString::fromStdString(m.dump), QStringLiteral("[{a:i:1,b:i:2,c:null,s:s:\"q\"t\"}]"));
     log = ReadLog().mid(middle);
-    QVERIFY2(
-        log.contains(QStringLiteral("Received unsupported javascript type value:{\"a\":1,\"b\":2,\"s\":\"q\\\"t\"}\n")),
-        qPrintable(log));
+    // JSON.stringify's backslash is doubled in the log, so it cannot pass for an escape.
+    QVERIFY2(log.contains(
+                 QStringLiteral("Received unsupported javascript type value:{\"a\":1,\"b\":2,\"s\":\"q\\\\\"t\"}\n")),
+             qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral(
                  "Received unsupported javascript type error:{\"a\":1,\"b\":2,\"c\":_error_,\"s\":\"q\"t\"}\n")),
              qPrintable(log));
