@@ -21,15 +21,14 @@
 //                                     the caller closes its windows.
 //
 // The slots are called by name by the manager's relays, the tiles and the colour
-// palette; their names and arguments are fixed.
+// palette; their names and arguments are fixed. Those defined here have no effect.
 
 #include "BoardTools.h"
+#include "ClassroomChrome.h"
 #include "ClassroomPermissions.h"
 #include "ClassroomWindow.h"
 #include "KroWindowForm.h"
 #include "Records.h"
-#include "TeacherControlMessage.h"
-#include "TeacherControlReader.h"
 #include "TransportVideoData.h"
 #include "VideoRotate.h"
 
@@ -54,6 +53,7 @@
 #include <vector>
 
 class BoundedChatList;
+class ClassroomAudioVideo;
 class ClassroomChat;
 class ClassroomSession;
 class ClassroomVideoStrip;
@@ -64,9 +64,8 @@ class ClassroomHomework;
 class ImStatusListener;
 class MaskBackWid;
 class MessageListener;
-class QTimer;
+class TeacherControlDispatch;
 class TipDlg;
-class VideoRender;
 class VyncListener;
 class WhiteBoardListener;
 
@@ -115,28 +114,29 @@ public slots:
     void onError(QVMevokeError errCode, const char* errMsg);
     void onWarning(QVMevokeWarning warningCode, const char* warningMsg);
     void onKROUserVideoAvailable(std::string userId, bool available);
-    void onKROUserSubStreamAvailable(std::string userId, bool available);
-    void onKROUserAudioAvailable(std::string userId, bool available);
-    void onKROMemberJoin(std::vector<std::string> userIds);
+    void onKROUserSubStreamAvailable(std::string /*userId*/, bool /*available*/) {}
+    void onKROUserAudioAvailable(std::string /*userId*/, bool /*available*/) {}
+    void onKROMemberJoin(std::vector<std::string> /*userIds*/) {}
     void onKROMemberQuit(std::vector<std::string> userIds);
     void onKROClassroomDestroy();
-    void onKRODevice(std::string deviceId, VYNCDeviceType type, VYNCDeviceState state);
+    // The window chooses no device: the library keeps its own choice.
+    void onKRODevice(std::string /*deviceId*/, VYNCDeviceType /*type*/, VYNCDeviceState /*state*/) {}
     void onCameraDidReady();
     void onMicDidReady();
     void onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolumesCount, uint32_t totalVolume);
-    void onScreenCaptureStarted();
-    void onScreenCaptureStoped(int reason);
+    void onScreenCaptureStarted() {}
+    void onScreenCaptureStoped(int /*reason*/) {}
     void onScreenCapturePaused(int reason);
     void onScreenCaptureResumed(int reason);
     void CallbackJoin(int code, const char* desc);
-    void onUserEnter(const char* userId);
+    void onUserEnter(const char* /*userId*/) {}
     void onUserExit(const char* userId, int reason);
     void RotateVideo(std::string user_id, VideoRotate rotate);
     void DealExternalWindow(TransportVideoData data);
     void RestoreExternalWindow(TransportVideoData data);
-    void onKRORecvTextMessage(std::string fromUserId, std::string text);
-    void onKRORecvCustomMessage(std::string fromUserId, std::string data);
-    void onKRORecvMessage(std::string jsonMsg);
+    void onKRORecvTextMessage(std::string /*fromUserId*/, std::string /*text*/) {}
+    void onKRORecvCustomMessage(std::string /*fromUserId*/, std::string /*data*/) {}
+    void onKRORecvMessage(std::string /*jsonMsg*/) {}
     void onKRORecvGroupTextMessage(std::string fromUserId, std::string text);
     void onKRORecvGroupCustomMessage(std::string fromUserId, std::string data);
     void onKROForceOffline();
@@ -147,7 +147,7 @@ public slots:
     void onSLXUndoStatusChanged(bool canUndo);
     void onSLXRedoStatusChanged(bool canRedo);
     void onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status);
-    void onSLXSwitchFile(const char* fileId);
+    void onSLXSwitchFile(const char* /*fileId*/) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,13 +159,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Join road and chrome.
+    // Join road.
     void ShowMask(int mode, bool visible);
     KROClassroomOption JoinOption() const;
     void OnJoined();
     void OnTeacherNotIn();
     void EmbedBoard();
-    void ApplyJoinedAudioVideo();
     void OnJoinTimeout();
     void Leave();
     // Takes the window's relays out of the manager and the audio/video object, once.
@@ -179,34 +178,17 @@ private:
     // The manager's current board and audio/video object (never kept).
     SlatrixController* Board() const;
     IVYNCCloud* Cloud() const;
-    void SendControl(const std::string& payload);
 
-    // Teacher control.
-    void HandleUserList(const TeacherControlMessage& message);
-    void HandleEnabledCamera(const TeacherControlMessage& message);
-    // Starts or stops the view of a member's camera in the member's tile.
-    void ApplyRemoteVideo(const std::string& userId, bool on);
+    // Teacher control: what each message does, wired to the parts that do it.
+    void ConnectTeacherControl();
     void HandleGetOut();
-    void HandleCameraAnswer(bool allowed);
 
     // Board tools.
     void InitToolButtons();
     // Shows what tools_ says: the tool column and the page in front.
     void ShowToolLook(const BoardToolsLook& look);
     void ShowPalette();
-    void ShowBoardPage();
     void ShowScreenSharePage(const std::string& owner);
-
-    // Audio and video.
-    void AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn, bool isSelf,
-                      bool isTeacher);
-    void CloseExternalWindowOf(const QString& userId);
-    void ApplyCameraControl(bool allowed);
-    void ApplyMicControl(bool allowed);
-    // The own camera off, told to the class and counted as off.
-    void StopOwnCamera();
-    void ShowMicLook(int volume);
-    void ShowCameraLook();
 
     // Chat.
     void SendChatLine();
@@ -221,24 +203,20 @@ private:
     QPointer<MaskBackWid> mask_;
     QPointer<TipDlg> reminder_;
     QPointer<ColorPaletteWid> palette_;
-    ClassroomHomework* homework_ = nullptr;  // the homework panel
-    ClassroomVideoStrip* strip_ = nullptr;   // the tiles and pop-out windows
-    BoundedChatList* chatRows_ = nullptr;    // the group chat's bubbles
-    ClassroomSession* session_ = nullptr;    // the join and close roads
-    ClassroomChat* chat_ = nullptr;          // group chat, display names, homework notices
-    QSet<QString> knownStudents_;
-    QButtonGroup toolGroup_;       // ids as BoardTools::ToolId
-    BoardTools* tools_ = nullptr;  // tool, colour, thickness, drawing permission
+    ClassroomHomework* homework_ = nullptr;      // the homework panel
+    ClassroomVideoStrip* strip_ = nullptr;       // the tiles and pop-out windows
+    BoundedChatList* chatRows_ = nullptr;        // the group chat's bubbles
+    ClassroomSession* session_ = nullptr;        // the join and close roads
+    ClassroomChat* chat_ = nullptr;              // group chat, display names, homework notices
+    ClassroomAudioVideo* av_ = nullptr;          // camera, microphone, speaker, members' video
+    TeacherControlDispatch* control_ = nullptr;  // what each teacher-control message does
+    QButtonGroup toolGroup_;                     // ids as BoardTools::ToolId
+    BoardTools* tools_ = nullptr;                // tool, colour, thickness, drawing permission
     KroWindowForm ui_;
-    QRect normalGeometry_;
+    ClassroomChrome chrome_;  // drag, minimise, maximise, full screen
 
     ClassroomPermissions permissions_;
-    bool maximized_ = false;
-    bool fullScreen_ = false;
-    bool dragging_ = false;
     bool listenersAdded_ = false;
-    int dragX_ = 0;
-    int dragY_ = 0;
     QString teacherId_;
     std::optional<int32_t> classId_;
     QString uid_;
@@ -249,5 +227,4 @@ private:
     QString photo_;
     std::string screenShareOwner_;
     ClassEntryInfo entry_;
-    TeacherControlReader reader_;
 };
