@@ -1,16 +1,15 @@
 #include "KroWindow.h"
 
-#include "BoundedChatList.h"
 #include "ClassIdFromRoomId.h"
 #include "ClassroomAudioVideo.h"
 #include "ClassroomChat.h"
+#include "ClassroomChatPanel.h"
 #include "ClassroomSession.h"
 #include "ClassroomVideoStrip.h"
 #include "ColorPaletteWid.h"
 #include "ExternalWindow.h"
 #include "ClassroomHomework.h"
 #include "HomeWorkListWid.h"
-#include "KroImMessage.h"
 #include "KroPictures.h"
 #include "LogText.h"
 #include "MaskBackWid.h"
@@ -143,11 +142,9 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     tools_->SetDrawEnabled(false);
 
     connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
-    ui_.chatListWidget->setSpacing(6);
-    chatRows_ = new BoundedChatList(ui_.chatListWidget, BoundedChatList::kMaxRows, this);
+    chatPanel_ = new ClassroomChatPanel(*chat_, ui_, this);
     connect(chat_, &ClassroomChat::SendAnswered, this,
             [this](int code, const QString& desc) { SendMsgRes(code, desc.toUtf8().constData()); });
-    connect(chat_, &ClassroomChat::MessageShown, this, &KroWindow::ShowReceivedLine);
     ui_.chatSendMsgEdit->installEventFilter(this);
     ui_.whiteBoardWid->installEventFilter(this);
 
@@ -453,7 +450,7 @@ bool KroWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui_.chatSendMsgEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            SendChatLine();
+            chatPanel_->Send();
             return true;
         }
     }
@@ -721,55 +718,20 @@ void KroWindow::onWarning(QVMevokeWarning warningCode, const char* warningMsg)
 
 void KroWindow::on_sendMsgBtn_clicked()
 {
-    SendChatLine();
-}
-
-void KroWindow::SendChatLine()
-{
-    ui_.chatSendMsgEdit->setEnabled(false);
-    ui_.sendMsgBtn->setEnabled(false);
-    if (chat_->Send(ui_.chatSendMsgEdit->toPlainText()))
-        return;
-    ui_.chatSendMsgEdit->setEnabled(true);
-    ui_.sendMsgBtn->setEnabled(true);
+    chatPanel_->Send();
 }
 
 void KroWindow::SendMsgRes(int code, const char* /*desc*/)
 {
-    if (code != 0) {
-        if (!RunTip(QStringLiteral("发送信息失败"), QStringLiteral("错误原因: %1").arg(code), QStringLiteral("确定"),
-                    false, this))
-            return;
-    } else {
-        const QString text = ui_.chatSendMsgEdit->toPlainText();
-        ui_.chatSendMsgEdit->clear();
-        auto* bubble = new KroImMessage(this);
-        bubble->SetSendMessage(text);
-        AppendBubble(bubble);
-    }
-    ui_.chatSendMsgEdit->setEnabled(true);
-    ui_.sendMsgBtn->setEnabled(true);
+    if (code != 0 && !RunTip(QStringLiteral("发送信息失败"), QStringLiteral("错误原因: %1").arg(code),
+                             QStringLiteral("确定"), false, this))
+        return;
+    chatPanel_->Answered(code);
 }
 
 void KroWindow::onKRORecvGroupTextMessage(std::string fromUserId, std::string text)
 {
     chat_->Received(FromUtf8(fromUserId), FromUtf8(text));
-}
-
-void KroWindow::ShowReceivedLine(const QString& name, const QString& text)
-{
-    auto* bubble = new KroImMessage(this);
-    bubble->SetRecvMessage(name, text);
-    AppendBubble(bubble);
-}
-
-void KroWindow::AppendBubble(QWidget* bubble)
-{
-    // Shown and hidden once so that the bubble has computed its size.
-    bubble->show();
-    bubble->hide();
-    chatRows_->Append(bubble);
-    chatRows_->ScrollToBottomSoon();
 }
 
 void KroWindow::on_homeWorkBtn_clicked()

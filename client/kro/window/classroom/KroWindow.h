@@ -52,9 +52,9 @@
 #include <string>
 #include <vector>
 
-class BoundedChatList;
 class ClassroomAudioVideo;
 class ClassroomChat;
+class ClassroomChatPanel;
 class ClassroomSession;
 class ClassroomVideoStrip;
 class ColorPaletteWid;
@@ -190,11 +190,6 @@ private:
     void ShowPalette();
     void ShowScreenSharePage(const std::string& owner);
 
-    // Chat.
-    void SendChatLine();
-    void ShowReceivedLine(const QString& name, const QString& text);
-    void AppendBubble(QWidget* bubble);
-
     QPointer<ImStatusListener> imStatusRelay_;
     QPointer<EventListener> eventRelay_;
     QPointer<MessageListener> messageRelay_;
@@ -205,7 +200,7 @@ private:
     QPointer<ColorPaletteWid> palette_;
     ClassroomHomework* homework_ = nullptr;      // the homework panel
     ClassroomVideoStrip* strip_ = nullptr;       // the tiles and pop-out windows
-    BoundedChatList* chatRows_ = nullptr;        // the group chat's bubbles
+    ClassroomChatPanel* chatPanel_ = nullptr;    // the chat input and bubbles
     ClassroomSession* session_ = nullptr;        // the join and close roads
     ClassroomChat* chat_ = nullptr;              // group chat, display names, homework notices
     ClassroomAudioVideo* av_ = nullptr;          // camera, microphone, speaker, members' video
