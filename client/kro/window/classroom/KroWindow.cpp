@@ -1,12 +1,12 @@
 #include "KroWindow.h"
 
+#include "BoardToolColumn.h"
 #include "ClassIdFromRoomId.h"
 #include "ClassroomAudioVideo.h"
 #include "ClassroomChat.h"
 #include "ClassroomChatPanel.h"
 #include "ClassroomSession.h"
 #include "ClassroomVideoStrip.h"
-#include "ColorPaletteWid.h"
 #include "ExternalWindow.h"
 #include "ClassroomHomework.h"
 #include "HomeWorkListWid.h"
@@ -30,18 +30,14 @@
 
 #include <glog/logging.h>
 
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTextEdit>
-
-#include <array>
 
 namespace {
 
@@ -123,22 +119,8 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     connect(session_, &ClassroomSession::CloseNow, this, &KroWindow::close);
 
     tools_ = new BoardTools([] { return GetKROManager()->GetBoardController(); }, permissions_, this);
-    InitToolButtons();
-    connect(tools_, &BoardTools::LookChanged, this, &KroWindow::ShowToolLook);
-    connect(tools_, &BoardTools::ToolChanged, this, [this](int, const QStringList& icons) {
-        for (int id = 0; id < icons.size(); ++id)
-            toolGroup_.button(id)->setIcon(KroIcon(icons.at(id)));
-    });
-    connect(tools_, &BoardTools::UndoIconChanged, this,
-            [this](const QString& icon) { ui_.undoBtn->setIcon(KroIcon(icon)); });
-    connect(tools_, &BoardTools::RedoIconChanged, this,
-            [this](const QString& icon) { ui_.redoBtn->setIcon(KroIcon(icon)); });
-    connect(tools_, &BoardTools::ColorChanged, this, [this](const QString& style) {
-        if (palette_)
-            palette_->hide();
-        ui_.colorBtn->setStyleSheet(style);
-    });
-    connect(tools_, &BoardTools::PaletteRequested, this, &KroWindow::ShowPalette);
+    toolColumn_ = new BoardToolColumn(*tools_, *this, ui_, this);
+    connect(&toolColumn_->Buttons(), &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
     tools_->SetDrawEnabled(false);
 
     connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
@@ -167,7 +149,7 @@ KroWindow::~KroWindow()
     RemoveListeners();
     if (SlatrixController* board = Board())
         board->RemoveCallback(boardRelay_);
-    delete palette_.data();
+    toolColumn_->ClosePalette();
     delete imStatusRelay_.data();
     delete eventRelay_.data();
     delete messageRelay_.data();
@@ -360,7 +342,7 @@ void KroWindow::FinishClose()
     }
     delete mask_.data();
     delete reminder_.data();
-    delete palette_.data();
+    toolColumn_->ClosePalette();
 }
 
 void KroWindow::StopViews()
@@ -510,30 +492,9 @@ void KroWindow::HandleGetOut()
 
 // ---------------------------------------------------------------- board tools
 
-void KroWindow::InitToolButtons()
-{
-    const std::array<QPushButton*, 8> buttons = {ui_.penBtn,  ui_.eraseBtn, ui_.circularBtn, ui_.rectBtn,
-                                                 ui_.lineBtn, ui_.colorBtn, ui_.undoBtn,     ui_.redoBtn};
-    for (int id = 0; id < static_cast<int>(buttons.size()); ++id)
-        toolGroup_.addButton(buttons[id], id);
-    connect(&toolGroup_, &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
-}
-
 void KroWindow::PaintToolBtnClicked(int id)
 {
     tools_->Click(id);
-}
-
-void KroWindow::ShowPalette()
-{
-    if (!palette_)
-        palette_ = new ColorPaletteWid(this, nullptr);
-    // The button's position through the window's own mapping, then to the left
-    // of the tool column.
-    palette_->move(
-        mapToParent(ui_.colorBtn->pos()) +
-        QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5, palette_->height() - 10));
-    palette_->show();
 }
 
 void KroWindow::PenWidthSlideChange(int value)
@@ -548,25 +509,7 @@ void KroWindow::ColorUpdate(int red, int green, int blue)
 
 void KroWindow::on_paintBtn_clicked()
 {
-    const bool show = !ui_.paintWid->isVisible();
-    ui_.paintWid->setVisible(show);
-    ui_.paintBtn->setIcon(KroIcon(show ? "active_paint.png" : "paint.png"));
-}
-
-void KroWindow::ShowToolLook(const BoardToolsLook& look)
-{
-    for (QAbstractButton* button : toolGroup_.buttons())
-        button->setEnabled(look.usable);
-    ui_.penWidthSlider->setEnabled(look.usable);
-    ui_.stackedWidget->setCurrentIndex(look.page);
-    for (int id = 0; id < look.toolIcons.size(); ++id)
-        toolGroup_.button(id)->setIcon(KroIcon(look.toolIcons.at(id)));
-    ui_.undoBtn->setIcon(KroIcon(look.undoIcon));
-    ui_.redoBtn->setIcon(KroIcon(look.redoIcon));
-    ui_.maxPointLab->setPixmap(KroPixmap(look.largeMarkIcon));
-    ui_.minPointLab->setPixmap(KroPixmap(look.smallMarkIcon));
-    ui_.penWidthSlider->setStyleSheet(look.sliderStyle);
-    ui_.colorBtn->setStyleSheet(look.colorStyle);
+    toolColumn_->ToggleColumn();
 }
 
 void KroWindow::ShowScreenSharePage(const std::string& owner)

@@ -36,7 +36,6 @@
 #include "KROTypes.h"
 #include "SlatrixController.h"
 
-#include <QButtonGroup>
 #include <QColor>
 #include <QHash>
 #include <QMap>
@@ -57,7 +56,7 @@ class ClassroomChat;
 class ClassroomChatPanel;
 class ClassroomSession;
 class ClassroomVideoStrip;
-class ColorPaletteWid;
+class BoardToolColumn;
 class EventListener;
 class ExternalWindow;
 class ClassroomHomework;
@@ -183,11 +182,7 @@ private:
     void ConnectTeacherControl();
     void HandleGetOut();
 
-    // Board tools.
-    void InitToolButtons();
-    // Shows what tools_ says: the tool column and the page in front.
-    void ShowToolLook(const BoardToolsLook& look);
-    void ShowPalette();
+    // Board area.
     void ShowScreenSharePage(const std::string& owner);
 
     QPointer<ImStatusListener> imStatusRelay_;
@@ -197,7 +192,6 @@ private:
     QPointer<VyncListener> vyncRelay_;
     QPointer<MaskBackWid> mask_;
     QPointer<TipDlg> reminder_;
-    QPointer<ColorPaletteWid> palette_;
     ClassroomHomework* homework_ = nullptr;      // the homework panel
     ClassroomVideoStrip* strip_ = nullptr;       // the tiles and pop-out windows
     ClassroomChatPanel* chatPanel_ = nullptr;    // the chat input and bubbles
@@ -205,8 +199,8 @@ private:
     ClassroomChat* chat_ = nullptr;              // group chat, display names, homework notices
     ClassroomAudioVideo* av_ = nullptr;          // camera, microphone, speaker, members' video
     TeacherControlDispatch* control_ = nullptr;  // what each teacher-control message does
-    QButtonGroup toolGroup_;                     // ids as BoardTools::ToolId
     BoardTools* tools_ = nullptr;                // tool, colour, thickness, drawing permission
+    BoardToolColumn* toolColumn_ = nullptr;      // the tool column, the palette
     KroWindowForm ui_;
     ClassroomChrome chrome_;  // drag, minimise, maximise, full screen
 
