@@ -2,7 +2,11 @@
 
 // The window of an interactive small class (lesson kind 5): the board with its
 // tools, the video strip, the audio/video controls, the group chat and the
-// homework list, following the teacher's control messages.
+// homework list, following the teacher's control messages. The window keeps the
+// form, the named slots and the order of the roads; each concern is a part it
+// owns (the join and close session, the board tools and their column, the chat
+// and its panel, the audio/video controls, the teacher-control dispatch, the
+// homework panel, the video strip and the chrome).
 //
 // Use (GUI thread only): construct it from the lesson's entry record, show it and
 // call EnterClassroom() once. The window signs in to the classroom manager, joins
@@ -36,30 +40,24 @@
 #include "KROTypes.h"
 #include "SlatrixController.h"
 
-#include <QColor>
-#include <QHash>
-#include <QMap>
 #include <QPointer>
-#include <QRect>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class BoardToolColumn;
 class ClassroomAudioVideo;
 class ClassroomChat;
 class ClassroomChatPanel;
+class ClassroomHomework;
 class ClassroomSession;
 class ClassroomVideoStrip;
-class BoardToolColumn;
 class EventListener;
 class ExternalWindow;
-class ClassroomHomework;
 class ImStatusListener;
 class MaskBackWid;
 class MessageListener;
