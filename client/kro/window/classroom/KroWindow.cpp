@@ -1,20 +1,22 @@
 #include "KroWindow.h"
 
-#include "BoundedChatList.h"
+#include "BoardToolColumn.h"
 #include "ClassIdFromRoomId.h"
+#include "ClassroomAudioVideo.h"
 #include "ClassroomChat.h"
+#include "ClassroomChatPanel.h"
 #include "ClassroomSession.h"
 #include "ClassroomVideoStrip.h"
-#include "ColorPaletteWid.h"
 #include "ExternalWindow.h"
 #include "ClassroomHomework.h"
 #include "HomeWorkListWid.h"
-#include "KroImMessage.h"
+#include "KroPictures.h"
 #include "LogText.h"
 #include "MaskBackWid.h"
 #include "NativeChildWindow.h"
 #include "PBarSliderPlus.h"
 #include "SliderAbsoluteSetStyle.h"
+#include "TeacherControlDispatch.h"
 #include "TeacherControlWriter.h"
 #include "TipDlg.h"
 #include "VideoRender.h"
@@ -27,48 +29,20 @@
 #include "WhiteBoardListener.h"
 
 #include <glog/logging.h>
-#include <json/json.h>
 
-#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTextEdit>
-#include <QTimer>
-#include <QVBoxLayout>
-
-#include <array>
 
 namespace {
 
 constexpr int kMaskNone = 0;
 constexpr int kMaskLoading = 5;
-
-QIcon Icon(const QString& name)
-{
-    return QIcon(QStringLiteral(":/kro/Resources/kro/") + name);
-}
-
-QIcon Icon(const char* name)
-{
-    return Icon(QLatin1String(name));
-}
-
-QPixmap Pixmap(const QString& name)
-{
-    return QPixmap(QStringLiteral(":/kro/Resources/kro/") + name);
-}
-
-QPixmap Pixmap(const char* name)
-{
-    return Pixmap(QLatin1String(name));
-}
 
 std::string Utf8(const QString& text)
 {
@@ -95,7 +69,7 @@ std::string Escaped(const char* text)
 KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassEntryInfo& entry,
                      const QString& scheduleId, const QString& startTime, const QString& endTime, QWidget* parent)
     : QWidget(parent),
-      reader_(entry.qvinInfo.userID, entry.qvinInfo.teacheUserID)
+      chrome_(*this, ui_)
 {
     RegisterVideoTileTypes();
     imStatusRelay_ = new ImStatusListener(this, nullptr);
@@ -145,30 +119,14 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     connect(session_, &ClassroomSession::CloseNow, this, &KroWindow::close);
 
     tools_ = new BoardTools([] { return GetKROManager()->GetBoardController(); }, permissions_, this);
-    InitToolButtons();
-    connect(tools_, &BoardTools::LookChanged, this, &KroWindow::ShowToolLook);
-    connect(tools_, &BoardTools::ToolChanged, this, [this](int, const QStringList& icons) {
-        for (int id = 0; id < icons.size(); ++id)
-            toolGroup_.button(id)->setIcon(Icon(icons.at(id)));
-    });
-    connect(tools_, &BoardTools::UndoIconChanged, this,
-            [this](const QString& icon) { ui_.undoBtn->setIcon(Icon(icon)); });
-    connect(tools_, &BoardTools::RedoIconChanged, this,
-            [this](const QString& icon) { ui_.redoBtn->setIcon(Icon(icon)); });
-    connect(tools_, &BoardTools::ColorChanged, this, [this](const QString& style) {
-        if (palette_)
-            palette_->hide();
-        ui_.colorBtn->setStyleSheet(style);
-    });
-    connect(tools_, &BoardTools::PaletteRequested, this, &KroWindow::ShowPalette);
+    toolColumn_ = new BoardToolColumn(*tools_, *this, ui_, this);
+    connect(&toolColumn_->Buttons(), &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
     tools_->SetDrawEnabled(false);
 
     connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
-    ui_.chatListWidget->setSpacing(6);
-    chatRows_ = new BoundedChatList(ui_.chatListWidget, BoundedChatList::kMaxRows, this);
+    chatPanel_ = new ClassroomChatPanel(*chat_, ui_, this);
     connect(chat_, &ClassroomChat::SendAnswered, this,
             [this](int code, const QString& desc) { SendMsgRes(code, desc.toUtf8().constData()); });
-    connect(chat_, &ClassroomChat::MessageShown, this, &KroWindow::ShowReceivedLine);
     ui_.chatSendMsgEdit->installEventFilter(this);
     ui_.whiteBoardWid->installEventFilter(this);
 
@@ -176,8 +134,12 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     connect(strip_, &ClassroomVideoStrip::RotateRequested, this, &KroWindow::RotateVideo);
     connect(strip_, &ClassroomVideoStrip::PopOutRequested, this, &KroWindow::DealExternalWindow);
 
+    av_ = new ClassroomAudioVideo(GetKROManager(), permissions_, *strip_, ui_, userId_, teacherId_, this);
     connect(ui_.pBarSliderPlus, &PBarSliderPlus::HandleChange, this, &KroWindow::MicValueChange);
     connect(ui_.volSlider, &QSlider::valueChanged, this, &KroWindow::VoiceValueChange);
+
+    control_ = new TeacherControlDispatch(qvin.userID, qvin.teacheUserID, ClassroomVideoStrip::kMaxStudentTiles, this);
+    ConnectTeacherControl();
 }
 
 KroWindow::~KroWindow()
@@ -187,7 +149,7 @@ KroWindow::~KroWindow()
     RemoveListeners();
     if (SlatrixController* board = Board())
         board->RemoveCallback(boardRelay_);
-    delete palette_.data();
+    toolColumn_->ClosePalette();
     delete imStatusRelay_.data();
     delete eventRelay_.data();
     delete messageRelay_.data();
@@ -203,11 +165,6 @@ SlatrixController* KroWindow::Board() const
 IVYNCCloud* KroWindow::Cloud() const
 {
     return GetKROManager()->GetVYNCCloud();
-}
-
-void KroWindow::SendControl(const std::string& payload)
-{
-    GetKROManager()->SendGroupCustomMessage(payload, KROCallback());
 }
 
 std::optional<int> KroWindow::RunTip(const QString& title, const QString& text, const QString& confirm,
@@ -245,8 +202,7 @@ void KroWindow::EnterClassroom()
     manager->AddMessageListener(messageRelay_);
     manager->AddEventListener(eventRelay_);
     Cloud()->addCallback(vyncRelay_);
-    ShowMicLook(0);
-    ui_.pBarSliderPlus->setEnabled(false);
+    av_->Entering();
     session_->Start(Utf8(userId_), userSig_, JoinOption());
 }
 
@@ -264,21 +220,20 @@ KROClassroomOption KroWindow::JoinOption() const
     return option;
 }
 
-void KroWindow::CallbackJoin(int code, const char* desc)
+void KroWindow::CallbackJoin(int code, const char* /*desc*/)
 {
-    (void)desc;
     session_->JoinResult(code);
 }
 
 void KroWindow::OnJoined()
 {
     ShowMask(kMaskNone, false);
-    AddVideoTile(userId_, QString(), photo_, false, true, false);
+    strip_->AddTile(userId_, QString(), photo_, false, true, false);
     EmbedBoard();
-    SendControl(teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)));
+    GetKROManager()->SendGroupCustomMessage(
+        teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)), KROCallback());
     chat_->TeacherJoined();
-    ApplyJoinedAudioVideo();
-    ui_.pBarSliderPlus->setEnabled(true);
+    av_->Joined();
 }
 
 void KroWindow::OnTeacherNotIn()
@@ -311,16 +266,6 @@ void KroWindow::EmbedBoard()
     native_child_window::Show(view);
 }
 
-void KroWindow::ApplyJoinedAudioVideo()
-{
-    IVYNCCloud* cloud = Cloud();
-    cloud->enableAudioVolumeEvaluation(300);
-    cloud->setPlaybackMode(1);
-    cloud->setStreamProfile(1, 9, 9, 9);
-    cloud->muteLocalAudio(false);
-    cloud->muteLocalVideo(false);
-}
-
 void KroWindow::OnJoinTimeout()
 {
     if (!RunTip(QStringLiteral("提醒"), QStringLiteral("请求超时，请关闭重试"), QStringLiteral("稍后尝试"), false,
@@ -342,8 +287,7 @@ void KroWindow::ShowMask(int mode, bool visible)
 void KroWindow::Leave()
 {
     emit RefreshStudentMainWidnowCourse();
-    if (permissions_.CameraOn())
-        Cloud()->stopLocalPreview();
+    av_->Leaving();
     close();
 }
 
@@ -398,7 +342,7 @@ void KroWindow::FinishClose()
     }
     delete mask_.data();
     delete reminder_.data();
-    delete palette_.data();
+    toolColumn_->ClosePalette();
 }
 
 void KroWindow::StopViews()
@@ -432,11 +376,6 @@ void KroWindow::onUserExit(const char* userId, int reason)
     LOG(INFO) << "onUserExit: " << Escaped(userId) << " reason: " << reason;
 }
 
-void KroWindow::onUserEnter(const char* userId)
-{
-    (void)userId;
-}
-
 // ---------------------------------------------------------------- chrome
 
 void KroWindow::showEvent(QShowEvent* event)
@@ -455,73 +394,37 @@ void KroWindow::resizeEvent(QResizeEvent* event)
 
 void KroWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton)
         homework_->Hide();
-        const QRect board(ui_.stackedWidget->mapTo(this, QPoint(0, 0)), ui_.stackedWidget->size());
-        if (!maximized_ && !fullScreen_ && !board.contains(event->pos())) {
-            dragging_ = true;
-            for (QObject* tile : ui_.RenderWid->findChildren<VideoRender*>()) {
-                for (const char* name : {"rotateBtn", "maxBtn"}) {
-                    if (auto* button = tile->findChild<QPushButton*>(QLatin1String(name)))
-                        button->hide();
-                }
-            }
-        }
-    }
-    dragX_ = event->globalPos().x() - pos().x();
-    dragY_ = event->globalPos().y() - pos().y();
+    chrome_.Press(*event);
     QWidget::mousePressEvent(event);
 }
 
 void KroWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragging_)
-        move(event->globalPos() - QPoint(dragX_, dragY_));
+    chrome_.Move(*event);
     QWidget::mouseMoveEvent(event);
 }
 
 void KroWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    dragging_ = false;
+    chrome_.Release();
     QWidget::mouseReleaseEvent(event);
 }
 
 void KroWindow::on_minBtn_clicked()
 {
-    showMinimized();
+    chrome_.Minimise();
 }
 
 void KroWindow::on_maxBtn_clicked()
 {
-    maximized_ = !maximized_;
-    if (maximized_) {
-        normalGeometry_ = geometry();
-        showMaximized();
-        ui_.maxBtn->setIcon(Icon("reset_max.png"));
-    } else {
-        showNormal();
-        setGeometry(normalGeometry_);
-        ui_.maxBtn->setIcon(Icon("maxminum.png"));
-    }
+    chrome_.ToggleMaximised();
 }
 
 void KroWindow::on_fullBtn_clicked()
 {
-    fullScreen_ = !fullScreen_;
-    if (fullScreen_) {
-        maximized_ = false;
-        ui_.fullBtn->setIconSize(QSize(40, 44));
-        ui_.fullBtn->setIcon(Icon("active_full.png"));
-        showFullScreen();
-        ui_.topWid->hide();
-        ui_.chatWid->hide();
-    } else {
-        showNormal();
-        ui_.fullBtn->setIconSize(QSize(20, 44));
-        ui_.fullBtn->setIcon(Icon("full.png"));
-        ui_.topWid->show();
-        ui_.chatWid->show();
-    }
+    chrome_.ToggleFullScreen();
 }
 
 bool KroWindow::eventFilter(QObject* watched, QEvent* event)
@@ -529,7 +432,7 @@ bool KroWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui_.chatSendMsgEdit && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            SendChatLine();
+            chatPanel_->Send();
             return true;
         }
     }
@@ -543,107 +446,41 @@ bool KroWindow::eventFilter(QObject* watched, QEvent* event)
 
 // ---------------------------------------------------------------- teacher control
 
+void KroWindow::ConnectTeacherControl()
+{
+    using Dispatch = TeacherControlDispatch;
+    connect(control_, &Dispatch::TeacherListed, av_, &ClassroomAudioVideo::ShowTeacher);
+    connect(control_, &Dispatch::StudentNamed, chat_, &ClassroomChat::SetName);
+    connect(control_, &Dispatch::StudentTileAdded, this,
+            [this](const QString& id, const QString& name, const QString& photo, bool videoActive) {
+                strip_->AddTile(id, name, photo, videoActive, false, false);
+            });
+    connect(control_, &Dispatch::BoardShown, this, [this](const std::string& owner) {
+        tools_->ShowBoard();
+        Cloud()->stopRemoteSubStreamView(owner.c_str());
+    });
+    connect(control_, &Dispatch::ScreenShareShown, this, &KroWindow::ShowScreenSharePage);
+    connect(control_, &Dispatch::RemoteVideoChanged, av_, &ClassroomAudioVideo::SetRemoteVideo);
+    connect(control_, &Dispatch::DrawingAllowed, tools_, &BoardTools::SetDrawEnabled);
+    connect(control_, &Dispatch::CameraAllowed, av_, &ClassroomAudioVideo::SetCameraAllowed);
+    connect(control_, &Dispatch::MicAllowed, av_, &ClassroomAudioVideo::SetMicAllowed);
+    connect(control_, &Dispatch::RemovedByTeacher, this, &KroWindow::HandleGetOut);
+    connect(control_, &Dispatch::CameraGranted, av_, &ClassroomAudioVideo::StartOwnCamera);
+    connect(control_, &Dispatch::CameraRefused, this, [this] {
+        RunTip(QStringLiteral("视频互动人数已达上限"),
+               QStringLiteral("最多支持接入2人，请等待互动学员关闭摄像头后重试"), QStringLiteral("确认"), false, this);
+    });
+}
+
 void KroWindow::onKRORecvGroupCustomMessage(std::string fromUserId, std::string data)
 {
-    const TeacherControlMessage message = reader_.Read(fromUserId, data);
-    using Kind = TeacherControlMessage::Kind;
-    switch (message.kind) {
-    case Kind::Ignored:
-        return;
-    case Kind::UserList:
-        HandleUserList(message);
-        return;
-    case Kind::SwitchWhiteboard:
-        ShowBoardPage();
-        Cloud()->stopRemoteSubStreamView(message.fromUserId.c_str());
-        return;
-    case Kind::SwitchScreenShare:
-        ShowScreenSharePage(message.fromUserId);
-        return;
-    case Kind::EnabledCamera:
-        HandleEnabledCamera(message);
-        return;
-    case Kind::WhiteboardControl:
-        tools_->SetDrawEnabled(message.check);
-        return;
-    case Kind::CameraControl:
-        ApplyCameraControl(message.check);
-        return;
-    case Kind::MicControl:
-        ApplyMicControl(message.check);
-        return;
-    case Kind::GetOut:
-        HandleGetOut();
-        return;
-    case Kind::CameraAnswer:
-        HandleCameraAnswer(message.check);
-        return;
-    }
-}
-
-void KroWindow::HandleUserList(const TeacherControlMessage& message)
-{
-    int untiled = 0;
-    for (const TeacherControlMember& member : message.members) {
-        const QString id = FromUtf8(member.userId);
-        if (id == userId_)
-            continue;
-        if (id == teacherId_) {
-            VideoRender* teacher = strip_->TeacherTile();
-            if (teacher == nullptr)
-                continue;
-            teacher->SetVideoActive(member.videoActive);
-            teacher->SetPhotoUrl(FromUtf8(member.photo));
-            if (member.videoActive)
-                ClassroomVideoStrip::StartRemoteView(teacherId_, teacher->GetRenderWid());
-            continue;
-        }
-        if (knownStudents_.contains(id))
-            continue;
-        const QString name = FromUtf8(member.userName);
-        // The strip has room for so many tiles; a student past it still has a name
-        // for the chat, and a tile from a later list once a place is free.
-        if (knownStudents_.size() >= ClassroomVideoStrip::kMaxStudentTiles - 1) {
-            chat_->SetName(id, name);
-            ++untiled;
-            continue;
-        }
-        knownStudents_.insert(id);
-        chat_->SetName(id, name);
-        AddVideoTile(id, name, FromUtf8(member.photo), member.videoActive, false, false);
-    }
-    if (untiled > 0)
-        LOG(INFO) << "user list: " << untiled << " students get no tile, the strip holds "
-                  << ClassroomVideoStrip::kMaxStudentTiles << " student tiles";
-}
-
-void KroWindow::HandleEnabledCamera(const TeacherControlMessage& message)
-{
-    ApplyRemoteVideo(message.fromUserId, message.check);
-}
-
-void KroWindow::ApplyRemoteVideo(const std::string& userId, bool on)
-{
-    const QString user = FromUtf8(userId);
-    if (!on) {
-        CloseExternalWindowOf(user);
-        Cloud()->stopRemoteView(userId.c_str());
-    }
-    VideoRender* tile = strip_->TileOf(user);
-    if (tile == nullptr)
-        return;
-    tile->SetVideoActive(on);
-    if (on)
-        ClassroomVideoStrip::StartRemoteView(user, tile->GetRenderWid());
+    control_->Received(fromUserId, data);
 }
 
 void KroWindow::HandleGetOut()
 {
     delete reminder_.data();
-    if (permissions_.MicOn()) {
-        Cloud()->stopLocalAudio();
-        permissions_.MicStopped();
-    }
+    av_->StopMic();
     reminder_ = new TipDlg(this);
     reminder_->setAttribute(Qt::WA_DeleteOnClose);
     reminder_->StartCountDown(3);
@@ -653,49 +490,11 @@ void KroWindow::HandleGetOut()
     reminder_->show();
 }
 
-void KroWindow::HandleCameraAnswer(bool allowed)
-{
-    if (!allowed) {
-        RunTip(QStringLiteral("视频互动人数已达上限"),
-               QStringLiteral("最多支持接入2人，请等待互动学员关闭摄像头后重试"), QStringLiteral("确认"), false, this);
-        return;
-    }
-    VideoRender* own = strip_->StudentTileOf(userId_);
-    if (own == nullptr)
-        return;
-    own->SetVideoActive(true);
-    IVYNCCloud* cloud = Cloud();
-    cloud->setLocalViewFillMode(0);
-    cloud->startLocalPreview(ClassroomVideoStrip::ViewOf(own->GetRenderWid()));
-    cloud->muteLocalVideo(false);
-}
-
 // ---------------------------------------------------------------- board tools
-
-void KroWindow::InitToolButtons()
-{
-    const std::array<QPushButton*, 8> buttons = {ui_.penBtn,  ui_.eraseBtn, ui_.circularBtn, ui_.rectBtn,
-                                                 ui_.lineBtn, ui_.colorBtn, ui_.undoBtn,     ui_.redoBtn};
-    for (int id = 0; id < static_cast<int>(buttons.size()); ++id)
-        toolGroup_.addButton(buttons[id], id);
-    connect(&toolGroup_, &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
-}
 
 void KroWindow::PaintToolBtnClicked(int id)
 {
     tools_->Click(id);
-}
-
-void KroWindow::ShowPalette()
-{
-    if (!palette_)
-        palette_ = new ColorPaletteWid(this, nullptr);
-    // The button's position through the window's own mapping, then to the left
-    // of the tool column.
-    palette_->move(
-        mapToParent(ui_.colorBtn->pos()) +
-        QPoint(ui_.mainWid->width() - ui_.paintWid->width() - palette_->width() - 5, palette_->height() - 10));
-    palette_->show();
 }
 
 void KroWindow::PenWidthSlideChange(int value)
@@ -710,30 +509,7 @@ void KroWindow::ColorUpdate(int red, int green, int blue)
 
 void KroWindow::on_paintBtn_clicked()
 {
-    const bool show = !ui_.paintWid->isVisible();
-    ui_.paintWid->setVisible(show);
-    ui_.paintBtn->setIcon(Icon(show ? "active_paint.png" : "paint.png"));
-}
-
-void KroWindow::ShowToolLook(const BoardToolsLook& look)
-{
-    for (QAbstractButton* button : toolGroup_.buttons())
-        button->setEnabled(look.usable);
-    ui_.penWidthSlider->setEnabled(look.usable);
-    ui_.stackedWidget->setCurrentIndex(look.page);
-    for (int id = 0; id < look.toolIcons.size(); ++id)
-        toolGroup_.button(id)->setIcon(Icon(look.toolIcons.at(id)));
-    ui_.undoBtn->setIcon(Icon(look.undoIcon));
-    ui_.redoBtn->setIcon(Icon(look.redoIcon));
-    ui_.maxPointLab->setPixmap(Pixmap(look.largeMarkIcon));
-    ui_.minPointLab->setPixmap(Pixmap(look.smallMarkIcon));
-    ui_.penWidthSlider->setStyleSheet(look.sliderStyle);
-    ui_.colorBtn->setStyleSheet(look.colorStyle);
-}
-
-void KroWindow::ShowBoardPage()
-{
-    tools_->ShowBoard();
+    toolColumn_->ToggleColumn();
 }
 
 void KroWindow::ShowScreenSharePage(const std::string& owner)
@@ -743,25 +519,14 @@ void KroWindow::ShowScreenSharePage(const std::string& owner)
     Cloud()->startRemoteSubStreamView(owner.c_str(), ClassroomVideoStrip::ViewOf(ui_.screenWid));
 }
 
-void KroWindow::onScreenCapturePaused(int reason)
+void KroWindow::onScreenCapturePaused(int /*reason*/)
 {
-    (void)reason;
-    ShowBoardPage();
+    tools_->ShowBoard();
 }
 
-void KroWindow::onScreenCaptureResumed(int reason)
+void KroWindow::onScreenCaptureResumed(int /*reason*/)
 {
-    (void)reason;
     tools_->ShowScreenShare();
-}
-
-void KroWindow::onScreenCaptureStarted()
-{
-}
-
-void KroWindow::onScreenCaptureStoped(int reason)
-{
-    (void)reason;
 }
 
 void KroWindow::onSLXInit()
@@ -785,10 +550,8 @@ void KroWindow::onSLXRedoStatusChanged(bool canRedo)
     tools_->SetCanRedo(canRedo);
 }
 
-void KroWindow::onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status)
+void KroWindow::onSLXImageStatusChanged(const char* /*boardId*/, const char* /*url*/, SlatrixImageStatus status)
 {
-    (void)boardId;
-    (void)url;
     if (status == 1) {
         ShowMask(kMaskLoading, true);
     } else if (status == 2) {
@@ -812,142 +575,42 @@ void KroWindow::onSLXError(SlatrixErrorCode code, const char* msg)
     close();
 }
 
-void KroWindow::onSLXSwitchFile(const char* fileId)
-{
-    (void)fileId;
-}
-
 // ---------------------------------------------------------------- audio and video
-
-void KroWindow::AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn,
-                             bool isSelf, bool isTeacher)
-{
-    strip_->AddTile(userId, name, photo, videoOn, isSelf, isTeacher);
-}
-
-void KroWindow::ShowMicLook(int volume)
-{
-    ui_.micLogo->setPixmap(Pixmap(permissions_.MicIcon(volume)));
-}
-
-void KroWindow::ShowCameraLook()
-{
-    ui_.cameraBtn->setEnabled(permissions_.CameraAllowed());
-    ui_.cameraBtn->setIcon(Icon(permissions_.CameraIcon()));
-}
 
 void KroWindow::on_cameraBtn_clicked()
 {
-    switch (permissions_.CameraButton()) {
-    case ClassroomPermissions::CameraStep::Nothing:
-        return;
-    case ClassroomPermissions::CameraStep::Request:
-        SendControl(teacher_control_writer::CameraRequest(Utf8(teacherId_)));
-        return;
-    case ClassroomPermissions::CameraStep::Stop:
-        StopOwnCamera();
-        ShowCameraLook();
-        return;
-    }
-}
-
-void KroWindow::StopOwnCamera()
-{
-    strip_->StopOwnCamera();
-    SendControl(teacher_control_writer::CameraState(false));
-    permissions_.CameraStopped();
+    av_->CameraPressed();
 }
 
 void KroWindow::onCameraDidReady()
 {
-    permissions_.CameraReady();
-    ShowCameraLook();
-    SendControl(teacher_control_writer::CameraState(true));
-}
-
-void KroWindow::ApplyCameraControl(bool allowed)
-{
-    const bool mustStop = permissions_.SetCameraAllowed(allowed);
-    ShowCameraLook();
-    if (mustStop)
-        StopOwnCamera();
+    av_->CameraReady();
 }
 
 void KroWindow::onMicDidReady()
 {
-    permissions_.MicReady();
-    const int volume = Cloud()->getCurrentMicDeviceVolume();
-    ShowMicLook(volume);
-    ui_.pBarSliderPlus->setEnabled(true);
-    ui_.pBarSliderPlus->SetValue(volume);
+    av_->MicReady();
 }
 
 void KroWindow::MicValueChange(int value)
 {
-    IVYNCCloud* cloud = Cloud();
-    cloud->setCurrentMicDeviceVolume(value);
-    switch (permissions_.MicVolume(value)) {
-    case ClassroomPermissions::MicStep::Nothing:
-        return;
-    case ClassroomPermissions::MicStep::Unmute:
-        cloud->muteLocalAudio(false);
-        ShowMicLook(value);
-        return;
-    case ClassroomPermissions::MicStep::Mute:
-        cloud->muteLocalAudio(true);
-        ShowMicLook(value);
-        return;
-    }
-}
-
-void KroWindow::ApplyMicControl(bool allowed)
-{
-    permissions_.SetMicAllowed(allowed);
-    IVYNCCloud* cloud = Cloud();
-    if (allowed) {
-        cloud->startLocalAudio();
-        cloud->muteLocalAudio(false);
-        const int volume = cloud->getCurrentMicDeviceVolume();
-        ShowMicLook(volume);
-        ui_.pBarSliderPlus->SetValue(volume);
-        return;
-    }
-    cloud->muteLocalAudio(true);
-    cloud->stopLocalAudio();
-    ShowMicLook(0);
+    av_->MicVolumeChanged(value);
 }
 
 void KroWindow::VoiceValueChange(int value)
 {
-    Cloud()->setCurrentSpeakerVolume(value);
-    ui_.volLogo->setPixmap(Pixmap(value != 0 ? "active_vol.png" : "vol.png"));
+    av_->SpeakerVolumeChanged(value);
 }
 
-void KroWindow::onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolumesCount, uint32_t totalVolume)
+void KroWindow::onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolumesCount, uint32_t /*totalVolume*/)
 {
-    (void)totalVolume;
-    if (userVolumes == nullptr)
-        return;
-    for (uint32_t i = 0; i < userVolumesCount; ++i) {
-        const char* id = userVolumes[i].userId != nullptr ? userVolumes[i].userId : "";
-        if (id[0] == '\0') {
-            ui_.pBarSliderPlus->SetLevel(static_cast<int>(userVolumes[i].volume));
-            break;
-        }
-    }
-    for (uint32_t i = 0; i < userVolumesCount; ++i) {
-        const QString id = FromUtf8(userVolumes[i].userId);
-        const bool speaking = userVolumes[i].volume != 0;
-        VideoRender* tile = id.isEmpty() ? strip_->StudentTileOf(userId_) : strip_->TileOf(id);
-        if (tile != nullptr)
-            tile->SetVolumeHint(speaking);
-    }
+    av_->ShowVolumes(userVolumes, userVolumesCount);
 }
 
 void KroWindow::onKROUserVideoAvailable(std::string userId, bool available)
 {
     LOG(INFO) << "onKROUserVideoAvailable: " << common::EscapedForLog(userId) << " available: " << available;
-    ApplyRemoteVideo(userId, available);
+    av_->SetRemoteVideo(userId, available);
 }
 
 void KroWindow::onKROMemberQuit(std::vector<std::string> userIds)
@@ -958,41 +621,13 @@ void KroWindow::onKROMemberQuit(std::vector<std::string> userIds)
         if (strip_->StudentTileOf(id) != nullptr)
             LOG(INFO) << "onKROMemberQuit delete widget";
         strip_->RemoveMember(id);
-        knownStudents_.remove(id);
+        control_->MemberQuit(id);
     }
-}
-
-void KroWindow::onKROUserSubStreamAvailable(std::string userId, bool available)
-{
-    (void)userId;
-    (void)available;
-}
-
-void KroWindow::onKROUserAudioAvailable(std::string userId, bool available)
-{
-    (void)userId;
-    (void)available;
-}
-
-void KroWindow::onKROMemberJoin(std::vector<std::string> userIds)
-{
-    (void)userIds;
-}
-
-void KroWindow::onKRODevice(std::string deviceId, VYNCDeviceType type, VYNCDeviceState state)
-{
-    // The window chooses no device: the library keeps its own choice.
-    (void)deviceId;
-    (void)type;
-    (void)state;
 }
 
 void KroWindow::RotateVideo(std::string user_id, VideoRotate rotate)
 {
-    if (FromUtf8(user_id) == userId_)
-        Cloud()->setLocalViewRotation(static_cast<int>(rotate));
-    else
-        Cloud()->setRemoteViewRotation(user_id.c_str(), static_cast<int>(rotate));
+    av_->Rotate(user_id, rotate);
 }
 
 void KroWindow::DealExternalWindow(TransportVideoData data)
@@ -1009,105 +644,37 @@ void KroWindow::RestoreExternalWindow(TransportVideoData data)
     strip_->Restore(qobject_cast<ExternalWindow*>(sender()), data);
 }
 
-void KroWindow::CloseExternalWindowOf(const QString& userId)
-{
-    strip_->CloseExternalWindowOf(userId);
-}
-
 void KroWindow::onError(QVMevokeError errCode, const char* errMsg)
 {
     LOG(ERROR) << "onError: " << errCode << " errMsg: " << Escaped(errMsg);
-    QString text;
-    if (errCode == QVMEVOKE_ERR_CAMERA_START_FAIL || errCode == -1316) {
-        if (VideoRender* own = strip_->StudentTileOf(userId_))
-            own->SetVideoActive(false);
-        text = errCode == QVMEVOKE_ERR_CAMERA_START_FAIL
-                   ? QStringLiteral("摄像头打开失败，请检查摄像头是否安装成功，如再次点击没反应，可关闭窗口重试！")
-                   : QStringLiteral("摄像头被占用中");
-    } else {
-        text = QStringLiteral("错误码 %1").arg(static_cast<int>(errCode));
-    }
-    RunTip(QStringLiteral("温馨提醒"), text, QStringLiteral("确认"), true, this);
+    RunTip(QStringLiteral("温馨提醒"), av_->ErrorShown(errCode), QStringLiteral("确认"), true, this);
 }
 
 void KroWindow::onWarning(QVMevokeWarning warningCode, const char* warningMsg)
 {
     LOG(WARNING) << "Warning: " << warningCode << " errMsg: " << Escaped(warningMsg);
-    RunTip(QStringLiteral("温馨提醒"), QStringLiteral("视频画面有异常(%1)").arg(static_cast<int>(warningCode)),
-           QStringLiteral("确认"), true, this);
+    RunTip(QStringLiteral("温馨提醒"), ClassroomAudioVideo::WarningText(warningCode), QStringLiteral("确认"), true,
+           this);
 }
 
 // ---------------------------------------------------------------- chat and homework
 
 void KroWindow::on_sendMsgBtn_clicked()
 {
-    SendChatLine();
+    chatPanel_->Send();
 }
 
-void KroWindow::SendChatLine()
+void KroWindow::SendMsgRes(int code, const char* /*desc*/)
 {
-    ui_.chatSendMsgEdit->setEnabled(false);
-    ui_.sendMsgBtn->setEnabled(false);
-    if (chat_->Send(ui_.chatSendMsgEdit->toPlainText()))
+    if (code != 0 && !RunTip(QStringLiteral("发送信息失败"), QStringLiteral("错误原因: %1").arg(code),
+                             QStringLiteral("确定"), false, this))
         return;
-    ui_.chatSendMsgEdit->setEnabled(true);
-    ui_.sendMsgBtn->setEnabled(true);
-}
-
-void KroWindow::SendMsgRes(int code, const char* desc)
-{
-    (void)desc;
-    if (code != 0) {
-        if (!RunTip(QStringLiteral("发送信息失败"), QStringLiteral("错误原因: %1").arg(code), QStringLiteral("确定"),
-                    false, this))
-            return;
-    } else {
-        const QString text = ui_.chatSendMsgEdit->toPlainText();
-        ui_.chatSendMsgEdit->clear();
-        auto* bubble = new KroImMessage(this);
-        bubble->SetSendMessage(text);
-        AppendBubble(bubble);
-    }
-    ui_.chatSendMsgEdit->setEnabled(true);
-    ui_.sendMsgBtn->setEnabled(true);
+    chatPanel_->Answered(code);
 }
 
 void KroWindow::onKRORecvGroupTextMessage(std::string fromUserId, std::string text)
 {
     chat_->Received(FromUtf8(fromUserId), FromUtf8(text));
-}
-
-void KroWindow::ShowReceivedLine(const QString& name, const QString& text)
-{
-    auto* bubble = new KroImMessage(this);
-    bubble->SetRecvMessage(name, text);
-    AppendBubble(bubble);
-}
-
-void KroWindow::AppendBubble(QWidget* bubble)
-{
-    // Shown and hidden once so that the bubble has computed its size.
-    bubble->show();
-    bubble->hide();
-    chatRows_->Append(bubble);
-    chatRows_->ScrollToBottomSoon();
-}
-
-void KroWindow::onKRORecvTextMessage(std::string fromUserId, std::string text)
-{
-    (void)fromUserId;
-    (void)text;
-}
-
-void KroWindow::onKRORecvCustomMessage(std::string fromUserId, std::string data)
-{
-    (void)fromUserId;
-    (void)data;
-}
-
-void KroWindow::onKRORecvMessage(std::string jsonMsg)
-{
-    (void)jsonMsg;
 }
 
 void KroWindow::on_homeWorkBtn_clicked()

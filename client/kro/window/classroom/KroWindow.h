@@ -2,7 +2,11 @@
 
 // The window of an interactive small class (lesson kind 5): the board with its
 // tools, the video strip, the audio/video controls, the group chat and the
-// homework list, following the teacher's control messages.
+// homework list, following the teacher's control messages. The window keeps the
+// form, the named slots and the order of the roads; each concern is a part it
+// owns (the join and close session, the board tools and their column, the chat
+// and its panel, the audio/video controls, the teacher-control dispatch, the
+// homework panel, the video strip and the chrome).
 //
 // Use (GUI thread only): construct it from the lesson's entry record, show it and
 // call EnterClassroom() once. The window signs in to the classroom manager, joins
@@ -21,15 +25,14 @@
 //                                     the caller closes its windows.
 //
 // The slots are called by name by the manager's relays, the tiles and the colour
-// palette; their names and arguments are fixed.
+// palette; their names and arguments are fixed. Those defined here have no effect.
 
 #include "BoardTools.h"
+#include "ClassroomChrome.h"
 #include "ClassroomPermissions.h"
 #include "ClassroomWindow.h"
 #include "KroWindowForm.h"
 #include "Records.h"
-#include "TeacherControlMessage.h"
-#include "TeacherControlReader.h"
 #include "TransportVideoData.h"
 #include "VideoRotate.h"
 
@@ -37,36 +40,29 @@
 #include "KROTypes.h"
 #include "SlatrixController.h"
 
-#include <QButtonGroup>
-#include <QColor>
-#include <QHash>
-#include <QMap>
 #include <QPointer>
-#include <QRect>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-class BoundedChatList;
+class BoardToolColumn;
+class ClassroomAudioVideo;
 class ClassroomChat;
+class ClassroomChatPanel;
+class ClassroomHomework;
 class ClassroomSession;
 class ClassroomVideoStrip;
-class ColorPaletteWid;
 class EventListener;
 class ExternalWindow;
-class ClassroomHomework;
 class ImStatusListener;
 class MaskBackWid;
 class MessageListener;
-class QTimer;
+class TeacherControlDispatch;
 class TipDlg;
-class VideoRender;
 class VyncListener;
 class WhiteBoardListener;
 
@@ -115,28 +111,29 @@ public slots:
     void onError(QVMevokeError errCode, const char* errMsg);
     void onWarning(QVMevokeWarning warningCode, const char* warningMsg);
     void onKROUserVideoAvailable(std::string userId, bool available);
-    void onKROUserSubStreamAvailable(std::string userId, bool available);
-    void onKROUserAudioAvailable(std::string userId, bool available);
-    void onKROMemberJoin(std::vector<std::string> userIds);
+    void onKROUserSubStreamAvailable(std::string /*userId*/, bool /*available*/) {}
+    void onKROUserAudioAvailable(std::string /*userId*/, bool /*available*/) {}
+    void onKROMemberJoin(std::vector<std::string> /*userIds*/) {}
     void onKROMemberQuit(std::vector<std::string> userIds);
     void onKROClassroomDestroy();
-    void onKRODevice(std::string deviceId, VYNCDeviceType type, VYNCDeviceState state);
+    // The window chooses no device: the library keeps its own choice.
+    void onKRODevice(std::string /*deviceId*/, VYNCDeviceType /*type*/, VYNCDeviceState /*state*/) {}
     void onCameraDidReady();
     void onMicDidReady();
     void onUserVoiceVolume(VYNCVolumeInfo* userVolumes, uint32_t userVolumesCount, uint32_t totalVolume);
-    void onScreenCaptureStarted();
-    void onScreenCaptureStoped(int reason);
+    void onScreenCaptureStarted() {}
+    void onScreenCaptureStoped(int /*reason*/) {}
     void onScreenCapturePaused(int reason);
     void onScreenCaptureResumed(int reason);
     void CallbackJoin(int code, const char* desc);
-    void onUserEnter(const char* userId);
+    void onUserEnter(const char* /*userId*/) {}
     void onUserExit(const char* userId, int reason);
     void RotateVideo(std::string user_id, VideoRotate rotate);
     void DealExternalWindow(TransportVideoData data);
     void RestoreExternalWindow(TransportVideoData data);
-    void onKRORecvTextMessage(std::string fromUserId, std::string text);
-    void onKRORecvCustomMessage(std::string fromUserId, std::string data);
-    void onKRORecvMessage(std::string jsonMsg);
+    void onKRORecvTextMessage(std::string /*fromUserId*/, std::string /*text*/) {}
+    void onKRORecvCustomMessage(std::string /*fromUserId*/, std::string /*data*/) {}
+    void onKRORecvMessage(std::string /*jsonMsg*/) {}
     void onKRORecvGroupTextMessage(std::string fromUserId, std::string text);
     void onKRORecvGroupCustomMessage(std::string fromUserId, std::string data);
     void onKROForceOffline();
@@ -147,7 +144,7 @@ public slots:
     void onSLXUndoStatusChanged(bool canUndo);
     void onSLXRedoStatusChanged(bool canRedo);
     void onSLXImageStatusChanged(const char* boardId, const char* url, SlatrixImageStatus status);
-    void onSLXSwitchFile(const char* fileId);
+    void onSLXSwitchFile(const char* /*fileId*/) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -159,13 +156,12 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // Join road and chrome.
+    // Join road.
     void ShowMask(int mode, bool visible);
     KROClassroomOption JoinOption() const;
     void OnJoined();
     void OnTeacherNotIn();
     void EmbedBoard();
-    void ApplyJoinedAudioVideo();
     void OnJoinTimeout();
     void Leave();
     // Takes the window's relays out of the manager and the audio/video object, once.
@@ -179,39 +175,13 @@ private:
     // The manager's current board and audio/video object (never kept).
     SlatrixController* Board() const;
     IVYNCCloud* Cloud() const;
-    void SendControl(const std::string& payload);
 
-    // Teacher control.
-    void HandleUserList(const TeacherControlMessage& message);
-    void HandleEnabledCamera(const TeacherControlMessage& message);
-    // Starts or stops the view of a member's camera in the member's tile.
-    void ApplyRemoteVideo(const std::string& userId, bool on);
+    // Teacher control: what each message does, wired to the parts that do it.
+    void ConnectTeacherControl();
     void HandleGetOut();
-    void HandleCameraAnswer(bool allowed);
 
-    // Board tools.
-    void InitToolButtons();
-    // Shows what tools_ says: the tool column and the page in front.
-    void ShowToolLook(const BoardToolsLook& look);
-    void ShowPalette();
-    void ShowBoardPage();
+    // Board area.
     void ShowScreenSharePage(const std::string& owner);
-
-    // Audio and video.
-    void AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn, bool isSelf,
-                      bool isTeacher);
-    void CloseExternalWindowOf(const QString& userId);
-    void ApplyCameraControl(bool allowed);
-    void ApplyMicControl(bool allowed);
-    // The own camera off, told to the class and counted as off.
-    void StopOwnCamera();
-    void ShowMicLook(int volume);
-    void ShowCameraLook();
-
-    // Chat.
-    void SendChatLine();
-    void ShowReceivedLine(const QString& name, const QString& text);
-    void AppendBubble(QWidget* bubble);
 
     QPointer<ImStatusListener> imStatusRelay_;
     QPointer<EventListener> eventRelay_;
@@ -220,25 +190,20 @@ private:
     QPointer<VyncListener> vyncRelay_;
     QPointer<MaskBackWid> mask_;
     QPointer<TipDlg> reminder_;
-    QPointer<ColorPaletteWid> palette_;
-    ClassroomHomework* homework_ = nullptr;  // the homework panel
-    ClassroomVideoStrip* strip_ = nullptr;   // the tiles and pop-out windows
-    BoundedChatList* chatRows_ = nullptr;    // the group chat's bubbles
-    ClassroomSession* session_ = nullptr;    // the join and close roads
-    ClassroomChat* chat_ = nullptr;          // group chat, display names, homework notices
-    QSet<QString> knownStudents_;
-    QButtonGroup toolGroup_;       // ids as BoardTools::ToolId
-    BoardTools* tools_ = nullptr;  // tool, colour, thickness, drawing permission
+    ClassroomHomework* homework_ = nullptr;      // the homework panel
+    ClassroomVideoStrip* strip_ = nullptr;       // the tiles and pop-out windows
+    ClassroomChatPanel* chatPanel_ = nullptr;    // the chat input and bubbles
+    ClassroomSession* session_ = nullptr;        // the join and close roads
+    ClassroomChat* chat_ = nullptr;              // group chat, display names, homework notices
+    ClassroomAudioVideo* av_ = nullptr;          // camera, microphone, speaker, members' video
+    TeacherControlDispatch* control_ = nullptr;  // what each teacher-control message does
+    BoardTools* tools_ = nullptr;                // tool, colour, thickness, drawing permission
+    BoardToolColumn* toolColumn_ = nullptr;      // the tool column, the palette
     KroWindowForm ui_;
-    QRect normalGeometry_;
+    ClassroomChrome chrome_;  // drag, minimise, maximise, full screen
 
     ClassroomPermissions permissions_;
-    bool maximized_ = false;
-    bool fullScreen_ = false;
-    bool dragging_ = false;
     bool listenersAdded_ = false;
-    int dragX_ = 0;
-    int dragY_ = 0;
     QString teacherId_;
     std::optional<int32_t> classId_;
     QString uid_;
@@ -249,5 +214,4 @@ private:
     QString photo_;
     std::string screenShareOwner_;
     ClassEntryInfo entry_;
-    TeacherControlReader reader_;
 };

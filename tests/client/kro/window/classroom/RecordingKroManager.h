@@ -18,6 +18,7 @@ public:
     std::vector<std::string> groupTexts;
     std::vector<KROCallback> groupTextResults;
     std::vector<std::string> groupCustom;
+    IVYNCCloud* cloud = nullptr;  // what GetVYNCCloud hands out
 
     void Init(int32_t, KROCallback) override {}
     void Uninit(KROCallback) override {}
@@ -46,7 +47,7 @@ public:
     void SendGroupCustomMessage(const std::string& data, KROCallback) override { groupCustom.push_back(data); }
     void SendGroupMessage(const std::string&, KROCallback) override {}
     SlatrixController* GetBoardController() override { return nullptr; }
-    IVYNCCloud* GetVYNCCloud() override { return nullptr; }
+    IVYNCCloud* GetVYNCCloud() override { return cloud; }
     void AddMessageListener(KROMessageListener*) override {}
     void RemoveMessageListener(KROMessageListener*) override {}
     void AddEventListener(KROEventListener*) override {}
