@@ -15,6 +15,7 @@
 #include "AnswerLimit.h"
 #include "HttpTimeouts.h"
 #include "QtLogText.h"
+#include "WebAddress.h"
 #include "HttpWait.h"
 
 namespace {
@@ -39,6 +40,12 @@ QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transfer
     QNetworkReply* reply = manager.get(request);
     LimitAnswerSize(reply);
     return reply;
+}
+
+// A URL text from outside that may be fetched: the web's own schemes with a host.
+bool IsWebText(const QString& text)
+{
+    return common::IsAddressFor(text, {"http", "https"});
 }
 
 HttpResult Failure()
@@ -71,7 +78,7 @@ HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply,
 HttpResult GetWithWait(const char* operation, const QString& text, QWidget* parent, int timeoutMs)
 {
     const QUrl url(text);
-    if (!IsWebUrl(url)) {
+    if (!IsWebText(text)) {
         LOG(WARNING) << operation << ": refused a URL that is not http or https: " << LogSafe(url);
         return Failure();
     }
@@ -133,15 +140,13 @@ bool AnswerFailed(const QNetworkReply* reply)
 
 bool IsWebUrl(const QUrl& url)
 {
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty() &&
-           (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return common::IsAddressFor(url, {"http", "https"});
 }
 
 HttpResult HttpGetSync(const QString& text)
 {
     const QUrl url(text);
-    if (!IsWebUrl(url)) {
+    if (!IsWebText(text)) {
         LOG(WARNING) << "HttpGetSync: refused a URL that is not http or https: " << LogSafe(url);
         return Failure();
     }
@@ -206,7 +211,7 @@ QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWid
     for (const HomeWorkInfo& record : list) {
         const QString text = QString::fromStdString(record.file_url);
         const QUrl url(text, QUrl::TolerantMode);
-        if (!IsWebUrl(url)) {
+        if (!IsWebText(text)) {
             LOG(WARNING) << "HttpGetBatch: skipped a URL that is not http or https: " << LogSafe(url);
             ++finished;
             continue;

@@ -1,6 +1,7 @@
 #include "NimChatRoom.h"
 
 #include "wire/ServiceLog.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 namespace nim_standin {
@@ -69,7 +70,7 @@ bool NimChatRoom::Enter(std::int64_t roomId, const char* token, const char* ente
     Json::Value request(Json::objectValue);
     request["room_id"] = Json::Int64(roomId);
     request["token"] = token != nullptr ? token : "";
-    request["notify_ext"] = wire::StringMember(info, nim_keys::kNotifyExt);
+    request["notify_ext"] = common::StringMember(info, nim_keys::kNotifyExt);
     std::shared_ptr<wire::ServiceSession> old;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -206,7 +207,7 @@ void NimChatRoom::Send(std::int64_t roomId, const char* message)
             std::lock_guard<std::mutex> lock(mutex_);
             target = ack_;
         }
-        const Json::Value& echoed = wire::Member(data, "message");
+        const Json::Value& echoed = common::Member(data, "message");
         const std::string text = wire::WriteCompact(echoed.isObject() ? echoed : parsed);
         if (target.cb != nullptr)
             target.cb(roomId, code, text.c_str(), "", target.userData);
@@ -228,7 +229,7 @@ void NimChatRoom::Query(std::int64_t roomId, const char* op, const char* paramet
     }
     const std::string listKey = std::string(op) == "chatroom_members" ? "members" : "messages";
     auto answer = [roomId, cb, userData, listKey](int code, const Json::Value& data) {
-        const Json::Value& list = wire::Member(data, listKey.c_str());
+        const Json::Value& list = common::Member(data, listKey.c_str());
         // The service's list as it came (a broken one included); none is an empty list.
         const std::string text = list.isNull() ? std::string("[]") : wire::WriteCompact(list);
         if (cb != nullptr)
@@ -246,7 +247,7 @@ void NimChatRoom::OnEvent(std::int64_t roomId, std::uint64_t linkId, const std::
         return;
     if (event == "chatroom_msg" || event == "chatroom_notification") {
         const bool message = event == "chatroom_msg";
-        const std::string text = wire::WriteCompact(wire::Member(frame, message ? "message" : "notification"));
+        const std::string text = wire::WriteCompact(common::Member(frame, message ? "message" : "notification"));
         callbacks_.Post([this, roomId, text, message] {
             Registered<NimChatRoomTextCallback> target;
             {
@@ -257,7 +258,7 @@ void NimChatRoom::OnEvent(std::int64_t roomId, std::uint64_t linkId, const std::
                 target.cb(roomId, text.c_str(), "", target.userData);
         });
     } else if (event == "chatroom_exit") {
-        const int reason = wire::Int32Member(frame, "reason", nim_chatroom::exit_reason::kKicked);
+        const int reason = common::Int32Member(frame, "reason", nim_chatroom::exit_reason::kKicked);
         // The link ends with the exit; it is dropped on the callback thread.
         callbacks_.Post([this, roomId, reason] {
             DropLink(roomId);

@@ -1,6 +1,7 @@
 #include "NimClient.h"
 
 #include "wire/ServiceLog.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <sys/stat.h>
@@ -63,17 +64,17 @@ bool NimClient::Init(const char* dataDir, const char* configJson)
         Log().Write("init: the configuration is not a JSON object");
         return false;
     }
-    const std::string appKey = wire::StringMember(config, nim_keys::kAppKey);
+    const std::string appKey = common::StringMember(config, nim_keys::kAppKey);
     if (appKey.empty()) {
         Log().Write("init: no application key");
         return false;
     }
-    const Json::Value& global = wire::Member(config, nim_keys::kGlobalConfig);
+    const Json::Value& global = common::Member(config, nim_keys::kGlobalConfig);
     if (dataDir != nullptr && *dataDir != '\0')
         MakeFolders(dataDir);
     std::lock_guard<std::mutex> lock(mutex_);
     appKey_ = appKey;
-    retryMax_ = wire::Int32Member(global, nim_keys::kLoginRetryMaxTimes, 5);
+    retryMax_ = common::Int32Member(global, nim_keys::kLoginRetryMaxTimes, 5);
     initialised_ = true;
     callbacks_.Start("nim-client-cb");
     return true;
@@ -168,8 +169,8 @@ void NimClient::OnEvent(std::uint64_t link, const std::string& event, const Json
         return;
     if (event == "nim_multispot") {
         Json::Value notice(Json::objectValue);
-        notice[nim_keys::kMultiSpotNotifyType] = wire::Member(frame, nim_keys::kMultiSpotNotifyType);
-        notice[nim_keys::kOtherClientsPres] = wire::Member(frame, nim_keys::kOtherClientsPres);
+        notice[nim_keys::kMultiSpotNotifyType] = common::Member(frame, nim_keys::kMultiSpotNotifyType);
+        notice[nim_keys::kOtherClientsPres] = common::Member(frame, nim_keys::kOtherClientsPres);
         const std::string json = wire::WriteCompact(notice);
         callbacks_.Post([this, json] {
             Registered target;
@@ -318,7 +319,7 @@ void NimClient::RequestEnterToken(std::int64_t roomId, NimEnterTokenCallback cb,
     const bool sent =
         loggedIn && SendRequest("nim_enter_token", request, [cb, userData](int code, const Json::Value& data) {
             if (cb != nullptr)
-                cb(code, wire::StringMember(data, "token").c_str(), "", userData);
+                cb(code, common::StringMember(data, "token").c_str(), "", userData);
         });
     if (!sent && cb != nullptr)
         callbacks_.Post([cb, userData] { cb(nim::code::kNotReady, "", "", userData); });

@@ -6,6 +6,7 @@
 #include "wire/MainContextQueue.h"
 #include "wire/ServiceLog.h"
 #include "wire/ServiceSession.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 namespace nuvix {
@@ -54,7 +55,7 @@ int32_t NuvixCore::Init(uint64_t sdkAppId, const char* config)
         initialised_ = true;
         sdkAppId_ = sdkAppId;
     }
-    Log().SetFolder(wire::StringMember(settings, "sdk_config_log_file_path"));
+    Log().SetFolder(common::StringMember(settings, "sdk_config_log_file_path"));
     Log().Write("initialised for application %llu", static_cast<unsigned long long>(sdkAppId));
     return codes::kOk;
 }
@@ -86,7 +87,7 @@ int32_t NuvixCore::SetConfig(const char* config, ZOLCommCallback cb, void* userD
     std::lock_guard<std::mutex> lock(mutex_);
     const Json::Value& userConfig = settings["set_config_user_config"];
     if (userConfig.isObject())
-        syncReport_ = wire::BoolMember(userConfig, "user_config_is_sync_report", syncReport_);
+        syncReport_ = common::BoolMember(userConfig, "user_config_is_sync_report", syncReport_);
     if (cb != nullptr)
         PostCompletion(Pending{cb, userData, "set_config"}, codes::kOk, "OK", std::string());
     return codes::kOk;

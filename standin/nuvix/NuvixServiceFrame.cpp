@@ -1,5 +1,6 @@
 #include "NuvixServiceFrame.h"
 
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 namespace nuvix {
@@ -10,7 +11,7 @@ NuvixServiceFrame NuvixServiceFrame::Read(const std::string& event, const Json::
 {
     NuvixServiceFrame frame;
     if (event == "im_messages") {
-        const Json::Value& messages = wire::Member(value, "messages");
+        const Json::Value& messages = common::Member(value, "messages");
         if (!messages.isArray()) {
             frame.problem = "dropped a message event from the classroom service: no \"messages\" array";
             return frame;

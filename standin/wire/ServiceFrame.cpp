@@ -1,5 +1,6 @@
 #include "wire/ServiceFrame.h"
 
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 namespace classroom::wire {
@@ -22,22 +23,22 @@ ServiceFrame ServiceFrame::Read(const std::string& payload)
         return Dropped("dropped a frame from the classroom service: not a JSON object (" +
                        std::to_string(payload.size()) + " bytes)");
     }
-    const std::string op = StringMember(value, "op");
+    const std::string op = common::StringMember(value, "op");
     ServiceFrame frame;
     if (op == "reply") {
         // Out-of-range numbers count as missing: "code" goes to the caller as an int.
-        if (!ToInt64(Member(value, "seq"), frame.reply.seq) || frame.reply.seq < 1 ||
-            !ToInt32(Member(value, "code"), frame.reply.code))
+        if (!common::ToInt64(common::Member(value, "seq"), frame.reply.seq) || frame.reply.seq < 1 ||
+            !common::ToInt32(common::Member(value, "code"), frame.reply.code))
             return Dropped("dropped a reply from the classroom service: \"seq\" or \"code\" missing");
         frame.kind = Kind::Reply;
-        frame.reply.desc = StringMember(value, "desc");
-        frame.reply.data = Member(value, "data");
+        frame.reply.desc = common::StringMember(value, "desc");
+        frame.reply.data = common::Member(value, "data");
         return frame;
     }
     if (op != "event")
         return Dropped("dropped a frame from the classroom service: no known \"op\"");
     frame.kind = Kind::Event;
-    frame.event = StringMember(value, "event");
+    frame.event = common::StringMember(value, "event");
     frame.value = std::move(value);
     return frame;
 }

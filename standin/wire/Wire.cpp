@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <memory>
 
 #include <json/reader.h>
@@ -186,64 +185,6 @@ std::string WriteCompact(const Json::Value& value)
         return made;
     }();
     return Json::writeString(*builder, value);
-}
-
-const Json::Value& Member(const Json::Value& value, const char* key)
-{
-    static const Json::Value null;
-    if (!value.isObject())
-        return null;
-    const Json::Value* member = value.find(key, key + std::strlen(key));
-    return member != nullptr ? *member : null;
-}
-
-bool ToInt64(const Json::Value& value, std::int64_t& result)
-{
-    // isInt64() is false for reals that are not whole or lie outside the range, and
-    // for unsigned values above INT64_MAX; isIntegral() alone lets those through to
-    // asInt64(), which throws.
-    if (!value.isInt64())
-        return false;
-    result = value.asInt64();
-    return true;
-}
-
-std::string StringMember(const Json::Value& value, const char* key, const std::string& fallback)
-{
-    const Json::Value& member = Member(value, key);
-    return member.isString() ? member.asString() : fallback;
-}
-
-std::int64_t IntMember(const Json::Value& value, const char* key, std::int64_t fallback)
-{
-    std::int64_t result = 0;
-    return ToInt64(Member(value, key), result) ? result : fallback;
-}
-
-bool ToInt32(const Json::Value& value, int& result)
-{
-    std::int64_t wide = 0;
-    if (!ToInt64(value, wide) || wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
-        return false;
-    result = static_cast<int>(wide);
-    return true;
-}
-
-int Int32Member(const Json::Value& value, const char* key, int fallback)
-{
-    int result = 0;
-    return ToInt32(Member(value, key), result) ? result : fallback;
-}
-
-bool BoolMember(const Json::Value& value, const char* key, bool fallback)
-{
-    const Json::Value& member = Member(value, key);
-    if (member.isBool())
-        return member.asBool();
-    std::int64_t number = 0;
-    if (ToInt64(member, number))
-        return number != 0;
-    return fallback;
 }
 
 }  // namespace classroom::wire

@@ -2,6 +2,8 @@
 
 #include "ClassroomMessageKeys.h"
 #include "GuardedJson.h"
+#include "JsonMembers.h"
+#include "NuvixKeys.h"
 
 #include <glog/logging.h>
 #include <json/json.h>
@@ -11,40 +13,18 @@
 namespace {
 
 using namespace classroom_message_keys;
+using namespace nuvix_keys;
 
-std::string TextOf(const Json::Value& object, const char* key)
-{
-    const Json::Value& value = object[key];
-    return value.isString() ? value.asString() : std::string();
-}
-
-// Integral members only; any other type (a fraction, a text, a missing member) is 0.
-Json::Int64 IntOf(const Json::Value& object, const char* key)
-{
-    const Json::Value& value = object[key];
-    if (value.isInt64())
-        return value.asInt64();
-    return 0;
-}
-
+// The texts of an array member; items of another type are skipped (they name no user).
 std::vector<std::string> TextsOf(const Json::Value& object, const char* key)
 {
     std::vector<std::string> texts;
-    const Json::Value& value = object[key];
-    if (!value.isArray())
-        return texts;
-    for (const Json::Value& entry : value) {
-        if (entry.isString())
-            texts.push_back(entry.asString());
+    for (const Json::Value& entry : common::ArrayMember(object, key)) {
+        std::string text;
+        if (common::ToString(entry, text))
+            texts.push_back(std::move(text));
     }
     return texts;
-}
-
-const Json::Value& ElementsOf(const Json::Value& message)
-{
-    static const Json::Value empty(Json::arrayValue);
-    const Json::Value& elements = message[kElemArray];
-    return elements.isArray() ? elements : empty;
 }
 
 bool IsOtherChannel(const std::string& ext)
@@ -84,35 +64,35 @@ void ClassroomMessageReader::Read(const std::string& jsonMsgArray, ClassroomMess
     for (const Json::Value& message : messages) {
         if (!message.isObject())
             continue;
-        const Json::Int64 convType = IntOf(message, kConvType);
-        const std::string sender = TextOf(message, kSender);
+        const std::int64_t convType = common::Int64Member(message, kConvType);
+        const std::string sender = common::StringMember(message, kSender);
         if (convType == kConvC2C) {
-            for (const Json::Value& element : ElementsOf(message)) {
+            for (const Json::Value& element : common::ArrayMember(message, kElemArray)) {
                 if (!element.isObject())
                     continue;
-                const Json::Int64 type = IntOf(element, kElemType);
+                const std::int64_t type = common::Int64Member(element, kElemType);
                 if (type == kElemText)
-                    sink.TextMessage(sender, TextOf(element, kTextContent));
+                    sink.TextMessage(sender, common::StringMember(element, kTextContent));
                 else if (type == kElemCustom)
-                    sink.CustomMessage(sender, TextOf(element, kCustomData));
+                    sink.CustomMessage(sender, common::StringMember(element, kCustomData));
             }
         } else if (convType == kConvGroup) {
             tagged = false;
-            if (!IsClassGroup(TextOf(message, kConvId)))
+            if (!IsClassGroup(common::StringMember(message, kConvId)))
                 continue;
-            for (const Json::Value& element : ElementsOf(message)) {
+            for (const Json::Value& element : common::ArrayMember(message, kElemArray)) {
                 if (!element.isObject())
                     continue;
-                const Json::Int64 type = IntOf(element, kElemType);
+                const std::int64_t type = common::Int64Member(element, kElemType);
                 if (type == kElemText) {
-                    sink.GroupTextMessage(sender, TextOf(element, kTextContent));
+                    sink.GroupTextMessage(sender, common::StringMember(element, kTextContent));
                 } else if (type == kElemCustom) {
-                    if (IsOtherChannel(TextOf(element, kCustomExt)))
+                    if (IsOtherChannel(common::StringMember(element, kCustomExt)))
                         tagged = true;
                     else
-                        sink.GroupCustomMessage(sender, TextOf(element, kCustomData));
+                        sink.GroupCustomMessage(sender, common::StringMember(element, kCustomData));
                 } else if (type == kElemGroupTips) {
-                    const Json::Int64 tipType = IntOf(element, kTipType);
+                    const std::int64_t tipType = common::Int64Member(element, kTipType);
                     if (tipType == kTipMembersJoined) {
                         std::vector<std::string> joined;
                         for (std::string& user : TextsOf(element, kTipUserArray)) {
@@ -121,18 +101,18 @@ void ClassroomMessageReader::Read(const std::string& jsonMsgArray, ClassroomMess
                         }
                         sink.MemberJoin(joined);
                     } else if (tipType == kTipMemberQuit) {
-                        sink.MemberQuit({TextOf(element, kTipOpUser)});
+                        sink.MemberQuit({common::StringMember(element, kTipOpUser)});
                     } else if (tipType == kTipMembersRemoved) {
                         sink.MemberQuit(TextsOf(element, kTipUserArray));
                     }
                 }
             }
         } else if (convType == kConvSystem) {
-            for (const Json::Value& element : ElementsOf(message)) {
-                if (!element.isObject() || IntOf(element, kElemType) != kElemGroupReport)
+            for (const Json::Value& element : common::ArrayMember(message, kElemArray)) {
+                if (!element.isObject() || common::Int64Member(element, kElemType) != kElemGroupReport)
                     continue;
-                if (IntOf(element, kReportType) == kReportGroupDissolved &&
-                    IsClassGroup(TextOf(element, kReportGroupId)))
+                if (common::Int64Member(element, kReportType) == kReportGroupDissolved &&
+                    IsClassGroup(common::StringMember(element, kReportGroupId)))
                     sink.ClassroomDestroy();
             }
         }

@@ -5,8 +5,8 @@
 //
 // Lenient by design: a text that is not a JSON array is ignored whole; a message
 // that is not an object, or an element that is not an object, is skipped; a
-// missing or mistyped member reads as empty text or 0 (so an element without a type
-// is a text element). Group messages count only for the class group; custom
+// missing or mistyped member reads as empty text or 0, as JsonMembers.h says (so
+// an element without a type is a text element, and "elem_type" 3.0 is a custom one). Group messages count only for the class group; custom
 // elements of the class group tagged for the board data sync or the offline record
 // information belong to those channels and reach nobody here.
 

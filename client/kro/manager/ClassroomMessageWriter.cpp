@@ -1,6 +1,7 @@
 #include "ClassroomMessageWriter.h"
 
 #include "ClassroomMessageKeys.h"
+#include "NuvixKeys.h"
 
 #include <json/json.h>
 
@@ -11,6 +12,7 @@ namespace classroom_message_writer {
 namespace {
 
 using namespace classroom_message_keys;
+using namespace nuvix_keys;
 
 std::string WriteCompact(const Json::Value& value)
 {

@@ -2,11 +2,11 @@
 
 #include "AppData.h"
 #include "AsyncHttpClient.h"
-#include "ClassroomMessageKeys.h"
 #include "ClassroomMessageReader.h"
 #include "ClassroomMessageWriter.h"
 #include "NetworkTimeClient.h"
 #include "NuvixApi.h"
+#include "NuvixKeys.h"
 #include "ProcessAvCloud.h"
 #include "RecordReport.h"
 #include "Slatrix.h"
@@ -19,8 +19,8 @@
 
 namespace {
 
-using classroom_message_keys::kConvC2C;
-using classroom_message_keys::kConvGroup;
+using nuvix_keys::kConvC2C;
+using nuvix_keys::kConvGroup;
 
 constexpr int32_t kAlreadyGroupMember = 10013;
 constexpr int32_t kNotGroupMember = 10009;
@@ -187,11 +187,11 @@ void KROManagerImpl::CreateClassroom(int32_t classId, KROCallback callback)
 {
     const std::string id = classroom_message_writer::GroupIdOf(classId);
     Json::Value param(Json::objectValue);
-    param["create_group_param_group_id"] = id;
-    param["create_group_param_group_type"] = 0;
-    param["create_group_param_group_name"] = id;
-    param["create_group_param_group_member_array"] = Json::Value(Json::arrayValue);
-    param["create_group_param_add_option"] = 2;
+    param[nuvix_keys::kCreateGroupId] = id;
+    param[nuvix_keys::kCreateGroupType] = 0;
+    param[nuvix_keys::kCreateGroupName] = id;
+    param[nuvix_keys::kCreateGroupMemberArray] = Json::Value(Json::arrayValue);
+    param[nuvix_keys::kCreateGroupAddOption] = 2;
     KROResultRecord* record = KROResultRecords::Process().Make(this, callback);
     const int32_t code = ZOLGroupCreate(WriteCompact(param).c_str(), &KROManagerImpl::OnCommonComplete, record);
     if (code != 0) {

@@ -1,11 +1,11 @@
 #include "ChatCallbackReader.h"
 
 #include "GuardedRapidJson.h"
+#include "RapidJsonMembers.h"
 
 #include <rapidjson/document.h>
 
 #include <cctype>
-#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -25,69 +25,33 @@ rapidjson::Document Parse(const char* json)
     return document;
 }
 
-const Value& Null()
+// The texts of an array, in order; an item of another type reads as an empty text
+// and keeps its place, so that parallel lists (accounts and nicks) stay aligned.
+std::list<std::string> TextsOf(const Value& value)
 {
-    static const Value null;
-    return null;
-}
-
-// object[key] when object is an object that has it (the first of duplicates), else null.
-const Value& Member(const Value& object, const char* key)
-{
-    if (!object.IsObject())
-        return Null();
-    const auto it = object.FindMember(key);
-    return it == object.MemberEnd() ? Null() : it->value;
-}
-
-std::int64_t Int64Of(const Value& value, std::int64_t fallback = 0)
-{
-    if (value.IsInt64())
-        return value.GetInt64();
-    if (!value.IsDouble())
-        return fallback;
-    const double number = value.GetDouble();
-    // Whole numbers within the range only (2^63 itself is outside it).
-    if (!std::isfinite(number) || std::trunc(number) != number || number < -9223372036854775808.0 ||
-        number >= 9223372036854775808.0)
-        return fallback;
-    return static_cast<std::int64_t>(number);
-}
-
-int IntOf(const Value& value, int fallback = 0)
-{
-    const std::int64_t wide = Int64Of(value, fallback);
-    if (wide < std::numeric_limits<int>::min() || wide > std::numeric_limits<int>::max())
-        return fallback;
-    return static_cast<int>(wide);
-}
-
-std::string TextOf(const Value& value)
-{
-    return value.IsString() ? std::string(value.GetString(), value.GetStringLength()) : std::string();
+    std::list<std::string> texts;
+    if (value.IsArray()) {
+        for (const Value& item : value.GetArray()) {
+            std::string text;
+            common::ToString(item, text);
+            texts.push_back(std::move(text));
+        }
+    }
+    return texts;
 }
 
 nim_chatroom::ChatRoomMessage MessageOf(const Value& object)
 {
     nim_chatroom::ChatRoomMessage message;
-    message.roomId = Int64Of(Member(object, nim_keys::kRoomId));
-    message.fromAccount = TextOf(Member(object, nim_keys::kFromId));
-    message.fromNick = TextOf(Member(object, nim_keys::kFromNick));
-    message.timeTag = Int64Of(Member(object, nim_keys::kTime));
-    message.type = IntOf(Member(object, nim_keys::kMsgType));
-    message.attachment = TextOf(Member(object, nim_keys::kMsgAttach));
-    message.clientMsgId = TextOf(Member(object, nim_keys::kClientMsgId));
-    message.body = TextOf(Member(object, nim_keys::kBody));
+    message.roomId = common::Int64Member(object, nim_keys::kRoomId);
+    message.fromAccount = common::StringMember(object, nim_keys::kFromId);
+    message.fromNick = common::StringMember(object, nim_keys::kFromNick);
+    message.timeTag = common::Int64Member(object, nim_keys::kTime);
+    message.type = common::Int32Member(object, nim_keys::kMsgType);
+    message.attachment = common::StringMember(object, nim_keys::kMsgAttach);
+    message.clientMsgId = common::StringMember(object, nim_keys::kClientMsgId);
+    message.body = common::StringMember(object, nim_keys::kBody);
     return message;
-}
-
-std::list<std::string> TextsOf(const Value& value)
-{
-    std::list<std::string> texts;
-    if (value.IsArray())
-        for (const Value& item : value.GetArray())
-            texts.push_back(TextOf(item));
-    return texts;
 }
 
 }  // namespace
@@ -95,20 +59,18 @@ std::list<std::string> TextsOf(const Value& value)
 LoginResult ReadLoginResult(const char* json)
 {
     const rapidjson::Document document = Parse(json);
-    return LoginResult{IntOf(Member(document, nim_keys::kErrCode)), IntOf(Member(document, nim_keys::kLoginStep))};
+    return LoginResult{common::Int32Member(document, nim_keys::kErrCode),
+                       common::Int32Member(document, nim_keys::kLoginStep)};
 }
 
 MultiSpotNotice ReadMultiSpotNotice(const char* json)
 {
     const rapidjson::Document document = Parse(json);
     MultiSpotNotice notice;
-    notice.type = IntOf(Member(document, nim_keys::kMultiSpotNotifyType));
-    const Value& clients = Member(document, nim_keys::kOtherClientsPres);
-    if (clients.IsArray()) {
-        for (const Value& client : clients.GetArray()) {
-            if (IntOf(Member(client, nim_keys::kClientType)) == nim::client_type::kPc)
-                notice.otherPcClient = true;
-        }
+    notice.type = common::Int32Member(document, nim_keys::kMultiSpotNotifyType);
+    for (const Value& client : common::ArrayMember(document, nim_keys::kOtherClientsPres).GetArray()) {
+        if (common::Int32Member(client, nim_keys::kClientType) == nim::client_type::kPc)
+            notice.otherPcClient = true;
     }
     return notice;
 }
@@ -123,13 +85,13 @@ QVector<nim_chatroom::ChatRoomMemberInfo> ReadMembers(const char* json)
         if (!item.IsObject())
             continue;
         nim_chatroom::ChatRoomMemberInfo member;
-        member.roomId = Int64Of(Member(item, nim_keys::kRoomId));
-        member.account = TextOf(Member(item, nim_keys::kAccountId));
-        member.nick = TextOf(Member(item, nim_keys::kNick));
-        member.avatar = TextOf(Member(item, nim_keys::kAvatar));
-        member.onlineState = IntOf(Member(item, nim_keys::kOnlineState));
-        member.guestFlag = IntOf(Member(item, nim_keys::kGuestFlag));
-        member.muted = Member(item, nim_keys::kIsMuted).IsTrue();
+        member.roomId = common::Int64Member(item, nim_keys::kRoomId);
+        member.account = common::StringMember(item, nim_keys::kAccountId);
+        member.nick = common::StringMember(item, nim_keys::kNick);
+        member.avatar = common::StringMember(item, nim_keys::kAvatar);
+        member.onlineState = common::Int32Member(item, nim_keys::kOnlineState);
+        member.guestFlag = common::Int32Member(item, nim_keys::kGuestFlag);
+        member.muted = common::BoolMember(item, nim_keys::kIsMuted);
         members.push_back(member);
     }
     return members;
@@ -157,12 +119,12 @@ nim_chatroom::ChatRoomNotification ReadNotification(const char* json)
 {
     const rapidjson::Document document = Parse(json);
     nim_chatroom::ChatRoomNotification notification;
-    notification.id = IntOf(Member(document, nim_keys::kNotificationId));
-    notification.ext = TextOf(Member(document, nim_keys::kExt));
-    notification.operatorAccount = TextOf(Member(document, nim_keys::kOperator));
-    notification.operatorNick = TextOf(Member(document, nim_keys::kOperatorNick));
-    notification.targetAccounts = TextsOf(Member(document, nim_keys::kTarget));
-    notification.targetNicks = TextsOf(Member(document, nim_keys::kTargetNick));
+    notification.id = common::Int32Member(document, nim_keys::kNotificationId);
+    notification.ext = common::StringMember(document, nim_keys::kExt);
+    notification.operatorAccount = common::StringMember(document, nim_keys::kOperator);
+    notification.operatorNick = common::StringMember(document, nim_keys::kOperatorNick);
+    notification.targetAccounts = TextsOf(common::Member(document, nim_keys::kTarget));
+    notification.targetNicks = TextsOf(common::Member(document, nim_keys::kTargetNick));
     return notification;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 
 // Reading of the chat-room SDK's callback texts. The texts come from outside and
-// are read leniently: a missing or mistyped member reads as the record's default,
-// a text that is not JSON reads as an empty record or list. Nothing here throws
-// or interprets the texts' contents (messages and nicks are carried as data).
+// are read leniently (JsonMembers.h): a missing or mistyped member reads as the
+// record's default, a text that is not JSON reads as an empty record or list.
+// Nothing here throws or interprets the texts' contents (messages and nicks are
+// carried as data).
 
 #include "NimSdk.h"
 

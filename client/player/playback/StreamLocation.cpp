@@ -1,17 +1,14 @@
 #include "StreamLocation.h"
 
+#include "WebAddress.h"
+
 #include <QUrl>
 
 namespace playback {
 
 bool IsPlayableLocation(const QString& location)
 {
-    const QUrl url(location, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
-        return false;
-    const QString scheme = url.scheme();  // QUrl keeps schemes in lower case
-    return scheme == QLatin1String("rtmp") || scheme == QLatin1String("rtmps") || scheme == QLatin1String("http") ||
-           scheme == QLatin1String("https");
+    return common::IsAddressFor(location, {"rtmp", "rtmps", "http", "https"});
 }
 
 std::string LogSafeLocation(const QString& location)

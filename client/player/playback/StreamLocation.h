@@ -7,8 +7,9 @@
 namespace playback {
 
 // Which locations the player opens: live streams over rtmp or rtmps and recordings
-// over http or https. Anything else (another scheme, a relative or empty location)
-// is refused before it reaches libvlc.
+// over http or https, with a host (WebAddress.h's rule). Anything else (another
+// scheme, a relative or empty location, control characters) is refused before it
+// reaches libvlc.
 bool IsPlayableLocation(const QString& location);
 
 // The location without user info, query and fragment (they can carry tokens), with

@@ -3,6 +3,7 @@
 
 #include "wire/FrameDecoder.h"
 #include "LogText.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <cstddef>
@@ -20,17 +21,17 @@ void ReadLikeAPeer(const std::string& payload)
         return;
     std::int64_t seq = 0;
     int code = 0;
-    (void)wire::ToInt64(frame["seq"], seq);
-    (void)wire::ToInt32(frame["code"], code);
-    (void)common::EscapedForLog(wire::StringMember(frame, "op"));
+    (void)common::ToInt64(frame["seq"], seq);
+    (void)common::ToInt32(frame["code"], code);
+    (void)common::EscapedForLog(common::StringMember(frame, "op"));
     for (const char* key : {"video", "audio", "screen", "available"})
-        (void)wire::BoolMember(frame, key);
+        (void)common::BoolMember(frame, key);
     for (const char* key : {"room_id", "sdk_app_id", "conv_type", "reason"}) {
-        (void)wire::IntMember(frame, key);
-        (void)wire::Int32Member(frame, key);
+        (void)common::Int64Member(frame, key);
+        (void)common::Int32Member(frame, key);
     }
-    const Json::Value& data = wire::Member(frame, "data");
-    (void)wire::IntMember(wire::Member(data, "volumes"), "x");
+    const Json::Value& data = common::Member(frame, "data");
+    (void)common::Int64Member(common::Member(data, "volumes"), "x");
     // What is read back is written again as one frame and decodes to itself.
     const std::string again = wire::WriteCompact(frame);
     Json::Value reread;

@@ -1,5 +1,6 @@
 #include "SlatrixImChannel.h"
 
+#include "NuvixKeys.h"
 #include "SlatrixEngine.h"
 #include "SlatrixImMessages.h"
 
@@ -7,8 +8,7 @@
 
 namespace {
 
-constexpr int kGroupConversation = 2;
-constexpr int kCustomElement = 3;
+using namespace nuvix_keys;
 
 void IgnoreCompletion(int32_t, const char*, const char*, void*)
 {
@@ -54,13 +54,13 @@ SlatrixImChannel::~SlatrixImChannel()
 std::string SlatrixImChannel::MessageJson(const std::string& data)
 {
     CefRefPtr<CefDictionaryValue> element = CefDictionaryValue::Create();
-    element->SetInt("elem_type", kCustomElement);
-    element->SetString("custom_elem_ext", kExtension);
-    element->SetString("custom_elem_data", data);
+    element->SetInt(kElemType, kElemCustom);
+    element->SetString(kCustomExt, kExtension);
+    element->SetString(kCustomData, data);
     CefRefPtr<CefListValue> elements = CefListValue::Create();
     elements->SetDictionary(0, element);
     CefRefPtr<CefDictionaryValue> message = CefDictionaryValue::Create();
-    message->SetList("message_elem_array", elements);
+    message->SetList(kElemArray, elements);
     CefRefPtr<CefValue> value = CefValue::Create();
     value->SetDictionary(message);
     return CefWriteJSON(value, engine::JSON_WRITER_DEFAULT).ToString();
@@ -71,8 +71,8 @@ bool SlatrixImChannel::Send(const std::string& data) const
     if (!ready_)
         return false;
     const std::string json = MessageJson(data);
-    return send_(groupId_.c_str(), kGroupConversation, json.c_str(), &IgnoreCompletion,
-                 const_cast<SlatrixImChannel*>(this)) == 0;
+    return send_(groupId_.c_str(), kConvGroup, json.c_str(), &IgnoreCompletion, const_cast<SlatrixImChannel*>(this)) ==
+           0;
 }
 
 void SlatrixImChannel::OnReceived(const char* jsonMessageArray, void* userData)

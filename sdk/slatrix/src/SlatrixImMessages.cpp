@@ -1,12 +1,14 @@
 #include "SlatrixImMessages.h"
 
+#include "NuvixKeys.h"
 #include "SlatrixEngine.h"
 
 namespace slatrix {
 
 namespace {
 
-constexpr int kCustomElement = 3;
+using namespace nuvix_keys;
+
 constexpr const char* kBoardExtension = "QVWhiteBoardExt";
 
 // The text of key in dict, when it is there as a text.
@@ -34,25 +36,25 @@ std::vector<std::string> BoardSyncData(const std::string& jsonMessageArray, cons
         CefRefPtr<CefDictionaryValue> message = messages->GetDictionary(i);
         std::string convId;
         std::string sender;
-        if (!TextMember(message, "message_conv_id", convId) || convId != groupId)
+        if (!TextMember(message, kConvId, convId) || convId != groupId)
             continue;
-        if (!TextMember(message, "message_sender", sender) || sender == ownUserId)
+        if (!TextMember(message, kSender, sender) || sender == ownUserId)
             continue;
-        if (!message->HasKey("message_elem_array") || message->GetType("message_elem_array") != engine::VTYPE_LIST)
+        if (!message->HasKey(kElemArray) || message->GetType(kElemArray) != engine::VTYPE_LIST)
             continue;
-        CefRefPtr<CefListValue> elements = message->GetList("message_elem_array");
+        CefRefPtr<CefListValue> elements = message->GetList(kElemArray);
         for (size_t j = 0; j < elements->GetSize(); ++j) {
             if (elements->GetType(j) != engine::VTYPE_DICTIONARY)
                 continue;
             CefRefPtr<CefDictionaryValue> element = elements->GetDictionary(j);
-            if (!element->HasKey("elem_type") || element->GetType("elem_type") != engine::VTYPE_INT ||
-                element->GetInt("elem_type") != kCustomElement)
+            if (!element->HasKey(kElemType) || element->GetType(kElemType) != engine::VTYPE_INT ||
+                element->GetInt(kElemType) != kElemCustom)
                 continue;
             std::string extension;
-            if (!TextMember(element, "custom_elem_ext", extension) || extension != kBoardExtension)
+            if (!TextMember(element, kCustomExt, extension) || extension != kBoardExtension)
                 continue;
             std::string data;
-            if (element->HasKey("custom_elem_data") && !TextMember(element, "custom_elem_data", data))
+            if (element->HasKey(kCustomData) && !TextMember(element, kCustomData, data))
                 continue;
             found.push_back(data);
         }

@@ -3,6 +3,7 @@
 #include "UserSigner.h"
 #include "wire/ClassroomCodes.h"
 #include "LogText.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <algorithm>
@@ -88,16 +89,16 @@ ClassroomReply AvRooms::Enter(std::uint64_t connection, const Json::Value& reque
 {
     ClassroomReply refused;
     refused.closeAfter = true;
-    const std::string user = wire::StringMember(request, "user_id");
-    const std::string sig = wire::StringMember(request, "user_sig");
-    const std::int64_t roomId = wire::IntMember(request, "room_id");
+    const std::string user = common::StringMember(request, "user_id");
+    const std::string sig = common::StringMember(request, "user_sig");
+    const std::int64_t roomId = common::Int64Member(request, "room_id");
     if (connections_.count(connection)) {
         ClassroomReply reply;
         reply.code = codes::kAvEnterFailed;
         reply.desc = "already in a room on this connection";
         return reply;
     }
-    if (wire::IntMember(request, "sdk_app_id") != sdkAppId_) {
+    if (common::Int64Member(request, "sdk_app_id") != sdkAppId_) {
         refused.code = codes::kAvEnterAppIdMismatch;
         refused.desc = "sdk app id mismatch";
         return refused;
@@ -144,8 +145,8 @@ ClassroomReply AvRooms::Enter(std::uint64_t connection, const Json::Value& reque
         }
     }
     reply.data["devices"] = DevicesJson();
-    Join(user, connection, static_cast<std::uint32_t>(roomId), wire::BoolMember(request, "video"),
-         wire::BoolMember(request, "audio"), false, out);
+    Join(user, connection, static_cast<std::uint32_t>(roomId), common::BoolMember(request, "video"),
+         common::BoolMember(request, "audio"), false, out);
     reply.data["volumes"] = VolumesFrame(static_cast<std::uint32_t>(roomId))["volumes"];
     std::fprintf(stderr, "[classroom] %s entered room %lld\n", common::EscapedForLog(user).c_str(),
                  static_cast<long long>(roomId));
@@ -221,7 +222,7 @@ ClassroomReply AvRooms::Publish(std::uint64_t connection, const Json::Value& req
     }
     for (const char* stream : {"video", "audio", "screen"}) {
         if (request.isMember(stream))
-            SetStream(user, stream, wire::BoolMember(request, stream), out);
+            SetStream(user, stream, common::BoolMember(request, stream), out);
     }
     reply.desc = "OK";
     return reply;

@@ -1,5 +1,6 @@
 #include "ChatRooms.h"
 
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <sodium.h>
@@ -134,14 +135,14 @@ bool ChatRooms::Handle(std::uint64_t connection, const std::string& op, const Js
 
 ClassroomReply ChatRooms::Login(std::uint64_t connection, const Json::Value& request, Outbox& out)
 {
-    const std::string account = wire::StringMember(request, "account");
-    const std::string token = wire::StringMember(request, "token");
-    if (appKey_.empty() || wire::StringMember(request, "app_key") != appKey_)
+    const std::string account = common::StringMember(request, "account");
+    const std::string token = common::StringMember(request, "token");
+    if (appKey_.empty() || common::StringMember(request, "app_key") != appKey_)
         return Code(kWrongAppKey, "wrong application key");
     const auto known = tokens_.find(account);
     if (account.empty() || known == tokens_.end() || known->second != token)
         return Code(kWrongToken, "wrong account or token");
-    const int clientType = wire::Int32Member(request, "client_type");
+    const int clientType = common::Int32Member(request, "client_type");
     // The account's other clients learn of this one.
     for (const auto& [other, client] : clients_) {
         if (other == connection || client.account != account)
@@ -160,7 +161,7 @@ ClassroomReply ChatRooms::Login(std::uint64_t connection, const Json::Value& req
 ClassroomReply ChatRooms::IssueEnterToken(std::uint64_t connection, const Json::Value& request)
 {
     const auto client = clients_.find(connection);
-    const std::int64_t roomId = wire::IntMember(request, "room_id");
+    const std::int64_t roomId = common::Int64Member(request, "room_id");
     const Room* room = FindRoom(roomId);
     if (client == clients_.end())
         return Code(kNotLoggedIn, "not logged in");
@@ -198,8 +199,8 @@ void ChatRooms::DropEnterTokens(std::uint64_t client)
 
 ClassroomReply ChatRooms::Enter(std::uint64_t connection, const Json::Value& request, Outbox& out)
 {
-    const std::string token = wire::StringMember(request, "token");
-    const std::int64_t roomId = wire::IntMember(request, "room_id");
+    const std::string token = common::StringMember(request, "token");
+    const std::int64_t roomId = common::Int64Member(request, "room_id");
     const auto found = enterTokens_.find(token);
     if (token.empty() || found == enterTokens_.end() || found->second.roomId != roomId ||
         found->second.expires <= std::chrono::steady_clock::now())
@@ -219,7 +220,7 @@ ClassroomReply ChatRooms::Enter(std::uint64_t connection, const Json::Value& req
     if (previous != entries_.end() && (previous->second.roomId != roomId || previous->second.account != account))
         LeaveEntry(connection, out);
     Member& member = room->members[account];
-    const std::string nick = wire::StringMember(request, "nick");
+    const std::string nick = common::StringMember(request, "nick");
     if (member.nick.empty())
         member.nick = nick.empty() ? account : nick;
     const bool wasOnline = !member.presence.empty();
@@ -246,8 +247,8 @@ ClassroomReply ChatRooms::Members(std::uint64_t connection, const Json::Value& r
     const Room* room = FindRoom(entry->second.roomId);
     if (room == nullptr)
         return Code(kRoomNotFound, "no such room");
-    const int type = wire::Int32Member(request, "type");
-    const std::int64_t limit = wire::IntMember(request, "limit");
+    const int type = common::Int32Member(request, "type");
+    const std::int64_t limit = common::Int64Member(request, "limit");
     Json::Value list(Json::arrayValue);
     for (const auto& [account, member] : room->members) {
         const bool online = !member.presence.empty();
@@ -273,18 +274,18 @@ ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& r
     const Room* room = FindRoom(entry->second.roomId);
     if (room == nullptr)
         return Code(kRoomNotFound, "no such room");
-    std::int64_t limit = wire::IntMember(request, "limit", kHistoryMax);
+    std::int64_t limit = common::Int64Member(request, "limit", kHistoryMax);
     if (limit <= 0 || limit > kHistoryMax)
         limit = kHistoryMax;
-    std::int64_t start = wire::IntMember(request, "start");
+    std::int64_t start = common::Int64Member(request, "start");
     if (start <= 0)
         start = INT64_MAX;
     std::set<int> types;
-    const Json::Value& wanted = wire::Member(request, "msgtypes");
+    const Json::Value& wanted = common::Member(request, "msgtypes");
     if (wanted.isArray()) {
         for (const Json::Value& item : wanted) {
             int type = 0;
-            if (wire::ToInt32(item, type))
+            if (common::ToInt32(item, type))
                 types.insert(type);
         }
     }
@@ -294,9 +295,9 @@ ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& r
     for (auto it = room->history.rbegin(); it != room->history.rend(); ++it) {
         if (list.size() >= static_cast<Json::ArrayIndex>(limit))
             break;
-        if (wire::IntMember(*it, "time") > start)
+        if (common::Int64Member(*it, "time") > start)
             continue;
-        if (!types.empty() && types.count(wire::Int32Member(*it, "msg_type")) == 0)
+        if (!types.empty() && types.count(common::Int32Member(*it, "msg_type")) == 0)
             continue;
         const std::size_t bytes = wire::WriteCompact(*it).size() + (list.empty() ? 0 : 1);
         if (listBytes + bytes > wire::kMaxFrameBytes - kReplyEnvelopeBytes)
@@ -313,7 +314,7 @@ ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& r
 ClassroomReply ChatRooms::Send(std::uint64_t connection, const Json::Value& request, Outbox& out)
 {
     const auto entry = entries_.find(connection);
-    const Json::Value& message = wire::Member(request, "message");
+    const Json::Value& message = common::Member(request, "message");
     ClassroomReply reply;
     if (entry == entries_.end()) {
         reply = Code(kNotFound, "not in a room");
@@ -327,13 +328,13 @@ ClassroomReply ChatRooms::Send(std::uint64_t connection, const Json::Value& requ
         reply.data["message"].removeMember("msg_attach");
         return reply;
     } else {
-        reply.code = Post(entry->second.roomId, entry->second.account, wire::Int32Member(message, "msg_type"),
-                          wire::StringMember(message, "msg_attach"), out);
+        reply.code = Post(entry->second.roomId, entry->second.account, common::Int32Member(message, "msg_type"),
+                          common::StringMember(message, "msg_attach"), out);
         // Post has put the stored message last in the room's history.
         const Room* room = FindRoom(entry->second.roomId);
         if (reply.code == kOk && room != nullptr && !room->history.empty()) {
             Json::Value stored = room->history.back();
-            stored["client_msg_id"] = wire::StringMember(message, "client_msg_id");
+            stored["client_msg_id"] = common::StringMember(message, "client_msg_id");
             reply.data = Json::Value(Json::objectValue);
             reply.data["message"] = stored;
             return reply;

@@ -5,6 +5,7 @@
 #include "ImRouter.h"
 #include "wire/ClassroomCodes.h"
 #include "LogText.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <cstdio>
@@ -35,7 +36,7 @@ bool ClassroomRequests::Read(std::uint64_t connection, const std::string& payloa
         return false;
     }
     std::int64_t seq = 0;
-    if (wire::StringMember(request, "op").empty() || !wire::ToInt64(request["seq"], seq)) {
+    if (common::StringMember(request, "op").empty() || !common::ToInt64(request["seq"], seq)) {
         std::fprintf(stderr, "[classroom] connection %llu sent a request without op or seq; dropped\n",
                      static_cast<unsigned long long>(connection));
         return false;
@@ -45,7 +46,7 @@ bool ClassroomRequests::Read(std::uint64_t connection, const std::string& payloa
 
 void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& request, Outbox& out)
 {
-    const std::string op = wire::StringMember(request, "op");
+    const std::string op = common::StringMember(request, "op");
     ClassroomReply reply;
     const auto fault = failNext_.find(op);
     if (fault != failNext_.end()) {
@@ -58,7 +59,7 @@ void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& requ
     }
     Json::Value frame(Json::objectValue);
     frame["op"] = "reply";
-    frame["seq"] = Json::Int64(wire::IntMember(request, "seq"));
+    frame["seq"] = Json::Int64(common::Int64Member(request, "seq"));
     frame["code"] = reply.code;
     frame["desc"] = reply.desc;
     if (!reply.data.isNull())
@@ -131,11 +132,11 @@ ClassroomReply ClassroomRequests::Dispatch(std::uint64_t connection, const std::
         reply.desc = "not logged in";
         return reply;
     }
-    const std::string groupId = wire::StringMember(request, "group_id");
+    const std::string groupId = common::StringMember(request, "group_id");
     if (op == "im_logout")
         return im_.Logout(connection);
     if (op == "group_create")
-        return im_.CreateGroup(user, wire::Member(request, "param"));
+        return im_.CreateGroup(user, common::Member(request, "param"));
     if (op == "group_delete")
         return im_.DeleteGroup(user, groupId, out);
     if (op == "group_join")
@@ -143,8 +144,8 @@ ClassroomReply ClassroomRequests::Dispatch(std::uint64_t connection, const std::
     if (op == "group_quit")
         return im_.QuitGroup(user, groupId, out);
     if (op == "msg_send") {
-        return im_.SendMessage(user, wire::StringMember(request, "conv_id"), wire::Int32Member(request, "conv_type"),
-                               wire::Member(request, "message"), out);
+        return im_.SendMessage(user, common::StringMember(request, "conv_id"),
+                               common::Int32Member(request, "conv_type"), common::Member(request, "message"), out);
     }
     reply.code = codes::kInvalidParameter;
     reply.desc = "unknown request";

@@ -6,6 +6,7 @@
 #include "ClassroomOutbox.h"
 #include "ClassroomRequests.h"
 #include "ImRouter.h"
+#include "NuvixKeys.h"
 #include "SettingsDefaults.h"
 #include "UserSigner.h"
 #include "wire/ClassroomCodes.h"
@@ -16,6 +17,8 @@
 #include <mutex>
 
 namespace classroom {
+
+using namespace nuvix_keys;
 
 namespace {
 
@@ -203,8 +206,8 @@ int ClassroomService::CreateGroup(const std::string& ownerId, const std::string&
     {
         std::lock_guard<std::mutex> lock(impl_->mutex);
         Json::Value param(Json::objectValue);
-        param["create_group_param_group_id"] = groupId;
-        param["create_group_param_group_name"] = groupId;
+        param[kCreateGroupId] = groupId;
+        param[kCreateGroupName] = groupId;
         code = impl_->im.CreateGroup(ownerId, param).code;
     }
     return code;
@@ -286,10 +289,10 @@ int ClassroomService::SendText(const std::string& fromId, int convType, const st
                                const std::string& text)
 {
     Json::Value element(Json::objectValue);
-    element["elem_type"] = 0;
-    element["text_elem_content"] = text;
+    element[kElemType] = kElemText;
+    element[kTextContent] = text;
     Json::Value message(Json::objectValue);
-    message["message_elem_array"].append(element);
+    message[kElemArray].append(element);
     return SendMessageJson(fromId, convType, convId, wire::WriteCompact(message));
 }
 
@@ -297,12 +300,12 @@ int ClassroomService::SendCustom(const std::string& fromId, int convType, const 
                                  const std::string& data, const std::string& ext)
 {
     Json::Value element(Json::objectValue);
-    element["elem_type"] = 3;
-    element["custom_elem_data"] = data;
+    element[kElemType] = kElemCustom;
+    element[kCustomData] = data;
     if (!ext.empty())
-        element["custom_elem_ext"] = ext;
+        element[kCustomExt] = ext;
     Json::Value message(Json::objectValue);
-    message["message_elem_array"].append(element);
+    message[kElemArray].append(element);
     return SendMessageJson(fromId, convType, convId, wire::WriteCompact(message));
 }
 

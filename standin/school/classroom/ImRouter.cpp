@@ -1,14 +1,18 @@
 #include "ImRouter.h"
 
+#include "NuvixKeys.h"
 #include "UserSigner.h"
 #include "wire/ClassroomCodes.h"
 #include "LogText.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <algorithm>
 #include <cstdio>
 
 namespace classroom {
+
+using namespace nuvix_keys;
 
 namespace {
 
@@ -51,8 +55,8 @@ bool ImRouter::Contains(const std::vector<std::string>& list, const std::string&
 
 ClassroomReply ImRouter::Login(std::uint64_t connection, const Json::Value& request, Outbox& out)
 {
-    const std::string user = wire::StringMember(request, "user_id");
-    const std::string sig = wire::StringMember(request, "user_sig");
+    const std::string user = common::StringMember(request, "user_id");
+    const std::string sig = common::StringMember(request, "user_sig");
     ClassroomReply refused;
     refused.closeAfter = true;
     if (connections_.count(connection)) {
@@ -68,7 +72,7 @@ ClassroomReply ImRouter::Login(std::uint64_t connection, const Json::Value& requ
         refused.desc = "user id or user sig missing";
         return refused;
     }
-    if (wire::IntMember(request, "sdk_app_id") != sdkAppId_) {
+    if (common::Int64Member(request, "sdk_app_id") != sdkAppId_) {
         refused.code = codes::kSdkAppIdMismatch;
         refused.desc = "sdk app id mismatch";
         return refused;
@@ -172,41 +176,41 @@ Json::Value ImRouter::TipsMessage(const std::string& groupId, int tipType, const
                                   const std::string& opUser) const
 {
     Json::Value element(Json::objectValue);
-    element["elem_type"] = 5;
-    element["group_tips_elem_tip_type"] = tipType;
-    element["group_tips_elem_group_id"] = groupId;
-    element["group_tips_elem_op_user"] = opUser;
-    element["group_tips_elem_user_array"] = Json::Value(Json::arrayValue);
+    element[kElemType] = kElemGroupTips;
+    element[kTipType] = tipType;
+    element[kTipGroupId] = groupId;
+    element[kTipOpUser] = opUser;
+    element[kTipUserArray] = Json::Value(Json::arrayValue);
     for (const std::string& user : users)
-        element["group_tips_elem_user_array"].append(user);
+        element[kTipUserArray].append(user);
     Json::Value message(Json::objectValue);
-    message["message_conv_id"] = groupId;
-    message["message_conv_type"] = 2;
-    message["message_sender"] = opUser;
-    message["message_client_time"] = Json::Int64(UnixNow());
-    message["message_server_time"] = Json::Int64(UnixNow());
-    message["message_elem_array"] = Json::Value(Json::arrayValue);
-    message["message_elem_array"].append(element);
+    message[kConvId] = groupId;
+    message[kConvType] = kConvGroup;
+    message[kSender] = opUser;
+    message[kClientTime] = Json::Int64(UnixNow());
+    message[kServerTime] = Json::Int64(UnixNow());
+    message[kElemArray] = Json::Value(Json::arrayValue);
+    message[kElemArray].append(element);
     return message;
 }
 
 ClassroomReply ImRouter::CreateGroup(const std::string& user, const Json::Value& param)
 {
-    const std::string groupId = wire::StringMember(param, "create_group_param_group_id");
+    const std::string groupId = common::StringMember(param, kCreateGroupId);
     if (!IsValidGroupId(groupId))
         return Fail(codes::kInvalidGroupId, "invalid group id");
     if (groups_.count(groupId))
         return Fail(codes::kGroupIdInUse, "group id in use");
     Group group;
     group.owner = user;
-    group.name = wire::StringMember(param, "create_group_param_group_name", groupId);
-    group.type = wire::Int32Member(param, "create_group_param_group_type");
+    group.name = common::StringMember(param, kCreateGroupName, groupId);
+    group.type = common::Int32Member(param, kCreateGroupType);
     group.members.push_back(user);
-    const Json::Value& members = wire::Member(param, "create_group_param_group_member_array");
+    const Json::Value& members = common::Member(param, kCreateGroupMemberArray);
     if (members.isArray()) {
         for (const Json::Value& member : members) {
             std::string id =
-                member.isString() ? member.asString() : wire::StringMember(member, "group_member_info_identifier");
+                member.isString() ? member.asString() : common::StringMember(member, kGroupMemberIdentifier);
             if (!id.empty() && !Contains(group.members, id))
                 group.members.push_back(id);
         }
@@ -214,7 +218,7 @@ ClassroomReply ImRouter::CreateGroup(const std::string& user, const Json::Value&
     groups_[groupId] = group;
     ClassroomReply reply;
     reply.desc = "OK";
-    reply.data["create_group_result_groupid"] = groupId;
+    reply.data[kCreateGroupResultId] = groupId;
     return reply;
 }
 
@@ -243,7 +247,7 @@ ClassroomReply ImRouter::JoinGroup(const std::string& user, const std::string& g
     if (Contains(group->second.members, user))
         return Fail(codes::kAlreadyGroupMember, "already group member");
     group->second.members.push_back(user);
-    const Json::Value tips = TipsMessage(groupId, 1, {user}, user);
+    const Json::Value tips = TipsMessage(groupId, kTipMembersJoined, {user}, user);
     ClassroomReply reply;
     reply.desc = "OK";
     // The reply goes out before these: the joiner sees its own tip after its completion.
@@ -264,7 +268,7 @@ ClassroomReply ImRouter::QuitGroup(const std::string& user, const std::string& g
     if (self == members.end())
         return Fail(codes::kNotGroupMember, "not a group member");
     members.erase(self);
-    const Json::Value tips = TipsMessage(groupId, 2, {user}, user);
+    const Json::Value tips = TipsMessage(groupId, kTipMemberQuit, {user}, user);
     for (const std::string& member : members)
         Deliver(member, tips, out);
     ClassroomReply reply;
@@ -277,7 +281,7 @@ bool ImRouter::RemoveMember(const std::string& groupId, const std::string& user,
     const auto group = groups_.find(groupId);
     if (group == groups_.end() || !Contains(group->second.members, user))
         return false;
-    const Json::Value tips = TipsMessage(groupId, 3, {user}, group->second.owner);
+    const Json::Value tips = TipsMessage(groupId, kTipMembersRemoved, {user}, group->second.owner);
     for (const std::string& member : group->second.members)
         Deliver(member, tips, out);
     std::vector<std::string>& members = group->second.members;
@@ -291,18 +295,18 @@ bool ImRouter::Dismiss(const std::string& groupId, Outbox& out)
     if (group == groups_.end())
         return false;
     Json::Value element(Json::objectValue);
-    element["elem_type"] = 8;
-    element["group_report_elem_report_type"] = 5;
-    element["group_report_elem_group_id"] = groupId;
-    element["group_report_elem_op_user"] = group->second.owner;
+    element[kElemType] = kElemGroupReport;
+    element[kReportType] = kReportGroupDissolved;
+    element[kReportGroupId] = groupId;
+    element[kReportOpUser] = group->second.owner;
     Json::Value message(Json::objectValue);
-    message["message_conv_id"] = groupId;
-    message["message_conv_type"] = 3;
-    message["message_sender"] = "";
-    message["message_client_time"] = Json::Int64(UnixNow());
-    message["message_server_time"] = Json::Int64(UnixNow());
-    message["message_elem_array"] = Json::Value(Json::arrayValue);
-    message["message_elem_array"].append(element);
+    message[kConvId] = groupId;
+    message[kConvType] = kConvSystem;
+    message[kSender] = "";
+    message[kClientTime] = Json::Int64(UnixNow());
+    message[kServerTime] = Json::Int64(UnixNow());
+    message[kElemArray] = Json::Value(Json::arrayValue);
+    message[kElemArray].append(element);
     const std::vector<std::string> members = group->second.members;
     groups_.erase(group);
     for (const std::string& member : members)
@@ -315,34 +319,34 @@ ClassroomReply ImRouter::SendMessage(const std::string& user, const std::string&
                                      const Json::Value& message, Outbox& out)
 {
     sent_[user].Add(wire::WriteCompact(message));
-    const Json::Value& elements = wire::Member(message, "message_elem_array");
+    const Json::Value& elements = common::Member(message, kElemArray);
     if (!elements.isArray() || elements.empty())
         return Fail(codes::kInvalidParameter, "message has no elements");
     if (convId.empty())
         return Fail(codes::kInvalidParameter, "conversation id missing");
     std::vector<std::string> recipients;
     Json::Value delivered = message;
-    if (convType == 1) {
+    if (convType == kConvC2C) {
         recipients.push_back(convId);
-        delivered["message_conv_id"] = user;  // the receiver's conversation is the sender
-    } else if (convType == 2) {
+        delivered[kConvId] = user;  // the receiver's conversation is the sender
+    } else if (convType == kConvGroup) {
         const auto group = groups_.find(convId);
         if (group == groups_.end())
             return Fail(codes::kGroupNotFound, "group not found");
         if (!Contains(group->second.members, user))
             return Fail(codes::kNoPermission, "not a group member");
         recipients = group->second.members;
-        delivered["message_conv_id"] = convId;
+        delivered[kConvId] = convId;
     } else {
         return Fail(codes::kInvalidParameter, "unknown conversation type");
     }
     // The service, not the client, says who sent a message and when it arrived.
-    delivered["message_conv_type"] = convType;
-    delivered["message_sender"] = user;
-    delivered["message_server_time"] = Json::Int64(UnixNow());
+    delivered[kConvType] = convType;
+    delivered[kSender] = user;
+    delivered[kServerTime] = Json::Int64(UnixNow());
     std::int64_t clientTime = 0;
-    if (!wire::ToInt64(delivered["message_client_time"], clientTime))
-        delivered["message_client_time"] = Json::Int64(UnixNow());
+    if (!common::ToInt64(delivered[kClientTime], clientTime))
+        delivered[kClientTime] = Json::Int64(UnixNow());
     for (const std::string& recipient : recipients) {
         if (recipient != user)
             Deliver(recipient, delivered, out);  // never echoed to the sender
@@ -350,7 +354,7 @@ ClassroomReply ImRouter::SendMessage(const std::string& user, const std::string&
     ClassroomReply reply;
     reply.desc = "OK";
     reply.data = delivered;
-    reply.data["message_conv_id"] = convId;
+    reply.data[kConvId] = convId;
     return reply;
 }
 
@@ -388,12 +392,12 @@ std::uint64_t ImRouter::ConnectionOf(const std::string& user) const
 void ImRouter::SendSystem(const std::string& user, const Json::Value& elements, Outbox& out)
 {
     Json::Value message(Json::objectValue);
-    message["message_conv_id"] = "";
-    message["message_conv_type"] = 3;
-    message["message_sender"] = "";
-    message["message_client_time"] = Json::Int64(UnixNow());
-    message["message_server_time"] = Json::Int64(UnixNow());
-    message["message_elem_array"] = elements.isArray() ? elements : Json::Value(Json::arrayValue);
+    message[kConvId] = "";
+    message[kConvType] = kConvSystem;
+    message[kSender] = "";
+    message[kClientTime] = Json::Int64(UnixNow());
+    message[kServerTime] = Json::Int64(UnixNow());
+    message[kElemArray] = elements.isArray() ? elements : Json::Value(Json::arrayValue);
     Deliver(user, message, out);
 }
 

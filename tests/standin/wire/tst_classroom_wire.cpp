@@ -21,14 +21,6 @@ std::string Prefix(std::uint32_t length)
     return std::string(reinterpret_cast<const char*>(&big), sizeof big);
 }
 
-Json::Value Parsed(const QByteArray& text)
-{
-    Json::Value value;
-    if (!wire::ParseObject(text.toStdString(), value))
-        qFatal("fixture is not a JSON object: %s", text.constData());
-    return value;
-}
-
 }  // namespace
 
 class ClassroomWireTest : public QObject {
@@ -41,8 +33,6 @@ private slots:
     void decoderRefusesOversizedFrames();
     void parseObjectRefusesWithoutThrowing_data();
     void parseObjectRefusesWithoutThrowing();
-    void numbersAndBooleansAreRangeChecked_data();
-    void numbersAndBooleansAreRangeChecked();
 };
 
 void ClassroomWireTest::decoderReassemblesAnySplit_data()
@@ -135,49 +125,6 @@ void ClassroomWireTest::parseObjectRefusesWithoutThrowing()
         QVERIFY(value["kept"].asBool());  // untouched
 }
 
-void ClassroomWireTest::numbersAndBooleansAreRangeChecked_data()
-{
-    // Read from {"v": <member>} with fallbacks -1 / -1 / false; "null" for a missing member.
-    QTest::addColumn<QByteArray>("member");
-    QTest::addColumn<qint64>("int64");
-    QTest::addColumn<int>("int32");
-    QTest::addColumn<bool>("boolean");
-    const qint64 big = std::numeric_limits<qint64>::max();
-    QTest::newRow("small") << QByteArray("7") << qint64(7) << 7 << true;
-    QTest::newRow("zero") << QByteArray("0") << qint64(0) << 0 << false;
-    QTest::newRow("whole real") << QByteArray("3.0") << qint64(3) << 3 << true;
-    QTest::newRow("fraction") << QByteArray("2.5") << qint64(-1) << -1 << false;
-    QTest::newRow("INT64_MAX") << QByteArray("9223372036854775807") << big << -1 << true;
-    QTest::newRow("INT64_MIN") << QByteArray("-9223372036854775808") << std::numeric_limits<qint64>::min() << -1
-                               << true;
-    QTest::newRow("2^63") << QByteArray("9223372036854775808") << qint64(-1) << -1 << false;
-    QTest::newRow("2^64-1") << QByteArray("18446744073709551615") << qint64(-1) << -1 << false;
-    QTest::newRow("1e19") << QByteArray("1e19") << qint64(-1) << -1 << false;
-    QTest::newRow("-1e300") << QByteArray("-1e300") << qint64(-1) << -1 << false;
-    QTest::newRow("2^31") << QByteArray("2147483648") << qint64(2147483648LL) << -1 << true;
-    QTest::newRow("-2^31") << QByteArray("-2147483648") << qint64(-2147483648LL) << std::numeric_limits<int>::min()
-                           << true;
-    QTest::newRow("true") << QByteArray("true") << qint64(-1) << -1 << true;
-    QTest::newRow("string") << QByteArray("\"5\"") << qint64(-1) << -1 << false;
-    QTest::newRow("array") << QByteArray("[5]") << qint64(-1) << -1 << false;
-    QTest::newRow("missing") << QByteArray("null") << qint64(-1) << -1 << false;
-}
-
-void ClassroomWireTest::numbersAndBooleansAreRangeChecked()
-{
-    QFETCH(QByteArray, member);
-    QFETCH(qint64, int64);
-    QFETCH(int, int32);
-    QFETCH(bool, boolean);
-    const Json::Value object = Parsed("{\"v\":" + member + "}");
-    QCOMPARE(qint64(wire::IntMember(object, "v", -1)), int64);
-    QCOMPARE(wire::Int32Member(object, "v", -1), int32);
-    QCOMPARE(wire::BoolMember(object, "v", false), boolean);
-    // Whatever the member is, reading into it as if it were an object gives the fallback.
-    const Json::Value& inner = wire::Member(object, "v");
-    QVERIFY(wire::Member(inner, "v").isNull());
-    QCOMPARE(wire::IntMember(inner, "v", -1), std::int64_t(-1));
-    QCOMPARE(wire::StringMember(inner, "v", "none"), std::string("none"));
 }
 
 QTEST_GUILESS_MAIN(ClassroomWireTest)

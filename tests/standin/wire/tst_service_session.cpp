@@ -8,6 +8,7 @@
 #include "LoopbackService.h"
 #include "wire/ServiceLog.h"
 #include "wire/ServiceSession.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <QTemporaryDir>
@@ -63,7 +64,7 @@ std::unique_ptr<wire::ServiceSession> MakeSession(const wire::ServiceLog& log, S
     return std::make_unique<wire::ServiceSession>(
         log, kLostCode,
         [&seen](const std::string& event, const Json::Value& frame) {
-            seen.Add("event " + event + " " + wire::StringMember(frame, "text"));
+            seen.Add("event " + event + " " + common::StringMember(frame, "text"));
         },
         [&seen](bool connected) { seen.Add(std::string("closed ") + (connected ? "connected" : "unreachable")); });
 }
@@ -127,9 +128,9 @@ void ServiceSessionTest::callsGetTheirOwnRepliesInAnyOrder()
     auto& [service, seen, session, fd] = link;
     QVERIFY(fd >= 0);
     const Json::Value first = ReadCall(fd);
-    QCOMPARE(wire::StringMember(first, "op"), std::string("login"));
-    QCOMPARE(wire::StringMember(first, "user_id"), std::string("u1"));
-    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(first, "seq")) +
+    QCOMPARE(common::StringMember(first, "op"), std::string("login"));
+    QCOMPARE(common::StringMember(first, "user_id"), std::string("u1"));
+    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(common::Int64Member(first, "seq")) +
                                      R"(,"code":0,"desc":"OK"})"));
     QTRY_COMPARE(seen.Count(), 1);
 
@@ -137,14 +138,14 @@ void ServiceSessionTest::callsGetTheirOwnRepliesInAnyOrder()
     QVERIFY(session->Call("second", Json::Value(Json::objectValue), Record(seen, "b")));
     const Json::Value a = ReadCall(fd);
     const Json::Value b = ReadCall(fd);
-    QCOMPARE(wire::StringMember(a, "op"), std::string("first"));
-    QCOMPARE(wire::StringMember(b, "op"), std::string("second"));
-    QVERIFY(wire::IntMember(a, "seq") != wire::IntMember(b, "seq"));
+    QCOMPARE(common::StringMember(a, "op"), std::string("first"));
+    QCOMPARE(common::StringMember(b, "op"), std::string("second"));
+    QVERIFY(common::Int64Member(a, "seq") != common::Int64Member(b, "seq"));
     // Answered the other way round, with an event between them.
-    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(b, "seq")) +
+    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(common::Int64Member(b, "seq")) +
                                      R"(,"code":10010,"desc":"no group"})"));
     QVERIFY(wire::WriteFrame(fd, R"({"op":"event","event":"hello","text":"there"})"));
-    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(a, "seq")) +
+    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(common::Int64Member(a, "seq")) +
                                      R"(,"code":0,"data":{"n":1}})"));
     QTRY_COMPARE(seen.Count(), 4);
     QCOMPARE(seen.Lines(), (std::vector<std::string>{"reply login 0 OK -", "reply b 10010 no group -",
@@ -187,7 +188,7 @@ void ServiceSessionTest::malformedRepliesAreLoggedAndDropped()
     StartedSession link(log_);
     auto& [service, seen, session, fd] = link;
     QVERIFY(fd >= 0);
-    const std::string seq = std::to_string(wire::IntMember(ReadCall(fd), "seq"));
+    const std::string seq = std::to_string(common::Int64Member(ReadCall(fd), "seq"));
     QCOMPARE(seq, std::string("1"));
     QVERIFY(wire::WriteFrame(fd, QString::fromUtf8(frame).arg(QString::fromStdString(seq)).toStdString()));
     QTRY_VERIFY2(capture.Text().contains(logLine), capture.Text().constData());
@@ -261,15 +262,15 @@ void ServiceSessionTest::callThatCannotBeSentIsRefusedAndNeverCompletes()
     StartedSession link(log_);
     auto& [service, seen, session, fd] = link;
     QVERIFY(fd >= 0);
-    const std::int64_t loginSeq = wire::IntMember(ReadCall(fd), "seq");
+    const std::int64_t loginSeq = common::Int64Member(ReadCall(fd), "seq");
     Json::Value huge(Json::objectValue);
     huge["text"] = std::string(wire::kMaxFrameBytes, 'x');
     QVERIFY(!session->Call("huge", huge, Record(seen, "huge")));
     // The link goes on.
     QVERIFY(session->Call("small", Json::Value(Json::objectValue), Record(seen, "small")));
     const Json::Value small = ReadCall(fd);
-    QCOMPARE(wire::StringMember(small, "op"), std::string("small"));
-    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(wire::IntMember(small, "seq")) +
+    QCOMPARE(common::StringMember(small, "op"), std::string("small"));
+    QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(common::Int64Member(small, "seq")) +
                                      R"(,"code":0})"));
     QVERIFY(wire::WriteFrame(fd, R"({"op":"reply","seq":)" + std::to_string(loginSeq) + R"(,"code":0})"));
     QTRY_COMPARE(seen.Count(), 2);

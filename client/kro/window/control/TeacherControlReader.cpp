@@ -1,13 +1,16 @@
 #include "TeacherControlReader.h"
 
 #include "GuardedJson.h"
+#include "JsonMembers.h"
 #include "LogText.h"
 #include "TeacherControlKeys.h"
+#include "WebAddress.h"
+
+#include <QString>
 
 #include <glog/logging.h>
 #include <json/json.h>
 
-#include <cstring>
 #include <utility>
 
 namespace {
@@ -15,56 +18,24 @@ namespace {
 using namespace teacher_control_keys;
 using Kind = TeacherControlMessage::Kind;
 
-std::string TextOf(const Json::Value& object, const char* key)
-{
-    const Json::Value& value = object[key];
-    return value.isString() ? value.asString() : std::string();
-}
-
-bool CheckOf(const Json::Value& object)
-{
-    const Json::Value& value = object[kCheck];
-    if (value.isBool())
-        return value.asBool();
-    if (value.isNumeric())
-        return value.asDouble() != 0.0;
-    return false;
-}
-
 bool IsWebUrl(const std::string& url)
 {
-    auto startsWith = [&url](const char* prefix) {
-        const size_t n = std::strlen(prefix);
-        if (url.size() <= n)
-            return false;
-        for (size_t i = 0; i < n; ++i) {
-            const char c = url[i];
-            const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            if (lower != prefix[i])
-                return false;
-        }
-        return true;
-    };
-    return startsWith("http://") || startsWith("https://");
+    return common::IsAddressFor(QString::fromStdString(url), {"http", "https"});
 }
 
 std::vector<TeacherControlMember> MembersOf(const Json::Value& message)
 {
     std::vector<TeacherControlMember> members;
-    const Json::Value& list = message[kUserList];
-    if (!list.isArray())
-        return members;
-    for (const Json::Value& entry : list) {
+    for (const Json::Value& entry : common::ArrayMember(message, kUserList)) {
         if (!entry.isObject())
             continue;
         TeacherControlMember member;
-        member.userId = TextOf(entry, kUserId);
+        member.userId = common::StringMember(entry, kUserId);
         if (member.userId.empty())
             continue;
-        member.userName = TextOf(entry, kUserName);
-        const Json::Value& active = entry[kVideoActive];
-        member.videoActive = active.isBool() && active.asBool();
-        member.photo = TextOf(entry, kPhoto);
+        member.userName = common::StringMember(entry, kUserName);
+        member.videoActive = common::BoolMember(entry, kVideoActive);
+        member.photo = common::StringMember(entry, kPhoto);
         if (!IsWebUrl(member.photo))
             member.photo.clear();
         members.push_back(std::move(member));
@@ -115,8 +86,8 @@ TeacherControlMessage TeacherControlReader::Read(const std::string& fromUserId, 
     if (common::ReadJson(data, message, "Group custom message") != common::JsonRead::Ok || !message.isObject())
         return result;
 
-    const std::string to = TextOf(message, kToUserId);
-    const std::string type = TextOf(message, kType);
+    const std::string to = common::StringMember(message, kToUserId);
+    const std::string type = common::StringMember(message, kType);
     Kind kind = Kind::Ignored;
     if (to == kToAll)
         kind = KindForAll(type);
@@ -134,7 +105,7 @@ TeacherControlMessage TeacherControlReader::Read(const std::string& fromUserId, 
     }
     result.kind = kind;
     result.fromUserId = fromUserId;
-    result.check = CheckOf(message);
+    result.check = common::BoolMember(message, kCheck);
     if (kind == Kind::UserList)
         result.members = MembersOf(message);
     return result;

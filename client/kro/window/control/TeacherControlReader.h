@@ -11,10 +11,11 @@
 // teacher; from anyone else it is ignored with a log line ("enabledCamera" tells
 // about its own sender's camera and is taken from anyone).
 //
-// A member of the wrong JSON type reads as if it were missing: "check" is false
-// unless it is true or a number other than zero; texts are empty; a "user_list"
-// that is not an array holds nobody, and its elements that are not objects or have
-// no user id are skipped. A photo that is not an http or https URL reads as empty.
+// Members are read as JsonMembers.h says, a member of the wrong JSON type as if it
+// were missing: "check" and "is_video_active" are false unless true or a number
+// other than zero; texts are empty; a "user_list" that is not an array holds
+// nobody, and its elements that are not objects or have no user id are skipped. A
+// photo that is not an http or https URL with a host (WebAddress.h) reads as empty.
 
 #include "TeacherControlMessage.h"
 

@@ -1,12 +1,12 @@
 #include "RaiseHandProtocol.h"
 
 #include "GuardedJson.h"
+#include "JsonMembers.h"
 
 #include <QString>
 
 #include <json/json.h>
 
-#include <cmath>
 #include <cstdio>
 
 namespace raisehand {
@@ -61,12 +61,6 @@ std::string Quoted(const std::string& text)
     return out;
 }
 
-std::string Text(const Json::Value& object, const char* key)
-{
-    const Json::Value& value = object[key];
-    return value.isString() ? value.asString() : std::string();
-}
-
 }  // namespace
 
 std::string WriteStudentMessage(const std::string& action, const std::string& studentId)
@@ -87,20 +81,14 @@ TeacherMessage ReadTeacherMessage(const std::string& attachment)
         !object.isObject())
         return message;
     message.valid = true;
-    const Json::Value& uid = object["zantrel_student_uid"];
-    if (uid.isString()) {
-        message.studentUid = uid.asString();
-    } else if (uid.isNumeric() && !uid.isBool()) {
-        const double number = uid.asDouble();
-        if (std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 9.0e15)
-            message.studentUid = QString::number(qint64(number)).toStdString();
-        else
-            message.valid = false;  // no student id reads like this one
-    } else if (!uid.isNull()) {
-        message.valid = false;  // an id of another kind addresses nobody we know
-    }
-    message.action = Text(object, "action");
-    message.message = Text(object, "message");
+    const Json::Value& uid = common::Member(object, "zantrel_student_uid");
+    std::int64_t number = 0;
+    if (common::ToInt64(uid, number))
+        message.studentUid = std::to_string(number);
+    else if (!uid.isNull() && !common::ToString(uid, message.studentUid))
+        message.valid = false;  // an id of another kind (a fraction, a boolean, ...) addresses nobody we know
+    message.action = common::StringMember(object, "action");
+    message.message = common::StringMember(object, "message");
     return message;
 }
 

@@ -19,9 +19,10 @@ enum HandState { Off = 0, Idle = 1, Requesting = 2, InRoom = 3 };
 // received it (a styled JSON layout, every line ending with a newline).
 std::string WriteStudentMessage(const std::string& action, const std::string& studentId);
 
-// A teacher message as read from its attachment. Read leniently: a member of
-// another type than text reads as empty; a whole number as "zantrel_student_uid"
-// reads as its decimal text.
+// A teacher message as read from its attachment. Read leniently (JsonMembers.h):
+// "action" and "message" of another type than text read as empty; a whole number
+// within the 64-bit range as "zantrel_student_uid" reads as its decimal text, and
+// a uid of any other type but null addresses nobody (the message is not valid).
 struct TeacherMessage {
     bool valid = false;      // the attachment was a JSON object
     std::string studentUid;  // "zantrel_student_uid": empty addresses every student

@@ -41,24 +41,7 @@ int ConnectTo(const std::string& address);
 // a text nested deeper than the parser allows. Never throws.
 bool ParseObject(const std::string& text, Json::Value& value);
 
-// Compact single-line JSON text of value.
+// Compact single-line JSON text of value. Members are read with JsonMembers.h.
 std::string WriteCompact(const Json::Value& value);
-
-// Reads value[key] leniently: the member when it has the wanted type, else the
-// fallback; value need not be an object. Integers are whole numbers (1 and 1.0)
-// within the range of the result: 2^63 or 1e19 read as the fallback. A boolean is
-// true or false, or an integer (non-zero is true). None of them throws.
-std::string StringMember(const Json::Value& value, const char* key, const std::string& fallback = std::string());
-std::int64_t IntMember(const Json::Value& value, const char* key, std::int64_t fallback = 0);
-int Int32Member(const Json::Value& value, const char* key, int fallback = 0);
-bool BoolMember(const Json::Value& value, const char* key, bool fallback = false);
-
-// The integer value holds, with the range rules of IntMember; false when it holds none.
-bool ToInt64(const Json::Value& value, std::int64_t& result);
-bool ToInt32(const Json::Value& value, int& result);
-
-// value[key] when value is an object that has it, else a null value; never throws
-// (Json::Value's own operator[] throws on arrays, strings and numbers).
-const Json::Value& Member(const Json::Value& value, const char* key);
 
 }  // namespace classroom::wire

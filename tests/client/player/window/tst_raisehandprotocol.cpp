@@ -70,6 +70,21 @@ void TestRaiseHandProtocol::teacherMessagesAreReadLeniently_data()
                                    << "20001"
                                    << "kickout"
                                    << "";
+    QTest::newRow("uid past 2^53") << QByteArray(R"({"zantrel_student_uid":12345678901234567,"action":"accept"})")
+                                   << true << "12345678901234567"
+                                   << "accept"
+                                   << "";
+    QTest::newRow("uid as a whole real") << QByteArray(R"({"zantrel_student_uid":2.0001e4,"action":"accept"})") << true
+                                         << "20001"
+                                         << "accept"
+                                         << "";
+    QTest::newRow("uid past 2^63") << QByteArray(R"({"zantrel_student_uid":9223372036854775808,"action":"accept"})")
+                                   << false << ""
+                                   << "accept"
+                                   << "";
+    QTest::newRow("uid a boolean") << QByteArray(R"({"zantrel_student_uid":true,"action":"accept"})") << false << ""
+                                   << "accept"
+                                   << "";
     QTest::newRow("uid null") << QByteArray(R"({"zantrel_student_uid":null,"action":"accept"})") << true << ""
                               << "accept"
                               << "";

@@ -5,6 +5,7 @@
 
 #include "ChatRooms.h"
 #include "ClassroomService.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <QtTest>
@@ -53,7 +54,7 @@ public:
             if (!wire::ReadFrame(fd_, payload) || !wire::ParseObject(payload, frame))
                 return Json::Value();
             lastFrameBytes_ = payload.size();
-            if (wire::StringMember(frame, "op") == "reply" && wire::IntMember(frame, "seq") == seq_)
+            if (common::StringMember(frame, "op") == "reply" && common::Int64Member(frame, "seq") == seq_)
                 return frame;
         }
     }
@@ -64,15 +65,15 @@ public:
         login["account"] = account;
         login["token"] = token;
         login["client_type"] = 4;
-        if (wire::IntMember(Ask("nim_login", login), "code") != 200)
+        if (common::Int64Member(Ask("nim_login", login), "code") != 200)
             return false;
         Json::Value tokenRequest(Json::objectValue);
         tokenRequest["room_id"] = Json::Int64(room);
         const Json::Value granted = Ask("nim_enter_token", tokenRequest);
         Json::Value enter(Json::objectValue);
         enter["room_id"] = Json::Int64(room);
-        enter["token"] = wire::StringMember(wire::Member(granted, "data"), "token");
-        return wire::IntMember(Ask("chatroom_enter", enter), "code") == 200;
+        enter["token"] = common::StringMember(common::Member(granted, "data"), "token");
+        return common::Int64Member(Ask("chatroom_enter", enter), "code") == 200;
     }
     Json::Value Send(const std::string& attachment)
     {
@@ -91,8 +92,8 @@ public:
         request["limit"] = 100;
         const Json::Value reply = Ask("chatroom_history", request);
         std::vector<std::string> texts;
-        for (const Json::Value& message : wire::Member(wire::Member(reply, "data"), "messages"))
-            texts.push_back(wire::StringMember(message, "msg_attach"));
+        for (const Json::Value& message : common::Member(common::Member(reply, "data"), "messages"))
+            texts.push_back(common::StringMember(message, "msg_attach"));
         return texts;
     }
     std::size_t LastFrameBytes() const { return lastFrameBytes_; }
@@ -109,8 +110,8 @@ std::vector<std::string> Attachments(const std::vector<std::string>& frames)
     std::vector<std::string> texts;
     for (const std::string& frame : frames) {
         Json::Value value;
-        if (wire::ParseObject(frame, value) && wire::StringMember(value, "event") == "chatroom_msg")
-            texts.push_back(wire::StringMember(wire::Member(value, "message"), "msg_attach"));
+        if (wire::ParseObject(frame, value) && common::StringMember(value, "event") == "chatroom_msg")
+            texts.push_back(common::StringMember(common::Member(value, "message"), "msg_attach"));
     }
     return texts;
 }
@@ -185,7 +186,7 @@ void ChatRoomBoundsTest::messageSizeIsBounded()
     const std::string attachment = Numbered(1, static_cast<std::size_t>(bytes));
 
     const Json::Value reply = member_->Send(attachment);
-    QCOMPARE(wire::Int32Member(reply, "code"), code);
+    QCOMPARE(common::Int32Member(reply, "code"), code);
     const bool kept = code == 200;
     // What was refused reached nobody and is not kept, nor sent back to the sender.
     QCOMPARE(Attachments(service_->ChatRoomInbox(kRoom, kTeacher)).size(), std::size_t(kept ? 1 : 0));
@@ -202,7 +203,7 @@ void ChatRoomBoundsTest::roomKeepsBoundedBytes()
     const std::size_t size = ChatRooms::kMaxAttachmentBytes - 100;
     const int count = static_cast<int>(3 * ChatRooms::kInboxBytesKept / size);
     for (int i = 0; i < count; ++i)
-        QCOMPARE(wire::Int32Member(member_->Send(Numbered(i, size)), "code"), 200);
+        QCOMPARE(common::Int32Member(member_->Send(Numbered(i, size)), "code"), 200);
     const std::string newest = Numbered(count - 1, size);
 
     const std::vector<std::string> inbox = Attachments(service_->ChatRoomInbox(kRoom, kTeacher));

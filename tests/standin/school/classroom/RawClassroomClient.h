@@ -3,6 +3,7 @@
 // A bare client of the classroom service's framed protocol for the service's tests:
 // it sends exactly what a test gives it and never hangs (every read has a time-out).
 
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <QDeadlineTimer>
@@ -100,7 +101,8 @@ public:
     {
         for (;;) {
             const Json::Value frame = Next();
-            if (frame.isNull() || (wire::StringMember(frame, "op") == "reply" && wire::IntMember(frame, "seq") == seq))
+            if (frame.isNull() ||
+                (common::StringMember(frame, "op") == "reply" && common::Int64Member(frame, "seq") == seq))
                 return frame;
         }
     }
@@ -113,7 +115,8 @@ public:
             if (::poll(&waiting, 1, static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1))) != 1)
                 continue;
             const Json::Value frame = Next();
-            if (frame.isNull() || (wire::StringMember(frame, "op") == "reply" && wire::IntMember(frame, "seq") == seq))
+            if (frame.isNull() ||
+                (common::StringMember(frame, "op") == "reply" && common::Int64Member(frame, "seq") == seq))
                 return frame;
         }
         return Json::Value();

@@ -4,6 +4,7 @@
 
 #include "ClassroomService.h"
 #include "RawClassroomClient.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <QtTest>
@@ -33,7 +34,7 @@ bool Contains(const std::vector<std::string>& list, const std::string& value)
 // A reply's code, -1 when no reply came.
 int CodeOf(const Json::Value& reply)
 {
-    return reply.isNull() ? -1 : wire::Int32Member(reply, "code", -1);
+    return reply.isNull() ? -1 : common::Int32Member(reply, "code", -1);
 }
 
 }  // namespace
@@ -96,7 +97,7 @@ std::string ClassroomChatRoomsTest::EnterToken(RawClient& client, std::int64_t r
     request["room_id"] = Json::Int64(roomId);
     client.Send(wire::WriteCompact(request));
     const Json::Value reply = client.Reply(seq);
-    return CodeOf(reply) == 200 ? wire::StringMember(wire::Member(reply, "data"), "token") : std::string();
+    return CodeOf(reply) == 200 ? common::StringMember(common::Member(reply, "data"), "token") : std::string();
 }
 
 int ClassroomChatRoomsTest::Enter(RawClient& link, std::int64_t roomId, const std::string& token, int seq)
@@ -134,13 +135,13 @@ void ClassroomChatRoomsTest::historyAnswerFitsInAFrame()
     const Json::Value reply = link->Reply(5);
     QCOMPARE(CodeOf(reply), 200);
     // The newest first, as many as fit, none skipped.
-    const Json::Value& messages = wire::Member(wire::Member(reply, "data"), "messages");
+    const Json::Value& messages = common::Member(common::Member(reply, "data"), "messages");
     QVERIFY(messages.isArray());
     QVERIFY(messages.size() >= 16);
     QVERIFY(messages.size() < Json::ArrayIndex(kPosts));
     for (Json::ArrayIndex i = 0; i < messages.size(); ++i) {
         const std::string marker = "n=" + std::to_string(kPosts - 1 - int(i)) + ";";
-        QCOMPARE(wire::StringMember(messages[i], "msg_attach").substr(0, marker.size()), marker);
+        QCOMPARE(common::StringMember(messages[i], "msg_attach").substr(0, marker.size()), marker);
     }
 }
 
@@ -179,8 +180,8 @@ void ClassroomChatRoomsTest::enteringAnotherRoomLeavesThePrevious()
         QCOMPARE(service_->PostChatMessage(kRoomB, kTeacher, 0, "to B"), 200);
         // The first room's message never reaches the link.
         const Json::Value first = link.Next();
-        QCOMPARE(wire::StringMember(first, "event"), std::string("chatroom_msg"));
-        QCOMPARE(wire::IntMember(wire::Member(first, "message"), "room_id"), kRoomB);
+        QCOMPARE(common::StringMember(first, "event"), std::string("chatroom_msg"));
+        QCOMPARE(common::Int64Member(common::Member(first, "message"), "room_id"), kRoomB);
     }
     QTRY_VERIFY(!Contains(service_->ChatRoomOnline(kRoomB), kStudent));
     QVERIFY(!Contains(service_->ChatRoomOnline(kRoomA), kStudent));

@@ -4,6 +4,7 @@
 #include "ClassroomService.h"
 #include "RawClassroomClient.h"
 #include "common/StderrCapture.h"
+#include "JsonMembers.h"
 #include "wire/Wire.h"
 
 #include <QFile>
@@ -40,7 +41,7 @@ long ResidentKb()
 int SignInCode(RawClient& client, const classroom::ClassroomService& service, const std::string& user)
 {
     const Json::Value reply = client.Login(user, service.MakeUserSig(user, 600), service.SdkAppId());
-    return wire::StringMember(reply, "op") == "reply" ? wire::Int32Member(reply, "code", -1) : -1;
+    return common::StringMember(reply, "op") == "reply" ? common::Int32Member(reply, "code", -1) : -1;
 }
 
 // Whether a request on a signed-in connection is still answered.
@@ -261,33 +262,35 @@ void ClassroomServiceTest::outOfRangeNumbersFromASignedInClient_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("streamOn");
     QTest::newRow("publish video 2^64-1")
-        << QByteArray(R"({"op":"av_publish","seq":7,"video":18446744073709551615})") << 0;
-    QTest::newRow("publish audio 1e19") << QByteArray(R"({"op":"av_publish","seq":7,"audio":1e19})") << 0;
-    QTest::newRow("publish screen -1e300") << QByteArray(R"({"op":"av_publish","seq":7,"screen":-1e300})") << 0;
+        << QByteArray(R"({"op":"av_publish","seq":7,"video":18446744073709551615})") << 0 << true;
+    QTest::newRow("publish audio 1e19") << QByteArray(R"({"op":"av_publish","seq":7,"audio":1e19})") << 0 << true;
+    QTest::newRow("publish screen -1e300") << QByteArray(R"({"op":"av_publish","seq":7,"screen":-1e300})") << 0 << true;
     QTest::newRow("conversation type 2^32+2")
         << QByteArray(R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":4294967298,)"
                       R"("message":{"message_elem_array":[{"elem_type":0}]}})")
-        << 6017;
+        << 6017 << false;
     QTest::newRow("client time 2^64-1")
         << QByteArray(
                R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":2,)"
                R"("message":{"message_client_time":18446744073709551615,"message_elem_array":[{"elem_type":0}]}})")
-        << 0;
+        << 0 << false;
     QTest::newRow("group type 1e19")
         << QByteArray(R"({"op":"group_create","seq":7,"param":{"create_group_param_group_id":"9002",)"
                       R"("create_group_param_group_type":1e19}})")
-        << 0;
+        << 0 << false;
     QTest::newRow("group parameters not an object")
-        << QByteArray(R"({"op":"group_create","seq":7,"param":12})") << 10015;
+        << QByteArray(R"({"op":"group_create","seq":7,"param":12})") << 10015 << false;
     QTest::newRow("message not an object")
-        << QByteArray(R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":2,"message":"x"})") << 6017;
+        << QByteArray(R"({"op":"msg_send","seq":7,"conv_id":"9001","conv_type":2,"message":"x"})") << 6017 << false;
 }
 
 void ClassroomServiceTest::outOfRangeNumbersFromASignedInClient()
 {
     QFETCH(QByteArray, request);
     QFETCH(int, code);
+    QFETCH(bool, streamOn);
     const std::string user = "student_1001";
     QCOMPARE(service_->CreateGroup("teacher_1", "9001"), 0);
     RawClient client(service_->Address());
@@ -306,9 +309,10 @@ void ClassroomServiceTest::outOfRangeNumbersFromASignedInClient()
     const Json::Value reply = client.Next();
     QCOMPARE(reply["seq"].asInt(), 7);
     QCOMPARE(reply["code"].asInt(), code);
-    // Out of range reads as not given: no stream is switched on by it.
+    // A stream flag is a boolean or a number, true when not zero however large; the
+    // other requests switch no stream on.
     const classroom::AvMemberState state = service_->AvMember(user);
-    QVERIFY(!state.video && !state.audio && !state.screen);
+    QCOMPARE(state.video || state.audio || state.screen, streamOn);
     // The service goes on serving.
     RawClient other(service_->Address());
     QCOMPARE(
@@ -627,7 +631,7 @@ void ClassroomServiceTest::unfinishedFramesShareOneBudget()
         request["group_id"] = "9001";
         request["pad"] = std::string(1024u * 1024u, 'x');
         QVERIFY(member.Send(wire::WriteCompact(request)));
-        QCOMPARE(wire::Int32Member(member.ReplyWithin(8, 10000), "code", -1), 10010);
+        QCOMPARE(common::Int32Member(member.ReplyWithin(8, 10000), "code", -1), 10010);
         service_->Stop();  // writes what is counted and not yet written
         log = capture.Text();
     }

@@ -178,11 +178,12 @@ void TestTeacherControl::readsTheUserList()
         {"user_name":"无名"},
         {"user_id":7,"user_name":"数字"},
         {"user_id":"student_4","user_name":["x"],"is_video_active":"yes","photo":"file:///etc/passwd"},
-        {"user_id":"student_5","photo":"javascript:alert(1)","is_video_active":1}
+        {"user_id":"student_5","photo":"javascript:alert(1)","is_video_active":1},
+        {"user_id":"student_6","photo":"http:///img/6.png"}
     ]})json";
     const TeacherControlMessage message = ReadAs(QString::fromStdString(kTeacher), data);
     QCOMPARE(message.kind, Kind::UserList);
-    QCOMPARE(int(message.members.size()), 4);
+    QCOMPARE(int(message.members.size()), 5);
 
     const TeacherControlMember& teacher = message.members[0];
     QCOMPARE(teacher.userId, std::string("teacher_9"));
@@ -201,10 +202,14 @@ void TestTeacherControl::readsTheUserList()
     QVERIFY(!wrongTypes.videoActive);
     QVERIFY(wrongTypes.photo.empty());
 
+    // "is_video_active" reads as "check" does: a number other than zero is true.
     const TeacherControlMember& script = message.members[3];
     QCOMPARE(script.userId, std::string("student_5"));
     QVERIFY(script.photo.empty());
-    QVERIFY(!script.videoActive);
+    QVERIFY(script.videoActive);
+
+    // A photo address must name a host.
+    QVERIFY(message.members[4].photo.empty());
 }
 
 void TestTeacherControl::wrongTypedUserListHoldsNobody_data()
