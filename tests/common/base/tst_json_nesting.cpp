@@ -55,8 +55,9 @@ void TestJsonNesting::nesting_data()
     QTest::newRow("backslash as the last byte") << QByteArray("[\"\\") << true;
     // Closing brackets with nothing open cannot buy room for more opening ones,
     // wherever they stand.
-    QTest::newRow("stray closers first")
-        << QByteArray::fromStdString(std::string(100, ']') + std::string(kBound + 1, '[')) << false;
+    QTest::newRow("stray closers first") << QByteArray::fromStdString(std::string(100, ']') +
+                                                                      std::string(kBound + 1, '['))
+                                         << false;
     QTest::newRow("stray closers after a value")
         << QByteArray::fromStdString("{}" + std::string(10, '}') + std::string(kBound + 1, '{')) << false;
     QTest::newRow("stray closers then within the bound")

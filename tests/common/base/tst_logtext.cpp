@@ -32,9 +32,10 @@ void TestLogText::escapes_data()
     QTest::addColumn<QByteArray>("logged");
 
     QTest::newRow("empty") << QByteArray() << QByteArray();
-    QTest::newRow("plain ASCII") << QByteArray("student_1001 entered room 42: ok!") << QByteArray("student_1001 entered room 42: ok!");
-    QTest::newRow("Chinese and other UTF-8 stay") << QByteArray("周子轩 课堂\xc2\xa0\xf0\x9f\x98\x80")
-                                                  << QByteArray("周子轩 课堂\xc2\xa0\xf0\x9f\x98\x80");
+    QTest::newRow("plain ASCII") << QByteArray("student_1001 entered room 42: ok!")
+                                 << QByteArray("student_1001 entered room 42: ok!");
+    QTest::newRow("Chinese and other UTF-8 stay")
+        << QByteArray("周子轩 课堂\xc2\xa0\xf0\x9f\x98\x80") << QByteArray("周子轩 课堂\xc2\xa0\xf0\x9f\x98\x80");
     QTest::newRow("forged line") << QByteArray("u1\nE1215 00:00:00 fake") << QByteArray(R"(u1\nE1215 00:00:00 fake)");
     QTest::newRow("carriage return and tab") << QByteArray("a\rb\tc") << QByteArray(R"(a\rb\tc)");
     QTest::newRow("other C0 controls") << QByteArray("\x01\x1b[2J\x1f") << QByteArray(R"(\x01\x1b[2J\x1f)");
@@ -46,12 +47,12 @@ void TestLogText::escapes_data()
     // "\n" and a real line break are told apart.
     QTest::newRow("literal backslash-n beside a line break") << QByteArray("a\\nb\nc") << QByteArray(R"(a\\nb\nc)");
     QTest::newRow("backslash before an escape") << QByteArray("\\\x1b") << QByteArray(R"(\\\x1b)");
-    QTest::newRow("line and paragraph separators")
-        << QByteArray("a\xe2\x80\xa8"
-                      "b\xe2\x80\xa9"
-                      "c")
-        << QByteArray(R"(a\u2028b\u2029c)");
-    QTest::newRow("their neighbours stay") << QByteArray("\xe2\x80\xa7\xe2\x80\xaa") << QByteArray("\xe2\x80\xa7\xe2\x80\xaa");
+    QTest::newRow("line and paragraph separators") << QByteArray("a\xe2\x80\xa8"
+                                                                 "b\xe2\x80\xa9"
+                                                                 "c")
+                                                   << QByteArray(R"(a\u2028b\u2029c)");
+    QTest::newRow("their neighbours stay")
+        << QByteArray("\xe2\x80\xa7\xe2\x80\xaa") << QByteArray("\xe2\x80\xa7\xe2\x80\xaa");
     // Bytes that are not UTF-8 are written byte by byte, so the line stays UTF-8 and
     // keeps what was sent.
     QTest::newRow("stray continuation byte") << QByteArray("a\x80z") << QByteArray(R"(a\x80z)");
@@ -62,8 +63,8 @@ void TestLogText::escapes_data()
     QTest::newRow("encoded surrogate") << QByteArray("\xed\xa0\x80") << QByteArray(R"(\xed\xa0\x80)");
     QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QByteArray(R"(\xf4\x90\x80\x80)");
     QTest::newRow("bytes never in UTF-8") << QByteArray("\xfe\xff") << QByteArray(R"(\xfe\xff)");
-    QTest::newRow("long input is written whole") << QByteArray("课\n\\").repeated(200000)
-                                                 << QByteArray(R"(课\n\\)").repeated(200000);
+    QTest::newRow("long input is written whole")
+        << QByteArray("课\n\\").repeated(200000) << QByteArray(R"(课\n\\)").repeated(200000);
 }
 
 void TestLogText::escapes()
@@ -82,7 +83,8 @@ void TestLogText::escapes()
 
     // The client's QString form writes the same for text that is UTF-8.
     if (IsUtf8(text))
-        QCOMPARE(QByteArray::fromStdString(common::EscapedForLog(QString::fromUtf8(text.constData(), text.size()))), logged);
+        QCOMPARE(QByteArray::fromStdString(common::EscapedForLog(QString::fromUtf8(text.constData(), text.size()))),
+                 logged);
 }
 
 QTEST_APPLESS_MAIN(TestLogText)

@@ -125,7 +125,5 @@ void ClassroomWireTest::parseObjectRefusesWithoutThrowing()
         QVERIFY(value["kept"].asBool());  // untouched
 }
 
-}
-
 QTEST_GUILESS_MAIN(ClassroomWireTest)
 #include "tst_classroom_wire.moc"
