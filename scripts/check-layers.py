@@ -18,8 +18,9 @@ A header of another target must be
   - linked: the owner is among the targets the includer links, directly or not;
   - not from a layer above: LAYERS below gives each folder of the tree its layer,
     and a target of the product may include headers of its own layer or lower.
-A header of the product's folders that is in no target's source list fails too.
-Headers under tests/, bench/ and fuzz/ are not checked.
+A file of the product's folders (a tracked .cpp, .c, .h or .qrc) that is in no
+target's source list fails too: it would not be built, or its owner is unknown.
+Files under tests/, bench/ and fuzz/ are not checked.
 """
 
 import json
@@ -161,6 +162,17 @@ def compiler_deps(entry):
     return [os.path.join(entry["directory"], f) for f in files]
 
 
+def tracked_sources(root):
+    """The tree's C, C++ and resource files as git knows them (none outside a git checkout)."""
+    try:
+        out = subprocess.run(["git", "-C", root, "ls-files", "*.cpp", "*.c", "*.h", "*.hpp", "*.qrc"], check=True,
+                             capture_output=True, text=True).stdout
+    except (OSError, subprocess.CalledProcessError):
+        print("layers: not a git checkout; source lists not compared with the tree", file=sys.stderr)
+        return []
+    return out.split()
+
+
 def object_target(output):
     """The target an object belongs to: CMake puts it in .../CMakeFiles/<target>.dir/."""
     for part in output.split("/"):
@@ -184,6 +196,10 @@ def main():
     recorded = ninja_deps(build)
 
     problems = set()
+    listed = {source for target in targets.values() for source in target.sources if source is not None}
+    for path in tracked_sources(root):
+        if path.split("/")[0] not in TEST_FOLDERS and path not in listed:
+            problems.add("%s is in no target's source list" % path)
     closures = {}
     for entry in entries:
         output = entry.get("output") or entry["command"].split(" -o ", 1)[1].split()[0]
@@ -208,7 +224,7 @@ def main():
     for problem in sorted(problems):
         print("layers: " + problem, file=sys.stderr)
     if problems:
-        print("layers: %d includes break the layers (table in scripts/check-layers.py)" % len(problems), file=sys.stderr)
+        print("layers: %d problems (the layer table is at the top of scripts/check-layers.py)" % len(problems), file=sys.stderr)
         return 1
     print("layers: %d compiled files of %d targets include only what they may" % (len(entries), len(targets)))
     return 0
@@ -223,16 +239,10 @@ def judge(targets, owners, user, linked, header):
     if user.name in names or (user.part_of is not None and user.part_of in names):
         return None
     # Of a header in several lists, the owner that the includer links and that exports it.
-    names.sort(key=lambda n: (n not in linked, not any(inside(header, f) for f in targets[n].exports)))
+    names = sorted(names, key=lambda n: (n not in linked, not any(inside(header, f) for f in targets[n].exports)))
     name = names[0] if names else None
     if name is None:
-        # Header-only targets (an SDK's interface) are known by the folder they export.
-        exporters = [t.name for t in targets.values() if not t.sources and any(inside(header, e) for e in t.exports)]
-        if not exporters:
-            return "%s is in no target's source list" % header
-        name = exporters[0]
-    if name == user.name:
-        return None
+        return "%s is in no target's source list" % header
     own = targets[name]
     exported = any(inside(header, folder) for folder in own.exports)
     if is_test(user):
