@@ -209,8 +209,15 @@ def main():
         user = targets[name]
         if output in recorded:
             headers = [os.path.join(build, f) for f in recorded[output]]
+        elif relative(entry["file"], root) is None or inside(relative(entry["file"], root), relative(build, root)):
+            continue  # a generated file not made yet (moc's): it includes the target's own headers
         else:
-            headers = compiler_deps(entry)
+            try:
+                headers = compiler_deps(entry)
+            except subprocess.CalledProcessError as error:
+                problems.add("%s: the compiler cannot list the headers of %s: %s"
+                             % (name, entry["file"], (error.stderr or "").strip().split("\n")[0]))
+                continue
         if name not in closures:
             closures[name] = link_closure(targets, name)
         for path in headers:
