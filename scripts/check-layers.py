@@ -20,7 +20,8 @@ A header of another target must be
     and a target of the product may include headers of its own layer or lower.
 A file of the product's folders (a tracked .cpp, .c, .h or .qrc) that is in no
 target's source list fails too: it would not be built, or its owner is unknown.
-Files under tests/, bench/ and fuzz/ are not checked.
+The files under tests/, bench/ and fuzz/ are nobody's to guard (their helpers are
+shared freely), but their targets are checked as includers of the product's headers.
 """
 
 import json
