@@ -66,29 +66,6 @@ function(classvue_add_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}" LABELS "${T_LABELS}")
 endfunction()
 
-# classvue_add_test_subfolders(): adds every sub-folder of the current test folder
-# that has a CMakeLists.txt, so each behaviour group keeps its own file.
-function(classvue_add_test_subfolders)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
-endfunction()
-
-# classvue_autogen_tracks_sources(<target> <sources...>): for targets whose sources
-# come from a folder glob. When the list changes, the moc step must run again, but
-# its own stamp does not see new headers; a file holding the list, rewritten only
-# when the list changes, makes the step depend on it.
-function(classvue_autogen_tracks_sources target)
-  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
-  string(REPLACE ";" "\n" content "${ARGN}")
-  file(CONFIGURE OUTPUT ${list_file} CONTENT "${content}\n")
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${list_file})
-endfunction()
-
 # classvue_add_fuzzer(<name> SOURCES ... [LIBS ...])
 # One libFuzzer target, built only in fuzz builds (scripts/fuzz.sh). Its seed
 # corpus is the folder corpus/<name>/ beside the CMakeLists.txt that adds it;
@@ -105,4 +82,61 @@ function(classvue_add_fuzzer name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
   file(APPEND ${CMAKE_BINARY_DIR}/fuzz_targets.txt "${name} ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${name}\n")
   add_dependencies(classvue_fuzzers ${name})
+endfunction()
+
+# classvue_write_target_table(<file>): one line per target of the tree, for
+# scripts/check-layers.py: the target's name, its folder, the files of its source
+# list, the folders it exports and the targets it links, as
+#   target <name> <type> <source folder>
+#   source <file>          (absolute)
+#   export <folder>        (INTERFACE_INCLUDE_DIRECTORIES)
+#   link <name>            (LINK_LIBRARIES and INTERFACE_LINK_LIBRARIES)
+#   partof <name>          (CLASSVUE_PART_OF: a piece built apart from the target
+#                          it belongs to, which sees that target's own headers)
+# Called once, at the end of the top-level CMakeLists.txt.
+function(classvue_write_target_table file)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(lines "")
+  while(dirs)
+    list(POP_FRONT dirs dir)
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${subdirs})
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "UTILITY")
+        continue()
+      endif()
+      get_target_property(source_dir ${target} SOURCE_DIR)
+      string(APPEND lines "target ${target} ${type} ${source_dir}\n")
+      get_target_property(sources ${target} SOURCES)
+      foreach(source IN LISTS sources)
+        if(source AND NOT source MATCHES "^\\$<")
+          get_filename_component(source ${source} ABSOLUTE BASE_DIR ${source_dir})
+          string(APPEND lines "source ${source}\n")
+        endif()
+      endforeach()
+      get_target_property(exports ${target} INTERFACE_INCLUDE_DIRECTORIES)
+      foreach(folder IN LISTS exports)
+        if(folder)
+          string(APPEND lines "export ${folder}\n")
+        endif()
+      endforeach()
+      get_target_property(part_of ${target} CLASSVUE_PART_OF)
+      if(part_of)
+        string(APPEND lines "partof ${part_of}\n")
+      endif()
+      set(links "")
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${target} LINK_LIBRARIES)
+      endif()
+      get_target_property(interface_links ${target} INTERFACE_LINK_LIBRARIES)
+      foreach(link IN LISTS links interface_links)
+        if(link AND TARGET ${link})
+          string(APPEND lines "link ${link}\n")
+        endif()
+      endforeach()
+    endforeach()
+  endwhile()
+  file(WRITE ${file} "${lines}")
 endfunction()

@@ -28,6 +28,9 @@ bash scripts/setup.sh
 [ "$fuzz" -eq 0 ] || bash scripts/fuzz.sh
 cmake -S . -B "$build_dir" -G Ninja "${cmake_args[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
+# No target includes a header of a layer above it or another target's private header
+# (what the normal build just compiled, scripts/check-layers.py).
+[ "$build_dir" != build ] || python3 scripts/check-layers.py "$build_dir"
 
 # GUI tests start their own X server (scripts/with-xvfb.sh); the rest run offscreen.
 export QTWEBENGINE_DISABLE_SANDBOX=1

@@ -1,5 +1,7 @@
 #include "KroWindow.h"
 
+#include "ClassroomChrome.h"
+
 #include "BoardToolColumn.h"
 #include "ClassIdFromRoomId.h"
 #include "ClassroomAudioVideo.h"
@@ -69,7 +71,7 @@ std::string Escaped(const char* text)
 KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassEntryInfo& entry,
                      const QString& scheduleId, const QString& startTime, const QString& endTime, QWidget* parent)
     : QWidget(parent),
-      chrome_(*this, ui_)
+      chrome_(std::make_unique<ClassroomChrome>(*this, ui_))
 {
     RegisterVideoTileTypes();
     imStatusRelay_ = new ImStatusListener(this, nullptr);
@@ -396,35 +398,35 @@ void KroWindow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         homework_->Hide();
-    chrome_.Press(*event);
+    chrome_->Press(*event);
     QWidget::mousePressEvent(event);
 }
 
 void KroWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    chrome_.Move(*event);
+    chrome_->Move(*event);
     QWidget::mouseMoveEvent(event);
 }
 
 void KroWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    chrome_.Release();
+    chrome_->Release();
     QWidget::mouseReleaseEvent(event);
 }
 
 void KroWindow::on_minBtn_clicked()
 {
-    chrome_.Minimise();
+    chrome_->Minimise();
 }
 
 void KroWindow::on_maxBtn_clicked()
 {
-    chrome_.ToggleMaximised();
+    chrome_->ToggleMaximised();
 }
 
 void KroWindow::on_fullBtn_clicked()
 {
-    chrome_.ToggleFullScreen();
+    chrome_->ToggleFullScreen();
 }
 
 bool KroWindow::eventFilter(QObject* watched, QEvent* event)

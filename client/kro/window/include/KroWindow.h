@@ -28,7 +28,6 @@
 // palette; their names and arguments are fixed. Those defined here have no effect.
 
 #include "BoardTools.h"
-#include "ClassroomChrome.h"
 #include "ClassroomPermissions.h"
 #include "ClassroomWindow.h"
 #include "KroWindowForm.h"
@@ -45,11 +44,13 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 class BoardToolColumn;
+class ClassroomChrome;
 class ClassroomAudioVideo;
 class ClassroomChat;
 class ClassroomChatPanel;
@@ -200,7 +201,7 @@ private:
     BoardTools* tools_ = nullptr;                // tool, colour, thickness, drawing permission
     BoardToolColumn* toolColumn_ = nullptr;      // the tool column, the palette
     KroWindowForm ui_;
-    ClassroomChrome chrome_;  // drag, minimise, maximise, full screen
+    std::unique_ptr<ClassroomChrome> chrome_;  // drag, minimise, maximise, full screen
 
     ClassroomPermissions permissions_;
     bool listenersAdded_ = false;

@@ -32,8 +32,14 @@ public:
     virtual void Uninit(KROCallback callback) = 0;
     // Signs in to instant messaging; the identity is reused for the board and the room.
     virtual void Login(const std::string& userId, const std::string& userSig, KROCallback callback) = 0;
+    // Signs out of instant messaging; (0, code, "NUVIX logout failed") at once when
+    // the library refuses the call, else the library's result.
     virtual void Logout(KROCallback callback) = 0;
+    // Creates the class group of classId (open to join); (0, code, "NUVIX create
+    // group failed") at once when the library refuses the call, else its result.
     virtual void CreateClassroom(int32_t classId, KROCallback callback) = 0;
+    // Deletes the class group of classId; failures as CreateClassroom's ("NUVIX
+    // destroy group failed").
     virtual void DestroyClassroom(int32_t classId, KROCallback callback) = 0;
     // Joins the class group, starts the board and, once it is ready, enters the room
     // and starts camera and microphone as the option asks. One result: (0, code, text)
@@ -45,10 +51,13 @@ public:
     // when clearBoard) and quits the group; (0, 0, "") also when the group was gone.
     // A join still pending is cancelled: its result is never delivered.
     virtual void QuitClassroom(bool clearBoard, KROCallback callback) = 0;
+    // Sends a text, or custom data, to one user: one result, the library's, or
+    // (0, code, "NUVIX send c2c ... message failed") at once when it refuses the call.
     virtual void SendTextMessage(const std::string& userId, const std::string& text, KROCallback callback) = 0;
     virtual void SendCustomMessage(const std::string& userId, const std::string& data, KROCallback callback) = 0;
     // jsonMsg is a whole message JSON object, sent unchanged.
     virtual void SendMessage(const std::string& userId, const std::string& jsonMsg, KROCallback callback) = 0;
+    // The same three to the class group joined last.
     virtual void SendGroupTextMessage(const std::string& text, KROCallback callback) = 0;
     virtual void SendGroupCustomMessage(const std::string& data, KROCallback callback) = 0;
     virtual void SendGroupMessage(const std::string& jsonMsg, KROCallback callback) = 0;

@@ -32,18 +32,35 @@ public:
     // the application and database keys of the settings, and registers the nine
     // callbacks. False when a library, a function or a start failed.
     bool Init();
+    // The object whose slots receive the results; held weakly (a deleted owner
+    // gets nothing). Replaces the previous one.
     void SetOwner(QObject* owner);
     // Logs in with the chat account and token and enters the room (its id text is
     // read as a decimal 32-bit number; not a number gives 0).
     void Login(const QString& account, const QString& token, const QString& roomId);
+    // Asks for the room's fixed members, then its temporary ones (offline guests
+    // left out); the owner hears of them only when the fixed members came.
     void QueryMembers();
+    // Asks for the newest 100 text messages of the room; a failed answer is dropped.
     void QueryHistory(const QString& roomId);
+    // Sends a text to the room; the owner hears the send result
+    // ("onNIMChatRoomSendMsgRes").
     void SendTextMessage(const QString& text);
+    // Sends a custom message (attachment unchanged) to the room; its send result is
+    // not reported.
     void SendCustomMessage(const std::string& attachment);
+    // Leaves the room; any exit, the server's too, then logs out.
     void ExitRoom();
+    // As ExitRoom; once logged out the owner is told to log in again
+    // ("onNIMChatAccountReLogin").
     void ExitRoomForRelogin();
+    // Logs the chat account out; the owner hears only the reason asked for by the
+    // Leave... and ExitRoomForRelogin operations.
     void Logout();
+    // Leaves the room (or only logs out when not in it); once logged out the owner
+    // closes the main window ("onNIMChatAccountCloseMainWindow").
     void LeaveAndCloseMainWindow();
+    // As LeaveAndCloseMainWindow, for closing the player window ("onNIMChatCloseWindow").
     void LeaveAndCloseWindow();
     // Process-wide SDK teardown (see the class comment).
     void Cleanup();
