@@ -21,6 +21,7 @@
 #include "ProcessAvCloud.h"
 #include "PlaybackLook.h"
 #include "PlayerChatPanel.h"
+#include "PlayerVolume.h"
 #include "RaiseHandProtocol.h"
 #include "RaiseHandSession.h"
 #include "ReplyListBtn.h"
@@ -60,10 +61,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-#include <X11/Xlib.h>
-// Xlib names an event type as Qt names its key events.
-#undef KeyPress
 
 namespace {
 
@@ -159,10 +156,14 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     ui_.replyListBtn->installEventFilter(this);
     replyList_->installEventFilter(this);
 
-    const AudioVolumeInfo volumes = LoadAudioVolume();
-    speakerVolume_ = volumes.audio_volume;
-    micVolume_ = volumes.mic_volume;
-    SetSpeakerVolume(speakerVolume_);
+    PlayerVolume::Widgets volumeWidgets;
+    volumeWidgets.window = this;
+    volumeWidgets.speakerBtn = ui_.volumeBtn;
+    volumeWidgets.micBtn = ui_.audioBtn2;
+    volumeWidgets.micLevel = ui_.audioProgressBar;
+    volumeWidgets.bar = videoControl_;
+    volume_ = new PlayerVolume(volumeWidgets, this);
+    volume_->Load();
 
     FullScreenController::Parts screenParts;
     screenParts.window = this;
@@ -187,13 +188,13 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     audioHint_ = new TinyclassAudioHint(ui_.videoWid);
     audioHint_->hide();
     raiseHand_ = new RaiseHandSession(
-        AvCloud(), roomViews_.get(),
+        ProcessAvCloud(), roomViews_.get(),
         [this](const std::string& text) {
-            if (ChatAPI* chat = Chat())
+            if (ChatAPI* chat = chatPanel_->Chat())
                 chat->SendCustomMessage(text);
         },
         this);
-    raiseHand_->SetMicVolume(micVolume_);
+    raiseHand_->SetMicVolume(volume_->Mic());
     ConnectRaiseHand();
 }
 
@@ -207,8 +208,8 @@ VideoPlayer::~VideoPlayer()
     // The video surface's X window goes with this widget: the stream player must
     // stop drawing into it first.
     ApiVideoPlay::Instance()->ReleaseWindow(VideoWindow());
-    SaveAudioVolume(speakerVolume_, micVolume_);
-    delete audioControl_;
+    volume_->Save();
+    volume_->ClosePopup();
     delete absenceDlg_;
     delete hintDlg_;
     chatPanel_->CloseHint();
@@ -252,6 +253,11 @@ void VideoPlayer::MakeConnections()
         emit EmitReady();
         ui_.tinyclassBtn->setEnabled(true);
     });
+    connect(volume_, &PlayerVolume::SpeakerChosen, this, &VideoPlayer::AudioValueChange);
+    connect(volume_, &PlayerVolume::MicChanged, this, [this](int value) {
+        raiseHand_->SetMicVolume(value);
+        ProcessAvCloud()->setCurrentMicDeviceVolume(value);
+    });
     connect(chatPanel_, &PlayerChatPanel::OverlaySendConfirmed, this, [this] { videoControl_->ClearInput(); });
 }
 
@@ -273,10 +279,11 @@ void VideoPlayer::ConnectRaiseHand()
         int muted = BroadcastVolume();
         ApiVideoPlay::Instance()->SetVolume(muted);
     });
-    connect(raiseHand_, &RaiseHandSession::RemoteViewAdded, this, [this] { SetVolumeEnabled(false); });
+    connect(raiseHand_, &RaiseHandSession::RemoteViewAdded, this, [this] { volume_->SetSpeakerEnabled(false); });
     connect(raiseHand_, &RaiseHandSession::RoomLeft, this, [this] {
-        SetVolumeEnabled(true);
-        ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
+        volume_->SetSpeakerEnabled(true);
+        int volume = volume_->Speaker();
+        ApiVideoPlay::Instance()->SetVolume(volume);
         if (audioHint_)
             audioHint_->hide();
         ui_.tinyclassFullScreenWid->hide();
@@ -325,7 +332,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     delete absenceDlg_;
     delete hintDlg_;
     chatPanel_->CloseHint();
-    CancelHandRequest();
+    raiseHand_->CancelRequest();
     ClearMsgList();
     transparentChat_->Clear();
 
@@ -385,7 +392,7 @@ void VideoPlayer::ResetControls()
 {
     // The bar is reset below: its button keeps its look.
     look_->Show(true, PlaybackLook::Overlay::Hide, PlaybackLook::Bar::Keep);
-    ui_.audioProgressBar->setValue(speakerVolume_);
+    ui_.audioProgressBar->setValue(volume_->Speaker());
     ui_.tinyclassWid->hide();
     ui_.checkDeviceBtn->hide();
     ui_.videoMinCloseWid->hide();
@@ -413,9 +420,19 @@ void VideoPlayer::SetPlayKind(int kind)
     kind_ = kind;
     livePoll_->SetLive(IsLive(kind));
     // The audio/video room is left before the chat room.
-    if (AvRoomStarted())
+    if (raiseHand_->Started())
         LeaveRoom();
     chatPanel_->ChangeKind(IsLive(old), IsLive(kind));
+}
+
+int VideoPlayer::SpeakerVolume() const
+{
+    return volume_->Speaker();
+}
+
+int VideoPlayer::MicVolume() const
+{
+    return volume_->Mic();
 }
 
 bool VideoPlayer::IsFullScreen() const
@@ -431,11 +448,6 @@ bool VideoPlayer::IsPlaying() const
 bool VideoPlayer::IsInChatRoom() const
 {
     return chatPanel_->IsEntered();
-}
-
-ChatAPI* VideoPlayer::Chat() const
-{
-    return chatPanel_->Chat();
 }
 
 void VideoPlayer::EnterChatRoom()
@@ -458,7 +470,8 @@ void VideoPlayer::StartPlay()
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->SetOwner(this);
     player->Play(VideoWindow(), url);
-    player->SetVolume(speakerVolume_);
+    int volume = volume_->Speaker();
+    player->SetVolume(volume);
 }
 
 void VideoPlayer::StopPlay()
@@ -524,62 +537,21 @@ void VideoPlayer::on_cameraBtn_clicked()
 
 void VideoPlayer::VlcTimerout()
 {
-    // libvlc draws into a child window of the video surface and is told to take no
-    // mouse input there, so clicks reach the surface; the timer only waits for
-    // that child to exist.
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, Window(VideoWindow()), &root, &parent, &children, &count) && count > 0)
+    // The timer only waits for the stream player's window inside the surface.
+    if (ui_.videoWidget->HasDriverWindow())
         driverWindowTimer_->stop();
-    if (children)
-        XFree(children);
-    XCloseDisplay(display);
 }
 
 void VideoPlayer::on_volumeBtn_clicked()
 {
-    delete audioControl_;
-    audioControl_ = new AudioControl(this);
-    audioControl_->SetValue(speakerVolume_);
-    videoControl_->SetAutoHide(false);
-    connect(audioControl_, &AudioControl::ValueChange, this, &VideoPlayer::AudioValueChange);
-    QPointer<VideoControl> control = videoControl_;
-    connect(audioControl_, &AudioControl::HideSignal, this, [control] {
-        if (control)
-            control->SetAutoHide(true);
-    });
-    audioControl_->show();
-    audioControl_->move(QCursor::pos());
+    volume_->OpenSpeakerPopup();
 }
 
 void VideoPlayer::AudioValueChange(int value)
 {
-    SetSpeakerVolume(value);
-    ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
-}
-
-void VideoPlayer::SetSpeakerVolume(int volume)
-{
-    speakerVolume_ = qBound(0, volume, 100);
-    ui_.volumeBtn->setIcon(QIcon(PlayerSlicePath(speakerVolume_ != 0 ? "sourd_off.png" : "sound_mute.png")));
-    if (videoControl_)
-        videoControl_->UpdateVolumeIcon(speakerVolume_);
-}
-
-void VideoPlayer::SetVolumeEnabled(bool on)
-{
-    ui_.volumeBtn->setEnabled(on);
-    videoControl_->SetVolumeEnabled(on);
-    ui_.audioBtn2->setVisible(!on);
-    if (on)
-        SetSpeakerVolume(speakerVolume_);
-    else
-        ui_.volumeBtn->setIcon(QIcon(PlayerSlicePath("sourd_off2.png")));
+    volume_->SetSpeaker(value);
+    int volume = volume_->Speaker();
+    ApiVideoPlay::Instance()->SetVolume(volume);
 }
 
 void VideoPlayer::ShowHint(const QString& text)
@@ -715,9 +687,7 @@ void VideoPlayer::keyPressEvent(QKeyEvent* event)
 
 void VideoPlayer::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !fullScreen_->IsFull())
-        dragging_ = true;
-    pressOffset_ = event->globalPos() - pos();
+    drag_.Press(*event, *this, event->button() == Qt::LeftButton && !fullScreen_->IsFull());
     onlineList_->hide();
     QWidget::mousePressEvent(event);
 }
@@ -726,8 +696,8 @@ void VideoPlayer::mouseMoveEvent(QMouseEvent* event)
 {
     if (fullScreen_->IsFull() && fullScreen_->Type() == mv::info::FullType::FullScreen) {
         fullScreen_->PlaceBars();
-    } else if (dragging_ && !fullScreen_->IsFull()) {
-        move(event->globalPos() - pressOffset_);
+    } else if (drag_.IsDragging() && !fullScreen_->IsFull()) {
+        drag_.Move(*event, *this);
         CentrePlayPauseBtn();
     }
     QWidget::mouseMoveEvent(event);
@@ -735,7 +705,7 @@ void VideoPlayer::mouseMoveEvent(QMouseEvent* event)
 
 void VideoPlayer::mouseReleaseEvent(QMouseEvent* event)
 {
-    dragging_ = false;
+    drag_.Release();
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -785,10 +755,10 @@ void VideoPlayer::CloseLesson()
 {
     if (raiseHand_->IsInRoom())
         raiseHand_->SendHand("exit room");
-    CancelHandRequest();
+    raiseHand_->CancelRequest();
     // Camera and microphone go off now: the chat room's logout that closes the
     // window may be long in coming.
-    if (AvRoomStarted())
+    if (raiseHand_->Started())
         LeaveRoom();
     chatPanel_->Clear();
     ui_.tinyclassBtn->setEnabled(false);
@@ -806,16 +776,16 @@ void VideoPlayer::CloseLesson()
 
 void VideoPlayer::CloseWithMainWindow()
 {
-    CancelHandRequest();
+    raiseHand_->CancelRequest();
     // The main window deletes this window once the chat room is left; the end of
     // the audio/video room must not close it first.
     closeMainWindowRequested_ = true;
-    if (AvRoomStarted())
+    if (raiseHand_->Started())
         LeaveRoom();
     ApiVideoPlay::Instance()->Stop();
     closing_ = true;
     hide();
-    if (ChatAPI* chat = Chat())
+    if (ChatAPI* chat = chatPanel_->Chat())
         chat->LeaveAndCloseMainWindow();
     else
         emit CloseMainWindow();  // no chat room to leave
@@ -937,7 +907,7 @@ void VideoPlayer::onNIMChatMultiSpotLogin()
     ApiVideoPlay::Instance()->Stop();
     chatPanel_->ForgetRoom();
     emit MultiSpotLogin();
-    if (AvRoomStarted()) {
+    if (raiseHand_->Started()) {
         // The window closes too once the room has been left.
         closing_ = true;
         LeaveRoom();
@@ -967,19 +937,9 @@ void VideoPlayer::on_showOnlineBtn_clicked()
 
 // Raise-hand and the audio/video room.
 
-IVYNCCloud* VideoPlayer::AvCloud() const
-{
-    return ProcessAvCloud();
-}
-
 int VideoPlayer::BroadcastVolume() const
 {
-    return raiseHand_->MediaActive() ? 0 : speakerVolume_;
-}
-
-bool VideoPlayer::AvRoomStarted() const
-{
-    return raiseHand_->Started();
+    return raiseHand_->MediaActive() ? 0 : volume_->Speaker();
 }
 
 int VideoPlayer::HandState() const
@@ -999,7 +959,7 @@ bool VideoPlayer::RoomMediaActive() const
 
 void VideoPlayer::on_tinyclassBtn_clicked()
 {
-    IVYNCCloud* cloud = AvCloud();
+    IVYNCCloud* cloud = ProcessAvCloud();
     IVYNCDeviceCollection* cameras = cloud->getCameraDevicesList();
     IVYNCDeviceCollection* mics = cloud->getMicDevicesList();
     const bool hasCamera = cameras && cameras->getCount() > 0;
@@ -1009,11 +969,6 @@ void VideoPlayer::on_tinyclassBtn_clicked()
     if (mics)
         mics->release();
     raiseHand_->Click(hasCamera, hasMic);
-}
-
-void VideoPlayer::CancelHandRequest()
-{
-    raiseHand_->CancelRequest();
 }
 
 void VideoPlayer::ShowTinyclassHint(const QString& text, int rightMargin)
@@ -1042,27 +997,7 @@ void VideoPlayer::on_audioBtn2_clicked()
 
 void VideoPlayer::OpenMicVolumePopup()
 {
-    delete audioControl_;
-    audioControl_ = new AudioControl(this);
-    audioControl_->SetValue(micVolume_);
-    connect(
-        audioControl_, &AudioControl::ValueChange, this,
-        [this](int value) {
-            micVolume_ = value;
-            ui_.audioProgressBar->setValue(value);
-            videoControl_->SetAudioLevel(value);
-            raiseHand_->SetMicVolume(value);
-            AvCloud()->setCurrentMicDeviceVolume(value);
-        },
-        Qt::DirectConnection);
-    videoControl_->SetAutoHide(false);
-    QPointer<VideoControl> control = videoControl_;
-    connect(audioControl_, &AudioControl::HideSignal, this, [control] {
-        if (control)
-            control->SetAutoHide(true);
-    });
-    audioControl_->show();
-    audioControl_->move(QCursor::pos());
+    volume_->OpenMicPopup();
     if (audioHint_) {
         audioHint_->show();
         PlaceAudioHint();

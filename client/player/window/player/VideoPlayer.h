@@ -6,6 +6,7 @@
 #include "PlayerWindow.h"
 #include "Records.h"
 #include "VideoPlayerForm.h"
+#include "WindowDrag.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -18,7 +19,6 @@
 #include <string>
 
 class AskDlg;
-class AudioControl;
 class AudioProgressBar;
 class BoundedChatList;
 class ChatAPI;
@@ -32,6 +32,7 @@ class OnlineList;
 class PlayPauseBtn;
 class PlaybackLook;
 class PlayerChatPanel;
+class PlayerVolume;
 class RaiseHandSession;
 class IVYNCCloud;
 class QLabel;
@@ -99,8 +100,8 @@ public:
     QString CurrentSegment() const { return currentSegment_; }
     bool IsPlaying() const;
     bool IsFullScreen() const;
-    int SpeakerVolume() const { return speakerVolume_; }
-    int MicVolume() const { return micVolume_; }
+    int SpeakerVolume() const;
+    int MicVolume() const;
     int HandState() const;
     bool IsInAvRoom() const;
     bool RoomMediaActive() const;
@@ -114,8 +115,6 @@ public:
     // Modeless notices, each replacing the previous one of its kind.
     void ShowHint(const QString& text);
     void ShowChatHint(const QString& text);
-    void SetSpeakerVolume(int volume);
-    void SetVolumeEnabled(bool on);
 
 signals:
     void CloseMainWindow();
@@ -189,17 +188,9 @@ private:
     void CloseAndRefreshCourses();
     unsigned VideoWindow() const;
 
-    // Chat room and live status.
-    ChatAPI* Chat() const;
-
-    // Raise-hand and the audio/video room.
-    IVYNCCloud* AvCloud() const;
-    // Entering, in, or not yet out of the audio/video room.
-    bool AvRoomStarted() const;
-    // The stream's volume: muted while the audio/video room's media are on.
+    // Raise-hand and the audio/video room. The stream's volume: muted while the audio/video room's media are on.
     int BroadcastVolume() const;
     void ConnectRaiseHand();
-    void CancelHandRequest();
     void PlaceAudioHint();
     void ShowTinyclassHint(const QString& text, int rightMargin);
     void OpenMicVolumePopup();
@@ -212,11 +203,8 @@ private:
     QString currentSegment_;
     std::string userId_;
     std::string userName_;
-    int speakerVolume_ = 50;
-    int micVolume_ = 50;
-    QPoint pressOffset_;
+    WindowDrag drag_;
 
-    bool dragging_ = false;
     bool closeMainWindowRequested_ = false;
     bool closing_ = false;
 
@@ -227,12 +215,12 @@ private:
     PlayerChatPanel* chatPanel_ = nullptr;
     FullScreenController* fullScreen_ = nullptr;
     RaiseHandSession* raiseHand_ = nullptr;
+    PlayerVolume* volume_ = nullptr;
     std::unique_ptr<RoomViewStrip> roomViews_;
     std::unique_ptr<PlaybackLook> look_;
 
     QPointer<AskDlg> absenceDlg_;
     QPointer<AskDlg> hintDlg_;
-    QPointer<AudioControl> audioControl_;
     QPointer<VideoControl> videoControl_;
     QPointer<VideoSubTop> videoSubTop_;
     QPointer<PlayPauseBtn> playPauseBtn_;
