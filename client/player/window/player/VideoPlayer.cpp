@@ -20,12 +20,14 @@
 #include "PlayPauseBtn.h"
 #include "ProcessAvCloud.h"
 #include "PlaybackLook.h"
+#include "PlaybackProgress.h"
 #include "PlayerChatPanel.h"
 #include "PlayerVolume.h"
 #include "RaiseHandProtocol.h"
 #include "RaiseHandSession.h"
+#include "RaiseHandView.h"
 #include "ReplyListBtn.h"
-#include "ReplyListWid.h"
+#include "ReplaySegments.h"
 #include "RoomViewStrip.h"
 #include "Setting.h"
 #include "SettingsStore.h"
@@ -68,12 +70,6 @@ Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
 
 constexpr int kDriverWindowMs = 800;
 
-// "h:m:s" of a number of seconds, each part without leading zeros.
-QString TimeText(qint64 seconds)
-{
-    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60).arg(seconds % 60);
-}
-
 bool IsLive(int kind)
 {
     return kind == CourseTypeLive || kind == CourseTypeLiveInteract;
@@ -110,12 +106,6 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
 
     setWindowTitle(QStringLiteral("学生观看助手"));
 
-    ui_.audioBtn->SetIcons(PlayerSlicePath("micro_on.png"), PlayerSlicePath("micro_off.png"), QSize(16, 16));
-    ui_.refreshVideoBtn->SetIcons(PlayerSlicePath("video_refresh_on.png"), PlayerSlicePath("video_refresh_off.png"),
-                                  QSize(32, 32));
-    ui_.checkDeviceBtn->SetIcons(PlayerSlicePath("check_device.png"), PlayerSlicePath("check_device.png"),
-                                 QSize(32, 32));
-
     videoControl_ = new VideoControl(this, this);
     videoControl_->hide();
     videoSubTop_ = new VideoSubTop(this, this);
@@ -123,17 +113,24 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     playPauseBtn_ = new PlayPauseBtn(ui_.videoContentWid);
     playPauseBtn_->hide();
     connect(playPauseBtn_, &QPushButton::clicked, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
+    progress_ = std::make_unique<PlaybackProgress>(ui_, videoControl_);
     look_ = std::make_unique<PlaybackLook>(ui_.controlVideoPlayBtn, videoControl_, playPauseBtn_,
                                            [this] { CentrePlayPauseBtn(); });
 
-    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(ui_.videoWidget), ui_.videoContentWid,
-                            ui_.videoWid, ui_.backWid, static_cast<QWidget*>(ui_.chatListWid), ui_.chatWid})
-        widget->setMouseTracking(true);
-
     onlineList_ = new OnlineList(ui_.chatWid);
     onlineList_->hide();
-    replyList_ = new ReplyListWid(this, ui_.videoWid);
-    replyList_->hide();
+    ReplaySegments::Widgets replayWidgets;
+    replayWidgets.window = this;
+    replayWidgets.video = ui_.videoWid;
+    replayWidgets.buttonRow = ui_.replyListWid;
+    replayWidgets.button = ui_.replyListBtn;
+    replayWidgets.timeRow = ui_.timeWid;
+    replayWidgets.currentTime = ui_.currentTimeLab;
+    replayWidgets.separator = ui_.separatorLab;
+    replayWidgets.totalTime = ui_.totalTimeLab;
+    replayWidgets.windowBar = ui_.videoBottomWid;
+    replayWidgets.bar = videoControl_;
+    replay_ = new ReplaySegments(replayWidgets, this);
     transparentChat_ = new TransparentChatWid(ui_.videoContentWid);
     transparentChat_->hide();
     returnBottomBtn_ = new ChatReturnBottomBtn(ui_.chatViewWid);
@@ -153,8 +150,6 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
 
     ui_.inputEdit->installEventFilter(this);
     ui_.chatListWid->installEventFilter(this);
-    ui_.replyListBtn->installEventFilter(this);
-    replyList_->installEventFilter(this);
 
     PlayerVolume::Widgets volumeWidgets;
     volumeWidgets.window = this;
@@ -183,10 +178,6 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     ApiVideoPlay::Instance()->SetOwner(this);
     ui_.tinyclassBtn->setEnabled(false);
 
-    tinyclassHint_ = new TinyclassHintDlg(ui_.videoContentWid);
-    tinyclassHint_->hide();
-    audioHint_ = new TinyclassAudioHint(ui_.videoWid);
-    audioHint_->hide();
     raiseHand_ = new RaiseHandSession(
         ProcessAvCloud(), roomViews_.get(),
         [this](const std::string& text) {
@@ -196,6 +187,7 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
         this);
     raiseHand_->SetMicVolume(volume_->Mic());
     ConnectRaiseHand();
+    raiseHandView_ = new RaiseHandView(raiseHand_, ui_, videoControl_, this, this);
 }
 
 VideoPlayer::~VideoPlayer()
@@ -215,13 +207,9 @@ VideoPlayer::~VideoPlayer()
     chatPanel_->CloseHint();
     delete videoControl_;
     delete playPauseBtn_;
-    delete tinyclassHint_;
+    delete raiseHandView_;
     delete onlineList_;
-    // Its destruction sends it events of its own, which must not reach this
-    // window's filter half-destroyed.
-    if (replyList_)
-        replyList_->removeEventFilter(this);
-    delete replyList_;
+    delete replay_;
     delete livePoll_;
     delete returnBottomBtn_;
     delete videoSubTop_;
@@ -235,10 +223,6 @@ void VideoPlayer::MakeConnections()
     connect(ui_.videoWidget, &VideoWidget::UpdateFullScreen, this, &VideoPlayer::FullFuncByVideoWidget);
     connect(ui_.videoWidget, &VideoWidget::PressClick, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
     connect(ui_.videoProgressBar, &VideoProgressBar::BarValueChange, this, &VideoPlayer::RecvBarValueChange);
-    connect(replyList_, &ReplyListWid::HideSignal, this, [this] {
-        if (videoControl_)
-            videoControl_->SetAutoHide(true);
-    });
     connect(livePoll_, &LiveStatusPoll::Answered, this, [this] { delete absenceDlg_; });
     connect(livePoll_, &LiveStatusPoll::TeacherAbsent, this, [this] {
         absenceDlg_ = new AskDlg(this);
@@ -268,12 +252,6 @@ unsigned VideoPlayer::VideoWindow() const
 
 void VideoPlayer::ConnectRaiseHand()
 {
-    connect(raiseHand_, &RaiseHandSession::StateChanged, this, [this](int state) {
-        ui_.tinyclassBtn->SetState(state);
-        ui_.tinyclassBtn->update();
-        videoControl_->SetTinyclassState(state);
-    });
-    connect(raiseHand_, &RaiseHandSession::Hint, this, &VideoPlayer::ShowTinyclassHint);
     connect(raiseHand_, &RaiseHandSession::DeviceMissing, this, &VideoPlayer::ShowHint);
     connect(raiseHand_, &RaiseHandSession::RoomMediaStarted, this, [this] {
         int muted = BroadcastVolume();
@@ -284,14 +262,6 @@ void VideoPlayer::ConnectRaiseHand()
         volume_->SetSpeakerEnabled(true);
         int volume = volume_->Speaker();
         ApiVideoPlay::Instance()->SetVolume(volume);
-        if (audioHint_)
-            audioHint_->hide();
-        ui_.tinyclassFullScreenWid->hide();
-        ui_.tinyclassWid->hide();
-        // The layout settles without the strip.
-        const QSize size = this->size();
-        resize(size - QSize(1, 1));
-        resize(size);
     });
     connect(raiseHand_, &RaiseHandSession::RoomExited, this, [this] {
         if (closing_ && !closeMainWindowRequested_)
@@ -310,7 +280,7 @@ void VideoPlayer::ConnectRaiseHand()
 void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& lesson, int kind,
                                 const std::string& userName)
 {
-    tinyclassHint_->hide();
+    raiseHandView_->HideHints();
     closing_ = false;
     if (fullScreen_->IsFull()) {
         FullFunc(false, mv::info::FullType::FullScreen);
@@ -345,11 +315,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     if (kind == CourseTypeRecorded) {
         recorded_ = info.recorded;
     } else if (kind == CourseTypeReplay) {
-        segments_ = info.replyList;
-        const bool several = segments_.segments.size() != 1;
-        ui_.replyListWid->setVisible(several);
-        videoControl_->ShowReplyList(several);
-        replyList_->SetSegments(segments_.segments);
+        replay_->Set(info.replyList);
     } else if (IsLive(kind)) {
         entry_ = info.entry;
     }
@@ -358,50 +324,23 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     videoControl_->SetKind(kind);
     // For every kind; the request itself is made for the live kinds only.
     livePoll_->Start();
-    if (audioHint_)
-        audioHint_->hide();
 }
 
 void VideoPlayer::ApplyKindLayout(int kind)
 {
-    const bool live = IsLive(kind);
-    const bool raiseHand = kind == CourseTypeLiveInteract;
-    ui_.timeWid->setVisible(!live);
-    ui_.videoProgressBar->setVisible(!live);
-    ui_.spacerItemWid->setVisible(!raiseHand);
-    ui_.spacerItemWid_2->setVisible(raiseHand);
-    ui_.spacerItemWid_3->setVisible(live);
-    ui_.chatWid->setVisible(live);
-    ui_.videoMinCloseWid->setVisible(!live);
-    ui_.liveWid->setVisible(live);
-    if (live) {
-        ui_.tinyclassBtn->setVisible(raiseHand);
-        ui_.cameraBtn->hide();
-    }
-    if (raiseHand) {
-        ui_.audioBtn2->hide();
-        ui_.audioProgressBar->setValue(0);
-    }
-    if (kind == CourseTypeRecorded) {
-        ui_.replyListWid->hide();
+    ui_.ShowKind(kind);
+    if (kind == CourseTypeRecorded)
         videoControl_->ShowReplyList(false);
-    }
 }
 
 void VideoPlayer::ResetControls()
 {
     // The bar is reset below: its button keeps its look.
     look_->Show(true, PlaybackLook::Overlay::Hide, PlaybackLook::Bar::Keep);
-    ui_.audioProgressBar->setValue(volume_->Speaker());
-    ui_.tinyclassWid->hide();
-    ui_.checkDeviceBtn->hide();
-    ui_.videoMinCloseWid->hide();
-    ui_.tinyclassFullScreenWid->hide();
+    ui_.Reset(volume_->Speaker());
     videoControl_->hide();
     videoControl_->SetKind(kind_);
     transparentChat_->hide();
-    ui_.audioWid->hide();
-    ui_.audioBtn2->hide();
     videoSubTop_->hide();
 }
 
@@ -423,6 +362,11 @@ void VideoPlayer::SetPlayKind(int kind)
     if (raiseHand_->Started())
         LeaveRoom();
     chatPanel_->ChangeKind(IsLive(old), IsLive(kind));
+}
+
+QString VideoPlayer::CurrentSegment() const
+{
+    return replay_->Current();
 }
 
 int VideoPlayer::SpeakerVolume() const
@@ -463,9 +407,7 @@ void VideoPlayer::StartPlay()
     } else if (kind_ == CourseTypeRecorded) {
         url = QString::fromStdString(recorded_.url);
     } else if (kind_ == CourseTypeReplay) {
-        currentSegment_ = QStringLiteral("%1").arg(1, 2, 10, QLatin1Char('0'));
-        if (!segments_.segments.empty())
-            url = QString::fromStdString(segments_.segments.front().url);
+        url = replay_->Start();
     }
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->SetOwner(this);
@@ -485,11 +427,11 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
     switch (status) {
     case mv::info::Play::TimeChanged:
         if (timed)
-            SetCurrentTime(ApiVideoPlay::Instance()->GetTime());
+            progress_->SetTime(ApiVideoPlay::Instance()->GetTime());
         break;
     case mv::info::Play::Playing:
         if (timed)
-            SetTotalTime(ApiVideoPlay::Instance()->GetLength());
+            progress_->SetLength(ApiVideoPlay::Instance()->GetLength());
         // The stream is back: the teacher is there, whatever the last poll said.
         delete absenceDlg_;
         driverWindowTimer_->start(kDriverWindowMs);
@@ -565,58 +507,31 @@ void VideoPlayer::ShowHint(const QString& text)
 
 // Recorded lessons and replays.
 
-void VideoPlayer::SetTotalTime(qint64 ms)
-{
-    if (ms != 0) {
-        ui_.totalTimeLab->setText(TimeText(ms / 1000));
-        videoControl_->SetTotalTime(TimeText(ms / 1000));
-    }
-    ui_.videoProgressBar->Slider()->setMaximum(int(ms));
-    videoControl_->SetProgressRange(int(ms));
-}
-
-void VideoPlayer::SetCurrentTime(qint64 ms)
-{
-    const qint64 value = ms + 1000;
-    ui_.videoProgressBar->SetValue(int(value));
-    videoControl_->SetProgress(int(value));
-    if (value != 0) {
-        ui_.currentTimeLab->setText(TimeText(value / 1000));
-        videoControl_->SetCurrentTime(TimeText(value / 1000));
-    }
-}
-
 void VideoPlayer::RecvBarValueChange(int value)
 {
     std::lock_guard<std::mutex> lock(seekLock_);
-    const int maximum = ui_.videoProgressBar->Slider()->maximum();
+    std::optional<float> position = progress_->SeekPosition(value);
     // The length is not known yet: there is nothing to seek within.
-    if (maximum <= 0)
+    if (!position)
         return;
     if (!look_->IsPlaying())
         SetPlaybackRunning(true);
-    float position = float(value) / float(maximum);
-    ApiVideoPlay::Instance()->Seek(position);
+    ApiVideoPlay::Instance()->Seek(*position);
 }
 
 void VideoPlayer::RecvReplyInfoByReplyWid(QString num, std::string url)
 {
-    replyList_->hide();
-    if (num == currentSegment_)
+    if (!replay_->Choose(num))
         return;
     videoControl_->SetAutoHide(false);
     ApiVideoPlay::Instance()->Play(VideoWindow(), QString::fromStdString(url));
     if (!look_->IsPlaying())
         look_->Show(true, PlaybackLook::Overlay::Show);
-    currentSegment_ = num;
-    replyList_->SelectByNumber(num);
 }
 
 void VideoPlayer::RecvReplyListSignal(QPoint pos)
 {
-    replyList_->move(pos.x() + x() + 20,
-                     pos.y() + ui_.videoWid->height() + y() - replyList_->height() / 2 - videoControl_->height() - 20);
-    replyList_->show();
+    replay_->ShowBesideBar(pos);
 }
 
 bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
@@ -628,17 +543,6 @@ bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == ui_.replyListBtn && event->type() == QEvent::Enter) {
-        videoControl_->SetAutoHide(false);
-        const int px = ui_.separatorLab->width() + ui_.totalTimeLab->width() + ui_.currentTimeLab->width() +
-                       ui_.timeWid->x() + x() + 20;
-        const int py = ui_.timeWid->y() + ui_.videoWid->height() + y() - replyList_->height() / 2 -
-                       ui_.videoBottomWid->height() - 20;
-        replyList_->move(px, py);
-        replyList_->show();
-    } else if (watched == replyList_ && event->type() == QEvent::Leave) {
-        replyList_->hide();
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -648,8 +552,7 @@ void VideoPlayer::FullFunc(bool is_full, mv::info::FullType type)
 {
     fullScreen_->Apply(is_full, type, IsLive(kind_));
     raiseHand_->SetFullScreen(is_full);
-    if (audioHint_ && audioHint_->isVisible())
-        PlaceAudioHint();
+    raiseHandView_->PlaceMicHint();
     update();
     CentrePlayPauseBtn();
 }
@@ -959,25 +862,7 @@ bool VideoPlayer::RoomMediaActive() const
 
 void VideoPlayer::on_tinyclassBtn_clicked()
 {
-    IVYNCCloud* cloud = ProcessAvCloud();
-    IVYNCDeviceCollection* cameras = cloud->getCameraDevicesList();
-    IVYNCDeviceCollection* mics = cloud->getMicDevicesList();
-    const bool hasCamera = cameras && cameras->getCount() > 0;
-    const bool hasMic = mics && mics->getCount() > 0;
-    if (cameras)
-        cameras->release();
-    if (mics)
-        mics->release();
-    raiseHand_->Click(hasCamera, hasMic);
-}
-
-void VideoPlayer::ShowTinyclassHint(const QString& text, int rightMargin)
-{
-    tinyclassHint_->SetHintMsg(text);
-    tinyclassHint_->show();
-    tinyclassHint_->move(ui_.videoContentWid->width() - tinyclassHint_->width() - rightMargin,
-                         ui_.videoContentWid->height() - tinyclassHint_->height());
-    tinyclassHint_->raise();
+    raiseHandView_->Press();
 }
 
 void VideoPlayer::LeaveRoom()
@@ -987,28 +872,11 @@ void VideoPlayer::LeaveRoom()
 
 void VideoPlayer::on_audioBtn_clicked()
 {
-    OpenMicVolumePopup();
+    volume_->OpenMicPopup();
+    raiseHandView_->ShowMicHint();
 }
 
 void VideoPlayer::on_audioBtn2_clicked()
 {
-    OpenMicVolumePopup();
-}
-
-void VideoPlayer::OpenMicVolumePopup()
-{
-    volume_->OpenMicPopup();
-    if (audioHint_) {
-        audioHint_->show();
-        PlaceAudioHint();
-    }
-}
-
-void VideoPlayer::PlaceAudioHint()
-{
-    if (!audioHint_)
-        return;
-    const int bar = videoControl_->isVisible() ? videoControl_->height() : ui_.videoBottomWid->height();
-    audioHint_->move(ui_.videoWid->width() / 2 - audioHint_->width() / 2,
-                     ui_.videoWid->height() - 10 - audioHint_->height() - bar);
+    on_audioBtn_clicked();
 }

@@ -31,9 +31,11 @@ class HoverBtn;
 class OnlineList;
 class PlayPauseBtn;
 class PlaybackLook;
+class PlaybackProgress;
 class PlayerChatPanel;
 class PlayerVolume;
 class RaiseHandSession;
+class RaiseHandView;
 class IVYNCCloud;
 class QLabel;
 class LiveStatusPoll;
@@ -42,7 +44,7 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class ReplyListBtn;
-class ReplyListWid;
+class ReplaySegments;
 class RoomViewStrip;
 class TaskQueue;
 class TinyclassAudioHint;
@@ -97,7 +99,7 @@ public:
     void BringToFront() override;
 
     // The segment on show in a replay ("01", "02", ...).
-    QString CurrentSegment() const { return currentSegment_; }
+    QString CurrentSegment() const;
     bool IsPlaying() const;
     bool IsFullScreen() const;
     int SpeakerVolume() const;
@@ -183,24 +185,17 @@ private:
     void CentrePlayPauseBtn();
     // Resumes or pauses the stream and shows it.
     void SetPlaybackRunning(bool playing);
-    void SetCurrentTime(qint64 ms);
-    void SetTotalTime(qint64 ms);
     void CloseAndRefreshCourses();
     unsigned VideoWindow() const;
 
     // Raise-hand and the audio/video room. The stream's volume: muted while the audio/video room's media are on.
     int BroadcastVolume() const;
     void ConnectRaiseHand();
-    void PlaceAudioHint();
-    void ShowTinyclassHint(const QString& text, int rightMargin);
-    void OpenMicVolumePopup();
 
     int kind_ = 0;
     ScheduleInfo lesson_;
     ClassEntryInfo entry_;
     VideoItem recorded_;
-    ReplyListInfo segments_;
-    QString currentSegment_;
     std::string userId_;
     std::string userName_;
     WindowDrag drag_;
@@ -215,9 +210,12 @@ private:
     PlayerChatPanel* chatPanel_ = nullptr;
     FullScreenController* fullScreen_ = nullptr;
     RaiseHandSession* raiseHand_ = nullptr;
+    QPointer<RaiseHandView> raiseHandView_;
     PlayerVolume* volume_ = nullptr;
+    QPointer<ReplaySegments> replay_;
     std::unique_ptr<RoomViewStrip> roomViews_;
     std::unique_ptr<PlaybackLook> look_;
+    std::unique_ptr<PlaybackProgress> progress_;
 
     QPointer<AskDlg> absenceDlg_;
     QPointer<AskDlg> hintDlg_;
@@ -225,11 +223,8 @@ private:
     QPointer<VideoSubTop> videoSubTop_;
     QPointer<PlayPauseBtn> playPauseBtn_;
     QPointer<OnlineList> onlineList_;
-    QPointer<ReplyListWid> replyList_;
     QPointer<TransparentChatWid> transparentChat_;
     QPointer<ChatReturnBottomBtn> returnBottomBtn_;
-    QPointer<TinyclassHintDlg> tinyclassHint_;
-    QPointer<TinyclassAudioHint> audioHint_;
 
     VideoPlayerForm ui_;
 };
