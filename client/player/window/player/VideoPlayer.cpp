@@ -1,19 +1,11 @@
 #include "VideoPlayer.h"
 
 #include "ApiVideoPlay.h"
-#include "AskDlg.h"
-#include "AudioControl.h"
-#include "AudioProgressBar.h"
-#include "BoundedChatList.h"
 #include "ChatAPI.h"
-#include "ChatLineFeed.h"
 #include "ChatReturnBottomBtn.h"
-#include "CustomWheelListWidget.h"
 #include "FullScreenController.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
-#include "HttpGet.h"
-#include "ImMessage.h"
 #include "LiveStatusPoll.h"
 #include "LogText.h"
 #include "OnlineList.h"
@@ -22,47 +14,29 @@
 #include "PlaybackLook.h"
 #include "PlaybackProgress.h"
 #include "PlayerChatPanel.h"
+#include "PlayerNotices.h"
 #include "PlayerVolume.h"
 #include "RaiseHandProtocol.h"
 #include "RaiseHandSession.h"
 #include "RaiseHandView.h"
-#include "ReplyListBtn.h"
 #include "ReplaySegments.h"
 #include "RoomViewStrip.h"
-#include "Setting.h"
-#include "SettingsStore.h"
-#include "TaskQueue.h"
-#include "TinyclassAudioHint.h"
 #include "TinyclassBtn.h"
-#include "TinyclassHintDlg.h"
 #include "TransparentChatWid.h"
 #include "VideoControl.h"
 #include "VideoProgressBar.h"
 #include "VideoSubTop.h"
 #include "VideoWidget.h"
-#include "WebServiceUrls.h"
 
-#include <QCursor>
-#include <QDateTime>
-#include <QDebug>
-#include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QSlider>
-#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -86,6 +60,7 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
       userName_(userName)
 {
     driverWindowTimer_ = new QTimer(this);
+    notices_ = new PlayerNotices(this, this);
     livePoll_ = new LiveStatusPoll(this);
     livePoll_->SetLive(IsLive(kind_));
     livePoll_->SetLesson(QString::fromStdString(lesson_.schedule_id));
@@ -119,18 +94,7 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
 
     onlineList_ = new OnlineList(ui_.chatWid);
     onlineList_->hide();
-    ReplaySegments::Widgets replayWidgets;
-    replayWidgets.window = this;
-    replayWidgets.video = ui_.videoWid;
-    replayWidgets.buttonRow = ui_.replyListWid;
-    replayWidgets.button = ui_.replyListBtn;
-    replayWidgets.timeRow = ui_.timeWid;
-    replayWidgets.currentTime = ui_.currentTimeLab;
-    replayWidgets.separator = ui_.separatorLab;
-    replayWidgets.totalTime = ui_.totalTimeLab;
-    replayWidgets.windowBar = ui_.videoBottomWid;
-    replayWidgets.bar = videoControl_;
-    replay_ = new ReplaySegments(replayWidgets, this);
+    replay_ = new ReplaySegments(this, ui_, videoControl_, this);
     transparentChat_ = new TransparentChatWid(ui_.videoContentWid);
     transparentChat_->hide();
     returnBottomBtn_ = new ChatReturnBottomBtn(ui_.chatViewWid);
@@ -149,7 +113,6 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     chatPanel_ = new PlayerChatPanel(chatWidgets, this);
 
     ui_.inputEdit->installEventFilter(this);
-    ui_.chatListWid->installEventFilter(this);
 
     PlayerVolume::Widgets volumeWidgets;
     volumeWidgets.window = this;
@@ -202,8 +165,7 @@ VideoPlayer::~VideoPlayer()
     ApiVideoPlay::Instance()->ReleaseWindow(VideoWindow());
     volume_->Save();
     volume_->ClosePopup();
-    delete absenceDlg_;
-    delete hintDlg_;
+    notices_->CloseAll();
     chatPanel_->CloseHint();
     delete videoControl_;
     delete playPauseBtn_;
@@ -223,13 +185,8 @@ void VideoPlayer::MakeConnections()
     connect(ui_.videoWidget, &VideoWidget::UpdateFullScreen, this, &VideoPlayer::FullFuncByVideoWidget);
     connect(ui_.videoWidget, &VideoWidget::PressClick, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
     connect(ui_.videoProgressBar, &VideoProgressBar::BarValueChange, this, &VideoPlayer::RecvBarValueChange);
-    connect(livePoll_, &LiveStatusPoll::Answered, this, [this] { delete absenceDlg_; });
-    connect(livePoll_, &LiveStatusPoll::TeacherAbsent, this, [this] {
-        absenceDlg_ = new AskDlg(this);
-        absenceDlg_->setAttribute(Qt::WA_DeleteOnClose);
-        absenceDlg_->SetHintMsg(QStringLiteral("老师不在教室"));
-        absenceDlg_->show();
-    });
+    connect(livePoll_, &LiveStatusPoll::Answered, notices_, &PlayerNotices::CloseTeacherAbsent);
+    connect(livePoll_, &LiveStatusPoll::TeacherAbsent, notices_, &PlayerNotices::ShowTeacherAbsent);
     // Back after an absence or a failed request: the stream starts anew.
     connect(livePoll_, &LiveStatusPoll::TeacherBack, this, &VideoPlayer::on_refreshVideoBtn_clicked);
     connect(chatPanel_, &PlayerChatPanel::HistoryShown, this, [this] {
@@ -268,10 +225,7 @@ void VideoPlayer::ConnectRaiseHand()
             close();
     });
     connect(raiseHand_, &RaiseHandSession::RoomError, this, [this](int code, const QString& text) {
-        // The library's message is outside text: shown as it is.
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        notices_->ShowRoomError(text);
         if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
             close();
     });
@@ -299,8 +253,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     ui_.courseTitleLab->setText(title);
     videoSubTop_->SetTitle(title.toStdString());
     userName_ = userName;
-    delete absenceDlg_;
-    delete hintDlg_;
+    notices_->CloseAll();
     chatPanel_->CloseHint();
     raiseHand_->CancelRequest();
     ClearMsgList();
@@ -433,7 +386,7 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
         if (timed)
             progress_->SetLength(ApiVideoPlay::Instance()->GetLength());
         // The stream is back: the teacher is there, whatever the last poll said.
-        delete absenceDlg_;
+        notices_->CloseTeacherAbsent();
         driverWindowTimer_->start(kDriverWindowMs);
         look_->Show(true, PlaybackLook::Overlay::Keep);
         break;
@@ -498,11 +451,7 @@ void VideoPlayer::AudioValueChange(int value)
 
 void VideoPlayer::ShowHint(const QString& text)
 {
-    delete hintDlg_;
-    hintDlg_ = new AskDlg(this);
-    hintDlg_->setAttribute(Qt::WA_DeleteOnClose);
-    hintDlg_->SetHintMsg(text);
-    hintDlg_->show();
+    notices_->ShowHint(text);
 }
 
 // Recorded lessons and replays.

@@ -18,7 +18,6 @@
 #include <mutex>
 #include <string>
 
-class AskDlg;
 class AudioProgressBar;
 class BoundedChatList;
 class ChatAPI;
@@ -33,6 +32,7 @@ class PlayPauseBtn;
 class PlaybackLook;
 class PlaybackProgress;
 class PlayerChatPanel;
+class PlayerNotices;
 class PlayerVolume;
 class RaiseHandSession;
 class RaiseHandView;
@@ -212,13 +212,12 @@ private:
     RaiseHandSession* raiseHand_ = nullptr;
     QPointer<RaiseHandView> raiseHandView_;
     PlayerVolume* volume_ = nullptr;
+    PlayerNotices* notices_ = nullptr;
     QPointer<ReplaySegments> replay_;
     std::unique_ptr<RoomViewStrip> roomViews_;
     std::unique_ptr<PlaybackLook> look_;
     std::unique_ptr<PlaybackProgress> progress_;
 
-    QPointer<AskDlg> absenceDlg_;
-    QPointer<AskDlg> hintDlg_;
     QPointer<VideoControl> videoControl_;
     QPointer<VideoSubTop> videoSubTop_;
     QPointer<PlayPauseBtn> playPauseBtn_;

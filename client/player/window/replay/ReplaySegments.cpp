@@ -1,22 +1,27 @@
 #include "ReplaySegments.h"
 
+#include "ReplyListBtn.h"
 #include "ReplyListWid.h"
 #include "VideoControl.h"
+#include "VideoPlayerForm.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPoint>
 
-ReplaySegments::ReplaySegments(const Widgets& widgets, QObject* parent) : QObject(parent), widgets_(widgets)
+ReplaySegments::ReplaySegments(QWidget* window, const VideoPlayerForm& form, VideoControl* bar, QObject* parent)
+    : QObject(parent),
+      window_(window),
+      form_(form),
+      bar_(bar)
 {
-    list_ = new ReplyListWid(widgets_.window, widgets_.video);
+    list_ = new ReplyListWid(window_, form_.videoWid);
     list_->hide();
-    QPointer<VideoControl> bar = widgets_.bar;
-    connect(list_, &ReplyListWid::HideSignal, this, [bar] {
-        if (bar)
-            bar->SetAutoHide(true);
+    connect(list_, &ReplyListWid::HideSignal, this, [this] {
+        if (bar_)
+            bar_->SetAutoHide(true);
     });
-    widgets_.button->installEventFilter(this);
+    form_.replyListBtn->installEventFilter(this);
     list_->installEventFilter(this);
 }
 
@@ -33,8 +38,8 @@ void ReplaySegments::Set(const ReplyListInfo& segments)
 {
     segments_ = segments;
     const bool several = segments_.segments.size() != 1;
-    widgets_.buttonRow->setVisible(several);
-    widgets_.bar->ShowReplyList(several);
+    form_.replyListWid->setVisible(several);
+    bar_->ShowReplyList(several);
     list_->SetSegments(segments_.segments);
 }
 
@@ -58,21 +63,19 @@ bool ReplaySegments::Choose(const QString& number)
 
 void ReplaySegments::ShowBesideBar(const QPoint& pos)
 {
-    const QWidget* window = widgets_.window;
-    list_->move(pos.x() + window->x() + 20,
-                pos.y() + widgets_.video->height() + window->y() - list_->height() / 2 - widgets_.bar->height() - 20);
+    list_->move(pos.x() + window_->x() + 20,
+                pos.y() + form_.videoWid->height() + window_->y() - list_->height() / 2 - bar_->height() - 20);
     list_->show();
 }
 
 bool ReplaySegments::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == widgets_.button && event->type() == QEvent::Enter) {
-        widgets_.bar->SetAutoHide(false);
-        const QWidget* window = widgets_.window;
-        const int x = widgets_.separator->width() + widgets_.totalTime->width() + widgets_.currentTime->width() +
-                      widgets_.timeRow->x() + window->x() + 20;
-        const int y = widgets_.timeRow->y() + widgets_.video->height() + window->y() - list_->height() / 2 -
-                      widgets_.windowBar->height() - 20;
+    if (watched == form_.replyListBtn && event->type() == QEvent::Enter) {
+        bar_->SetAutoHide(false);
+        const int x = form_.separatorLab->width() + form_.totalTimeLab->width() + form_.currentTimeLab->width() +
+                      form_.timeWid->x() + window_->x() + 20;
+        const int y = form_.timeWid->y() + form_.videoWid->height() + window_->y() - list_->height() / 2 -
+                      form_.videoBottomWid->height() - 20;
         list_->move(x, y);
         list_->show();
     } else if (watched == list_ && event->type() == QEvent::Leave) {

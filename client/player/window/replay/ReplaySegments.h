@@ -6,10 +6,10 @@
 #include <QPointer>
 #include <QString>
 
-class QLabel;
 class QPoint;
 class ReplyListWid;
 class VideoControl;
+struct VideoPlayerForm;
 
 // A replay's segments (kind 4): the segment on show ("01", "02", ...) and the list
 // to choose another from, which pops up over the video beside the window's segment
@@ -19,21 +19,9 @@ class VideoControl;
 class ReplaySegments : public QObject {
     Q_OBJECT
 public:
-    // The window's widgets it places the list by and shows; not owned.
-    struct Widgets {
-        QWidget* window = nullptr;     // the rows call it by name
-        QWidget* video = nullptr;      // the video column, the list's parent
-        QWidget* buttonRow = nullptr;  // holds the window's segment button
-        QWidget* button = nullptr;     // the window's segment button
-        QWidget* timeRow = nullptr;    // the times beside the button
-        QLabel* currentTime = nullptr;
-        QLabel* separator = nullptr;
-        QLabel* totalTime = nullptr;
-        QWidget* windowBar = nullptr;  // the window's bar below the video
-        VideoControl* bar = nullptr;   // the full-screen bar
-    };
-
-    explicit ReplaySegments(const Widgets& widgets, QObject* parent = nullptr);
+    // window: the rows call it by name; the form and the full-screen bar are the
+    // window's and outlive this; the list is made over the form's video column.
+    ReplaySegments(QWidget* window, const VideoPlayerForm& form, VideoControl* bar, QObject* parent = nullptr);
     ~ReplaySegments() override;
 
     // The lesson's segments; the segment buttons show only for more than one.
@@ -51,7 +39,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Widgets widgets_;
+    QWidget* window_;
+    const VideoPlayerForm& form_;
+    QPointer<VideoControl> bar_;
     ReplyListInfo segments_;
     QString current_;
     QPointer<ReplyListWid> list_;
