@@ -12,21 +12,13 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
-class AudioProgressBar;
-class BoundedChatList;
 class ChatAPI;
-class ChatLineFeed;
 class ChatReturnBottomBtn;
-class CustomWheelListWidget;
 class FullScreenController;
-class FullScreenWid;
-class HoverBtn;
 class OnlineList;
 class PlayPauseBtn;
 class PlaybackLook;
@@ -36,25 +28,14 @@ class PlayerNotices;
 class PlayerVolume;
 class RaiseHandSession;
 class RaiseHandView;
-class IVYNCCloud;
-class QLabel;
 class LiveStatusPoll;
-class QPlainTextEdit;
-class QPushButton;
 class QTimer;
-class QToolButton;
-class ReplyListBtn;
 class ReplaySegments;
 class RoomViewStrip;
 class TaskQueue;
-class TinyclassAudioHint;
-class TinyclassBtn;
-class TinyclassHintDlg;
 class TransparentChatWid;
 class VideoControl;
-class VideoProgressBar;
 class VideoSubTop;
-class VideoWidget;
 
 // The window in which a student watches a live broadcast (kind 1), a recorded
 // video (2), a live broadcast with raise-hand (3) or a replay of segments (4). It
