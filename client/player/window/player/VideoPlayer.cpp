@@ -14,7 +14,7 @@
 #include "PlaybackLook.h"
 #include "PlaybackProgress.h"
 #include "PlayerChatPanel.h"
-#include "PlayerNotices.h"
+#include "PlayerHints.h"
 #include "PlayerVolume.h"
 #include "RaiseHandProtocol.h"
 #include "RaiseHandSession.h"
@@ -60,7 +60,7 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
       userName_(userName)
 {
     driverWindowTimer_ = new QTimer(this);
-    notices_ = new PlayerNotices(this, this);
+    hints_ = new PlayerHints(this, this);
     livePoll_ = new LiveStatusPoll(this);
     livePoll_->SetLive(IsLive(kind_));
     livePoll_->SetLesson(QString::fromStdString(lesson_.schedule_id));
@@ -165,7 +165,7 @@ VideoPlayer::~VideoPlayer()
     ApiVideoPlay::Instance()->ReleaseWindow(VideoWindow());
     volume_->Save();
     volume_->ClosePopup();
-    notices_->CloseAll();
+    hints_->CloseAll();
     chatPanel_->CloseHint();
     delete videoControl_;
     delete playPauseBtn_;
@@ -185,8 +185,8 @@ void VideoPlayer::MakeConnections()
     connect(ui_.videoWidget, &VideoWidget::UpdateFullScreen, this, &VideoPlayer::FullFuncByVideoWidget);
     connect(ui_.videoWidget, &VideoWidget::PressClick, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
     connect(ui_.videoProgressBar, &VideoProgressBar::BarValueChange, this, &VideoPlayer::RecvBarValueChange);
-    connect(livePoll_, &LiveStatusPoll::Answered, notices_, &PlayerNotices::CloseTeacherAbsent);
-    connect(livePoll_, &LiveStatusPoll::TeacherAbsent, notices_, &PlayerNotices::ShowTeacherAbsent);
+    connect(livePoll_, &LiveStatusPoll::Answered, hints_, &PlayerHints::CloseTeacherAbsent);
+    connect(livePoll_, &LiveStatusPoll::TeacherAbsent, hints_, &PlayerHints::ShowTeacherAbsent);
     // Back after an absence or a failed request: the stream starts anew.
     connect(livePoll_, &LiveStatusPoll::TeacherBack, this, &VideoPlayer::on_refreshVideoBtn_clicked);
     connect(chatPanel_, &PlayerChatPanel::HistoryShown, this, [this] {
@@ -225,7 +225,7 @@ void VideoPlayer::ConnectRaiseHand()
             close();
     });
     connect(raiseHand_, &RaiseHandSession::RoomError, this, [this](int code, const QString& text) {
-        notices_->ShowRoomError(text);
+        hints_->ShowRoomError(text);
         if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
             close();
     });
@@ -253,7 +253,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     ui_.courseTitleLab->setText(title);
     videoSubTop_->SetTitle(title.toStdString());
     userName_ = userName;
-    notices_->CloseAll();
+    hints_->CloseAll();
     chatPanel_->CloseHint();
     raiseHand_->CancelRequest();
     ClearMsgList();
@@ -386,7 +386,7 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
         if (timed)
             progress_->SetLength(ApiVideoPlay::Instance()->GetLength());
         // The stream is back: the teacher is there, whatever the last poll said.
-        notices_->CloseTeacherAbsent();
+        hints_->CloseTeacherAbsent();
         driverWindowTimer_->start(kDriverWindowMs);
         look_->Show(true, PlaybackLook::Overlay::Keep);
         break;
@@ -451,7 +451,7 @@ void VideoPlayer::AudioValueChange(int value)
 
 void VideoPlayer::ShowHint(const QString& text)
 {
-    notices_->ShowHint(text);
+    hints_->ShowHint(text);
 }
 
 // Recorded lessons and replays.

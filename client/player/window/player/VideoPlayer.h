@@ -24,7 +24,7 @@ class PlayPauseBtn;
 class PlaybackLook;
 class PlaybackProgress;
 class PlayerChatPanel;
-class PlayerNotices;
+class PlayerHints;
 class PlayerVolume;
 class RaiseHandSession;
 class RaiseHandView;
@@ -193,7 +193,7 @@ private:
     RaiseHandSession* raiseHand_ = nullptr;
     QPointer<RaiseHandView> raiseHandView_;
     PlayerVolume* volume_ = nullptr;
-    PlayerNotices* notices_ = nullptr;
+    PlayerHints* hints_ = nullptr;
     QPointer<ReplaySegments> replay_;
     std::unique_ptr<RoomViewStrip> roomViews_;
     std::unique_ptr<PlaybackLook> look_;

@@ -2,7 +2,7 @@
 // teacher-absent notice is one of its own, both go for a new lesson, and a room
 // error shows its outside text as plain text.
 #include "AskDlg.h"
-#include "PlayerNotices.h"
+#include "PlayerHints.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -22,18 +22,18 @@ QStringList Shown(const QWidget& window)
 
 }  // namespace
 
-class TestPlayerNotices : public QObject {
+class TestPlayerHints : public QObject {
     Q_OBJECT
 private slots:
     void hintsReplaceEachOtherBesideTheAbsence();
     void roomErrorIsPlainText();
 };
 
-void TestPlayerNotices::hintsReplaceEachOtherBesideTheAbsence()
+void TestPlayerHints::hintsReplaceEachOtherBesideTheAbsence()
 {
     QWidget window;
     window.show();
-    PlayerNotices notices(&window);
+    PlayerHints notices(&window);
 
     notices.ShowHint(QStringLiteral("播放失败"));
     notices.ShowHint(QStringLiteral("没有摄像头，无法开启多人视频"));
@@ -58,11 +58,11 @@ void TestPlayerNotices::hintsReplaceEachOtherBesideTheAbsence()
     QCOMPARE(window.findChildren<AskDlg*>().size(), 0);
 }
 
-void TestPlayerNotices::roomErrorIsPlainText()
+void TestPlayerHints::roomErrorIsPlainText()
 {
     QWidget window;
     window.show();
-    PlayerNotices notices(&window);
+    PlayerHints notices(&window);
     QString format;
     QString text;
     QTimer::singleShot(0, &window, [&] {
@@ -77,5 +77,5 @@ void TestPlayerNotices::roomErrorIsPlainText()
     QCOMPARE(text, QStringLiteral("<b>进房失败</b>"));
 }
 
-QTEST_MAIN(TestPlayerNotices)
-#include "tst_playernotices.moc"
+QTEST_MAIN(TestPlayerHints)
+#include "tst_playerhints.moc"

@@ -10,12 +10,12 @@ class QWidget;
 // the one before), the teacher-absent notice, which stays until the teacher is
 // back, and the audio/video room's errors, which wait for the student's OK.
 // GUI thread only.
-class PlayerNotices : public QObject {
+class PlayerHints : public QObject {
     Q_OBJECT
 public:
     // window: the notices' parent.
-    explicit PlayerNotices(QWidget* window, QObject* parent = nullptr);
-    ~PlayerNotices() override;
+    explicit PlayerHints(QWidget* window, QObject* parent = nullptr);
+    ~PlayerHints() override;
 
     void ShowHint(const QString& text);
     void ShowTeacherAbsent();

@@ -1,49 +1,49 @@
-#include "PlayerNotices.h"
+#include "PlayerHints.h"
 
 #include "AskDlg.h"
 
 #include <QMessageBox>
 
-PlayerNotices::PlayerNotices(QWidget* window, QObject* parent) : QObject(parent), window_(window)
+PlayerHints::PlayerHints(QWidget* window, QObject* parent) : QObject(parent), window_(window)
 {
 }
 
-PlayerNotices::~PlayerNotices()
+PlayerHints::~PlayerHints()
 {
     CloseAll();
 }
 
-void PlayerNotices::ShowHint(const QString& text)
+void PlayerHints::ShowHint(const QString& text)
 {
     delete hint_;
     hint_ = Show(text);
 }
 
-void PlayerNotices::ShowTeacherAbsent()
+void PlayerHints::ShowTeacherAbsent()
 {
     delete absence_;
     absence_ = Show(QStringLiteral("老师不在教室"));
 }
 
-void PlayerNotices::CloseTeacherAbsent()
+void PlayerHints::CloseTeacherAbsent()
 {
     delete absence_;
 }
 
-void PlayerNotices::CloseAll()
+void PlayerHints::CloseAll()
 {
     delete absence_;
     delete hint_;
 }
 
-void PlayerNotices::ShowRoomError(const QString& text)
+void PlayerHints::ShowRoomError(const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, window_);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
-AskDlg* PlayerNotices::Show(const QString& text)
+AskDlg* PlayerHints::Show(const QString& text)
 {
     auto* dialog = new AskDlg(window_);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
