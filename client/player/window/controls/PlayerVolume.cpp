@@ -10,7 +10,10 @@
 #include <QIcon>
 #include <QPushButton>
 
-PlayerVolume::PlayerVolume(const Widgets& widgets, QObject* parent) : QObject(parent), widgets_(widgets)
+PlayerVolume::PlayerVolume(const Widgets& widgets, QObject* parent)
+    : QObject(parent),
+      widgets_(widgets),
+      bar_(widgets.bar)
 {
 }
 
@@ -35,14 +38,15 @@ void PlayerVolume::SetSpeaker(int volume)
 {
     speaker_ = qBound(0, volume, 100);
     widgets_.speakerBtn->setIcon(QIcon(PlayerSlicePath(speaker_ != 0 ? "sourd_off.png" : "sound_mute.png")));
-    if (widgets_.bar)
-        widgets_.bar->UpdateVolumeIcon(speaker_);
+    if (bar_)
+        bar_->UpdateVolumeIcon(speaker_);
 }
 
 void PlayerVolume::SetSpeakerEnabled(bool on)
 {
     widgets_.speakerBtn->setEnabled(on);
-    widgets_.bar->SetVolumeEnabled(on);
+    if (bar_)
+        bar_->SetVolumeEnabled(on);
     widgets_.micBtn->setVisible(!on);
     if (on)
         SetSpeaker(speaker_);
@@ -64,7 +68,8 @@ void PlayerVolume::OpenMicPopup()
     connect(popup, &AudioControl::ValueChange, this, [this](int value) {
         mic_ = value;
         widgets_.micLevel->setValue(value);
-        widgets_.bar->SetAudioLevel(value);
+        if (bar_)
+            bar_->SetAudioLevel(value);
         emit MicChanged(value);
     });
     popup->show();
@@ -82,11 +87,11 @@ AudioControl* PlayerVolume::OpenPopup(int value)
     popup_ = new AudioControl(widgets_.window);
     // Set before the popup is connected: the starting value is no change.
     popup_->SetValue(value);
-    widgets_.bar->SetAutoHide(false);
-    QPointer<VideoControl> bar = widgets_.bar;
-    connect(popup_, &AudioControl::HideSignal, this, [bar] {
-        if (bar)
-            bar->SetAutoHide(true);
+    if (bar_)
+        bar_->SetAutoHide(false);
+    connect(popup_, &AudioControl::HideSignal, this, [this] {
+        if (bar_)
+            bar_->SetAutoHide(true);
     });
     return popup_;
 }

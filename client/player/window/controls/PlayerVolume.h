@@ -55,6 +55,7 @@ private:
     AudioControl* OpenPopup(int value);
 
     Widgets widgets_;
+    QPointer<VideoControl> bar_;  // the window deletes the bar before this
     int speaker_ = 50;
     int mic_ = 50;
     QPointer<AudioControl> popup_;

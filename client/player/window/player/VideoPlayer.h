@@ -169,7 +169,7 @@ private:
     void CloseAndRefreshCourses();
     unsigned VideoWindow() const;
 
-    // Raise-hand and the audio/video room. The stream's volume: muted while the audio/video room's media are on.
+    // The stream's volume: muted while the audio/video room's media are on.
     int BroadcastVolume() const;
     void ConnectRaiseHand();
 
