@@ -6,52 +6,36 @@
 #include "PlayerWindow.h"
 #include "Records.h"
 #include "VideoPlayerForm.h"
+#include "WindowDrag.h"
 
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
 
-#include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
-class AskDlg;
-class AudioControl;
-class AudioProgressBar;
-class BoundedChatList;
 class ChatAPI;
-class ChatLineFeed;
 class ChatReturnBottomBtn;
-class CustomWheelListWidget;
 class FullScreenController;
-class FullScreenWid;
-class HoverBtn;
 class OnlineList;
 class PlayPauseBtn;
 class PlaybackLook;
+class PlaybackProgress;
 class PlayerChatPanel;
+class PlayerHints;
+class PlayerVolume;
 class RaiseHandSession;
-class IVYNCCloud;
-class QLabel;
+class RaiseHandView;
 class LiveStatusPoll;
-class QPlainTextEdit;
-class QPushButton;
 class QTimer;
-class QToolButton;
-class ReplyListBtn;
-class ReplyListWid;
+class ReplaySegments;
 class RoomViewStrip;
 class TaskQueue;
-class TinyclassAudioHint;
-class TinyclassBtn;
-class TinyclassHintDlg;
 class TransparentChatWid;
 class VideoControl;
-class VideoProgressBar;
 class VideoSubTop;
-class VideoWidget;
 
 // The window in which a student watches a live broadcast (kind 1), a recorded
 // video (2), a live broadcast with raise-hand (3) or a replay of segments (4). It
@@ -96,11 +80,11 @@ public:
     void BringToFront() override;
 
     // The segment on show in a replay ("01", "02", ...).
-    QString CurrentSegment() const { return currentSegment_; }
+    QString CurrentSegment() const;
     bool IsPlaying() const;
     bool IsFullScreen() const;
-    int SpeakerVolume() const { return speakerVolume_; }
-    int MicVolume() const { return micVolume_; }
+    int SpeakerVolume() const;
+    int MicVolume() const;
     int HandState() const;
     bool IsInAvRoom() const;
     bool RoomMediaActive() const;
@@ -114,8 +98,6 @@ public:
     // Modeless notices, each replacing the previous one of its kind.
     void ShowHint(const QString& text);
     void ShowChatHint(const QString& text);
-    void SetSpeakerVolume(int volume);
-    void SetVolumeEnabled(bool on);
 
 signals:
     void CloseMainWindow();
@@ -184,39 +166,21 @@ private:
     void CentrePlayPauseBtn();
     // Resumes or pauses the stream and shows it.
     void SetPlaybackRunning(bool playing);
-    void SetCurrentTime(qint64 ms);
-    void SetTotalTime(qint64 ms);
     void CloseAndRefreshCourses();
     unsigned VideoWindow() const;
 
-    // Chat room and live status.
-    ChatAPI* Chat() const;
-
-    // Raise-hand and the audio/video room.
-    IVYNCCloud* AvCloud() const;
-    // Entering, in, or not yet out of the audio/video room.
-    bool AvRoomStarted() const;
     // The stream's volume: muted while the audio/video room's media are on.
     int BroadcastVolume() const;
     void ConnectRaiseHand();
-    void CancelHandRequest();
-    void PlaceAudioHint();
-    void ShowTinyclassHint(const QString& text, int rightMargin);
-    void OpenMicVolumePopup();
 
     int kind_ = 0;
     ScheduleInfo lesson_;
     ClassEntryInfo entry_;
     VideoItem recorded_;
-    ReplyListInfo segments_;
-    QString currentSegment_;
     std::string userId_;
     std::string userName_;
-    int speakerVolume_ = 50;
-    int micVolume_ = 50;
-    QPoint pressOffset_;
+    WindowDrag drag_;
 
-    bool dragging_ = false;
     bool closeMainWindowRequested_ = false;
     bool closing_ = false;
 
@@ -227,21 +191,20 @@ private:
     PlayerChatPanel* chatPanel_ = nullptr;
     FullScreenController* fullScreen_ = nullptr;
     RaiseHandSession* raiseHand_ = nullptr;
+    QPointer<RaiseHandView> raiseHandView_;
+    PlayerVolume* volume_ = nullptr;
+    PlayerHints* hints_ = nullptr;
+    QPointer<ReplaySegments> replay_;
     std::unique_ptr<RoomViewStrip> roomViews_;
     std::unique_ptr<PlaybackLook> look_;
+    std::unique_ptr<PlaybackProgress> progress_;
 
-    QPointer<AskDlg> absenceDlg_;
-    QPointer<AskDlg> hintDlg_;
-    QPointer<AudioControl> audioControl_;
     QPointer<VideoControl> videoControl_;
     QPointer<VideoSubTop> videoSubTop_;
     QPointer<PlayPauseBtn> playPauseBtn_;
     QPointer<OnlineList> onlineList_;
-    QPointer<ReplyListWid> replyList_;
     QPointer<TransparentChatWid> transparentChat_;
     QPointer<ChatReturnBottomBtn> returnBottomBtn_;
-    QPointer<TinyclassHintDlg> tinyclassHint_;
-    QPointer<TinyclassAudioHint> audioHint_;
 
     VideoPlayerForm ui_;
 };

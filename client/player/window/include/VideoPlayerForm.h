@@ -24,6 +24,12 @@ QString PlayerSlicePath(const char* file);
 // name). SetupUi builds it on the window once; the window owns every widget.
 struct VideoPlayerForm {
     void SetupUi(QWidget* window);
+    // What a lesson kind shows: the times and progress for recorded lessons and
+    // replays, the chat column for the live kinds, the raise-hand row for kind 3.
+    void ShowKind(int kind);
+    // Before each lesson: the room strips, the device check and the microphone row
+    // hidden, the level at the speaker's volume.
+    void Reset(int speakerVolume);
 
     QWidget* backWid = nullptr;
     QWidget* videoWid = nullptr;

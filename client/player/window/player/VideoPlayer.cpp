@@ -1,81 +1,48 @@
 #include "VideoPlayer.h"
 
 #include "ApiVideoPlay.h"
-#include "AskDlg.h"
-#include "AudioControl.h"
-#include "AudioProgressBar.h"
-#include "BoundedChatList.h"
 #include "ChatAPI.h"
-#include "ChatLineFeed.h"
 #include "ChatReturnBottomBtn.h"
-#include "CustomWheelListWidget.h"
 #include "FullScreenController.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
-#include "HttpGet.h"
-#include "ImMessage.h"
 #include "LiveStatusPoll.h"
 #include "LogText.h"
 #include "OnlineList.h"
 #include "PlayPauseBtn.h"
 #include "ProcessAvCloud.h"
 #include "PlaybackLook.h"
+#include "PlaybackProgress.h"
 #include "PlayerChatPanel.h"
+#include "PlayerHints.h"
+#include "PlayerVolume.h"
 #include "RaiseHandProtocol.h"
 #include "RaiseHandSession.h"
-#include "ReplyListBtn.h"
-#include "ReplyListWid.h"
+#include "RaiseHandView.h"
+#include "ReplaySegments.h"
 #include "RoomViewStrip.h"
-#include "Setting.h"
-#include "SettingsStore.h"
-#include "TaskQueue.h"
-#include "TinyclassAudioHint.h"
 #include "TinyclassBtn.h"
-#include "TinyclassHintDlg.h"
 #include "TransparentChatWid.h"
 #include "VideoControl.h"
 #include "VideoProgressBar.h"
 #include "VideoSubTop.h"
 #include "VideoWidget.h"
-#include "WebServiceUrls.h"
 
-#include <QCursor>
-#include <QDateTime>
-#include <QDebug>
-#include <QHBoxLayout>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QNetworkReply>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QSlider>
-#include <QSpacerItem>
 #include <QTimer>
 #include <QToolButton>
-#include <QVBoxLayout>
-
-#include <algorithm>
-
-#include <X11/Xlib.h>
-// Xlib names an event type as Qt names its key events.
-#undef KeyPress
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
 
 constexpr int kDriverWindowMs = 800;
-
-// "h:m:s" of a number of seconds, each part without leading zeros.
-QString TimeText(qint64 seconds)
-{
-    return QStringLiteral("%1:%2:%3").arg(seconds / 3600).arg(seconds / 60 % 60).arg(seconds % 60);
-}
 
 bool IsLive(int kind)
 {
@@ -93,6 +60,7 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
       userName_(userName)
 {
     driverWindowTimer_ = new QTimer(this);
+    hints_ = new PlayerHints(this, this);
     livePoll_ = new LiveStatusPoll(this);
     livePoll_->SetLive(IsLive(kind_));
     livePoll_->SetLesson(QString::fromStdString(lesson_.schedule_id));
@@ -113,12 +81,6 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
 
     setWindowTitle(QStringLiteral("学生观看助手"));
 
-    ui_.audioBtn->SetIcons(PlayerSlicePath("micro_on.png"), PlayerSlicePath("micro_off.png"), QSize(16, 16));
-    ui_.refreshVideoBtn->SetIcons(PlayerSlicePath("video_refresh_on.png"), PlayerSlicePath("video_refresh_off.png"),
-                                  QSize(32, 32));
-    ui_.checkDeviceBtn->SetIcons(PlayerSlicePath("check_device.png"), PlayerSlicePath("check_device.png"),
-                                 QSize(32, 32));
-
     videoControl_ = new VideoControl(this, this);
     videoControl_->hide();
     videoSubTop_ = new VideoSubTop(this, this);
@@ -126,17 +88,13 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     playPauseBtn_ = new PlayPauseBtn(ui_.videoContentWid);
     playPauseBtn_->hide();
     connect(playPauseBtn_, &QPushButton::clicked, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
+    progress_ = std::make_unique<PlaybackProgress>(ui_, videoControl_);
     look_ = std::make_unique<PlaybackLook>(ui_.controlVideoPlayBtn, videoControl_, playPauseBtn_,
                                            [this] { CentrePlayPauseBtn(); });
 
-    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(ui_.videoWidget), ui_.videoContentWid,
-                            ui_.videoWid, ui_.backWid, static_cast<QWidget*>(ui_.chatListWid), ui_.chatWid})
-        widget->setMouseTracking(true);
-
     onlineList_ = new OnlineList(ui_.chatWid);
     onlineList_->hide();
-    replyList_ = new ReplyListWid(this, ui_.videoWid);
-    replyList_->hide();
+    replay_ = new ReplaySegments(this, ui_, videoControl_, this);
     transparentChat_ = new TransparentChatWid(ui_.videoContentWid);
     transparentChat_->hide();
     returnBottomBtn_ = new ChatReturnBottomBtn(ui_.chatViewWid);
@@ -155,14 +113,15 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     chatPanel_ = new PlayerChatPanel(chatWidgets, this);
 
     ui_.inputEdit->installEventFilter(this);
-    ui_.chatListWid->installEventFilter(this);
-    ui_.replyListBtn->installEventFilter(this);
-    replyList_->installEventFilter(this);
 
-    const AudioVolumeInfo volumes = LoadAudioVolume();
-    speakerVolume_ = volumes.audio_volume;
-    micVolume_ = volumes.mic_volume;
-    SetSpeakerVolume(speakerVolume_);
+    PlayerVolume::Widgets volumeWidgets;
+    volumeWidgets.window = this;
+    volumeWidgets.speakerBtn = ui_.volumeBtn;
+    volumeWidgets.micBtn = ui_.audioBtn2;
+    volumeWidgets.micLevel = ui_.audioProgressBar;
+    volumeWidgets.bar = videoControl_;
+    volume_ = new PlayerVolume(volumeWidgets, this);
+    volume_->Load();
 
     FullScreenController::Parts screenParts;
     screenParts.window = this;
@@ -182,19 +141,16 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     ApiVideoPlay::Instance()->SetOwner(this);
     ui_.tinyclassBtn->setEnabled(false);
 
-    tinyclassHint_ = new TinyclassHintDlg(ui_.videoContentWid);
-    tinyclassHint_->hide();
-    audioHint_ = new TinyclassAudioHint(ui_.videoWid);
-    audioHint_->hide();
     raiseHand_ = new RaiseHandSession(
-        AvCloud(), roomViews_.get(),
+        ProcessAvCloud(), roomViews_.get(),
         [this](const std::string& text) {
-            if (ChatAPI* chat = Chat())
+            if (ChatAPI* chat = chatPanel_->Chat())
                 chat->SendCustomMessage(text);
         },
         this);
-    raiseHand_->SetMicVolume(micVolume_);
+    raiseHand_->SetMicVolume(volume_->Mic());
     ConnectRaiseHand();
+    raiseHandView_ = new RaiseHandView(raiseHand_, ui_, videoControl_, this, this);
 }
 
 VideoPlayer::~VideoPlayer()
@@ -207,20 +163,15 @@ VideoPlayer::~VideoPlayer()
     // The video surface's X window goes with this widget: the stream player must
     // stop drawing into it first.
     ApiVideoPlay::Instance()->ReleaseWindow(VideoWindow());
-    SaveAudioVolume(speakerVolume_, micVolume_);
-    delete audioControl_;
-    delete absenceDlg_;
-    delete hintDlg_;
+    volume_->Save();
+    volume_->ClosePopup();
+    hints_->CloseAll();
     chatPanel_->CloseHint();
     delete videoControl_;
     delete playPauseBtn_;
-    delete tinyclassHint_;
+    delete raiseHandView_;
     delete onlineList_;
-    // Its destruction sends it events of its own, which must not reach this
-    // window's filter half-destroyed.
-    if (replyList_)
-        replyList_->removeEventFilter(this);
-    delete replyList_;
+    delete replay_;
     delete livePoll_;
     delete returnBottomBtn_;
     delete videoSubTop_;
@@ -234,23 +185,19 @@ void VideoPlayer::MakeConnections()
     connect(ui_.videoWidget, &VideoWidget::UpdateFullScreen, this, &VideoPlayer::FullFuncByVideoWidget);
     connect(ui_.videoWidget, &VideoWidget::PressClick, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
     connect(ui_.videoProgressBar, &VideoProgressBar::BarValueChange, this, &VideoPlayer::RecvBarValueChange);
-    connect(replyList_, &ReplyListWid::HideSignal, this, [this] {
-        if (videoControl_)
-            videoControl_->SetAutoHide(true);
-    });
-    connect(livePoll_, &LiveStatusPoll::Answered, this, [this] { delete absenceDlg_; });
-    connect(livePoll_, &LiveStatusPoll::TeacherAbsent, this, [this] {
-        absenceDlg_ = new AskDlg(this);
-        absenceDlg_->setAttribute(Qt::WA_DeleteOnClose);
-        absenceDlg_->SetHintMsg(QStringLiteral("老师不在教室"));
-        absenceDlg_->show();
-    });
+    connect(livePoll_, &LiveStatusPoll::Answered, hints_, &PlayerHints::CloseTeacherAbsent);
+    connect(livePoll_, &LiveStatusPoll::TeacherAbsent, hints_, &PlayerHints::ShowTeacherAbsent);
     // Back after an absence or a failed request: the stream starts anew.
     connect(livePoll_, &LiveStatusPoll::TeacherBack, this, &VideoPlayer::on_refreshVideoBtn_clicked);
     connect(chatPanel_, &PlayerChatPanel::HistoryShown, this, [this] {
         livePoll_->Start();
         emit EmitReady();
         ui_.tinyclassBtn->setEnabled(true);
+    });
+    connect(volume_, &PlayerVolume::SpeakerChosen, this, &VideoPlayer::AudioValueChange);
+    connect(volume_, &PlayerVolume::MicChanged, this, [this](int value) {
+        raiseHand_->SetMicVolume(value);
+        ProcessAvCloud()->setCurrentMicDeviceVolume(value);
     });
     connect(chatPanel_, &PlayerChatPanel::OverlaySendConfirmed, this, [this] { videoControl_->ClearInput(); });
 }
@@ -262,39 +209,23 @@ unsigned VideoPlayer::VideoWindow() const
 
 void VideoPlayer::ConnectRaiseHand()
 {
-    connect(raiseHand_, &RaiseHandSession::StateChanged, this, [this](int state) {
-        ui_.tinyclassBtn->SetState(state);
-        ui_.tinyclassBtn->update();
-        videoControl_->SetTinyclassState(state);
-    });
-    connect(raiseHand_, &RaiseHandSession::Hint, this, &VideoPlayer::ShowTinyclassHint);
     connect(raiseHand_, &RaiseHandSession::DeviceMissing, this, &VideoPlayer::ShowHint);
     connect(raiseHand_, &RaiseHandSession::RoomMediaStarted, this, [this] {
         int muted = BroadcastVolume();
         ApiVideoPlay::Instance()->SetVolume(muted);
     });
-    connect(raiseHand_, &RaiseHandSession::RemoteViewAdded, this, [this] { SetVolumeEnabled(false); });
+    connect(raiseHand_, &RaiseHandSession::RemoteViewAdded, this, [this] { volume_->SetSpeakerEnabled(false); });
     connect(raiseHand_, &RaiseHandSession::RoomLeft, this, [this] {
-        SetVolumeEnabled(true);
-        ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
-        if (audioHint_)
-            audioHint_->hide();
-        ui_.tinyclassFullScreenWid->hide();
-        ui_.tinyclassWid->hide();
-        // The layout settles without the strip.
-        const QSize size = this->size();
-        resize(size - QSize(1, 1));
-        resize(size);
+        volume_->SetSpeakerEnabled(true);
+        int volume = volume_->Speaker();
+        ApiVideoPlay::Instance()->SetVolume(volume);
     });
     connect(raiseHand_, &RaiseHandSession::RoomExited, this, [this] {
         if (closing_ && !closeMainWindowRequested_)
             close();
     });
     connect(raiseHand_, &RaiseHandSession::RoomError, this, [this](int code, const QString& text) {
-        // The library's message is outside text: shown as it is.
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        hints_->ShowRoomError(text);
         if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
             close();
     });
@@ -303,7 +234,7 @@ void VideoPlayer::ConnectRaiseHand()
 void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& lesson, int kind,
                                 const std::string& userName)
 {
-    tinyclassHint_->hide();
+    raiseHandView_->HideHints();
     closing_ = false;
     if (fullScreen_->IsFull()) {
         FullFunc(false, mv::info::FullType::FullScreen);
@@ -322,10 +253,9 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     ui_.courseTitleLab->setText(title);
     videoSubTop_->SetTitle(title.toStdString());
     userName_ = userName;
-    delete absenceDlg_;
-    delete hintDlg_;
+    hints_->CloseAll();
     chatPanel_->CloseHint();
-    CancelHandRequest();
+    raiseHand_->CancelRequest();
     ClearMsgList();
     transparentChat_->Clear();
 
@@ -338,11 +268,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     if (kind == CourseTypeRecorded) {
         recorded_ = info.recorded;
     } else if (kind == CourseTypeReplay) {
-        segments_ = info.replyList;
-        const bool several = segments_.segments.size() != 1;
-        ui_.replyListWid->setVisible(several);
-        videoControl_->ShowReplyList(several);
-        replyList_->SetSegments(segments_.segments);
+        replay_->Set(info.replyList);
     } else if (IsLive(kind)) {
         entry_ = info.entry;
     }
@@ -351,50 +277,23 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     videoControl_->SetKind(kind);
     // For every kind; the request itself is made for the live kinds only.
     livePoll_->Start();
-    if (audioHint_)
-        audioHint_->hide();
 }
 
 void VideoPlayer::ApplyKindLayout(int kind)
 {
-    const bool live = IsLive(kind);
-    const bool raiseHand = kind == CourseTypeLiveInteract;
-    ui_.timeWid->setVisible(!live);
-    ui_.videoProgressBar->setVisible(!live);
-    ui_.spacerItemWid->setVisible(!raiseHand);
-    ui_.spacerItemWid_2->setVisible(raiseHand);
-    ui_.spacerItemWid_3->setVisible(live);
-    ui_.chatWid->setVisible(live);
-    ui_.videoMinCloseWid->setVisible(!live);
-    ui_.liveWid->setVisible(live);
-    if (live) {
-        ui_.tinyclassBtn->setVisible(raiseHand);
-        ui_.cameraBtn->hide();
-    }
-    if (raiseHand) {
-        ui_.audioBtn2->hide();
-        ui_.audioProgressBar->setValue(0);
-    }
-    if (kind == CourseTypeRecorded) {
-        ui_.replyListWid->hide();
+    ui_.ShowKind(kind);
+    if (kind == CourseTypeRecorded)
         videoControl_->ShowReplyList(false);
-    }
 }
 
 void VideoPlayer::ResetControls()
 {
     // The bar is reset below: its button keeps its look.
     look_->Show(true, PlaybackLook::Overlay::Hide, PlaybackLook::Bar::Keep);
-    ui_.audioProgressBar->setValue(speakerVolume_);
-    ui_.tinyclassWid->hide();
-    ui_.checkDeviceBtn->hide();
-    ui_.videoMinCloseWid->hide();
-    ui_.tinyclassFullScreenWid->hide();
+    ui_.Reset(volume_->Speaker());
     videoControl_->hide();
     videoControl_->SetKind(kind_);
     transparentChat_->hide();
-    ui_.audioWid->hide();
-    ui_.audioBtn2->hide();
     videoSubTop_->hide();
 }
 
@@ -413,9 +312,24 @@ void VideoPlayer::SetPlayKind(int kind)
     kind_ = kind;
     livePoll_->SetLive(IsLive(kind));
     // The audio/video room is left before the chat room.
-    if (AvRoomStarted())
+    if (raiseHand_->Started())
         LeaveRoom();
     chatPanel_->ChangeKind(IsLive(old), IsLive(kind));
+}
+
+QString VideoPlayer::CurrentSegment() const
+{
+    return replay_->Current();
+}
+
+int VideoPlayer::SpeakerVolume() const
+{
+    return volume_->Speaker();
+}
+
+int VideoPlayer::MicVolume() const
+{
+    return volume_->Mic();
 }
 
 bool VideoPlayer::IsFullScreen() const
@@ -433,11 +347,6 @@ bool VideoPlayer::IsInChatRoom() const
     return chatPanel_->IsEntered();
 }
 
-ChatAPI* VideoPlayer::Chat() const
-{
-    return chatPanel_->Chat();
-}
-
 void VideoPlayer::EnterChatRoom()
 {
     chatPanel_->Enter(IsLive(kind_));
@@ -451,14 +360,13 @@ void VideoPlayer::StartPlay()
     } else if (kind_ == CourseTypeRecorded) {
         url = QString::fromStdString(recorded_.url);
     } else if (kind_ == CourseTypeReplay) {
-        currentSegment_ = QStringLiteral("%1").arg(1, 2, 10, QLatin1Char('0'));
-        if (!segments_.segments.empty())
-            url = QString::fromStdString(segments_.segments.front().url);
+        url = replay_->Start();
     }
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->SetOwner(this);
     player->Play(VideoWindow(), url);
-    player->SetVolume(speakerVolume_);
+    int volume = volume_->Speaker();
+    player->SetVolume(volume);
 }
 
 void VideoPlayer::StopPlay()
@@ -472,13 +380,13 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
     switch (status) {
     case mv::info::Play::TimeChanged:
         if (timed)
-            SetCurrentTime(ApiVideoPlay::Instance()->GetTime());
+            progress_->SetTime(ApiVideoPlay::Instance()->GetTime());
         break;
     case mv::info::Play::Playing:
         if (timed)
-            SetTotalTime(ApiVideoPlay::Instance()->GetLength());
+            progress_->SetLength(ApiVideoPlay::Instance()->GetLength());
         // The stream is back: the teacher is there, whatever the last poll said.
-        delete absenceDlg_;
+        hints_->CloseTeacherAbsent();
         driverWindowTimer_->start(kDriverWindowMs);
         look_->Show(true, PlaybackLook::Overlay::Keep);
         break;
@@ -524,127 +432,55 @@ void VideoPlayer::on_cameraBtn_clicked()
 
 void VideoPlayer::VlcTimerout()
 {
-    // libvlc draws into a child window of the video surface and is told to take no
-    // mouse input there, so clicks reach the surface; the timer only waits for
-    // that child to exist.
-    Display* display = XOpenDisplay(nullptr);
-    if (!display)
-        return;
-    Window root = 0;
-    Window parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, Window(VideoWindow()), &root, &parent, &children, &count) && count > 0)
+    // The timer only waits for the stream player's window inside the surface.
+    if (ui_.videoWidget->HasDriverWindow())
         driverWindowTimer_->stop();
-    if (children)
-        XFree(children);
-    XCloseDisplay(display);
 }
 
 void VideoPlayer::on_volumeBtn_clicked()
 {
-    delete audioControl_;
-    audioControl_ = new AudioControl(this);
-    audioControl_->SetValue(speakerVolume_);
-    videoControl_->SetAutoHide(false);
-    connect(audioControl_, &AudioControl::ValueChange, this, &VideoPlayer::AudioValueChange);
-    QPointer<VideoControl> control = videoControl_;
-    connect(audioControl_, &AudioControl::HideSignal, this, [control] {
-        if (control)
-            control->SetAutoHide(true);
-    });
-    audioControl_->show();
-    audioControl_->move(QCursor::pos());
+    volume_->OpenSpeakerPopup();
 }
 
 void VideoPlayer::AudioValueChange(int value)
 {
-    SetSpeakerVolume(value);
-    ApiVideoPlay::Instance()->SetVolume(speakerVolume_);
-}
-
-void VideoPlayer::SetSpeakerVolume(int volume)
-{
-    speakerVolume_ = qBound(0, volume, 100);
-    ui_.volumeBtn->setIcon(QIcon(PlayerSlicePath(speakerVolume_ != 0 ? "sourd_off.png" : "sound_mute.png")));
-    if (videoControl_)
-        videoControl_->UpdateVolumeIcon(speakerVolume_);
-}
-
-void VideoPlayer::SetVolumeEnabled(bool on)
-{
-    ui_.volumeBtn->setEnabled(on);
-    videoControl_->SetVolumeEnabled(on);
-    ui_.audioBtn2->setVisible(!on);
-    if (on)
-        SetSpeakerVolume(speakerVolume_);
-    else
-        ui_.volumeBtn->setIcon(QIcon(PlayerSlicePath("sourd_off2.png")));
+    volume_->SetSpeaker(value);
+    int volume = volume_->Speaker();
+    ApiVideoPlay::Instance()->SetVolume(volume);
 }
 
 void VideoPlayer::ShowHint(const QString& text)
 {
-    delete hintDlg_;
-    hintDlg_ = new AskDlg(this);
-    hintDlg_->setAttribute(Qt::WA_DeleteOnClose);
-    hintDlg_->SetHintMsg(text);
-    hintDlg_->show();
+    hints_->ShowHint(text);
 }
 
 // Recorded lessons and replays.
 
-void VideoPlayer::SetTotalTime(qint64 ms)
-{
-    if (ms != 0) {
-        ui_.totalTimeLab->setText(TimeText(ms / 1000));
-        videoControl_->SetTotalTime(TimeText(ms / 1000));
-    }
-    ui_.videoProgressBar->Slider()->setMaximum(int(ms));
-    videoControl_->SetProgressRange(int(ms));
-}
-
-void VideoPlayer::SetCurrentTime(qint64 ms)
-{
-    const qint64 value = ms + 1000;
-    ui_.videoProgressBar->SetValue(int(value));
-    videoControl_->SetProgress(int(value));
-    if (value != 0) {
-        ui_.currentTimeLab->setText(TimeText(value / 1000));
-        videoControl_->SetCurrentTime(TimeText(value / 1000));
-    }
-}
-
 void VideoPlayer::RecvBarValueChange(int value)
 {
     std::lock_guard<std::mutex> lock(seekLock_);
-    const int maximum = ui_.videoProgressBar->Slider()->maximum();
+    std::optional<float> position = progress_->SeekPosition(value);
     // The length is not known yet: there is nothing to seek within.
-    if (maximum <= 0)
+    if (!position)
         return;
     if (!look_->IsPlaying())
         SetPlaybackRunning(true);
-    float position = float(value) / float(maximum);
-    ApiVideoPlay::Instance()->Seek(position);
+    ApiVideoPlay::Instance()->Seek(*position);
 }
 
 void VideoPlayer::RecvReplyInfoByReplyWid(QString num, std::string url)
 {
-    replyList_->hide();
-    if (num == currentSegment_)
+    if (!replay_->Choose(num))
         return;
     videoControl_->SetAutoHide(false);
     ApiVideoPlay::Instance()->Play(VideoWindow(), QString::fromStdString(url));
     if (!look_->IsPlaying())
         look_->Show(true, PlaybackLook::Overlay::Show);
-    currentSegment_ = num;
-    replyList_->SelectByNumber(num);
 }
 
 void VideoPlayer::RecvReplyListSignal(QPoint pos)
 {
-    replyList_->move(pos.x() + x() + 20,
-                     pos.y() + ui_.videoWid->height() + y() - replyList_->height() / 2 - videoControl_->height() - 20);
-    replyList_->show();
+    replay_->ShowBesideBar(pos);
 }
 
 bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
@@ -656,17 +492,6 @@ bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == ui_.replyListBtn && event->type() == QEvent::Enter) {
-        videoControl_->SetAutoHide(false);
-        const int px = ui_.separatorLab->width() + ui_.totalTimeLab->width() + ui_.currentTimeLab->width() +
-                       ui_.timeWid->x() + x() + 20;
-        const int py = ui_.timeWid->y() + ui_.videoWid->height() + y() - replyList_->height() / 2 -
-                       ui_.videoBottomWid->height() - 20;
-        replyList_->move(px, py);
-        replyList_->show();
-    } else if (watched == replyList_ && event->type() == QEvent::Leave) {
-        replyList_->hide();
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -676,8 +501,7 @@ void VideoPlayer::FullFunc(bool is_full, mv::info::FullType type)
 {
     fullScreen_->Apply(is_full, type, IsLive(kind_));
     raiseHand_->SetFullScreen(is_full);
-    if (audioHint_ && audioHint_->isVisible())
-        PlaceAudioHint();
+    raiseHandView_->PlaceMicHint();
     update();
     CentrePlayPauseBtn();
 }
@@ -715,9 +539,7 @@ void VideoPlayer::keyPressEvent(QKeyEvent* event)
 
 void VideoPlayer::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !fullScreen_->IsFull())
-        dragging_ = true;
-    pressOffset_ = event->globalPos() - pos();
+    drag_.Press(*event, *this, event->button() == Qt::LeftButton && !fullScreen_->IsFull());
     onlineList_->hide();
     QWidget::mousePressEvent(event);
 }
@@ -726,8 +548,8 @@ void VideoPlayer::mouseMoveEvent(QMouseEvent* event)
 {
     if (fullScreen_->IsFull() && fullScreen_->Type() == mv::info::FullType::FullScreen) {
         fullScreen_->PlaceBars();
-    } else if (dragging_ && !fullScreen_->IsFull()) {
-        move(event->globalPos() - pressOffset_);
+    } else if (drag_.IsDragging() && !fullScreen_->IsFull()) {
+        drag_.Move(*event, *this);
         CentrePlayPauseBtn();
     }
     QWidget::mouseMoveEvent(event);
@@ -735,7 +557,7 @@ void VideoPlayer::mouseMoveEvent(QMouseEvent* event)
 
 void VideoPlayer::mouseReleaseEvent(QMouseEvent* event)
 {
-    dragging_ = false;
+    drag_.Release();
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -785,10 +607,10 @@ void VideoPlayer::CloseLesson()
 {
     if (raiseHand_->IsInRoom())
         raiseHand_->SendHand("exit room");
-    CancelHandRequest();
+    raiseHand_->CancelRequest();
     // Camera and microphone go off now: the chat room's logout that closes the
     // window may be long in coming.
-    if (AvRoomStarted())
+    if (raiseHand_->Started())
         LeaveRoom();
     chatPanel_->Clear();
     ui_.tinyclassBtn->setEnabled(false);
@@ -806,16 +628,16 @@ void VideoPlayer::CloseLesson()
 
 void VideoPlayer::CloseWithMainWindow()
 {
-    CancelHandRequest();
+    raiseHand_->CancelRequest();
     // The main window deletes this window once the chat room is left; the end of
     // the audio/video room must not close it first.
     closeMainWindowRequested_ = true;
-    if (AvRoomStarted())
+    if (raiseHand_->Started())
         LeaveRoom();
     ApiVideoPlay::Instance()->Stop();
     closing_ = true;
     hide();
-    if (ChatAPI* chat = Chat())
+    if (ChatAPI* chat = chatPanel_->Chat())
         chat->LeaveAndCloseMainWindow();
     else
         emit CloseMainWindow();  // no chat room to leave
@@ -937,7 +759,7 @@ void VideoPlayer::onNIMChatMultiSpotLogin()
     ApiVideoPlay::Instance()->Stop();
     chatPanel_->ForgetRoom();
     emit MultiSpotLogin();
-    if (AvRoomStarted()) {
+    if (raiseHand_->Started()) {
         // The window closes too once the room has been left.
         closing_ = true;
         LeaveRoom();
@@ -967,19 +789,9 @@ void VideoPlayer::on_showOnlineBtn_clicked()
 
 // Raise-hand and the audio/video room.
 
-IVYNCCloud* VideoPlayer::AvCloud() const
-{
-    return ProcessAvCloud();
-}
-
 int VideoPlayer::BroadcastVolume() const
 {
-    return raiseHand_->MediaActive() ? 0 : speakerVolume_;
-}
-
-bool VideoPlayer::AvRoomStarted() const
-{
-    return raiseHand_->Started();
+    return raiseHand_->MediaActive() ? 0 : volume_->Speaker();
 }
 
 int VideoPlayer::HandState() const
@@ -999,30 +811,7 @@ bool VideoPlayer::RoomMediaActive() const
 
 void VideoPlayer::on_tinyclassBtn_clicked()
 {
-    IVYNCCloud* cloud = AvCloud();
-    IVYNCDeviceCollection* cameras = cloud->getCameraDevicesList();
-    IVYNCDeviceCollection* mics = cloud->getMicDevicesList();
-    const bool hasCamera = cameras && cameras->getCount() > 0;
-    const bool hasMic = mics && mics->getCount() > 0;
-    if (cameras)
-        cameras->release();
-    if (mics)
-        mics->release();
-    raiseHand_->Click(hasCamera, hasMic);
-}
-
-void VideoPlayer::CancelHandRequest()
-{
-    raiseHand_->CancelRequest();
-}
-
-void VideoPlayer::ShowTinyclassHint(const QString& text, int rightMargin)
-{
-    tinyclassHint_->SetHintMsg(text);
-    tinyclassHint_->show();
-    tinyclassHint_->move(ui_.videoContentWid->width() - tinyclassHint_->width() - rightMargin,
-                         ui_.videoContentWid->height() - tinyclassHint_->height());
-    tinyclassHint_->raise();
+    raiseHandView_->Press();
 }
 
 void VideoPlayer::LeaveRoom()
@@ -1032,48 +821,11 @@ void VideoPlayer::LeaveRoom()
 
 void VideoPlayer::on_audioBtn_clicked()
 {
-    OpenMicVolumePopup();
+    volume_->OpenMicPopup();
+    raiseHandView_->ShowMicHint();
 }
 
 void VideoPlayer::on_audioBtn2_clicked()
 {
-    OpenMicVolumePopup();
-}
-
-void VideoPlayer::OpenMicVolumePopup()
-{
-    delete audioControl_;
-    audioControl_ = new AudioControl(this);
-    audioControl_->SetValue(micVolume_);
-    connect(
-        audioControl_, &AudioControl::ValueChange, this,
-        [this](int value) {
-            micVolume_ = value;
-            ui_.audioProgressBar->setValue(value);
-            videoControl_->SetAudioLevel(value);
-            raiseHand_->SetMicVolume(value);
-            AvCloud()->setCurrentMicDeviceVolume(value);
-        },
-        Qt::DirectConnection);
-    videoControl_->SetAutoHide(false);
-    QPointer<VideoControl> control = videoControl_;
-    connect(audioControl_, &AudioControl::HideSignal, this, [control] {
-        if (control)
-            control->SetAutoHide(true);
-    });
-    audioControl_->show();
-    audioControl_->move(QCursor::pos());
-    if (audioHint_) {
-        audioHint_->show();
-        PlaceAudioHint();
-    }
-}
-
-void VideoPlayer::PlaceAudioHint()
-{
-    if (!audioHint_)
-        return;
-    const int bar = videoControl_->isVisible() ? videoControl_->height() : ui_.videoBottomWid->height();
-    audioHint_->move(ui_.videoWid->width() / 2 - audioHint_->width() / 2,
-                     ui_.videoWid->height() - 10 - audioHint_->height() - bar);
+    on_audioBtn_clicked();
 }

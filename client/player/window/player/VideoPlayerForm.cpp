@@ -4,6 +4,7 @@
 #include "CustomWheelListWidget.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
+#include "Records.h"
 #include "ReplyListBtn.h"
 #include "TinyclassBtn.h"
 #include "VideoProgressBar.h"
@@ -275,4 +276,47 @@ void VideoPlayerForm::SetupUi(QWidget* window)
     sendRow->addWidget(sendMsgBtn);
     chatBottomColumn->addWidget(chatBottomWid);
     chatColumn->addWidget(chatBottom);
+
+    audioBtn->SetIcons(PlayerSlicePath("micro_on.png"), PlayerSlicePath("micro_off.png"), QSize(16, 16));
+    refreshVideoBtn->SetIcons(PlayerSlicePath("video_refresh_on.png"), PlayerSlicePath("video_refresh_off.png"),
+                              QSize(32, 32));
+    checkDeviceBtn->SetIcons(PlayerSlicePath("check_device.png"), PlayerSlicePath("check_device.png"), QSize(32, 32));
+    for (QWidget* widget : {window, static_cast<QWidget*>(videoWidget), videoContentWid, videoWid, backWid,
+                            static_cast<QWidget*>(chatListWid), chatWid})
+        widget->setMouseTracking(true);
+}
+
+void VideoPlayerForm::ShowKind(int kind)
+{
+    const bool live = kind == CourseTypeLive || kind == CourseTypeLiveInteract;
+    const bool raiseHand = kind == CourseTypeLiveInteract;
+    timeWid->setVisible(!live);
+    videoProgressBar->setVisible(!live);
+    spacerItemWid->setVisible(!raiseHand);
+    spacerItemWid_2->setVisible(raiseHand);
+    spacerItemWid_3->setVisible(live);
+    chatWid->setVisible(live);
+    videoMinCloseWid->setVisible(!live);
+    liveWid->setVisible(live);
+    if (live) {
+        tinyclassBtn->setVisible(raiseHand);
+        cameraBtn->hide();
+    }
+    if (raiseHand) {
+        audioBtn2->hide();
+        audioProgressBar->setValue(0);
+    }
+    if (kind == CourseTypeRecorded)
+        replyListWid->hide();
+}
+
+void VideoPlayerForm::Reset(int speakerVolume)
+{
+    audioProgressBar->setValue(speakerVolume);
+    tinyclassWid->hide();
+    checkDeviceBtn->hide();
+    videoMinCloseWid->hide();
+    tinyclassFullScreenWid->hide();
+    audioWid->hide();
+    audioBtn2->hide();
 }

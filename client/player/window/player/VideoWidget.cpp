@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include <X11/Xlib.h>
+
 namespace {
 
 constexpr int kClickWaitMs = 500;
@@ -57,4 +59,20 @@ void VideoWidget::EndClickWait()
     clicks_ = 0;
     if (clicks != 2)
         emit PressClick();
+}
+
+bool VideoWidget::HasDriverWindow() const
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    const bool found = XQueryTree(display, Window(winId()), &root, &parent, &children, &count) && count > 0;
+    if (children)
+        XFree(children);
+    XCloseDisplay(display);
+    return found;
 }

@@ -17,6 +17,9 @@ public:
 
     // What the next double click asks for.
     void SetFullRequest(bool is_full, mv::info::FullType type);
+    // Whether the stream player has made its own window inside the surface yet (it
+    // draws there and is told to take no mouse input, so clicks reach the surface).
+    bool HasDriverWindow() const;
 
 signals:
     void UpdateFullScreen(bool is_full, mv::info::FullType type);

@@ -1,0 +1,53 @@
+#include "PlayerHints.h"
+
+#include "AskDlg.h"
+
+#include <QMessageBox>
+
+PlayerHints::PlayerHints(QWidget* window, QObject* parent) : QObject(parent), window_(window)
+{
+}
+
+PlayerHints::~PlayerHints()
+{
+    CloseAll();
+}
+
+void PlayerHints::ShowHint(const QString& text)
+{
+    delete hint_;
+    hint_ = Show(text);
+}
+
+void PlayerHints::ShowTeacherAbsent()
+{
+    delete absence_;
+    absence_ = Show(QStringLiteral("老师不在教室"));
+}
+
+void PlayerHints::CloseTeacherAbsent()
+{
+    delete absence_;
+}
+
+void PlayerHints::CloseAll()
+{
+    delete absence_;
+    delete hint_;
+}
+
+void PlayerHints::ShowRoomError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, window_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+AskDlg* PlayerHints::Show(const QString& text)
+{
+    auto* dialog = new AskDlg(window_);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetHintMsg(text);
+    dialog->show();
+    return dialog;
+}
