@@ -3,7 +3,8 @@
 // A recording IVYNCCloudCallback and helpers shared by the Mevoke stand-in's tests.
 
 #include "IVYNCCloud.h"
-#include "../common/StderrCapture.h"
+#include "InsideCall.h"
+#include "StderrCapture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,20 +18,8 @@
 
 namespace mevoketest {
 
-inline bool& InsideCall()
-{
-    static bool inside = false;
-    return inside;
-}
-
-// Runs f as a call of the test into the library.
-template <typename F>
-void Call(F&& f)
-{
-    InsideCall() = true;
-    f();
-    InsideCall() = false;
-}
+using testsupport::Call;
+using testsupport::InsideCall;
 
 struct Event {
     std::string name;
@@ -137,6 +126,6 @@ inline bool AnyMevokeThread()
     return false;
 }
 
-using standintest::StderrCapture;
+using testsupport::StderrCapture;
 
 }  // namespace mevoketest
