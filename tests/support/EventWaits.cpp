@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
+#include <QThread>
 
 namespace testsupport {
 
@@ -13,23 +13,22 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs
         return true;
     QElapsedTimer clock;
     clock.start();
-    // The ticker wakes the blocking wait below, so the condition is asked and the
-    // time-out seen even when no other event comes.
-    QTimer ticker;
-    ticker.setTimerType(Qt::PreciseTimer);
-    ticker.start(pollMs);
     while (!condition()) {
         if (clock.elapsed() >= timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        // What has come is handled for at most pollMs without blocking, then a
+        // short sleep: the condition is asked at least that often whether or not
+        // an event came. (A wait blocked in the event loop instead crashed the
+        // player-window bench in the chat library's posted events.)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
+        QThread::usleep(500);
     }
     return true;
 }
 
 void RunEventsFor(int ms)
 {
-    // Nothing to ask: the ticker only has to end the wait in time.
-    WaitUntil([] { return false; }, ms, qBound(1, ms, 20));
+    WaitUntil([] { return false; }, ms);
 }
 
 }  // namespace testsupport

@@ -7,13 +7,14 @@
 
 namespace testsupport {
 
-// Runs the event loop until condition() holds or timeoutMs have passed. condition
-// is asked before the first wait, after every batch of events and at least every
-// pollMs, so a condition that no event announces (a picture another thread drew
-// into a window, a file another process wrote) is seen too. True when it holds.
+// Handles the thread's events until condition() holds or timeoutMs have passed.
+// condition is asked before the first wait and then at least every pollMs (plus
+// half a millisecond), so a condition that no event announces (a picture another
+// thread drew into a window, a file another process wrote) is seen too. True when
+// it holds.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs = 2);
 
-// Runs the event loop for ms milliseconds.
+// Handles the thread's events for ms milliseconds.
 void RunEventsFor(int ms);
 
 }  // namespace testsupport
