@@ -1,9 +1,11 @@
 #pragma once
 
-// The processes of the machine as /proc lists them: which ones a process started.
+// The processes of the machine as /proc lists them (which ones a process started),
+// and the threads of this one.
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace testsupport {
 
@@ -26,5 +28,9 @@ QList<ProcessEntry> Processes();
 QList<ProcessEntry> ChildProcesses(qint64 parent = -1);
 // Their process ids, in the order /proc lists them.
 QList<qint64> ChildProcessIds(qint64 parent = -1);
+
+// The names of this process's threads (what each set as its name, at most 15
+// characters; the program's name where it set none).
+QStringList OwnThreadNames();
 
 }  // namespace testsupport

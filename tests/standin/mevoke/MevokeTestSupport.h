@@ -4,11 +4,10 @@
 
 #include "IVYNCCloud.h"
 #include "InsideCall.h"
+#include "ProcessTable.h"
 #include "StderrCapture.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QStringList>
 #include <QThread>
 
@@ -105,21 +104,11 @@ private:
     }
 };
 
-inline QStringList ThreadNames()
-{
-    QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
-}
+using testsupport::OwnThreadNames;
 
 inline bool AnyMevokeThread()
 {
-    for (const QString& name : ThreadNames()) {
+    for (const QString& name : OwnThreadNames()) {
         if (name.startsWith(QStringLiteral("mevoke-")))
             return true;
     }
