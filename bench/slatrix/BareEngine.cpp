@@ -32,7 +32,7 @@ bool BareEngine::Start()
     view_->resize(640, 360);
     view_->show();
     view_->setHtml(QString::fromLatin1(kPage), QUrl(QStringLiteral("http://127.0.0.1/")));
-    return testsupport::WaitUntil([this] { return answer_.last == -2; }, 20000);
+    return testsupport::WaitUntil([this] { return answer_.last == -2; }, 20000, testsupport::Waiting::Blocking);
 }
 
 std::vector<double> BareEngine::RoundTrips(int count)
@@ -43,7 +43,7 @@ std::vector<double> BareEngine::RoundTrips(int count)
         QElapsedTimer timer;
         timer.start();
         view_->page()->runJavaScript(QStringLiteral("bench.answer(%1);").arg(i));
-        if (!testsupport::WaitUntil([this, i] { return answer_.last == i; }, 2000))
+        if (!testsupport::WaitUntil([this, i] { return answer_.last == i; }, 2000, testsupport::Waiting::Blocking))
             return micros;
         micros.push_back(timer.nsecsElapsed() / 1000.0);
     }
@@ -57,7 +57,8 @@ double BareEngine::ScriptsPerSecond(int count)
     for (int i = 0; i < count - 1; ++i)
         view_->page()->runJavaScript(QStringLiteral("window.n = %1;").arg(i));
     view_->page()->runJavaScript(QStringLiteral("bench.answer(window.n + 1);"));
-    if (!testsupport::WaitUntil([this, count] { return answer_.last == count - 1; }, 60000))
+    if (!testsupport::WaitUntil([this, count] { return answer_.last == count - 1; }, 60000,
+                                testsupport::Waiting::Blocking))
         return 0;
     return count / (timer.nsecsElapsed() / 1e9);
 }

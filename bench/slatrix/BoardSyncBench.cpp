@@ -158,7 +158,7 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
     int login = -1;
     if (ZOLInit(static_cast<uint64_t>(service.SdkAppId()), config.constData()) != 0 ||
         ZOLLogin(kBoardA.c_str(), service.MakeUserSig(kBoardA).c_str(), &Completed, &login) != 0 ||
-        !WaitUntil([&] { return login != -1; }, 10000) || login != 0) {
+        !WaitUntil([&] { return login != -1; }, 10000, testsupport::Waiting::Blocking) || login != 0) {
         std::fprintf(stderr, "board A did not sign in (%d)\n", login);
         ZOLUninit();
         return false;
@@ -176,7 +176,7 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
     param.imSyncEnable = true;
     board->Init(auth, kClassId, param);
     BoardPeer peer;
-    const bool started = WaitUntil([&] { return callback.initialised; }, 30000) &&
+    const bool started = WaitUntil([&] { return callback.initialised; }, 30000, testsupport::Waiting::Blocking) &&
                          peer.Start(peerProgram_, kBoardB, kClassId, service.SdkAppId(),
                                     QByteArray::fromStdString(service.MakeUserSig(kBoardB.toStdString())));
     if (!started) {
@@ -277,7 +277,7 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
                                                     figures_.fromServiceMicros.size()) +
                                    figures_.offered;
         for (int attempt = 0; attempt < 300 && peer.AddedSyncData() < expectedOnPage; ++attempt)
-            RunEventsFor(200);
+            RunEventsFor(200, testsupport::Waiting::Blocking);
 
         std::vector<QString> order;
         const std::map<QString, qint64> rateArrivals = Arrivals(peer.Stamps(), &order);
@@ -313,10 +313,10 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
     board->RemoveCallback(&callback);
     DestroySlatrixController(&board);
     // Time for the browser to close and the channel to go on this thread.
-    RunEventsFor(500);
+    RunEventsFor(500, testsupport::Waiting::Blocking);
     int logout = -1;
     if (ZOLLogout(&Completed, &logout) == 0)
-        WaitUntil([&] { return logout != -1; }, 5000);
+        WaitUntil([&] { return logout != -1; }, 5000, testsupport::Waiting::Blocking);
     ZOLUninit();
     return started;
 }

@@ -110,7 +110,7 @@ int main(int argc, char** argv)
     SlatrixInitParam param;
     param.imSyncEnable = false;
     controller->Init(SlatrixAuthParam(), 1, param);
-    if (!testsupport::WaitUntil([&] { return callback.initialised; }, 30000)) {
+    if (!testsupport::WaitUntil([&] { return callback.initialised; }, 30000, testsupport::Waiting::Blocking)) {
         std::fprintf(stderr, "the board did not start\n");
         return 1;
     }
@@ -153,7 +153,7 @@ int main(int argc, char** argv)
     // SLX_GOTOBOARD.
     controller->AddBoard("");
     controller->PrevBoard(false);
-    testsupport::RunEventsFor(300);
+    testsupport::RunEventsFor(300, testsupport::Waiting::Blocking);
     std::vector<double> events;
     for (int i = 0; i < rounds; ++i) {
         const int before = callback.gotoEvents;
@@ -163,7 +163,8 @@ int main(int argc, char** argv)
             controller->NextBoard(false);
         else
             controller->PrevBoard(false);
-        if (!testsupport::WaitUntil([&] { return callback.gotoEvents > before; }, 2000)) {
+        if (!testsupport::WaitUntil([&] { return callback.gotoEvents > before; }, 2000,
+                                    testsupport::Waiting::Blocking)) {
             std::fprintf(stderr, "event %d never came\n", i);
             break;
         }
@@ -179,7 +180,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         controller->CallExperimentalAPI("test.raise('callback', 'SLX_GOTOBOARD', 'b', 'f')");
-        if (!testsupport::WaitUntil([&] { return callback.gotoEvents > before; }, 2000)) {
+        if (!testsupport::WaitUntil([&] { return callback.gotoEvents > before; }, 2000,
+                                    testsupport::Waiting::Blocking)) {
             std::fprintf(stderr, "hook event %d never came\n", i);
             break;
         }
@@ -192,7 +194,7 @@ int main(int argc, char** argv)
         const char* answer = controller->CallExperimentalAPI(expression.c_str());
         if (answer && *answer)
             return answer;
-        testsupport::RunEventsFor(3000);
+        testsupport::RunEventsFor(3000, testsupport::Waiting::Blocking);
         return "(no answer in time)";
     };
 

@@ -25,4 +25,8 @@ T Median(std::vector<T> values)
     return values[values.size() / 2];
 }
 
+// The value at that share (0 to 1) of the sorted values, the nearest one; -1 when
+// there are none.
+double Percentile(std::vector<double> values, double share);
+
 }  // namespace bench

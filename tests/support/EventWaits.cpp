@@ -4,31 +4,47 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 namespace testsupport {
 
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, int pollMs)
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs, Waiting how)
 {
     if (condition())
         return true;
     QElapsedTimer clock;
     clock.start();
+    // A blocked wait needs something to wake it when no other event comes.
+    std::unique_ptr<QTimer> ticker;
+    if (how == Waiting::Blocking) {
+        ticker = std::make_unique<QTimer>();
+        ticker->setTimerType(Qt::PreciseTimer);
+        ticker->start(2);
+    }
     while (!condition()) {
         if (clock.elapsed() >= timeoutMs)
             return false;
-        // What has come is handled for at most pollMs without blocking, then a
-        // short sleep: the condition is asked at least that often whether or not
-        // an event came. (A wait blocked in the event loop instead crashed the
-        // player-window bench in the chat library's posted events.)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, pollMs);
-        QThread::usleep(500);
+        switch (how) {
+        case Waiting::Sleeping:
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+            QThread::usleep(500);
+            break;
+        case Waiting::Spinning:
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            break;
+        case Waiting::Blocking:
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            break;
+        }
     }
     return true;
 }
 
-void RunEventsFor(int ms)
+void RunEventsFor(int ms, Waiting how)
 {
-    WaitUntil([] { return false; }, ms);
+    WaitUntil([] { return false; }, ms, how);
 }
 
 }  // namespace testsupport

@@ -32,9 +32,6 @@ constexpr std::int64_t kRoom = 81002;
 constexpr char kFlooder[] = "stu_flood";
 constexpr int kTickMs = 10;
 constexpr int kLongChars = 100000;
-// A wait asks every 20 ms whether it is over, so that what the lateness probe
-// sees is the GUI thread's own work.
-constexpr int kPollMs = 20;
 
 double residentMb()
 {
@@ -157,7 +154,7 @@ int main(int argc, char** argv)
     bool ready = false;
     QObject::connect(player, &VideoPlayer::EmitReady, [&] { ready = true; });
     PlayerBenchFixture::Open(player, PlayerBenchFixture::LiveInfo(kLesson), kLesson, CourseTypeLive);
-    if (!testsupport::WaitUntil([&] { return ready; }, 30000, kPollMs)) {
+    if (!testsupport::WaitUntil([&] { return ready; }, 30000)) {
         std::fprintf(stderr, "bench_chat_flood: the chat history did not come\n");
         return 1;
     }
@@ -200,7 +197,7 @@ int main(int argc, char** argv)
             const QString newest = newestLine(player);
             return longCount > 0 ? newest.startsWith(QLatin1Char('z')) : newest == QString::fromStdString(last);
         },
-        1800000, kPollMs);
+        1800000);
     const double shownAt = clock.nsecsElapsed() / 1e6;
     flooder.join();
     probe.Stop();
