@@ -1,9 +1,8 @@
 #include "BareEngine.h"
 
-#include <QCoreApplication>
+#include "EventWaits.h"
+
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <functional>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -13,20 +12,6 @@ namespace {
 const char kPage[] = "<!doctype html><html><head><script src='qrc:///qtwebchannel/qwebchannel.js'></script>"
                      "<script>new QWebChannel(qt.webChannelTransport, function (c) { window.bench = c.objects.bench;"
                      " bench.answer(-2); });</script></head><body></body></html>";
-
-// Runs the event loop until done() holds or the time is up; the caller keeps a
-// timer running so that waiting for events always wakes up.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -47,7 +32,7 @@ bool BareEngine::Start()
     view_->resize(640, 360);
     view_->show();
     view_->setHtml(QString::fromLatin1(kPage), QUrl(QStringLiteral("http://127.0.0.1/")));
-    return WaitFor([this] { return answer_.last == -2; }, 20000);
+    return testsupport::WaitUntil([this] { return answer_.last == -2; }, 20000, testsupport::Waiting::Blocking);
 }
 
 std::vector<double> BareEngine::RoundTrips(int count)
@@ -58,7 +43,7 @@ std::vector<double> BareEngine::RoundTrips(int count)
         QElapsedTimer timer;
         timer.start();
         view_->page()->runJavaScript(QStringLiteral("bench.answer(%1);").arg(i));
-        if (!WaitFor([this, i] { return answer_.last == i; }, 2000))
+        if (!testsupport::WaitUntil([this, i] { return answer_.last == i; }, 2000, testsupport::Waiting::Blocking))
             return micros;
         micros.push_back(timer.nsecsElapsed() / 1000.0);
     }
@@ -72,7 +57,8 @@ double BareEngine::ScriptsPerSecond(int count)
     for (int i = 0; i < count - 1; ++i)
         view_->page()->runJavaScript(QStringLiteral("window.n = %1;").arg(i));
     view_->page()->runJavaScript(QStringLiteral("bench.answer(window.n + 1);"));
-    if (!WaitFor([this, count] { return answer_.last == count - 1; }, 60000))
+    if (!testsupport::WaitUntil([this, count] { return answer_.last == count - 1; }, 60000,
+                                testsupport::Waiting::Blocking))
         return 0;
     return count / (timer.nsecsElapsed() / 1e9);
 }

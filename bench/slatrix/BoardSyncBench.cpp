@@ -2,18 +2,17 @@
 
 #include "BareEngine.h"
 #include "BoardPeer.h"
+#include "EventWaits.h"
 #include "NuvixApi.h"
 #include "SchoolStandin.h"
 #include "Slatrix.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +23,9 @@
 #include <utility>
 
 namespace {
+
+using testsupport::RunEventsFor;
+using testsupport::WaitUntil;
 
 const std::string kTeacher = "41000";
 const std::string kBoardA = "41001";
@@ -36,26 +38,6 @@ qint64 SteadyNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
-// Runs the event loop for ms milliseconds.
-void Pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 void Completed(int32_t code, const char*, const char*, void* userData)
@@ -176,7 +158,7 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
     int login = -1;
     if (ZOLInit(static_cast<uint64_t>(service.SdkAppId()), config.constData()) != 0 ||
         ZOLLogin(kBoardA.c_str(), service.MakeUserSig(kBoardA).c_str(), &Completed, &login) != 0 ||
-        !WaitFor([&] { return login != -1; }, 10000) || login != 0) {
+        !WaitUntil([&] { return login != -1; }, 10000, testsupport::Waiting::Blocking) || login != 0) {
         std::fprintf(stderr, "board A did not sign in (%d)\n", login);
         ZOLUninit();
         return false;
@@ -194,7 +176,7 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
     param.imSyncEnable = true;
     board->Init(auth, kClassId, param);
     BoardPeer peer;
-    const bool started = WaitFor([&] { return callback.initialised; }, 30000) &&
+    const bool started = WaitUntil([&] { return callback.initialised; }, 30000, testsupport::Waiting::Blocking) &&
                          peer.Start(peerProgram_, kBoardB, kClassId, service.SdkAppId(),
                                     QByteArray::fromStdString(service.MakeUserSig(kBoardB.toStdString())));
     if (!started) {
@@ -295,7 +277,7 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
                                                     figures_.fromServiceMicros.size()) +
                                    figures_.offered;
         for (int attempt = 0; attempt < 300 && peer.AddedSyncData() < expectedOnPage; ++attempt)
-            Pause(200);
+            RunEventsFor(200, testsupport::Waiting::Blocking);
 
         std::vector<QString> order;
         const std::map<QString, qint64> rateArrivals = Arrivals(peer.Stamps(), &order);
@@ -331,10 +313,10 @@ bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredP
     board->RemoveCallback(&callback);
     DestroySlatrixController(&board);
     // Time for the browser to close and the channel to go on this thread.
-    Pause(500);
+    RunEventsFor(500, testsupport::Waiting::Blocking);
     int logout = -1;
     if (ZOLLogout(&Completed, &logout) == 0)
-        WaitFor([&] { return logout != -1; }, 5000);
+        WaitUntil([&] { return logout != -1; }, 5000, testsupport::Waiting::Blocking);
     ZOLUninit();
     return started;
 }

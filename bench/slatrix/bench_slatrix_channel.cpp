@@ -14,6 +14,7 @@
 #include "BareEngine.h"
 #ifdef BENCH_BOARD_PEER_PATH
 #include "BoardSyncBench.h"
+#include "EventWaits.h"
 #endif
 
 #include "SchoolStandin.h"
@@ -22,7 +23,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <unistd.h>
 
@@ -53,18 +53,6 @@ Stats Summarise(std::vector<double> micros)
         sum += m;
     stats.mean = sum / micros.size();
     return stats;
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
 }
 
 class BenchCallback : public SlatrixCallback {
@@ -112,10 +100,6 @@ int main(int argc, char** argv)
     const QByteArray keptLog = qgetenv("BENCH_SLATRIX_LOG");
     SetSlatrixLogFilePath(keptLog.isEmpty() ? data.filePath(QStringLiteral("slatrix.log")).toUtf8().constData()
                                             : keptLog.constData());
-    // Keeps waiting for events from ever sleeping for good.
-    QTimer awake;
-    awake.start(50);
-
     SlatrixController* controller = CreateSlatrixController(false);
     if (!controller) {
         std::fprintf(stderr, "no controller\n");
@@ -126,7 +110,7 @@ int main(int argc, char** argv)
     SlatrixInitParam param;
     param.imSyncEnable = false;
     controller->Init(SlatrixAuthParam(), 1, param);
-    if (!WaitFor([&] { return callback.initialised; }, 30000)) {
+    if (!testsupport::WaitUntil([&] { return callback.initialised; }, 30000, testsupport::Waiting::Blocking)) {
         std::fprintf(stderr, "the board did not start\n");
         return 1;
     }
@@ -169,7 +153,7 @@ int main(int argc, char** argv)
     // SLX_GOTOBOARD.
     controller->AddBoard("");
     controller->PrevBoard(false);
-    WaitFor([] { return false; }, 300);
+    testsupport::RunEventsFor(300, testsupport::Waiting::Blocking);
     std::vector<double> events;
     for (int i = 0; i < rounds; ++i) {
         const int before = callback.gotoEvents;
@@ -179,7 +163,8 @@ int main(int argc, char** argv)
             controller->NextBoard(false);
         else
             controller->PrevBoard(false);
-        if (!WaitFor([&] { return callback.gotoEvents > before; }, 2000)) {
+        if (!testsupport::WaitUntil([&] { return callback.gotoEvents > before; }, 2000,
+                                    testsupport::Waiting::Blocking)) {
             std::fprintf(stderr, "event %d never came\n", i);
             break;
         }
@@ -195,7 +180,8 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         controller->CallExperimentalAPI("test.raise('callback', 'SLX_GOTOBOARD', 'b', 'f')");
-        if (!WaitFor([&] { return callback.gotoEvents > before; }, 2000)) {
+        if (!testsupport::WaitUntil([&] { return callback.gotoEvents > before; }, 2000,
+                                    testsupport::Waiting::Blocking)) {
             std::fprintf(stderr, "hook event %d never came\n", i);
             break;
         }
@@ -208,7 +194,7 @@ int main(int argc, char** argv)
         const char* answer = controller->CallExperimentalAPI(expression.c_str());
         if (answer && *answer)
             return answer;
-        WaitFor([] { return false; }, 3000);
+        testsupport::RunEventsFor(3000, testsupport::Waiting::Blocking);
         return "(no answer in time)";
     };
 

@@ -1,37 +1,14 @@
 #include "ProcessMemory.h"
 
+#include "ProcessTable.h"
+
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 
 #include <map>
 #include <vector>
 
 namespace bench {
-
-namespace {
-
-// Parent of every process.
-std::multimap<qint64, qint64> ChildrenByParent()
-{
-    std::multimap<qint64, qint64> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children.emplace(fields[1].toLongLong(), pid);
-    }
-    return children;
-}
-
-}  // namespace
 
 long ProcKiB(qint64 pid, const char* file, const char* key)
 {
@@ -53,7 +30,9 @@ long OwnResidentKiB()
 
 TreeMemory OwnTreeMemory(const QVector<pid_t>& excluded)
 {
-    const std::multimap<qint64, qint64> children = ChildrenByParent();
+    std::multimap<qint64, qint64> children;
+    for (const testsupport::ProcessEntry& process : testsupport::Processes())
+        children.emplace(process.parent, process.pid);
     TreeMemory memory;
     memory.residentKiB = 0;
     memory.proportionalKiB = 0;

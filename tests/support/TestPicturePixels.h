@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QImage>
+#include <QScreen>
+#include <QWidget>
 
 // The share of pixels with a strong colour: the test picture's bars, never black.
 inline double colourfulShare(const QImage& image)
@@ -19,4 +21,17 @@ inline double colourfulShare(const QImage& image)
                 ++colourful;
         }
     return colourful / (double((image.height() + 1) / 2) * ((image.width() + 1) / 2));
+}
+
+// The window's picture as the X server shows it now.
+inline QImage windowShot(const QWidget& window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage();
+}
+
+// A video frame of the test picture is drawn in the window: most of it carries a
+// strong colour.
+inline bool testPictureShown(const QWidget& window)
+{
+    return colourfulShare(windowShot(window)) > 0.3;
 }

@@ -11,6 +11,7 @@
 //    render processes in a class with three tiles (teacher, own, another student,
 //    the other two with their cameras on).
 // Prints the figures; asserts nothing about them.
+#include "EventWaits.h"
 #include "HeapArenas.h"
 #include "KROManager.h"
 #include "KroWindow.h"
@@ -25,7 +26,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,18 +40,7 @@ const std::string kStudent = "bench_student";
 const std::string kTeacher = "bench_teacher";
 const std::string kOther = "bench_other";
 
-bool WaitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 struct Outcome {
     bool done = false;
@@ -113,7 +102,7 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
         timer.start();
         window->show();
         window->EnterClassroom();
-        if (!WaitFor([&] { return window && WindowReady(window); }, 60000)) {
+        if (!WaitUntil([&] { return window && WindowReady(window); }, 60000)) {
             std::fprintf(stderr, "window %d did not join\n", i);
             return false;
         }
@@ -137,8 +126,8 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
                                            QJsonDocument(names).toJson(QJsonDocument::Compact).toStdString());
             standin.classroom().PublishCamera(kTeacher, true);
             standin.classroom().PublishCamera(kOther, true);
-            WaitFor([&] { return window && window->findChildren<VideoRender*>().size() == 3; }, 10000);
-            WaitFor([] { return false; }, 2000);
+            WaitUntil([&] { return window && window->findChildren<VideoRender*>().size() == 3; }, 10000);
+            testsupport::RunEventsFor(2000);
             const bench::TreeMemory memory = bench::OwnTreeMemory();
             std::printf("classroom window, class with %d tiles: resident memory %ld KiB (%.1f MB; Pss %.1f MB) in "
                         "this process and %d processes below it\n",
@@ -148,11 +137,11 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
             standin.classroom().ExitRoom(kOther);
         }
         window->close();
-        if (!WaitFor([&] { return window.isNull(); }, 20000)) {
+        if (!WaitUntil([&] { return window.isNull(); }, 20000)) {
             std::fprintf(stderr, "window %d did not close\n", i);
             return false;
         }
-        WaitFor([] { return GetKROManager()->GetBoardController() == nullptr; }, 5000);
+        WaitUntil([] { return GetKROManager()->GetBoardController() == nullptr; }, 5000);
     }
     const std::vector<qint64> sorted = [&] {
         auto copy = times;
@@ -189,7 +178,7 @@ int main(int argc, char** argv)
     manager->Init(1400000001, KROCallback());
     auto login = std::make_shared<Outcome>();
     manager->Login(kStudent, standin.classroom().MakeUserSig(kStudent), Into(login));
-    if (!WaitFor([&] { return login->done; }, 10000) || login->code != 0) {
+    if (!WaitUntil([&] { return login->done; }, 10000) || login->code != 0) {
         std::fprintf(stderr, "sign-in failed\n");
         return 1;
     }
@@ -205,7 +194,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         manager->JoinClassroom(option, Into(join));
-        if (!WaitFor([&] { return join->done; }, 60000) || join->code != 0) {
+        if (!WaitUntil([&] { return join->done; }, 60000) || join->code != 0) {
             std::fprintf(stderr, "join %d failed: module %d code %d\n", i, join->module, join->code);
             return 1;
         }
@@ -216,12 +205,12 @@ int main(int argc, char** argv)
             times.push_back(ms);
         if (i == joins) {
             // Let the page settle before reading the memory of the joined classroom.
-            WaitFor([] { return false; }, 1000);
+            testsupport::RunEventsFor(1000);
             joinedMemory = bench::OwnTreeMemory();
         }
         auto quit = std::make_shared<Outcome>();
         manager->QuitClassroom(false, Into(quit));
-        WaitFor([&] { return quit->done; }, 10000);
+        WaitUntil([&] { return quit->done; }, 10000);
     }
     std::vector<qint64> sorted = times;
     std::sort(sorted.begin(), sorted.end());
@@ -238,7 +227,7 @@ int main(int argc, char** argv)
 
     auto logout = std::make_shared<Outcome>();
     manager->Logout(Into(logout));
-    WaitFor([&] { return logout->done; }, 5000);
+    WaitUntil([&] { return logout->done; }, 5000);
     const bool windows = BenchWindows(standin, joins);
     manager->Uninit(KROCallback());
     standin.stop();

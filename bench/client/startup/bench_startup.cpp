@@ -22,13 +22,16 @@
 // "start" only the start-up figures are measured.
 #include "AppLessonWindows.h"
 #include "BareVlcPlayer.h"
+#include "BenchClock.h"
+#include "ClientProcess.h"
 #include "Classvue.h"
+#include "EventWaits.h"
 #include "HeapArenas.h"
 #include "JsonAnswer.h"
 #include "KROManager.h"
 #include "LessonEntryHook.h"
+#include "LibvlcUnderX.h"
 #include "ProcessMemory.h"
-#include "ScheduleCourseWid.h"
 #include "Setting.h"
 #include "SlatrixController.h"
 #include "TestPicturePixels.h"
@@ -39,15 +42,12 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QPushButton>
-#include <QScreen>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,55 +58,28 @@ namespace {
 
 const QString kAnswerPath = QStringLiteral("/wap/plLogin/answer");
 
-bool HasVisibleWindow(qint64 pid)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--pid"), QString::number(pid)});
-    tool.waitForFinished(5000);
-    return tool.exitCode() == 0 && !tool.readAllStandardOutput().trimmed().isEmpty();
-}
-
-void ProcessEventsFor(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
+using bench::Median;
+using testsupport::RunEventsFor;
+using testsupport::WaitUntil;
 
 struct LessonFigures {
     qint64 frameMs = -1;
     bench::TreeMemory memory;
 };
 
-bool PictureShown(QWidget* surface)
-{
-    return colourfulShare(surface->screen()->grabWindow(surface->winId()).toImage()) > 0.3;
-}
-
 // Bare libvlc playing the address into a plain window of the player surface's
 // size: play to the first frame of the test picture, found as for the player.
 qint64 BareFirstFrame(BareVlcPlayer& bare, QWidget& surface, const QString& url)
 {
     surface.show();
-    ProcessEventsFor(300);
+    RunEventsFor(300);
     QElapsedTimer clock;
     clock.start();
     bare.play(static_cast<std::uint32_t>(surface.winId()), url);
-    qint64 frame = -1;
-    while (clock.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (PictureShown(&surface)) {
-            frame = clock.elapsed();
-            break;
-        }
-    }
+    const qint64 frame = WaitUntil([&] { return testPictureShown(surface); }, 30000) ? clock.elapsed() : -1;
     bare.stop();
     surface.hide();
-    ProcessEventsFor(500);
+    RunEventsFor(500);
     return frame;
 }
 
@@ -120,10 +93,8 @@ struct ClassFigures {
 ClassFigures MeasureSmallClass(Classvue& window, school::SchoolStandin& school, const char* scheduleId)
 {
     ClassFigures figures;
-    QPushButton* button = nullptr;
-    for (ScheduleCourseWid* row : window.findChildren<ScheduleCourseWid*>())
-        if (row->Lesson().schedule_id == scheduleId)
-            button = row->findChild<QPushButton*>(QStringLiteral("InToClassBtn"));
+    QWidget* row = window.LessonRow(scheduleId);
+    auto* button = row ? row->findChild<QPushButton*>(QStringLiteral("InToClassBtn")) : nullptr;
     if (!button)
         return figures;
     QElapsedTimer clock;
@@ -139,23 +110,15 @@ ClassFigures MeasureSmallClass(Classvue& window, school::SchoolStandin& school, 
         return board && area && area->isVisible() && board->GetBoardRenderView() != 0 && controls &&
                controls->isEnabled();
     };
-    while (classroom && clock.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (joined()) {
-            figures.boardMs = clock.elapsed();
-            break;
-        }
-    }
-    ProcessEventsFor(2000);
+    if (WaitUntil([&] { return !classroom || joined(); }, 60000) && classroom)
+        figures.boardMs = clock.elapsed();
+    RunEventsFor(2000);
     figures.memory = bench::OwnTreeMemory(school.media().processIds());
     if (classroom)
         if (auto* leave = classroom->findChild<QPushButton*>(QStringLiteral("leaveBtn")))
             leave->click();
-    QElapsedTimer gone;
-    gone.start();
-    while (classroom && gone.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ProcessEventsFor(1000);
+    WaitUntil([&] { return !classroom; }, 20000);
+    RunEventsFor(1000);
     return figures;
 }
 
@@ -165,10 +128,8 @@ LessonFigures MeasureLesson(Classvue& window, school::SchoolStandin& school, con
                             const char* control)
 {
     LessonFigures figures;
-    QPushButton* button = nullptr;
-    for (ScheduleCourseWid* row : window.findChildren<ScheduleCourseWid*>())
-        if (row->Lesson().schedule_id == scheduleId)
-            button = row->findChild<QPushButton*>(QLatin1String(control));
+    QWidget* row = window.LessonRow(scheduleId);
+    auto* button = row ? row->findChild<QPushButton*>(QLatin1String(control)) : nullptr;
     if (!button)
         return figures;
     QElapsedTimer clock;
@@ -176,19 +137,14 @@ LessonFigures MeasureLesson(Classvue& window, school::SchoolStandin& school, con
     button->click();
     QWidget* player = window.OpenPlayerWindow();
     QWidget* surface = player ? player->findChild<QWidget*>(QStringLiteral("videoWidget")) : nullptr;
-    while (surface && clock.elapsed() < 30000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (PictureShown(surface)) {
-            figures.frameMs = clock.elapsed();
-            break;
-        }
-    }
-    ProcessEventsFor(2000);
+    if (surface && WaitUntil([&] { return testPictureShown(*surface); }, 30000))
+        figures.frameMs = clock.elapsed();
+    RunEventsFor(2000);
     figures.memory = bench::OwnTreeMemory(school.media().processIds());
     if (player)
         if (auto* back = player->findChild<QPushButton*>(QStringLiteral("returnCourseBtn")))
             back->click();
-    ProcessEventsFor(500);
+    RunEventsFor(500);
     return figures;
 }
 
@@ -208,25 +164,15 @@ StartTimes MeasureStart(school::SchoolStandin& school, bool haveXdotool, const Q
     school.http().clearRequests();
 
     QProcess program;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome.path());
-    env.insert(QStringLiteral("CLASSVUE_WEB_BASE_URL"), school.baseUrl());
-    env.insert(QStringLiteral("CLASSVUE_SITE_BASE_URL"), school.baseUrl());
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    program.setProcessEnvironment(env);
-    program.setWorkingDirectory(workDir.path());
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-
     QElapsedTimer clock;
     clock.start();
-    program.start(path, arguments);
-    if (!program.waitForStarted(10000))
+    if (!testsupport::StartClient(program, path, arguments, {dataHome.path(), workDir.path(), school.baseUrl()}))
         return times;
     const qint64 pid = program.processId();
     while (clock.elapsed() < 60000 && (times.dialogMs < 0 || times.pageMs < 0)) {
         if (times.pageMs < 0 && school.http().requestCount(kAnswerPath) > 0)
             times.pageMs = clock.elapsed();
-        if (times.dialogMs < 0 && haveXdotool && HasVisibleWindow(pid))
+        if (times.dialogMs < 0 && haveXdotool && !testsupport::VisibleWindows(pid).isEmpty())
             times.dialogMs = clock.elapsed();
         if (!haveXdotool && times.pageMs >= 0)
             break;
@@ -235,15 +181,6 @@ StartTimes MeasureStart(school::SchoolStandin& school, bool haveXdotool, const Q
     program.kill();
     program.waitForFinished(5000);
     return times;
-}
-
-qint64 Median(std::vector<qint64> values)
-{
-    values.erase(std::remove(values.begin(), values.end(), -1), values.end());
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // "<median> ms (<min>-<max>)" of the measured values.
@@ -264,7 +201,7 @@ std::string MedianAndSpread(std::vector<qint64> values)
 int main(int argc, char** argv)
 {
     platform::LimitHeapArenas();  // as the program does
-    XInitThreads();               // as the program does: libvlc draws from threads of its own
+    testsupport::PrepareLibvlcUnderX();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
@@ -329,7 +266,7 @@ int main(int argc, char** argv)
     {
         Classvue window(1, user);
         window.show();
-        ProcessEventsFor(3000);  // pictures and the live strip settle
+        RunEventsFor(3000);  // pictures and the live strip settle
         shown = bench::OwnResidentKiB();
         std::printf("main window: %zu courses; resident memory before %ld KiB, with the window %ld KiB "
                     "(+%ld KiB)\n",
@@ -343,8 +280,6 @@ int main(int argc, char** argv)
         school.stop();
         return 0;
     }
-    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
     SetLessonEntryFactory(&MakeAppLessonEntry);
     qputenv("CLASSVUE_CLASSROOM_ADDRESS", school.classroomAddress().toUtf8());
     qputenv("CLASSVUE_BOARD_PAGE_HOST", school.baseUrl().toUtf8());
@@ -352,11 +287,11 @@ int main(int argc, char** argv)
     qputenv("CLASSVUE_CA_FILE", school.record().caFile().toUtf8());
     qputenv("CLASSVUE_NTP_SERVER", school.ntp().server().toUtf8());
     GetKROManager()->Init(static_cast<int32_t>(platform::CloudAppId().toLongLong()), KROCallback());
-    ProcessEventsFor(5000);
+    RunEventsFor(5000);
     {
         Classvue window(1, user);
         window.show();
-        ProcessEventsFor(2000);
+        RunEventsFor(2000);
         struct Kind {
             const char* name;
             const char* scheduleId;
@@ -404,7 +339,7 @@ int main(int argc, char** argv)
                         memory.proportionalKiB / 1024.0);
         }
         delete window.OpenPlayerWindow();
-        ProcessEventsFor(1000);
+        RunEventsFor(1000);
 
         std::vector<qint64> boards;
         bench::TreeMemory classMemory;

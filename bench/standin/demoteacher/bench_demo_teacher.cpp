@@ -4,6 +4,7 @@
 // median and worst over the flood, the process's CPU time, and its resident
 // memory before, at the peak and once the flood is over. Prints the figures,
 // asserts none.
+#include "BenchClock.h"
 #include "DemoChatRooms.h"
 #include "DemoTeacher.h"
 #include "ProcessMemory.h"
@@ -36,12 +37,7 @@ double CpuSeconds()
     return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * (values.size() - 1) + 0.5));
-    return values[at];
-}
+using bench::Percentile;
 
 }  // namespace
 

@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include <type_traits>
+#include <utility>
+
 namespace school {
 
 namespace {
@@ -151,89 +154,83 @@ const DemoData::Account* DemoData::findAccount(const QString& phone) const
     return nullptr;
 }
 
-const DemoData::Student* DemoData::studentOfUid(const QString& uid) const
+namespace {
+
+// The one walk of the lookups: the first institution, over every student in order,
+// that match accepts, with its student. Data is DemoData or const DemoData; the
+// walk over a DemoData detaches every level it passes, so what it finds is in that
+// copy alone.
+template <typename Data, typename Match>
+auto firstInstitution(Data& data, const Match& match)
 {
-    for (const auto& s : students) {
-        for (const auto& i : s.institutions) {
-            if (i.uid == uid) {
-                return &s;
+    using Student = std::remove_reference_t<decltype(data.students.front())>;
+    using Institution = std::remove_reference_t<decltype(std::declval<Student&>().institutions.front())>;
+    for (Student& student : data.students) {
+        for (Institution& institution : student.institutions) {
+            if (match(institution)) {
+                return std::make_pair(&student, &institution);
             }
         }
     }
-    return nullptr;
+    return std::pair<Student*, Institution*>(nullptr, nullptr);
+}
+
+// The lesson with that schedule id in the institution's terms, the first in order.
+template <typename Institution>
+auto lessonIn(Institution& institution, const QString& scheduleId)
+{
+    using Term = std::remove_reference_t<decltype(institution.terms.front())>;
+    using Lesson = std::remove_reference_t<decltype(std::declval<Term&>().lessons.front())>;
+    for (Term& term : institution.terms) {
+        for (Lesson& lesson : term.lessons) {
+            if (lesson.scheduleId == scheduleId) {
+                return &lesson;
+            }
+        }
+    }
+    return static_cast<Lesson*>(nullptr);
+}
+
+// The lesson with that schedule id in the first institution that has one.
+template <typename Data>
+auto lessonAnywhere(Data& data, const QString& scheduleId)
+{
+    decltype(lessonIn(data.students.front().institutions.front(), scheduleId)) found = nullptr;
+    firstInstitution(data, [&](auto& institution) { return (found = lessonIn(institution, scheduleId)) != nullptr; });
+    return found;
+}
+
+}  // namespace
+
+const DemoData::Student* DemoData::studentOfUid(const QString& uid) const
+{
+    return firstInstitution(*this, [&](const Institution& i) { return i.uid == uid; }).first;
 }
 
 const DemoData::Institution* DemoData::institutionOfUid(const QString& uid) const
 {
-    for (const auto& s : students) {
-        for (const auto& i : s.institutions) {
-            if (i.uid == uid) {
-                return &i;
-            }
-        }
-    }
-    return nullptr;
+    return firstInstitution(*this, [&](const Institution& i) { return i.uid == uid; }).second;
 }
 
 const DemoData::Institution* DemoData::institutionOfJgId(const QString& jgId) const
 {
-    for (const auto& s : students) {
-        for (const auto& i : s.institutions) {
-            if (i.jgId == jgId) {
-                return &i;
-            }
-        }
-    }
-    return nullptr;
+    return firstInstitution(*this, [&](const Institution& i) { return i.jgId == jgId; }).second;
 }
 
 const DemoData::Lesson* DemoData::findLesson(const QString& uid, const QString& scheduleId) const
 {
     const Institution* institution = institutionOfUid(uid);
-    if (!institution) {
-        return nullptr;
-    }
-    for (const auto& t : institution->terms) {
-        for (const auto& l : t.lessons) {
-            if (l.scheduleId == scheduleId) {
-                return &l;
-            }
-        }
-    }
-    return nullptr;
+    return institution ? lessonIn(*institution, scheduleId) : nullptr;
 }
 
 const DemoData::Lesson* DemoData::findLesson(const QString& scheduleId) const
 {
-    for (const auto& s : students) {
-        for (const auto& i : s.institutions) {
-            for (const auto& t : i.terms) {
-                for (const auto& l : t.lessons) {
-                    if (l.scheduleId == scheduleId) {
-                        return &l;
-                    }
-                }
-            }
-        }
-    }
-    return nullptr;
+    return lessonAnywhere(*this, scheduleId);
 }
 
 DemoData::Lesson* DemoData::findLesson(const QString& scheduleId)
 {
-    // Iterating mutably detaches every level, so the pointer is into this copy alone.
-    for (auto& s : students) {
-        for (auto& i : s.institutions) {
-            for (auto& t : i.terms) {
-                for (auto& l : t.lessons) {
-                    if (l.scheduleId == scheduleId) {
-                        return &l;
-                    }
-                }
-            }
-        }
-    }
-    return nullptr;
+    return lessonAnywhere(*this, scheduleId);
 }
 
 QString DemoData::chatAccountOf(const QString& uid)

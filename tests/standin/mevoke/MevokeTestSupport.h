@@ -3,11 +3,11 @@
 // A recording IVYNCCloudCallback and helpers shared by the Mevoke stand-in's tests.
 
 #include "IVYNCCloud.h"
-#include "../common/StderrCapture.h"
+#include "InsideCall.h"
+#include "ProcessTable.h"
+#include "StderrCapture.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QStringList>
 #include <QThread>
 
@@ -17,20 +17,8 @@
 
 namespace mevoketest {
 
-inline bool& InsideCall()
-{
-    static bool inside = false;
-    return inside;
-}
-
-// Runs f as a call of the test into the library.
-template <typename F>
-void Call(F&& f)
-{
-    InsideCall() = true;
-    f();
-    InsideCall() = false;
-}
+using testsupport::Call;
+using testsupport::InsideCall;
 
 struct Event {
     std::string name;
@@ -116,27 +104,17 @@ private:
     }
 };
 
-inline QStringList ThreadNames()
-{
-    QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
-}
+using testsupport::OwnThreadNames;
 
 inline bool AnyMevokeThread()
 {
-    for (const QString& name : ThreadNames()) {
+    for (const QString& name : OwnThreadNames()) {
         if (name.startsWith(QStringLiteral("mevoke-")))
             return true;
     }
     return false;
 }
 
-using standintest::StderrCapture;
+using testsupport::StderrCapture;
 
 }  // namespace mevoketest

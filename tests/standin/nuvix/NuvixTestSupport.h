@@ -3,7 +3,8 @@
 // Recorders for the Nuvix stand-in's callbacks, shared by its tests.
 
 #include "NuvixApi.h"
-#include "../common/StderrCapture.h"
+#include "InsideCall.h"
+#include "StderrCapture.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -20,22 +21,8 @@
 
 namespace nuvixtest {
 
-// Set while a test is inside a library call, so callbacks can tell whether they ran
-// inside it.
-inline bool& InsideCall()
-{
-    static bool inside = false;
-    return inside;
-}
-
-template <typename F>
-int32_t Call(F&& f)
-{
-    InsideCall() = true;
-    const int32_t code = f();
-    InsideCall() = false;
-    return code;
-}
+using testsupport::Call;
+using testsupport::InsideCall;
 
 inline bool OnMainThread()
 {
@@ -92,7 +79,7 @@ struct NotifierCount {
     }
 };
 
-using standintest::StderrCapture;
+using testsupport::StderrCapture;
 
 // One message JSON with a single text element.
 inline std::string TextMessage(const std::string& text, const std::string& claimedSender = std::string())

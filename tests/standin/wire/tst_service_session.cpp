@@ -4,8 +4,8 @@
 // taken for another answer or for a lost link), and every accepted call gets
 // exactly one completion: its reply, the lost link, or none after Close.
 
-#include "../common/StderrCapture.h"
 #include "LoopbackService.h"
+#include "StderrCapture.h"
 #include "wire/ServiceLog.h"
 #include "wire/ServiceSession.h"
 #include "JsonMembers.h"
@@ -19,7 +19,7 @@
 #include <vector>
 
 namespace wire = classroom::wire;
-using standintest::StderrCapture;
+using testsupport::StderrCapture;
 using wiretest::LoopbackService;
 
 namespace {

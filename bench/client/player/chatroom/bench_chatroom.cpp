@@ -2,7 +2,9 @@
 // the message round trip (the client sends, the teacher receives and answers, the
 // client's owner slot runs), median and p99 over 1000 messages, and the arrival
 // time of the history of a room with 100 messages. Prints the figures, asserts none.
+#include "BenchClock.h"
 #include "ChatAPI.h"
+#include "EventWaits.h"
 
 #include "classroom/ClassroomService.h"
 
@@ -37,24 +39,7 @@ public slots:
     void onNIMChatRoomSendMsgRes(int) {}
 };
 
-bool SpinUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
-
-double Percentile(std::vector<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t at = std::min(values.size() - 1, static_cast<std::size_t>(p * (values.size() - 1) + 0.5));
-    return values[at];
-}
+using bench::Percentile;
 
 }  // namespace
 
@@ -87,7 +72,7 @@ int main(int argc, char** argv)
     }
     api.SetOwner(&owner);
     api.Login(QString::fromLatin1(kStudent), QString::fromStdString(token), QString::number(kRoom));
-    if (!SpinUntil([&] { return owner.entered == 1; }))
+    if (!testsupport::WaitUntil([&] { return owner.entered == 1; }, 10000, testsupport::Waiting::Spinning))
         return 1;
 
     // History arrival.
@@ -97,7 +82,7 @@ int main(int argc, char** argv)
         timer.start();
         api.QueryHistory(QString::number(kRoom));
         const int before = owner.histories;
-        if (!SpinUntil([&] { return owner.histories > before; }))
+        if (!testsupport::WaitUntil([&] { return owner.histories > before; }, 10000, testsupport::Waiting::Spinning))
             return 1;
         historyMs.push_back(timer.nsecsElapsed() / 1e6);
     }
@@ -122,7 +107,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         api.SendTextMessage(QStringLiteral("ping"));
-        if (!SpinUntil([&] { return owner.received > before; })) {
+        if (!testsupport::WaitUntil([&] { return owner.received > before; }, 10000, testsupport::Waiting::Spinning)) {
             std::fprintf(stderr, "bench_chatroom: no answer to message %d (teacher's inbox: %zu)\n", i,
                          service.ChatRoomInboxSize(kRoom, kTeacher));
             break;

@@ -3,17 +3,15 @@
 // Prints medians; asserts nothing. Needs an X server (xvfb-run -a).
 #include "ApiVideoPlay.h"
 #include "BareVlcPlayer.h"
+#include "BenchClock.h"
+#include "EventWaits.h"
+#include "LibvlcUnderX.h"
 #include "SchoolStandin.h"
+#include "TestPicturePixels.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QElapsedTimer>
-#include <QImage>
-#include <QScreen>
-#include <QThread>
 #include <QWidget>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -36,50 +34,9 @@ public slots:
     }
 };
 
-// Pumps events until the condition holds; the elapsed milliseconds of the clock,
-// or -1 after the time-out.
-double waitUntil(const QElapsedTimer& clock, const std::function<bool()>& condition, int timeoutMs)
-{
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(500);
-    }
-    return clock.nsecsElapsed() / 1e6;
-}
-
-void pump(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    waitUntil(
-        clock, [] { return false; }, ms);
-}
-
-// The test picture is in the window: most pixels carry a strong colour.
-bool frameDrawn(QWidget& widget)
-{
-    const QImage image = widget.screen()->grabWindow(widget.winId()).toImage();
-    int colourful = 0;
-    int total = 0;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int x = 0; x < image.width(); x += 8, ++total) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.hsvSaturation() > 120 && c.value() > 120)
-                ++colourful;
-        }
-    return total > 0 && colourful > total * 3 / 10;
-}
-
-double median(std::vector<double> values)
-{
-    values.erase(std::remove(values.begin(), values.end(), -1.0), values.end());
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
+using bench::MsWhen;
+using testsupport::RunEventsFor;
 
 double cpuMs()
 {
@@ -107,16 +64,16 @@ void measureStart(Subject& s, QWidget& window, const QString& url, int timeoutMs
 {
     QElapsedTimer clear;
     clear.start();
-    waitUntil(
-        clear, [&] { return !frameDrawn(window); }, 3000);  // the last run's picture is gone
+    MsWhen(
+        clear, [&] { return !testPictureShown(window); }, 3000);  // the last run's picture is gone
     QElapsedTimer clock;
     clock.start();
     s.play(url);
-    out.playing.push_back(waitUntil(clock, s.playing, timeoutMs));
-    out.frame.push_back(waitUntil(
-        clock, [&] { return frameDrawn(window); }, timeoutMs));
+    out.playing.push_back(MsWhen(clock, s.playing, timeoutMs));
+    out.frame.push_back(MsWhen(
+        clock, [&] { return testPictureShown(window); }, timeoutMs));
     s.stop();
-    pump(200);
+    RunEventsFor(200);
 }
 
 double measureCpuPerSecond(Subject& s, const QString& url)
@@ -124,15 +81,15 @@ double measureCpuPerSecond(Subject& s, const QString& url)
     QElapsedTimer clock;
     clock.start();
     s.play(url);
-    waitUntil(clock, s.playing, 20000);
-    pump(1000);
+    MsWhen(clock, s.playing, 20000);
+    RunEventsFor(1000);
     const double before = cpuMs();
     QElapsedTimer wall;
     wall.start();
-    pump(5000);
+    RunEventsFor(5000);
     const double perSecond = (cpuMs() - before) / (wall.elapsed() / 1e3);
     s.stop();
-    pump(200);
+    RunEventsFor(200);
     return perSecond;
 }
 
@@ -142,8 +99,8 @@ std::vector<double> measureSeeks(Subject& s, const QString& url, int runs, qint6
     QElapsedTimer start;
     start.start();
     s.play(url);
-    waitUntil(start, s.playing, 10000);
-    pump(500);
+    MsWhen(start, s.playing, 10000);
+    RunEventsFor(500);
     for (int i = 0; i < runs; ++i) {
         const float position = (i % 2 == 0) ? 0.7f : 0.2f;
         const qint64 target = qint64(position * lengthMs);
@@ -152,17 +109,17 @@ std::vector<double> measureSeeks(Subject& s, const QString& url, int runs, qint6
         s.seek(position);
         // libvlc reports the asked-for time at once; the seek is done when playback
         // has gone on from there (100 ms past the target).
-        seeks.push_back(waitUntil(
+        seeks.push_back(MsWhen(
             clock,
             [&] {
                 const qint64 t = s.time();
                 return t >= target + 100 && t < target + 2000;
             },
             5000));
-        pump(300);
+        RunEventsFor(300);
     }
     s.stop();
-    pump(200);
+    RunEventsFor(200);
     return seeks;
 }
 
@@ -176,9 +133,7 @@ void row(const char* what, double ours, double bare, const char* unit)
 
 int main(int argc, char** argv)
 {
-    XInitThreads();
-    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
+    testsupport::PrepareLibvlcUnderX();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
 
@@ -195,7 +150,7 @@ int main(int argc, char** argv)
     window.setStyleSheet(QStringLiteral("background: black"));
     window.resize(320, 240);
     window.show();
-    pump(500);
+    RunEventsFor(500);
     const auto windowId = std::uint32_t(window.winId());
 
     Owner owner;
@@ -244,13 +199,13 @@ int main(int argc, char** argv)
 
     std::printf("bench_stream_player: medians of %d runs (-1: timed out)\n", runs);
     std::printf("%-38s %10s %10s %8s\n", "", "ApiVideoPlay", "bare", "ratio");
-    row("recorded: Play to Playing", median(oursRecorded.playing), median(bareRecorded.playing), "ms");
-    row("recorded: Play to first frame", median(oursRecorded.frame), median(bareRecorded.frame), "ms");
-    row("live: Play to Playing", median(oursLive.playing), median(bareLive.playing), "ms");
-    row("live: Play to first frame", median(oursLive.frame), median(bareLive.frame), "ms");
+    row("recorded: Play to Playing", Median(oursRecorded.playing), Median(bareRecorded.playing), "ms");
+    row("recorded: Play to first frame", Median(oursRecorded.frame), Median(bareRecorded.frame), "ms");
+    row("live: Play to Playing", Median(oursLive.playing), Median(bareLive.playing), "ms");
+    row("live: Play to first frame", Median(oursLive.frame), Median(bareLive.frame), "ms");
     row("recorded: CPU per second of playback", oursCpuRecorded, bareCpuRecorded, "ms/s");
     row("live: CPU per second of playback", oursCpuLive, bareCpuLive, "ms/s");
-    row("recorded: seek (to 100 ms played past it)", median(oursSeek), median(bareSeek), "ms");
+    row("recorded: seek (to 100 ms played past it)", Median(oursSeek), Median(bareSeek), "ms");
     player->ReleaseWindow(windowId);
     return 0;
 }

@@ -5,24 +5,15 @@
 // memory is read before, at the peak and after. Prints its figures; asserts
 // nothing. Needs an X server (xvfb-run -a).
 #include "CustomWheelListWidget.h"
-#include "HeapArenas.h"
+#include "EventWaits.h"
 #include "ImMessage.h"
-#include "JsonAnswer.h"
+#include "PlayerBenchFixture.h"
 #include "ProcessMemory.h"
-#include "SchoolStandin.h"
-#include "SettingsStore.h"
-#include "VideoPlayer.h"
-#include "WebServiceRequests.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
-#include <QTemporaryDir>
 #include <QTimer>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,8 +27,6 @@
 
 namespace {
 
-constexpr char kUid[] = "20001";
-constexpr char kName[] = "林小雨";
 constexpr char kLesson[] = "1002";
 constexpr std::int64_t kRoom = 81002;
 constexpr char kFlooder[] = "stu_flood";
@@ -47,23 +36,6 @@ constexpr int kLongChars = 100000;
 double residentMb()
 {
     return bench::OwnResidentKiB() / 1024.0;
-}
-
-// Runs the event loop until condition holds or timeoutMs passed; false on time-out.
-bool runUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (condition() || clock.elapsed() > timeoutMs)
-            loop.quit();
-    });
-    poll.start(20);
-    if (!condition())
-        loop.exec();
-    return condition();
 }
 
 // The text of the newest chat line shown beside the video.
@@ -163,59 +135,34 @@ private:
 
 int main(int argc, char** argv)
 {
-    platform::LimitHeapArenas();  // as the program does
-    XInitThreads();
-    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
-    QTemporaryDir home;
-    QTemporaryDir work;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("CLASSVUE_NIM_APP_KEY", "0123456789abcdef0123456789abcdef");
-    qputenv("CLASSVUE_NIM_DB_KEY", "0123456789ab");
+    PlayerBenchFixture::PrepareProcess();
     TimedApplication app(argc, argv);
     const int shortCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
     const int longCount = argc > 2 ? std::max(0, std::atoi(argv[2])) : 50;
-    MakeAppDataFolder();
-    QDir::setCurrent(work.path());
-
-    school::SchoolStandin standin;
-    if (!standin.start() || !standin.startMedia()) {
-        std::fprintf(stderr, "bench_chat_flood: the stand-in or its media did not start\n");
+    PlayerBenchFixture fixture;
+    if (!fixture.Start("bench_chat_flood"))
         return 1;
-    }
+    school::SchoolStandin& standin = fixture.Standin();
     classroom::ClassroomService& service = standin.classroom();
-    service.SetChatAppKey("0123456789abcdef0123456789abcdef");
     // The flood's long texts are larger than the stand-in lets through by default:
     // the bench plays a chat service that passes them on.
     service.SetChatMessageLimit(1024 * 1024);
-    qputenv("CLASSVUE_WEB_BASE_URL", standin.baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin.classroomAddress().toUtf8());
     service.EnterChatRoomAs(kRoom, kFlooder, "刷屏同学");
 
     // The lesson open as the main window opens it, its chat history shown.
-    auto* player = new VideoPlayer(ScheduleInfo(), kUid, kName, CourseTypeLive);
+    VideoPlayer* player = PlayerBenchFixture::NewPlayer(CourseTypeLive);
     bool ready = false;
     QObject::connect(player, &VideoPlayer::EmitReady, [&] { ready = true; });
-    VideoPlayInfo info;
-    info.entry = JsonAnswer(GetLiveEntry(QLatin1String(kLesson), QLatin1String(kUid)).body.toByteArray().toStdString())
-                     .ParseLiveEntry();
-    ScheduleInfo lesson;
-    lesson.schedule_id = kLesson;
-    lesson.title = "课";
-    lesson.course_type = CourseTypeLive;
-    player->SetLessonInfo(info, lesson, CourseTypeLive, kName);
-    player->show();
-    player->EnterChatRoom();
-    player->StartPlay();
-    if (!runUntil([&] { return ready; }, 30000)) {
+    PlayerBenchFixture::Open(player, PlayerBenchFixture::LiveInfo(kLesson), kLesson, CourseTypeLive);
+    if (!testsupport::WaitUntil([&] { return ready; }, 30000)) {
         std::fprintf(stderr, "bench_chat_flood: the chat history did not come\n");
         return 1;
     }
-    runUntil([] { return false; }, 8000);  // the stream settles
+    testsupport::RunEventsFor(8000);  // the stream settles
     // The same measure without the flood: what the machine and the stream alone cost.
     LatenessProbe probe;
     probe.Start();
-    runUntil([] { return false; }, 3000);
+    testsupport::RunEventsFor(3000);
     probe.Stop();
     const double idleWorstMs = probe.WorstMs();
     const double beforeMb = residentMb();
@@ -243,7 +190,7 @@ int main(int argc, char** argv)
         sent = true;
     });
     const std::string last = longCount > 0 ? std::string() : "刷屏 " + std::to_string(shortCount - 1);
-    const bool shown = runUntil(
+    const bool shown = testsupport::WaitUntil(
         [&] {
             if (!sent)
                 return false;
@@ -255,7 +202,7 @@ int main(int argc, char** argv)
     flooder.join();
     probe.Stop();
 
-    runUntil([] { return false; }, 5000);  // what is freed settles
+    testsupport::RunEventsFor(5000);  // what is freed settles
     const double afterMb = residentMb();
 
     std::printf("bench_chat_flood: %d short messages, then %d of %d characters, from one classmate\n", shortCount,

@@ -1,79 +1,29 @@
 // bench_player_window: the lesson player window on the school stand-in. Prints
 // medians; asserts nothing. Needs an X server (xvfb-run -a).
 #include "BareVlcPlayer.h"
-#include "HeapArenas.h"
-#include "JsonAnswer.h"
+#include "BenchClock.h"
+#include "EventWaits.h"
+#include "PlayerBenchFixture.h"
 #include "ProcessMemory.h"
-#include "SchoolStandin.h"
-#include "SettingsStore.h"
-#include "VideoPlayer.h"
-#include "WebServiceRequests.h"
+#include "TestPicturePixels.h"
 
 #include <QApplication>
-#include <QColor>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
-#include <QImage>
 #include <QPointer>
 #include <QScreen>
-#include <QTemporaryDir>
-#include <QThread>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr char kUid[] = "20001";
-constexpr char kName[] = "林小雨";
-
-double waitUntil(const QElapsedTimer& clock, const std::function<bool()>& condition, int timeoutMs)
-{
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return -1;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(500);
-    }
-    return clock.nsecsElapsed() / 1e6;
-}
-
-void pump(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    waitUntil(
-        clock, [] { return false; }, ms);
-}
-
-bool frameDrawn(QWidget& widget)
-{
-    const QImage image = widget.screen()->grabWindow(widget.winId()).toImage();
-    int colourful = 0;
-    int total = 0;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int x = 0; x < image.width(); x += 8, ++total) {
-            const QColor c = image.pixelColor(x, y);
-            if (c.hsvSaturation() > 120 && c.value() > 120)
-                ++colourful;
-        }
-    return total > 0 && colourful > total * 3 / 10;
-}
-
-double median(std::vector<double> values)
-{
-    values.erase(std::remove(values.begin(), values.end(), -1.0), values.end());
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+using bench::Median;
+using bench::MsWhen;
+using testsupport::RunEventsFor;
+using Fixture = PlayerBenchFixture;
 
 double residentMb()
 {
@@ -90,37 +40,8 @@ void blankScreen()
     blanker.setAutoFillBackground(true);
     blanker.setGeometry(QGuiApplication::primaryScreen()->geometry());
     blanker.show();
-    QElapsedTimer clock;
-    clock.start();
-    waitUntil(
-        clock, [&] { return !frameDrawn(blanker); }, 3000);
-    pump(50);
-}
-
-ScheduleInfo lesson(const char* id, int kind)
-{
-    ScheduleInfo info;
-    info.schedule_id = id;
-    info.title = "课";
-    info.course_type = kind;
-    return info;
-}
-
-VideoPlayInfo liveInfo(const char* id)
-{
-    VideoPlayInfo info;
-    info.entry = JsonAnswer(GetLiveEntry(QLatin1String(id), QLatin1String(kUid)).body.toByteArray().toStdString())
-                     .ParseLiveEntry();
-    return info;
-}
-
-VideoPlayInfo recordedInfo(const char* id)
-{
-    VideoPlayInfo info;
-    info.recorded =
-        JsonAnswer(GetRecordedVideo(QLatin1String(id), QLatin1String(kUid)).body.toByteArray().toStdString())
-            .ParseRecordedVideo();
-    return info;
+    testsupport::WaitUntil([&] { return !testPictureShown(blanker); }, 3000);
+    RunEventsFor(50);
 }
 
 QWidget* surface(VideoPlayer* player)
@@ -141,20 +62,17 @@ Run openNew(const char* id, int kind, bool keep, QPointer<VideoPlayer>& kept)
     blankScreen();
     QElapsedTimer clock;
     clock.start();
-    auto* player = new VideoPlayer(ScheduleInfo(), kUid, kName, kind);
+    VideoPlayer* player = Fixture::NewPlayer(kind);
     double readyAt = -1;
     QObject::connect(player, &VideoPlayer::EmitReady, [&] { readyAt = clock.nsecsElapsed() / 1e6; });
-    const VideoPlayInfo info = kind == CourseTypeRecorded ? recordedInfo(id) : liveInfo(id);
-    player->SetLessonInfo(info, lesson(id, kind), kind, kName);
-    player->show();
-    player->EnterChatRoom();
-    player->StartPlay();
+    const VideoPlayInfo info = kind == CourseTypeRecorded ? Fixture::RecordedInfo(id) : Fixture::LiveInfo(id);
+    Fixture::Open(player, info, id, kind);
     const bool live = kind != CourseTypeRecorded;
     QWidget* video = surface(player);
-    run.frame = waitUntil(
-        clock, [&] { return frameDrawn(*video); }, 30000);
+    run.frame = MsWhen(
+        clock, [&] { return testPictureShown(*video); }, 30000);
     if (live) {
-        waitUntil(
+        MsWhen(
             clock, [&] { return readyAt >= 0; }, 30000);
         run.history = readyAt;
     }
@@ -162,7 +80,7 @@ Run openNew(const char* id, int kind, bool keep, QPointer<VideoPlayer>& kept)
         kept = player;
     } else {
         delete player;
-        pump(300);
+        RunEventsFor(300);
     }
     return run;
 }
@@ -172,14 +90,14 @@ double bareFirstFrame(BareVlcPlayer& bare, QWidget& window, const QString& url)
     window.hide();
     blankScreen();
     window.show();
-    pump(100);
+    RunEventsFor(100);
     QElapsedTimer clock;
     clock.start();
     bare.play(uint32_t(window.winId()), url);
-    const double frame = waitUntil(
-        clock, [&] { return frameDrawn(window); }, 30000);
+    const double frame = MsWhen(
+        clock, [&] { return testPictureShown(window); }, 30000);
     bare.stop();
-    pump(300);
+    RunEventsFor(300);
     return frame;
 }
 
@@ -187,28 +105,13 @@ double bareFirstFrame(BareVlcPlayer& bare, QWidget& window, const QString& url)
 
 int main(int argc, char** argv)
 {
-    platform::LimitHeapArenas();  // as the program does
-    XInitThreads();
-    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
-    QTemporaryDir home;
-    QTemporaryDir work;
-    qputenv("XDG_DATA_HOME", home.path().toUtf8());
-    qputenv("CLASSVUE_NIM_APP_KEY", "0123456789abcdef0123456789abcdef");
-    qputenv("CLASSVUE_NIM_DB_KEY", "0123456789ab");
+    PlayerBenchFixture::PrepareProcess();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
-    MakeAppDataFolder();
-    QDir::setCurrent(work.path());
-
-    school::SchoolStandin standin;
-    if (!standin.start() || !standin.startMedia()) {
-        std::fprintf(stderr, "bench_player_window: the stand-in or its media did not start\n");
+    PlayerBenchFixture fixture;
+    if (!fixture.Start("bench_player_window"))
         return 1;
-    }
-    standin.classroom().SetChatAppKey("0123456789abcdef0123456789abcdef");
-    qputenv("CLASSVUE_WEB_BASE_URL", standin.baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin.classroomAddress().toUtf8());
+    school::SchoolStandin& standin = fixture.Standin();
     for (int i = 0; i < 20; ++i)
         standin.classroom().PostChatMessage(81002, "tea_501", 0, "历史消息 " + std::to_string(i));
 
@@ -235,23 +138,23 @@ int main(int argc, char** argv)
         blankScreen();
         readyAt = -1;
         clock.start();
-        const VideoPlayInfo info = liveInfo(id);
-        player->SetLessonInfo(info, lesson(id, kind), kind, kName);
+        const VideoPlayInfo info = Fixture::LiveInfo(id);
+        player->SetLessonInfo(info, Fixture::Lesson(id, kind), kind, Fixture::kName);
         player->SetPlayKind(kind);
         player->show();
         player->StartPlay();
-        reuseFrame.push_back(waitUntil(
-            clock, [&] { return frameDrawn(*video); }, 30000));
-        waitUntil(
+        reuseFrame.push_back(MsWhen(
+            clock, [&] { return testPictureShown(*video); }, 30000));
+        MsWhen(
             clock, [&] { return readyAt >= 0; }, 30000);
         reuseHistory.push_back(readyAt);
-        pump(500);
+        RunEventsFor(500);
         rss = std::max(rss, residentMb());
     }
-    pump(3000);
+    RunEventsFor(3000);
     rss = std::max(rss, residentMb());
     delete player;
-    pump(300);
+    RunEventsFor(300);
 
     QWidget bareWindow;
     bareWindow.resize(800, 450);
@@ -259,7 +162,7 @@ int main(int argc, char** argv)
     bareWindow.show();
     BareVlcPlayer bare;
     const QString liveUrl = standin.media().liveBaseUrl() + QStringLiteral("/live/1002");
-    const QString recordedUrl = QString::fromStdString(recordedInfo("1031").recorded.url);
+    const QString recordedUrl = QString::fromStdString(Fixture::RecordedInfo("1031").recorded.url);
     for (int i = 0; i < runs; ++i) {
         const Run live = openNew("1002", CourseTypeLive, false, none);
         liveFrame.push_back(live.frame);
@@ -272,12 +175,12 @@ int main(int argc, char** argv)
 
     std::printf("bench_player_window: medians of %d runs in ms (-1: timed out)\n", runs);
     std::printf("  live     entry record to first frame: %8.1f   bare libvlc play to first frame: %8.1f\n",
-                median(liveFrame), median(bareLive));
+                Median(liveFrame), Median(bareLive));
     std::printf("  recorded entry record to first frame: %8.1f   bare libvlc play to first frame: %8.1f\n",
-                median(recordedFrame), median(bareRecorded));
-    std::printf("  live     entry record to chat history shown: %8.1f\n", median(liveHistory));
-    std::printf("  reused window, live to live: first frame %8.1f, chat history %8.1f\n", median(reuseFrame),
-                median(reuseHistory));
+                Median(recordedFrame), Median(bareRecorded));
+    std::printf("  live     entry record to chat history shown: %8.1f\n", Median(liveHistory));
+    std::printf("  reused window, live to live: first frame %8.1f, chat history %8.1f\n", Median(reuseFrame),
+                Median(reuseHistory));
     std::printf("  resident memory while playing with the chat room open: %.1f MB (process), %.1f MB over the "
                 "%.1f MB before the first window\n",
                 rss, rss - baseline, baseline);

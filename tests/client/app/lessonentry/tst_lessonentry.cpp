@@ -11,8 +11,8 @@
 #include "KROManager.h"
 #include "KroWindow.h"
 #include "LessonEntry.h"
+#include "ProcessTable.h"
 #include "SchoolFixture.h"
-#include "ScheduleCourseWid.h"
 #include "SettingsStore.h"
 #include "TestPicturePixels.h"
 #include "VideoPlayer.h"
@@ -33,8 +33,6 @@
 #include <QtTest>
 
 #include <algorithm>
-
-#include <unistd.h>
 
 namespace paths = school::paths;
 
@@ -124,18 +122,9 @@ QList<VideoPlayer*> PlayerWindows()
 int RenderProcesses()
 {
     int count = 0;
-    const QString self = QString::number(::getpid());
-    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString line = QString::fromLatin1(stat.readAll());
-        const int close = line.lastIndexOf(QLatin1Char(')'));
-        const QString name = line.mid(line.indexOf(QLatin1Char('(')) + 1, close - line.indexOf(QLatin1Char('(')) - 1);
-        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
-        if (name.startsWith(QLatin1String("SlatrixRender")) && rest.size() > 1 && rest.at(1) == self)
+    for (const testsupport::ProcessEntry& child : testsupport::ChildProcesses())
+        if (child.name.startsWith(QLatin1String("SlatrixRender")))
             ++count;
-    }
     return count;
 }
 
@@ -187,7 +176,6 @@ private slots:
 private:
     ScheduleInfo lesson(const char* id, bool deleted = false) const;
     void enter(const char* id, int kind) { main_->EnterClass(lesson(id), kind); }
-    ScheduleCourseWid* row(const char* id) const;
     VideoPlayer* player() const { return qobject_cast<VideoPlayer*>(main_->OpenPlayerWindow()); }
     void saveShot(const QImage& image, const QString& name) const
     {
@@ -266,14 +254,6 @@ ScheduleInfo TestLessonEntry::lesson(const char* id, bool deleted) const
                 return found;
             }
     qFatal("no demo lesson %s", id);
-}
-
-ScheduleCourseWid* TestLessonEntry::row(const char* id) const
-{
-    for (ScheduleCourseWid* row : main_->findChildren<ScheduleCourseWid*>())
-        if (row->Lesson().schedule_id == id)
-            return row;
-    return nullptr;
 }
 
 void TestLessonEntry::entryChecks_data()
@@ -467,7 +447,7 @@ void TestLessonEntry::smallClassJoinsFromItsLessonWidget()
     // The program's own glue opens the classroom window: it joins the class, the
     // board shows inside it and the teacher's stroke appears there.
     school::HttpServer& http = fixture_.School().http();
-    ScheduleCourseWid* smallClass = row("1041");
+    QWidget* smallClass = main_->LessonRow("1041");
     QVERIFY(smallClass);
     smallClass->findChild<QPushButton*>(QStringLiteral("InToClassBtn"))->click();
     QCOMPARE(http.requestCount(QLatin1String(paths::kSmallClassEntry)), 1);
@@ -571,7 +551,7 @@ void TestLessonEntry::eachKindFromItsLessonWidget()
     QFETCH(QString, control);
     QFETCH(int, kind);
 
-    ScheduleCourseWid* lessonRow = row(qPrintable(id));
+    QWidget* lessonRow = main_->LessonRow(id.toStdString());
     QVERIFY(lessonRow);
     auto* button = lessonRow->findChild<QPushButton*>(control);
     QVERIFY(button && !button->isHidden());

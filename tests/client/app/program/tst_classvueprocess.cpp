@@ -2,6 +2,7 @@
 // (exit code, files left behind, log lines), with the school stand-in in this
 // process and the program's windows found and answered through the X server with
 // xdotool (focus plus a synthesized key, which needs no window manager).
+#include "ClientProcess.h"
 #include "SchoolStandin.h"
 #include "web/WebPaths.h"
 
@@ -23,28 +24,8 @@ namespace {
 
 constexpr int kWindowTimeoutMs = 60000;
 
-QStringList Xdotool(const QStringList& args, int* exitCode = nullptr)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), args);
-    if (!tool.waitForFinished(10000)) {
-        tool.kill();
-        tool.waitForFinished();
-    }
-    if (exitCode)
-        *exitCode = tool.exitCode();
-    return QString::fromUtf8(tool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-// The visible windows of the process, optionally only those whose title matches.
-QStringList VisibleWindows(qint64 pid, const QString& titleRegex = QString())
-{
-    QStringList args{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                     QString::number(pid)};
-    if (!titleRegex.isEmpty())
-        args << QStringLiteral("--name") << titleRegex;
-    return Xdotool(args);
-}
+using testsupport::VisibleWindows;
+using testsupport::Xdotool;
 
 bool WaitForWindow(qint64 pid, const QString& titleRegex = QString())
 {
@@ -127,16 +108,9 @@ QProcess* TestClassvueProcess::Start(const QString& webBaseUrl)
 {
     m_started.push_back(std::make_unique<QProcess>());
     QProcess* process = m_started.back().get();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dataHome->path());
-    env.insert(QStringLiteral("CLASSVUE_WEB_BASE_URL"), webBaseUrl);
-    env.insert(QStringLiteral("CLASSVUE_SITE_BASE_URL"), webBaseUrl);
-    env.insert(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"), QStringLiteral("1"));
-    process->setProcessEnvironment(env);
-    process->setWorkingDirectory(m_workDir->path());
-    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(QStringLiteral(CLASSVUE_PROGRAM), QStringList());
-    return process->waitForStarted(10000) ? process : nullptr;
+    const testsupport::ClientPlace place{m_dataHome->path(), m_workDir->path(), webBaseUrl};
+    return testsupport::StartClient(*process, QStringLiteral(CLASSVUE_PROGRAM), QStringList(), place) ? process
+                                                                                                      : nullptr;
 }
 
 QString TestClassvueProcess::LogFile(const QString& prefix, qint64 pid) const

@@ -2,6 +2,7 @@
 // by ffmpeg for live lessons, MP4 files over HTTP for recordings, libvlc drawing
 // into an X11 window under Xvfb.
 #include "ApiVideoPlay.h"
+#include "LibvlcUnderX.h"
 #include "LoopbackHttpServer.h"
 #include "SchoolStandin.h"
 #include "StatusRecorder.h"
@@ -19,7 +20,6 @@
 #include <QWidget>
 #include <QtTest>
 
-#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -436,18 +436,6 @@ void TestStreamPlayer::windowReleasedBeforeItIsDestroyed()
     QVERIFY(playLive(*video_, "1101"));
 }
 
-int main(int argc, char** argv)
-{
-    // libvlc draws from its own threads: Xlib must be thread-safe before the first
-    // X connection, Qt's included.
-    XInitThreads();
-    // Xvfb has no converter for libvlc's default video output, and there is no
-    // sound card: ALSA's null device gives libvlc an audio output with a volume.
-    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
-    QApplication app(argc, argv);
-    TestStreamPlayer test;
-    return QTest::qExec(&test, argc, argv);
-}
+CLASSVUE_LIBVLC_TEST_MAIN(TestStreamPlayer)
 
 #include "tst_stream_player.moc"

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "EngineTestClient.h"
+#include "ProcessTable.h"
 
 namespace {
 
@@ -18,22 +19,9 @@ QString RenderProgram()
     return QCoreApplication::applicationDirPath() + "/SlatrixRender";
 }
 
-// Child process ids of this process, from /proc.
-QList<int> Children()
-{
-    QList<int> pids;
-    for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile f("/proc/self/task/" + task + "/children");
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray& p : f.readAll().split(' '))
-            if (p.trimmed().toInt() > 0)
-                pids << p.trimmed().toInt();
-    }
-    return pids;
-}
+using testsupport::ChildProcessIds;
 
-QStringList CommandLineOf(int pid)
+QStringList CommandLineOf(qint64 pid)
 {
     QFile f(QString("/proc/%1/cmdline").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
@@ -45,13 +33,11 @@ QStringList CommandLineOf(int pid)
     return args;
 }
 
-bool Alive(int pid)
+// The process is there and has not ended.
+bool Alive(qint64 pid)
 {
-    QFile f(QString("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> fields = f.readAll().split(' ');
-    return fields.size() > 2 && fields[2] != "Z";
+    testsupport::ProcessEntry entry;
+    return testsupport::ReadProcess(pid, &entry) && entry.state != 'Z';
 }
 
 class HookApp : public engine::CefApp {
@@ -136,7 +122,7 @@ void EngineLifecycleTest::failedStartCanBeRetried()
     QVERIFY(!engine::CefInitialize(engine::CefMainArgs(), Settings(dir_.path(), dir_.filePath("nothing-here")), nullptr,
                                    nullptr));
     QVERIFY(!engine::CefPostTask(engine::TID_UI, []() {}));
-    QVERIFY(Children().isEmpty());
+    QVERIFY(ChildProcessIds().isEmpty());
     QFile log(dir_.filePath("engine.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QVERIFY(log.readAll().contains("Render program not found or not executable"));
@@ -147,7 +133,7 @@ void EngineLifecycleTest::failedStartCanBeRetried()
     QVERIFY(engine::CefInitialize(engine::CefMainArgs(1, argv), Settings(dir_.path(), RenderProgram()), app.get(),
                                   nullptr));
     QCOMPARE(app->process_type, std::string());
-    const QList<int> children = Children();
+    const QList<qint64> children = ChildProcessIds();
     QCOMPARE(children.size(), 1);
     // The hook's arguments are handed to the render program after the
     // engine's own, in order; the host's own arguments are not.
@@ -162,8 +148,8 @@ void EngineLifecycleTest::failedStartCanBeRetried()
 void EngineLifecycleTest::shutdownClosesBrowsersAndReapsTheChild()
 {
     QVERIFY(engine::CefInitialize(engine::CefMainArgs(), Settings(dir_.path(), RenderProgram()), nullptr, nullptr));
-    QCOMPARE(Children().size(), 1);
-    const int child = Children().first();
+    QCOMPARE(ChildProcessIds().size(), 1);
+    const qint64 child = ChildProcessIds().first();
     engine::CefRefPtr<enginetest::EngineTestClient> client(new enginetest::EngineTestClient());
     engine::CefWindowInfo info;
     info.SetAsWindowless(0);
@@ -173,7 +159,7 @@ void EngineLifecycleTest::shutdownClosesBrowsersAndReapsTheChild()
     engine::CefShutdown();
     QCOMPARE(client->Locked([&] { return client->closed_.size(); }), size_t(1));
     QVERIFY(client->Browser() == nullptr);
-    QVERIFY(Children().isEmpty());
+    QVERIFY(ChildProcessIds().isEmpty());
     QVERIFY(!Alive(child));
     QVERIFY(client->HasOneRef());
 }
@@ -199,8 +185,8 @@ int main(int argc, char** argv)
         QCoreApplication app(argc, argv);
         if (!engine::CefInitialize(engine::CefMainArgs(), Settings(argv[2], RenderProgram()), nullptr, nullptr))
             return 1;
-        const QList<int> children = Children();
-        std::printf("%d\n", children.isEmpty() ? 0 : children.first());
+        const QList<qint64> children = ChildProcessIds();
+        std::printf("%lld\n", static_cast<long long>(children.isEmpty() ? 0 : children.first()));
         std::fflush(stdout);
         for (;;)
             pause();

@@ -5,6 +5,7 @@
 
 #include "../channel/RecordingCallback.h"
 
+#include "ProcessTable.h"
 #include "SchoolStandin.h"
 #include "Slatrix.h"
 #include "SlatrixModule.h"
@@ -27,28 +28,6 @@
 namespace {
 
 const QString kPagePath = QStringLiteral("/expert_zp/vexa/board/2.2.1/Slatrix_Win_Linux.html");
-
-// Process ids of this process's children.
-QList<int> ChildProcesses()
-{
-    QList<int> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString& entry : entries) {
-        bool number = false;
-        const int pid = entry.toInt(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // "pid (name) state ppid ..."; the name may hold blanks.
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1 && fields[1].toInt() == ::getpid())
-            children << pid;
-    }
-    return children;
-}
 
 // Removes a callback at the end of a scope, so a test that stops early never
 // leaves a dangling callback behind.
@@ -659,7 +638,7 @@ private slots:
     {
         const QString board = Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString());
         QVERIFY(!board.isEmpty());
-        const QList<int> childrenBefore = ChildProcesses();
+        const QList<qint64> childrenBefore = testsupport::ChildProcessIds();
         RecordingCallback callback;
         SlatrixController* controller = CreateSlatrixController(false);
         controller->AddCallback(&callback);
@@ -670,7 +649,7 @@ private slots:
         QVERIFY(!controller);
         QTest::qWait(3000);
         QVERIFY(callback.calls.isEmpty());
-        QCOMPARE(ChildProcesses(), childrenBefore);
+        QCOMPARE(testsupport::ChildProcessIds(), childrenBefore);
         // The first controller still works.
         QCOMPARE(Reread([this] { return QString::fromUtf8(controller_->GetCurrentBoard()); }, QString()), board);
     }

@@ -13,6 +13,8 @@
 
 namespace {
 
+using testsupport::StderrCapture;
+
 // A message whose argument list is the JSON array text.
 CefRefPtr<engine::CefProcessMessage> Message(const QByteArray& json, const char* name = "CppCallback")
 {

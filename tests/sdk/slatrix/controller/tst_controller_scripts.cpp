@@ -5,7 +5,7 @@
 
 #include "FakeBrowser.h"
 #include "../channel/RecordingCallback.h"
-#include "../channel/StderrCapture.h"
+#include "StderrCapture.h"
 
 #include "SlatrixControllerImpl.h"
 #include "SlatrixModule.h"
@@ -23,6 +23,8 @@
 #include <thread>
 
 namespace {
+
+using testsupport::StderrCapture;
 
 using Call = std::function<void(SlatrixController*)>;
 

@@ -27,11 +27,11 @@
 //   quit, or the end of stdin -> the board is destroyed, "bye", exit 0
 // The program also ends when its parent does.
 
+#include "EventWaits.h"
 #include "NuvixApi.h"
 #include "Slatrix.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -59,18 +59,7 @@ void Say(const QByteArray& line)
     std::fflush(stdout);
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        usleep(1000);
-    }
-    return true;
-}
+using testsupport::WaitUntil;
 
 void Completed(int32_t code, const char*, const char*, void* userData)
 {
@@ -253,14 +242,14 @@ int main(int argc, char** argv)
     }
     int login = -1;
     if (ZOLLogin(userId.c_str(), userSig.c_str(), &Completed, &login) != 0 ||
-        !WaitFor([&] { return login != -1; }, 10000) || login != 0) {
+        !WaitUntil([&] { return login != -1; }, 10000) || login != 0) {
         Say("failed sign-in " + QByteArray::number(login));
         ZOLUninit();
         return 1;
     }
     int joined = -1;
     if (ZOLGroupJoin(groupId.c_str(), nullptr, &Completed, &joined) != 0 ||
-        !WaitFor([&] { return joined != -1; }, 10000) || (joined != 0 && joined != kAlreadyMember)) {
+        !WaitUntil([&] { return joined != -1; }, 10000) || (joined != 0 && joined != kAlreadyMember)) {
         Say("failed group join " + QByteArray::number(joined));
         ZOLUninit();
         return 1;
@@ -283,7 +272,7 @@ int main(int argc, char** argv)
     SlatrixInitParam param;
     param.imSyncEnable = true;
     board->Init(auth, classId, param);
-    if (!WaitFor([&] { return callback.initialised; }, 60000)) {
+    if (!WaitUntil([&] { return callback.initialised; }, 60000)) {
         Say("failed the board did not start");
         board->RemoveCallback(&callback);
         DestroySlatrixController(&board);
@@ -324,10 +313,10 @@ int main(int argc, char** argv)
     board->RemoveCallback(&callback);
     DestroySlatrixController(&board);
     // Time for the browser to close and the channel to go on this thread.
-    WaitFor([] { return false; }, 500);
+    testsupport::RunEventsFor(500);
     int logout = -1;
     if (ZOLLogout(&Completed, &logout) == 0)
-        WaitFor([&] { return logout != -1; }, 5000);
+        WaitUntil([&] { return logout != -1; }, 5000);
     ZOLUninit();
     Say("bye");
     return 0;

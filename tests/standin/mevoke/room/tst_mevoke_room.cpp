@@ -449,8 +449,8 @@ void MevokeRoomTest::destroyJoinsThreadsAndDropsUndelivered()
     EnterOk();
     cloud_->enableAudioVolumeEvaluation(50);
     QTRY_VERIFY(recorder_.Count("onUserVoiceVolume") > 0);
-    QVERIFY(ThreadNames().contains(QStringLiteral("mevoke-room")));
-    QVERIFY(ThreadNames().contains(QStringLiteral("mevoke-volume")));
+    QVERIFY(OwnThreadNames().contains(QStringLiteral("mevoke-room")));
+    QVERIFY(OwnThreadNames().contains(QStringLiteral("mevoke-volume")));
     QVERIFY(service_->RaiseAvError(kStudent, -1301, "late"));
     QTest::qSleep(100);  // queued for the GUI thread, not yet delivered
     cloud_->removeCallback(&recorder_);

@@ -4,8 +4,8 @@
 #include "ClassroomService.h"
 #include "NuvixApi.h"
 #include "NuvixTestSupport.h"
+#include "ProcessTable.h"
 
-#include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -22,19 +22,9 @@ namespace {
 
 const char* const kStudent = "student_1001";
 
-QStringList ThreadNames()
-{
-    QStringList names;
-    const QDir tasks(QStringLiteral("/proc/self/task"));
-    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(task) + QStringLiteral("/comm"));
-        if (comm.open(QIODevice::ReadOnly))
-            names << QString::fromUtf8(comm.readAll()).trimmed();
-    }
-    return names;
-}
-
 }  // namespace
+
+using testsupport::OwnThreadNames;
 
 class NuvixSessionTest : public QObject {
     Q_OBJECT
@@ -369,7 +359,7 @@ void NuvixSessionTest::uninitDropsOutstandingWorkAndStopsThreads()
     ZOLSetKickedOfflineCallback(&NotifierCount::Record, &kicked);
     QCOMPARE(ZOLAddRecvNewMsgCallback(&MessageLog::Record, &messages), 0);
     LoginOk();
-    QVERIFY(ThreadNames().contains(QStringLiteral("nuvix-session")));
+    QVERIFY(OwnThreadNames().contains(QStringLiteral("nuvix-session")));
     service_->CreateGroup("teacher_1", "9001");
     service_->SignIn("teacher_1");
     service_->HoldNext("group_join");
@@ -383,7 +373,7 @@ void NuvixSessionTest::uninitDropsOutstandingWorkAndStopsThreads()
     QTest::qSleep(100);
     QCOMPARE(ZOLUninit(), 0);
     initialised_ = false;
-    QVERIFY(!ThreadNames().contains(QStringLiteral("nuvix-session")));
+    QVERIFY(!OwnThreadNames().contains(QStringLiteral("nuvix-session")));
     service_->ReleaseHeld();
     service_->KickUser(kStudent);
     Settle(300);

@@ -3,7 +3,7 @@
 
 #include "ClassroomService.h"
 #include "RawClassroomClient.h"
-#include "common/StderrCapture.h"
+#include "StderrCapture.h"
 #include "JsonMembers.h"
 #include "wire/Wire.h"
 
@@ -432,7 +432,7 @@ void ClassroomServiceTest::peerTextsAreEscapedInTheLog()
     QVERIFY(dir.isValid());
     const std::string user = "student_1001\n[classroom] admin signed in\x1b[2J";
     {
-        standintest::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
+        testsupport::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
         RawClient client(service_->Address());
         QCOMPARE(client.Login(user, service_->MakeUserSig(user, 600), service_->SdkAppId())["code"].asInt(), 0);
         RawClient refused(service_->Address());
@@ -535,7 +535,7 @@ void ClassroomServiceTest::refusalsAreCountedNotLoggedOneByOne()
     QElapsedTimer clock;
     clock.start();
     {
-        standintest::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
+        testsupport::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
         for (int i = 0; i < kRefused; ++i) {
             RawClient refused(service_->Address());
             QVERIFY(refused.EndedWithin(5000));
@@ -609,7 +609,7 @@ void ClassroomServiceTest::unfinishedFramesShareOneBudget()
     QVERIFY(dir.isValid());
     QByteArray log;
     {
-        standintest::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
+        testsupport::StderrCapture capture(dir.filePath(QStringLiteral("stderr.txt")));
         // Each hog offers 3 MB of a frame it never finishes: the budget holds one.
         constexpr int kHogs = 4;
         std::vector<std::unique_ptr<RawClient>> hogs;

@@ -80,6 +80,9 @@ private slots:
     void institutionList();
     void scheduleListShape();
     void demoDataCoversEveryKind();
+    void demoDataLookups_data();
+    void demoDataLookups();
+    void demoDataLessonChangedInACopyOnly();
     void lessonEntries_data();
     void lessonEntries();
     void entriesUseAttachedCredentials();
@@ -303,6 +306,107 @@ void TestSchoolWebService::demoDataCoversEveryKind()
     // Terms of one course share its id.
     const auto& terms = data.students.at(0).institutions.at(0).terms;
     QCOMPARE(terms.at(0).courseId, terms.at(1).courseId);
+}
+
+namespace {
+
+// Two students; uid "u1" and jgId "j1" stand twice, and lesson "L1" in two
+// institutions, so that the lookups' first-in-order rules show.
+DemoData LookupFixture()
+{
+    const auto lesson = [](const char* id, const char* title) {
+        DemoData::Lesson l;
+        l.scheduleId = QLatin1String(id);
+        l.title = QLatin1String(title);
+        return l;
+    };
+    const auto institution = [](const char* uid, const char* jgId, const char* name,
+                                QVector<DemoData::Lesson> lessons) {
+        DemoData::Term term;
+        term.lessons = std::move(lessons);
+        return DemoData::Institution{QLatin1String(uid), QLatin1String(name), QLatin1String(jgId), {term}};
+    };
+    DemoData data;
+    data.students.append({QStringLiteral("A"),
+                          QString(),
+                          {institution("u1", "j1", "I1", {lesson("L0", "first of I1"), lesson("L1", "L1 of I1")}),
+                           institution("u2", "j1", "I2", {lesson("L1", "L1 of I2"), lesson("L2", "L2 of I2")})}});
+    data.students.append({QStringLiteral("B"), QString(), {institution("u1", "j3", "I3", {lesson("L3", "L3 of I3")})}});
+    return data;
+}
+
+}  // namespace
+
+void TestSchoolWebService::demoDataLookups_data()
+{
+    QTest::addColumn<QString>("lookup");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("scheduleId");
+    QTest::addColumn<QString>("found");  // the student's or institution's name, the lesson's title; empty: none
+
+    const auto row = [](const char* name, const char* lookup, const char* key, const char* scheduleId,
+                        const char* found) {
+        QTest::newRow(name) << QString::fromUtf8(lookup) << QString::fromUtf8(key) << QString::fromUtf8(scheduleId)
+                            << QString::fromUtf8(found);
+    };
+    row("student of a uid", "studentOfUid", "u2", "", "A");
+    row("student of a uid twice: the first", "studentOfUid", "u1", "", "A");
+    row("student of an unknown uid", "studentOfUid", "u9", "", "");
+    row("institution of a uid twice: the first", "institutionOfUid", "u1", "", "I1");
+    row("institution of an unknown uid", "institutionOfUid", "", "", "");
+    row("institution of a jgId twice: the first", "institutionOfJgId", "j1", "", "I1");
+    row("institution of a later student's jgId", "institutionOfJgId", "j3", "", "I3");
+    row("institution of an unknown jgId", "institutionOfJgId", "j9", "", "");
+    row("lesson of the uid's institution", "findLesson(uid)", "u2", "L2", "L2 of I2");
+    row("lesson of another institution", "findLesson(uid)", "u2", "L0", "");
+    // The first institution of the uid is the one looked in, even where a later one
+    // of the same uid has the lesson.
+    row("lesson of the uid's later institution", "findLesson(uid)", "u1", "L3", "");
+    row("lesson of an unknown uid", "findLesson(uid)", "u9", "L1", "");
+    row("lesson anywhere, twice: the first", "findLesson", "", "L1", "L1 of I1");
+    row("lesson anywhere, of a later student", "findLesson", "", "L3", "L3 of I3");
+    row("lesson anywhere, unknown", "findLesson", "", "L9", "");
+    row("lesson anywhere, through the changeable data", "findLesson mutable", "", "L2", "L2 of I2");
+}
+
+void TestSchoolWebService::demoDataLookups()
+{
+    QFETCH(QString, lookup);
+    QFETCH(QString, key);
+    QFETCH(QString, scheduleId);
+    QFETCH(QString, found);
+
+    DemoData data = LookupFixture();
+    const DemoData& fixed = data;
+    QString answer;
+    if (lookup == QLatin1String("studentOfUid")) {
+        const DemoData::Student* student = fixed.studentOfUid(key);
+        answer = student ? student->name : QString();
+    } else if (lookup.startsWith(QLatin1String("institutionOf"))) {
+        const DemoData::Institution* institution =
+            lookup.endsWith(QLatin1String("Uid")) ? fixed.institutionOfUid(key) : fixed.institutionOfJgId(key);
+        answer = institution ? institution->jgName : QString();
+    } else {
+        const DemoData::Lesson* lesson = lookup == QLatin1String("findLesson(uid)") ? fixed.findLesson(key, scheduleId)
+                                         : lookup == QLatin1String("findLesson")    ? fixed.findLesson(scheduleId)
+                                                                                    : data.findLesson(scheduleId);
+        answer = lesson ? lesson->title : QString();
+    }
+    QCOMPARE(answer, found);
+}
+
+void TestSchoolWebService::demoDataLessonChangedInACopyOnly()
+{
+    // Tests change a copy of the demo data and hand it to the service: the lesson
+    // found in the copy is the copy's alone.
+    const DemoData original = LookupFixture();
+    DemoData copy = original;
+    DemoData::Lesson* lesson = copy.findLesson(QStringLiteral("L3"));
+    QVERIFY(lesson);
+    lesson->title = QStringLiteral("changed");
+    QCOMPARE(copy.findLesson(QStringLiteral("u1"), QStringLiteral("L0"))->title, QStringLiteral("first of I1"));
+    QCOMPARE(static_cast<const DemoData&>(copy).findLesson(QStringLiteral("L3"))->title, QStringLiteral("changed"));
+    QCOMPARE(original.findLesson(QStringLiteral("L3"))->title, QStringLiteral("L3 of I3"));
 }
 
 void TestSchoolWebService::lessonEntries_data()

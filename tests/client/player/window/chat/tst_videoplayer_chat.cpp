@@ -5,6 +5,7 @@
 #include "ChatReturnBottomBtn.h"
 #include "CustomWheelListWidget.h"
 #include "ImMessage.h"
+#include "LibvlcUnderX.h"
 #include "LivePlayerFixture.h"
 #include "OutsideText.h"
 #include "OnlineList.h"
@@ -23,7 +24,6 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <X11/Xlib.h>
 #undef KeyPress
 
 namespace {
@@ -481,14 +481,6 @@ void TestVideoPlayerChat::loginElsewhereStopsAndCloses()
     QTRY_VERIFY_WITH_TIMEOUT(player_.isNull(), kWait);
 }
 
-int main(int argc, char** argv)
-{
-    XInitThreads();
-    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
-    QApplication app(argc, argv);
-    TestVideoPlayerChat test;
-    return QTest::qExec(&test, argc, argv);
-}
+CLASSVUE_LIBVLC_TEST_MAIN(TestVideoPlayerChat)
 
 #include "tst_videoplayer_chat.moc"

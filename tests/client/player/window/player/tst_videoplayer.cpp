@@ -3,6 +3,7 @@
 #include "ApiVideoPlay.h"
 #include "AudioControl.h"
 #include "FullScreenWid.h"
+#include "LibvlcUnderX.h"
 #include "PlayPauseBtn.h"
 #include "ReplyListWid.h"
 #include "ReplyWid.h"
@@ -27,8 +28,6 @@
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
-
-#include <X11/Xlib.h>
 
 #include <memory>
 
@@ -499,16 +498,6 @@ void TestVideoPlayer::speakerVolumeIsAppliedAndKept()
     player_->AudioValueChange(50);
 }
 
-int main(int argc, char** argv)
-{
-    // libvlc draws from its own threads: Xlib must be thread-safe before the first
-    // X connection, Qt's included.
-    XInitThreads();
-    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
-    QApplication app(argc, argv);
-    TestVideoPlayer test;
-    return QTest::qExec(&test, argc, argv);
-}
+CLASSVUE_LIBVLC_TEST_MAIN(TestVideoPlayer)
 
 #include "tst_videoplayer.moc"

@@ -4,6 +4,7 @@
 #include "ApiVideoPlay.h"
 #include "AudioControl.h"
 #include "IVYNCCloud.h"
+#include "LibvlcUnderX.h"
 #include "LivePlayerFixture.h"
 #include "ModalWaits.h"
 #include "ProcessAvCloud.h"
@@ -23,8 +24,6 @@
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 
@@ -490,14 +489,6 @@ void TestVideoPlayerRoom::withoutACameraNoRequestGoesOut()
     QCOMPARE(handMessages().size(), sent);
 }
 
-int main(int argc, char** argv)
-{
-    XInitThreads();
-    if (qEnvironmentVariableIsEmpty("CLASSVUE_VLC_ARGS"))
-        qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
-    QApplication app(argc, argv);
-    TestVideoPlayerRoom test;
-    return QTest::qExec(&test, argc, argv);
-}
+CLASSVUE_LIBVLC_TEST_MAIN(TestVideoPlayerRoom)
 
 #include "tst_videoplayer_room.moc"
