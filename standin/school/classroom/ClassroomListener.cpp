@@ -1,5 +1,6 @@
 #include "ClassroomListener.h"
 
+#include "ClassroomConnection.h"
 #include "wire/FrameDecoder.h"
 #include "wire/Wire.h"
 
@@ -17,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 
 namespace classroom {
 
@@ -48,29 +48,6 @@ constexpr int kEventsPerWait = 64;
 constexpr int kAcceptsPerWake = 64;
 constexpr std::uint64_t kListenKey = 0;  // connection ids start at 1
 constexpr std::uint64_t kWakeKey = ~std::uint64_t(0);
-
-struct Pending {
-    std::string bytes;
-    std::size_t written = 0;
-    bool closeAfter = false;
-};
-
-// Writes what the socket takes now; false when it failed.
-bool WriteSome(int fd, Pending& pending)
-{
-    while (pending.written < pending.bytes.size()) {
-        const ssize_t n = ::send(fd, pending.bytes.data() + pending.written, pending.bytes.size() - pending.written,
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            pending.written += std::size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-    }
-    return true;
-}
 
 int TimeoutMs(Clock::time_point now, Clock::time_point due)
 {
@@ -121,104 +98,6 @@ struct ClassroomListener::Shared {
         if (::write(wakeFd, &one, sizeof one) < 0) {
             // Full only when the loop has a wake-up waiting anyway.
         }
-    }
-};
-
-struct ClassroomListener::Connection {
-    std::uint64_t id = 0;
-    int pollFd = -1;
-    Clock::time_point accepted;
-    std::atomic<bool> admitted{false};  // signed in, as its frame handler said
-    std::atomic<bool> handling{false};  // its frames are with the workers
-
-    // The loop's alone.
-    wire::FrameDecoder decoder;
-    bool awaitingFrames = false;  // frames handed over and not yet seen back
-    bool spoke = false;           // has sent a whole frame
-    bool peerGone = false;        // its stream ended: it ends once its frames are handled
-    bool ended = false;
-    std::size_t counted = 0;         // its bytes counted in unfinishedBytes_
-    Clock::time_point frameStarted;  // when they began to come
-    Clock::time_point quietSince;    // its last byte, or when reading it resumed
-    Clock::time_point fullSince;     // waiting for the budget since
-    std::size_t largestHeld = 0;     // since its buffer was last given back
-    bool starved = false;            // not read: its frame would outgrow the budget
-    bool heldLargeFrames = false;
-
-    // Guards what follows. fd is written by the loop only, under the lock; it stays
-    // open while it is not -1.
-    std::mutex mutex;
-    int fd = -1;
-    bool reading = true;        // written by the loop
-    bool watchHangUp = true;    // written by the loop: whether the end of the peer's sending is watched
-    bool registered = false;    // watched by the loop's poll
-    std::uint32_t watched = 0;  // the events it is watched for
-    std::deque<Pending> queue;
-    std::size_t queuedBytes = 0;
-    bool ending = false;  // nothing more is written: it overflowed, failed or was closed
-    // Its frame handler runs: what it sends waits until the handler has said whether
-    // the connection signed in, so a peer answered never finds it taken for one
-    // that has not.
-    bool holding = false;
-
-    // With the lock held: the events follow what is wanted.
-    void WatchLocked()
-    {
-        if (fd < 0 || !registered)
-            return;
-        const bool writing = !queue.empty() && !ending && !holding;
-        std::uint32_t events = writing ? std::uint32_t(EPOLLOUT) : 0u;
-        events |= reading ? std::uint32_t(EPOLLIN) : 0u;
-        events |= watchHangUp ? std::uint32_t(EPOLLRDHUP) : 0u;
-        if (events == watched)
-            return;
-        epoll_event change{};
-        change.events = events;
-        change.data.u64 = id;
-        if (::epoll_ctl(pollFd, EPOLL_CTL_MOD, fd, &change) == 0)
-            watched = events;
-    }
-    // With the lock held: nothing more is written, and the loop sees the stream end.
-    void EndOutputLocked()
-    {
-        ending = true;
-        queue.clear();
-        queuedBytes = 0;
-        if (fd >= 0)
-            ::shutdown(fd, SHUT_RDWR);
-        WatchLocked();
-    }
-    void HoldOutput(bool hold)
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        holding = hold;
-        if (!hold)
-            WriteQueuedLocked();
-    }
-    // With the lock held: writes what waits as far as the socket takes it.
-    void WriteQueuedLocked()
-    {
-        if (fd < 0 || ending || holding)
-            return;
-        while (!queue.empty()) {
-            Pending& next = queue.front();
-            if (!WriteSome(fd, next)) {
-                std::fprintf(stderr, "[classroom] connection %llu: write failed; ended\n",
-                             static_cast<unsigned long long>(id));
-                EndOutputLocked();
-                return;
-            }
-            if (next.written < next.bytes.size())
-                break;  // the socket takes no more for now
-            queuedBytes -= next.bytes.size();
-            const bool closeAfter = next.closeAfter;
-            queue.pop_front();
-            if (closeAfter) {
-                EndOutputLocked();
-                return;
-            }
-        }
-        WatchLocked();
     }
 };
 
@@ -752,7 +631,7 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
         return false;
     }
     connection->queuedBytes += bytes.size();
-    connection->queue.push_back(Pending{std::move(bytes), 0, closeAfter});
+    connection->queue.push_back(Connection::Pending{std::move(bytes), 0, closeAfter});
     // Nothing waits before it: what the socket takes now goes at once.
     if (connection->queue.size() == 1)
         connection->WriteQueuedLocked();
