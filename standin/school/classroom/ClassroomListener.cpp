@@ -213,10 +213,11 @@ void ClassroomListener::Run()
             std::fprintf(stderr, "[classroom] cannot wait for connections: errno %d\n", errno);
             return;
         }
+        bool accepting = false;
         for (int i = 0; i < ready; ++i) {
             const std::uint64_t key = events[i].data.u64;
             if (key == kListenKey) {
-                AcceptReady();
+                accepting = true;
                 continue;
             }
             if (key == kWakeKey) {
@@ -234,6 +235,10 @@ void ClassroomListener::Run()
             if ((events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0)
                 ReadReady(found->second, events[i].events);
         }
+        // After the reads: what the connections accepted before sent is known when
+        // places are made for new ones.
+        if (accepting)
+            AcceptReady();
         const Clock::time_point now = Clock::now();
         reviewAgain_ = false;
         due = Review(now);
