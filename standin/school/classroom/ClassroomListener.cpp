@@ -1,47 +1,62 @@
 #include "ClassroomListener.h"
 
+#include "ClassroomConnection.h"
 #include "wire/FrameDecoder.h"
 #include "wire/Wire.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <malloc.h>
+#include <pthread.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <mutex>
 
 namespace classroom {
 
 namespace {
 
 using Event = ConnectionEventLog::Event;
+using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kReadChunkBytes = 16 * 1024;
-// A reader that held more than this for a frame gives the buffers back once the
-// frame is done, and the heap's free pages go back to the system when it ends.
+// A connection that held more than this for a frame gives the buffer back once the
+// frame is done, and the heap's free pages go back to the system after it ends.
 constexpr std::size_t kKeptBufferBytes = 256 * 1024;
 // How often a frame waiting for the budget looks again, and how long it waits
 // before the oldest unfinished frame (if older than its own) makes room for it.
-constexpr long long kFullBudgetRetryMs = 20;
+constexpr std::chrono::milliseconds kFullBudgetRetry{20};
 constexpr std::chrono::milliseconds kFullBudgetPatience{1000};
+// How long a new connection may take to send its first bytes before it counts as
+// one that stays silent (a real client sends its sign-in as soon as it connects).
+constexpr std::chrono::milliseconds kSilentGrace{2000};
+// Out of descriptors: how long accepting rests rather than spin.
+constexpr std::chrono::milliseconds kAcceptPause{50};
+// Giving freed memory back walks the whole heap: at most this often.
+constexpr std::chrono::seconds kTrimInterval{1};
+// Frames are parsed and answered here, under the service's lock; a few threads let
+// a large frame be parsed while others are answered.
+constexpr std::size_t kWorkerThreads = 4;
+constexpr int kEventsPerWait = 64;
+constexpr int kAcceptsPerWake = 64;
+constexpr std::uint64_t kListenKey = 0;  // connection ids start at 1
+constexpr std::uint64_t kWakeKey = ~std::uint64_t(0);
 
-struct Pending {
-    std::string bytes;
-    bool closeAfter = false;
-};
-
-long long MillisecondsLeft(std::chrono::steady_clock::time_point now, std::chrono::steady_clock::time_point deadline)
+int TimeoutMs(Clock::time_point now, Clock::time_point due)
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+    if (due == Clock::time_point::max())
+        return -1;
+    if (due <= now)
+        return 0;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
+    return static_cast<int>(std::min<long long>(left, 60000));
 }
 
 // Freed heap memory stays resident until the allocator is asked to give it back:
@@ -51,12 +66,12 @@ void ReturnFreedMemory()
     ::malloc_trim(0);
 }
 
-// With one reader thread per connection the allocator spreads the frames' buffers
-// over many arenas, and by default it keeps tens of MB free at the top of each for
-// good (its thresholds rise with the largest block freed, and the trim above cannot
-// reach the tops of thread arenas). Fixed thresholds hand blocks of a MB and more
-// straight back to the system when freed and keep no large free tops. This applies
-// to the whole process, once.
+// Frames are read on one thread and handled on others, so the allocator spreads
+// their buffers over several arenas, and by default it keeps tens of MB free at the
+// top of each for good (its thresholds rise with the largest block freed, and the
+// trim above cannot reach the tops of thread arenas). Fixed thresholds hand blocks
+// of a MB and more straight back to the system when freed and keep no large free
+// tops. This applies to the whole process, once.
 void BoundAllocatorRetention()
 {
     static std::once_flag once;
@@ -65,21 +80,25 @@ void BoundAllocatorRetention()
 
 }  // namespace
 
-struct ClassroomListener::Connection {
-    int fd = -1;
-    std::chrono::steady_clock::time_point accepted;
-    std::atomic<bool> admitted{false};  // signed in
-    std::atomic<bool> spoke{false};     // has sent a whole frame
-    std::atomic<bool> ended{false};     // set under frameMutex_: ended from outside its reader, or going
-    std::size_t unfinished = 0;         // frameMutex_: its bytes counted in unfinishedBytes_
-    std::chrono::steady_clock::time_point frameStarted;  // frameMutex_: when they began to come
-    std::thread reader;                                  // owns the writer: joins it before it ends
-    std::thread writer;                                  // started with the first frame queued
-    std::mutex mutex;  // guards the queue, ending and starting the writer; fd stays open while ending is false
-    std::condition_variable wake;
-    std::deque<Pending> queue;
-    std::size_t queuedBytes = 0;
-    bool ending = false;  // nothing more is written: the stream ended, overflowed or was closed
+// What queued work needs after the listener has moved on: the handlers and the
+// loop's wake-up.
+struct ClassroomListener::Shared {
+    FrameHandler onFrame;
+    CloseHandler onClose;
+    int wakeFd = -1;
+
+    ~Shared()
+    {
+        if (wakeFd >= 0)
+            ::close(wakeFd);
+    }
+    void Wake() const
+    {
+        const std::uint64_t one = 1;
+        if (::write(wakeFd, &one, sizeof one) < 0) {
+            // Full only when the loop has a wake-up waiting anyway.
+        }
+    }
 };
 
 ClassroomListener::~ClassroomListener()
@@ -93,10 +112,8 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     if (listenFd_ >= 0)
         return false;
     BoundAllocatorRetention();
-    onFrame_ = std::move(onFrame);
-    onClose_ = std::move(onClose);
     limits_ = limits;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
     const int on = 1;
@@ -106,23 +123,43 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     local.sin_port = htons(port);
     local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);  // loopback only, whatever the caller wants
     socklen_t length = sizeof local;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, 64) != 0 ||
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 || ::listen(fd, 128) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         std::fprintf(stderr, "[classroom] cannot listen on 127.0.0.1:%u: errno %d\n", unsigned(port), errno);
         ::close(fd);
         return false;
     }
+    auto shared = std::make_shared<Shared>();
+    shared->onFrame = std::move(onFrame);
+    shared->onClose = std::move(onClose);
+    shared->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    const int pollFd = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event listening{};
+    listening.events = EPOLLIN;
+    listening.data.u64 = kListenKey;
+    epoll_event waking{};
+    waking.events = EPOLLIN;
+    waking.data.u64 = kWakeKey;
+    if (shared->wakeFd < 0 || pollFd < 0 || ::epoll_ctl(pollFd, EPOLL_CTL_ADD, fd, &listening) != 0 ||
+        ::epoll_ctl(pollFd, EPOLL_CTL_ADD, shared->wakeFd, &waking) != 0) {
+        std::fprintf(stderr, "[classroom] cannot watch connections: errno %d\n", errno);
+        if (pollFd >= 0)
+            ::close(pollFd);
+        ::close(fd);
+        return false;
+    }
     listenFd_ = fd;
+    pollFd_ = pollFd;
     port_ = ntohs(local.sin_port);
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = false;
-    }
-    {
-        std::lock_guard<std::mutex> lock(frameMutex_);
-        unfinishedBytes_ = 0;
-    }
-    acceptor_ = std::thread(&ClassroomListener::AcceptLoop, this);
+    shared_ = std::move(shared);
+    stopping_ = false;
+    unfinishedBytes_ = 0;
+    acceptPaused_ = false;
+    trimWanted_ = false;
+    reviewAgain_ = false;
+    workers_.Start(kWorkerThreads);
+    closer_.Start();
+    loop_ = std::thread(&ClassroomListener::Run, this);
     return true;
 }
 
@@ -130,99 +167,159 @@ void ClassroomListener::Stop()
 {
     if (listenFd_ < 0)
         return;
+    stopping_ = true;
+    shared_->Wake();
+    if (loop_.joinable())
+        loop_.join();
+    workers_.Stop();  // handlers that run finish; a Send from them still finds its connection
     std::map<std::uint64_t, std::shared_ptr<Connection>> connections;
-    std::vector<std::thread> finished;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
         connections.swap(connections_);
-        finished.swap(finishedReaders_);
     }
-    ::shutdown(listenFd_, SHUT_RDWR);
-    if (acceptor_.joinable())
-        acceptor_.join();
+    for (auto& entry : connections) {
+        Connection& connection = *entry.second;
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        connection.ending = true;
+        connection.queue.clear();
+        connection.queuedBytes = 0;
+        if (connection.fd >= 0) {
+            ::close(connection.fd);
+            connection.fd = -1;
+        }
+    }
+    ended_.clear();
+    closer_.Stop();
+    ::close(pollFd_);
+    pollFd_ = -1;
     ::close(listenFd_);
     listenFd_ = -1;
     port_ = 0;
-    for (auto& entry : connections) {
-        std::lock_guard<std::mutex> lock(entry.second->mutex);
-        entry.second->ending = true;
-        entry.second->wake.notify_all();
-        ::shutdown(entry.second->fd, SHUT_RDWR);
-    }
-    for (auto& entry : connections) {
-        if (entry.second->reader.joinable())
-            entry.second->reader.join();
-        ::close(entry.second->fd);
-        entry.second->fd = -1;
-    }
-    for (std::thread& reader : finished)
-        reader.join();
-    // Readers that finished while Stop ran parked themselves here.
-    std::vector<std::thread> late;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        late.swap(finishedReaders_);
-    }
-    for (std::thread& reader : late)
-        reader.join();
+    shared_.reset();
+    unfinishedBytes_ = 0;
     events_.Flush();
 }
 
-void ClassroomListener::AcceptLoop()
+void ClassroomListener::Run()
 {
-    for (;;) {
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    pthread_setname_np(pthread_self(), "classroom-io");
+    epoll_event events[kEventsPerWait];
+    Clock::time_point due = Clock::time_point::max();
+    while (!stopping_) {
+        const int ready = ::epoll_wait(pollFd_, events, kEventsPerWait, TimeoutMs(Clock::now(), due));
+        if (stopping_)
+            return;
+        if (ready < 0 && errno != EINTR) {
+            std::fprintf(stderr, "[classroom] cannot wait for connections: errno %d\n", errno);
+            return;
+        }
+        bool accepting = false;
+        for (int i = 0; i < ready; ++i) {
+            const std::uint64_t key = events[i].data.u64;
+            if (key == kListenKey) {
+                accepting = true;
+                continue;
+            }
+            if (key == kWakeKey) {
+                std::uint64_t count = 0;
+                if (::read(shared_->wakeFd, &count, sizeof count) < 0) {
+                    // Nothing waiting: another wake-up was taken with it.
+                }
+                continue;
+            }
+            const auto found = connections_.find(key);
+            if (found == connections_.end() || found->second->ended)
+                continue;
+            if ((events[i].events & EPOLLOUT) != 0)
+                WriteQueued(*found->second);
+            if ((events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0)
+                ReadReady(found->second, events[i].events);
+        }
+        // After the reads: what the connections accepted before sent is known when
+        // places are made for new ones.
+        if (accepting)
+            AcceptReady();
+        const Clock::time_point now = Clock::now();
+        reviewAgain_ = false;
+        due = Review(now);
+        if (trimWanted_) {
+            if (now - lastTrim_ >= kTrimInterval) {
+                ReturnFreedMemory();
+                lastTrim_ = Clock::now();
+                trimWanted_ = false;
+            } else {
+                due = std::min(due, lastTrim_ + kTrimInterval);
+            }
+        }
+        if (reviewAgain_)
+            due = now;
+        Sweep();
+    }
+}
+
+void ClassroomListener::AcceptReady()
+{
+    for (int i = 0; i < kAcceptsPerWake; ++i) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                // Out of descriptors for now: keep listening rather than go deaf.
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                continue;
-            }
-            return;  // shut down by Stop
+            if (errno == EAGAIN || errno == EWOULDBLOCK)
+                return;
+            // Out of descriptors or memory for now: rest a moment rather than go deaf or spin.
+            epoll_event resting{};
+            resting.data.u64 = kListenKey;
+            ::epoll_ctl(pollFd_, EPOLL_CTL_MOD, listenFd_, &resting);
+            acceptPaused_ = true;
+            acceptPausedUntil_ = Clock::now() + kAcceptPause;
+            return;
         }
         const int on = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        ReapFinished();
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) {
-            ::close(fd);
-            return;
-        }
-        if (!MakeRoomLocked()) {
+        if (!MakeRoom()) {
             ::close(fd);
             continue;
         }
         auto connection = std::make_shared<Connection>();
-        connection->fd = fd;
-        connection->accepted = std::chrono::steady_clock::now();
-        const std::uint64_t id = nextId_++;
-        connections_[id] = connection;
-        connection->reader = std::thread(&ClassroomListener::ReadLoop, this, id, connection);
+        connection->id = nextId_++;
+        connection->pollFd = pollFd_;
+        connection->accepted = Clock::now();
+        connection->quietSince = connection->accepted;
+        connection->fullSince = connection->accepted;
+        epoll_event watching{};
+        watching.events = EPOLLIN | EPOLLRDHUP;
+        watching.data.u64 = connection->id;
+        if (::epoll_ctl(pollFd_, EPOLL_CTL_ADD, fd, &watching) != 0) {
+            std::fprintf(stderr, "[classroom] cannot watch a new connection: errno %d\n", errno);
+            ::close(fd);
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            connection->fd = fd;
+            connection->registered = true;
+            connection->watched = EPOLLIN | EPOLLRDHUP;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        connections_[connection->id] = std::move(connection);
     }
 }
 
-namespace {
-// How long a new connection may take to send its first bytes before it counts as
-// one that stays silent (a real client sends its sign-in as soon as it connects).
-constexpr std::chrono::milliseconds kSilentGrace{2000};
-}  // namespace
-
-bool ClassroomListener::MakeRoomLocked()
+bool ClassroomListener::MakeRoom()
 {
     // Of the connections not signed in, the one that goes for a newcomer is the
-    // oldest that has sent nothing at all for a while, else the oldest holding part of a frame,
-    // else the oldest: one whose sign-in is on its way (sent, not yet read or being
-    // answered) goes last. Ids grow with time: the first found is the oldest.
-    std::lock_guard<std::mutex> lock(frameMutex_);
+    // oldest that has sent nothing at all for a while, else the oldest holding part
+    // of a frame, else the oldest that had frames answered, else the oldest not yet
+    // read, else the oldest: one whose sign-in is on its way (sent, not yet read or
+    // being answered) goes last. Ids grow with time: the first found is the oldest.
     std::size_t open = 0;
     std::size_t notSignedIn = 0;
     Connection* oldest = nullptr;
     Connection* oldestSilent = nullptr;
     Connection* oldestHolding = nullptr;
-    const auto now = std::chrono::steady_clock::now();
+    Connection* oldestAnswered = nullptr;
+    Connection* oldestUnread = nullptr;
+    const Clock::time_point now = Clock::now();
     for (const auto& entry : connections_) {
         Connection& connection = *entry.second;
         if (connection.ended)
@@ -233,11 +330,20 @@ bool ClassroomListener::MakeRoomLocked()
         ++notSignedIn;
         if (oldest == nullptr)
             oldest = &connection;
-        if (oldestHolding == nullptr && connection.unfinished > 0)
-            oldestHolding = &connection;
+        if (connection.handling)
+            continue;
+        if (connection.counted > 0) {
+            if (oldestHolding == nullptr)
+                oldestHolding = &connection;
+        } else if (connection.spoke) {
+            if (oldestAnswered == nullptr)
+                oldestAnswered = &connection;
+        } else if (oldestUnread == nullptr) {
+            oldestUnread = &connection;
+        }
         // A client that has just connected has not had the time to send its
         // sign-in yet: it is not taken for one that stays silent.
-        if (oldestSilent == nullptr && !connection.spoke && connection.unfinished == 0 &&
+        if (oldestSilent == nullptr && !connection.spoke && connection.counted == 0 &&
             now - connection.accepted >= kSilentGrace) {
             int waiting = 0;
             if (::ioctl(connection.fd, FIONREAD, &waiting) == 0 && waiting == 0)
@@ -250,230 +356,260 @@ bool ClassroomListener::MakeRoomLocked()
         return true;
     // The new connection has as much right to try as one that had its chance.
     // Signed-in members are never ended for a newcomer.
-    Connection* leaving = oldestSilent != nullptr ? oldestSilent : oldestHolding != nullptr ? oldestHolding : oldest;
+    Connection* leaving = oldest;
+    for (Connection* candidate : {oldestSilent, oldestHolding, oldestAnswered, oldestUnread}) {
+        if (candidate != nullptr) {
+            leaving = candidate;
+            break;
+        }
+    }
     if (leaving == nullptr) {
         events_.Count(Event::Refused);
         return false;
     }
-    EndLocked(*leaving);
+    End(*leaving);
     events_.Count(Event::DroppedForNewer);
     return true;
 }
 
-void ClassroomListener::EndLocked(Connection& connection)
+void ClassroomListener::ReadReady(const std::shared_ptr<Connection>& connection, std::uint32_t events)
 {
-    connection.ended = true;
-    unfinishedBytes_ -= connection.unfinished;
-    connection.unfinished = 0;
-    ::shutdown(connection.fd, SHUT_RDWR);  // open while listed; its reader sees the end and finishes
+    Connection& c = *connection;
+    if (c.peerGone)
+        return;
+    if (!c.reading) {
+        // Not read now: its frames are being handled, or its frame waits for the budget.
+        if ((events & (EPOLLHUP | EPOLLERR)) != 0) {
+            PeerGone(c);
+        } else if ((events & EPOLLRDHUP) != 0 && c.starved) {
+            // Its peer has sent all it will: nobody waits for the frame, which
+            // would only take the budget from others as it is read.
+            events_.Count(Event::FrameMemoryFull);
+            End(c);
+        } else if ((events & EPOLLRDHUP) != 0) {
+            // The end is read after its frames: not watched until then.
+            std::lock_guard<std::mutex> lock(c.mutex);
+            c.watchHangUp = false;
+            c.WatchLocked();
+        }
+        return;
+    }
+    char chunk[kReadChunkBytes];
+    const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return;
+    if (n <= 0) {
+        PeerGone(c);
+        return;
+    }
+    const Clock::time_point now = Clock::now();
+    c.quietSince = now;
+    c.decoder.Feed(chunk, static_cast<std::size_t>(n));
+    c.largestHeld = std::max(c.largestHeld, c.decoder.Buffered());
+    std::vector<std::string> frames;
+    std::string payload;
+    while (c.decoder.Next(payload))
+        frames.push_back(std::move(payload));
+    const std::size_t unfinished = c.decoder.Buffered();
+    if (unfinished != c.counted) {
+        if (c.counted == 0)
+            c.frameStarted = now;
+        unfinishedBytes_ = unfinishedBytes_ - c.counted + unfinished;
+        c.counted = unfinished;
+    }
+    if (unfinished == 0 && c.largestHeld > kKeptBufferBytes && !c.decoder.Broken()) {
+        // The buffer keeps the capacity of the largest frame; let it go.
+        c.decoder = wire::FrameDecoder();
+        c.largestHeld = 0;
+        c.heldLargeFrames = true;
+    }
+    if (!frames.empty()) {
+        c.spoke = true;
+        Dispatch(connection, std::move(frames));
+    }
 }
 
-bool ClassroomListener::Account(Connection& connection, std::size_t unfinished)
+void ClassroomListener::Dispatch(const std::shared_ptr<Connection>& connection, std::vector<std::string> frames)
 {
-    std::lock_guard<std::mutex> lock(frameMutex_);
-    if (connection.ended)
-        return false;
-    if (connection.unfinished == 0)
-        connection.frameStarted = std::chrono::steady_clock::now();
-    unfinishedBytes_ = unfinishedBytes_ - connection.unfinished + unfinished;
-    connection.unfinished = unfinished;
-    return true;
+    connection->awaitingFrames = true;
+    connection->handling = true;
+    SetReading(*connection, false);
+    workers_.Post(connection->id, [shared = shared_, connection, frames = std::move(frames)] {
+        for (const std::string& frame : frames) {
+            connection->HoldOutput(true);
+            if (shared->onFrame(connection->id, frame))
+                connection->admitted = true;
+            connection->HoldOutput(false);
+        }
+        connection->handling = false;
+        shared->Wake();
+    });
+}
+
+void ClassroomListener::PeerGone(Connection& connection)
+{
+    connection.peerGone = true;
+    std::lock_guard<std::mutex> lock(connection.mutex);
+    connection.reading = false;
+    if (connection.registered && connection.fd >= 0)
+        ::epoll_ctl(pollFd_, EPOLL_CTL_DEL, connection.fd, nullptr);
+    connection.registered = false;
+    connection.watched = 0;
+}
+
+ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point now)
+{
+    Clock::time_point due = Clock::time_point::max();
+    if (acceptPaused_) {
+        if (now >= acceptPausedUntil_) {
+            epoll_event listening{};
+            listening.events = EPOLLIN;
+            listening.data.u64 = kListenKey;
+            ::epoll_ctl(pollFd_, EPOLL_CTL_MOD, listenFd_, &listening);
+            acceptPaused_ = false;
+        } else {
+            due = acceptPausedUntil_;
+        }
+    }
+    for (const auto& entry : connections_) {
+        Connection& c = *entry.second;
+        if (c.ended || c.handling)
+            continue;  // one whose frames are being handled is looked at when they are done
+        if (c.awaitingFrames) {
+            // Bytes were not read while its frames were handled: no stall of its own.
+            c.awaitingFrames = false;
+            c.quietSince = now;
+            c.fullSince = now;
+        }
+        if (c.peerGone) {
+            End(c);
+            continue;
+        }
+        if (c.decoder.Broken()) {
+            events_.Count(Event::FrameTooLarge);
+            End(c);
+            continue;
+        }
+        if (!c.admitted) {
+            const Clock::time_point signInDeadline = c.accepted + limits_.signInTimeout;
+            if (now >= signInDeadline) {
+                events_.Count(Event::SignInTimedOut);
+                End(c);
+                continue;
+            }
+            if (c.decoder.Buffered() > limits_.maxUnsignedFrameBytes) {
+                events_.Count(Event::UnsignedFrameTooLarge);
+                End(c);
+                continue;
+            }
+            due = std::min(due, signInDeadline);
+        }
+        // While the unfinished frames of all connections fill their budget, a frame
+        // that would grow waits unread: its peer's sending stops in TCP. Waiting
+        // counts as stalling, so the budget frees as held frames end.
+        bool full = false;
+        const std::size_t buffered = c.decoder.Buffered();
+        if (buffered > 0) {
+            const std::size_t wanted = buffered + kReadChunkBytes;
+            full = !HasRoom(c, wanted);
+            if (full && now - c.fullSince >= kFullBudgetPatience && MakeFrameRoom(c, wanted))
+                full = false;
+            const Clock::time_point stallDeadline = c.quietSince + limits_.frameStallTimeout;
+            if (now >= stallDeadline) {
+                events_.Count(full ? Event::FrameMemoryFull : Event::FrameStalled);
+                End(c);
+                continue;
+            }
+            due = std::min(due, stallDeadline);
+            if (full)
+                due = std::min(due, now + kFullBudgetRetry);
+        }
+        if (!full)
+            c.fullSince = now;
+        c.starved = full;
+        SetReading(c, !full);
+    }
+    return due;
+}
+
+bool ClassroomListener::HasRoom(const Connection& connection, std::size_t wanted) const
+{
+    return unfinishedBytes_ - connection.counted + wanted <= limits_.maxBufferedBytes;
 }
 
 bool ClassroomListener::MakeFrameRoom(Connection& connection, std::size_t wanted)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::lock_guard<std::mutex> frameLock(frameMutex_);
-    while (unfinishedBytes_ - connection.unfinished + wanted > limits_.maxBufferedBytes) {
+    while (!HasRoom(connection, wanted)) {
         // A frame being sent now finishes in moments; one held back on purpose only
         // gets older: the oldest goes, unless it is this one.
         Connection* oldest = nullptr;
         for (const auto& entry : connections_) {
             Connection& other = *entry.second;
-            if (&other != &connection && !other.ended && other.unfinished > 0 &&
+            if (&other != &connection && !other.ended && other.counted > 0 &&
                 (oldest == nullptr || other.frameStarted < oldest->frameStarted))
                 oldest = &other;
         }
         if (oldest == nullptr || !(oldest->frameStarted < connection.frameStarted))
             return false;
-        EndLocked(*oldest);
+        End(*oldest);
         events_.Count(Event::FrameMemoryFull);
     }
     return true;
 }
 
-bool ClassroomListener::HasRoom(const Connection& connection, std::size_t wanted)
+void ClassroomListener::SetReading(Connection& connection, bool reading)
 {
-    std::lock_guard<std::mutex> lock(frameMutex_);
-    return unfinishedBytes_ - connection.unfinished + wanted <= limits_.maxBufferedBytes;
+    if (connection.reading == reading || connection.peerGone)
+        return;
+    std::lock_guard<std::mutex> lock(connection.mutex);
+    connection.reading = reading;
+    connection.WatchLocked();
 }
 
-void ClassroomListener::ReadLoop(std::uint64_t id, std::shared_ptr<Connection> connection)
+void ClassroomListener::End(Connection& connection)
 {
-    using namespace std::chrono;
-    const steady_clock::time_point signInDeadline = connection->accepted + limits_.signInTimeout;
-    steady_clock::time_point lastByte = steady_clock::now();
-    std::size_t largestHeld = 0;                    // since the buffers were last given back
-    steady_clock::time_point fullSince = lastByte;  // waiting for the budget since
-    bool heldLargeFrames = false;
+    if (connection.ended)
+        return;
+    connection.ended = true;
+    if (connection.counted > 0)
+        reviewAgain_ = true;  // frames waiting for the budget may have room now
+    unfinishedBytes_ -= connection.counted;
+    connection.counted = 0;
+    if (connection.heldLargeFrames || connection.largestHeld > kKeptBufferBytes)
+        trimWanted_ = true;
+    connection.decoder = wire::FrameDecoder();
+    int fd = -1;
     {
-        wire::FrameDecoder decoder;
-        std::string payload;
-        std::size_t accounted = 0;  // unfinished bytes last counted for the connection
-        char chunk[kReadChunkBytes];
-        while (!connection->ended) {
-            // Bytes are waited for only as long as the sign-in time-out (until the
-            // connection signs in) and the stall time-out (while a frame is
-            // unfinished) have left.
-            const steady_clock::time_point now = steady_clock::now();
-            long long waitMs = -1;
-            if (!connection->admitted) {
-                if (now >= signInDeadline) {
-                    events_.Count(Event::SignInTimedOut);
-                    break;
-                }
-                waitMs = MillisecondsLeft(now, signInDeadline);
-            }
-            // While the unfinished frames of all connections fill their budget, a
-            // frame that would grow waits unread: its peer's sending stops in TCP.
-            // Waiting counts as stalling, so the budget frees as held frames end.
-            const std::size_t wanted = decoder.Buffered() + kReadChunkBytes;
-            bool full = decoder.Buffered() > 0 && !HasRoom(*connection, wanted);
-            if (!full)
-                fullSince = now;
-            else if (now - fullSince >= kFullBudgetPatience && MakeFrameRoom(*connection, wanted))
-                full = false;
-            if (decoder.Buffered() > 0) {
-                const steady_clock::time_point stallDeadline = lastByte + limits_.frameStallTimeout;
-                if (now >= stallDeadline) {
-                    events_.Count(full ? Event::FrameMemoryFull : Event::FrameStalled);
-                    break;
-                }
-                const long long left = MillisecondsLeft(now, stallDeadline);
-                waitMs = waitMs < 0 ? left : std::min(waitMs, left);
-            }
-            if (full)
-                waitMs = std::min<long long>(waitMs, kFullBudgetRetryMs);
-            pollfd waiting{connection->fd, static_cast<short>(full ? 0 : POLLIN), 0};
-            const int timeout = waitMs < 0 ? -1 : static_cast<int>(std::min<long long>(waitMs, 60000));
-            const int ready = ::poll(&waiting, 1, timeout);
-            if (ready == 0 || (ready < 0 && errno == EINTR))
-                continue;
-            if (ready < 0 || (full && (waiting.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0))
-                break;
-            if (full)
-                continue;
-            const ssize_t n = ::recv(connection->fd, chunk, sizeof chunk, 0);
-            if (n == 0)
-                break;
-            if (n < 0) {
-                if (errno == EINTR || errno == EAGAIN)
-                    continue;
-                break;
-            }
-            lastByte = steady_clock::now();
-            decoder.Feed(chunk, static_cast<std::size_t>(n));
-            largestHeld = std::max(largestHeld, decoder.Buffered());
-            while (decoder.Next(payload)) {
-                connection->spoke = true;
-                if (onFrame_(id, payload))
-                    connection->admitted = true;
-            }
-            if (decoder.Broken()) {
-                events_.Count(Event::FrameTooLarge);
-                break;
-            }
-            const std::size_t unfinished = decoder.Buffered();
-            if (!connection->admitted && unfinished > limits_.maxUnsignedFrameBytes) {
-                events_.Count(Event::UnsignedFrameTooLarge);
-                break;
-            }
-            if (unfinished != accounted) {
-                if (!Account(*connection, unfinished))
-                    break;
-                accounted = unfinished;
-            }
-            if (unfinished == 0 && largestHeld > kKeptBufferBytes) {
-                // The buffers keep the capacity of the largest frame; let it go.
-                decoder = wire::FrameDecoder();
-                std::string().swap(payload);
-                largestHeld = 0;
-                heldLargeFrames = true;
-            }
-        }
+        std::lock_guard<std::mutex> lock(connection.mutex);
+        connection.ending = true;
+        connection.queue.clear();
+        connection.queuedBytes = 0;
+        if (connection.fd >= 0 && connection.registered)
+            ::epoll_ctl(pollFd_, EPOLL_CTL_DEL, connection.fd, nullptr);
+        std::swap(fd, connection.fd);
+        connection.registered = false;
     }
-    {
-        std::lock_guard<std::mutex> lock(frameMutex_);
-        connection->ended = true;  // going: no newcomer needs to end it, its bytes count no more
-        unfinishedBytes_ -= connection->unfinished;
-        connection->unfinished = 0;
-    }
-    {
-        std::lock_guard<std::mutex> lock(connection->mutex);
-        connection->ending = true;
-        connection->wake.notify_all();
-        ::shutdown(connection->fd, SHUT_RDWR);  // a writer blocked in send returns
-    }
-    if (connection->writer.joinable())  // no writer starts once ending is set
-        connection->writer.join();
-    bool owned = false;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        const auto found = connections_.find(id);
-        if (found != connections_.end()) {
-            // Still ours (not taken over by Stop): park the thread for joining later.
-            owned = true;
-            ::close(connection->fd);
-            connection->fd = -1;
-            finishedReaders_.push_back(std::move(connection->reader));
-            connections_.erase(found);
-        }
-    }
-    if (heldLargeFrames || largestHeld > kKeptBufferBytes)
-        ReturnFreedMemory();
-    if (owned)
-        onClose_(id);
+    ended_.push_back(connection.id);
+    closer_.Close(fd);
+    // One that never sent a frame has nothing for the close handler.
+    if (connection.spoke)
+        workers_.Post(connection.id, [shared = shared_, id = connection.id] { shared->onClose(id); });
 }
 
-void ClassroomListener::WriteLoop(std::uint64_t id, std::shared_ptr<Connection> connection)
+void ClassroomListener::Sweep()
 {
-    for (;;) {
-        Pending next;
-        {
-            std::unique_lock<std::mutex> lock(connection->mutex);
-            connection->wake.wait(lock, [&] { return connection->ending || !connection->queue.empty(); });
-            if (connection->ending)
-                return;
-            next = std::move(connection->queue.front());
-            connection->queue.pop_front();
-            connection->queuedBytes -= next.bytes.size();
-        }
-        // The reader keeps the descriptor open until this thread has returned.
-        const bool written = next.bytes.empty() || wire::WriteBytes(connection->fd, next.bytes);
-        if (!written || next.closeAfter) {
-            std::lock_guard<std::mutex> lock(connection->mutex);
-            connection->ending = true;
-            ::shutdown(connection->fd, SHUT_RDWR);  // the reader sees the end and finishes
-            if (!written) {
-                std::fprintf(stderr, "[classroom] connection %llu: write failed; ended\n",
-                             static_cast<unsigned long long>(id));
-            }
-            return;
-        }
-    }
+    if (ended_.empty())
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const std::uint64_t id : ended_)
+        connections_.erase(id);
+    ended_.clear();
 }
 
-void ClassroomListener::ReapFinished()
+void ClassroomListener::WriteQueued(Connection& connection)
 {
-    std::vector<std::thread> finished;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        finished.swap(finishedReaders_);
-    }
-    for (std::thread& reader : finished) {
-        if (reader.get_id() != std::this_thread::get_id())
-            reader.join();
-    }
+    std::lock_guard<std::mutex> lock(connection.mutex);
+    connection.WriteQueuedLocked();
 }
 
 std::shared_ptr<ClassroomListener::Connection> ClassroomListener::Find(std::uint64_t id)
@@ -489,23 +625,23 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
     if (!connection)
         return false;
     std::lock_guard<std::mutex> lock(connection->mutex);
-    if (connection->ending)
+    if (connection->ending || connection->fd < 0)
         return false;
-    if (!connection->queue.empty() && connection->queuedBytes + bytes.size() > limits_.maxQueuedBytes) {
+    // While its own request is answered the bound waits: the answer goes out right after.
+    if (!connection->holding && !connection->queue.empty() &&
+        connection->queuedBytes + bytes.size() > limits_.maxQueuedBytes) {
         std::fprintf(stderr, "[classroom] connection %llu does not read (%zu bytes wait for it); disconnected\n",
                      static_cast<unsigned long long>(id), connection->queuedBytes);
-        connection->ending = true;
-        connection->queue.clear();
-        connection->queuedBytes = 0;
-        connection->wake.notify_all();
-        ::shutdown(connection->fd, SHUT_RDWR);
+        connection->EndOutputLocked();
         return false;
     }
     connection->queuedBytes += bytes.size();
-    connection->queue.push_back(Pending{std::move(bytes), closeAfter});
-    if (!connection->writer.joinable())
-        connection->writer = std::thread(&ClassroomListener::WriteLoop, this, id, connection);
-    connection->wake.notify_all();
+    connection->queue.push_back(Connection::Pending{std::move(bytes), 0, closeAfter});
+    // Nothing waits before it: what the socket takes now goes at once.
+    if (connection->queue.size() == 1)
+        connection->WriteQueuedLocked();
+    else
+        connection->WatchLocked();
     return true;
 }
 

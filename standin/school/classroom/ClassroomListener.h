@@ -2,10 +2,12 @@
 
 #include "ClassroomLimits.h"
 #include "ConnectionEventLog.h"
+#include "ConnectionWorkers.h"
+#include "SocketCloser.h"
 
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,20 +18,25 @@
 
 namespace classroom {
 
-// The classroom service's TCP side: listens on 127.0.0.1, runs one reader thread
-// per connection that hands every frame to the frame handler with the connection's
-// id, and, from the first frame queued for it, one writer thread per connection
-// that writes its outgoing queue, so that no sender ever waits for a peer that
-// does not read. It keeps the limits it was
-// started with: places for connections (fewer for those not signed in), the
-// sign-in time-out, the bytes of unfinished frames held for all connections and
-// how long such a frame may stall; what it refuses or ends for them is counted in
-// one log line a second.
+// The classroom service's TCP side: listens on 127.0.0.1 and serves every
+// connection from one event-driven thread that accepts, reads and writes without
+// ever blocking on a peer, so a flood of connections costs no thread each. Whole
+// frames go to the frame handler with the connection's id on a few worker threads;
+// what is sent to a connection is written at once as far as its socket takes it,
+// the rest queued and written as the peer reads, so that no sender ever waits for
+// a peer that does not read. It keeps the limits it was started with: places for
+// connections (fewer for those not signed in), the sign-in time-out, the bytes of
+// unfinished frames held for all connections and how long such a frame may stall;
+// what it refuses or ends for them is counted in one log line a second.
 class ClassroomListener {
 public:
-    // Handlers run on the connection's reader thread. The frame handler returns
-    // whether the connection has signed in (so far or with this frame): from then on
-    // the sign-in time-out and the bounds of connections not signed in no longer apply.
+    // Handlers run on the listener's worker threads, one connection's in the order
+    // its frames came and never two of them at once. When a connection that sent a
+    // whole frame ends, the close handler follows its last frame handler (one that
+    // never did ends without it: it has nothing to close). The frame handler returns whether the
+    // connection has signed in (so far or with this frame): from then on the
+    // sign-in time-out and the bounds of connections not signed in no longer apply.
+    // The connection's next bytes are read once its frames are handled.
     using FrameHandler = std::function<bool(std::uint64_t connection, const std::string& payload)>;
     using CloseHandler = std::function<void(std::uint64_t connection)>;
 
@@ -42,15 +49,16 @@ public:
     // Binds 127.0.0.1:port (0 picks a free port) and starts accepting under the
     // given limits. False when binding failed. The first start fixes the process's
     // allocator thresholds (blocks of 1 MB and more go straight back to the system
-    // when freed), so that the readers' large frame buffers do not stay resident.
+    // when freed), so that large frame buffers do not stay resident.
     bool Start(std::uint16_t port, const ClassroomLimits& limits, FrameHandler onFrame, CloseHandler onClose);
 
     // The bound port, 0 when not started.
     std::uint16_t Port() const { return port_; }
 
-    // Stops accepting, ends every connection and joins every thread. The close
-    // handler is not called for connections ended by Stop; frames still queued are
-    // dropped.
+    // Stops accepting, ends every connection and joins every thread; handlers that
+    // run finish first. The close handler is not called for connections ended by
+    // Stop; frames not yet handled and frames still queued are dropped. Must not be
+    // called from a handler.
     void Stop();
 
     // Queues one frame for a connection; false when it is gone. Never blocks on the
@@ -59,46 +67,63 @@ public:
     bool Send(std::uint64_t connection, const std::string& payload);
 
     // Ends one connection once everything queued before has been written (its close
-    // handler runs on its reader thread).
+    // handler follows on a worker thread).
     void Close(std::uint64_t connection);
 
 private:
     struct Connection;
+    struct Shared;
+    using Clock = std::chrono::steady_clock;
 
-    void AcceptLoop();
+    void Run();
+    void AcceptReady();
     // Makes room for a new connection: false when every place is taken by signed-in members.
-    bool MakeRoomLocked();
-    // Ends a connection from outside its reader (with frameMutex_ held); its
-    // unfinished frame stops counting.
-    void EndLocked(Connection& connection);
-    // The connection now holds this many unfinished bytes; false when it was ended.
-    bool Account(Connection& connection, std::size_t unfinished);
+    bool MakeRoom();
+    void ReadReady(const std::shared_ptr<Connection>& connection, std::uint32_t events);
+    // Hands the frames read to the workers; the connection is not read meanwhile.
+    void Dispatch(const std::shared_ptr<Connection>& connection, std::vector<std::string> frames);
+    // Its stream ended: it is no longer watched, and ends once its frames are handled.
+    void PeerGone(Connection& connection);
+    // Applies the time-outs and bounds to every connection, reading only those whose
+    // frames may grow; the next time something falls due.
+    Clock::time_point Review(Clock::time_point now);
     // Whether its unfinished frame may grow to wanted bytes within the budget.
-    bool HasRoom(const Connection& connection, std::size_t wanted);
+    bool HasRoom(const Connection& connection, std::size_t wanted) const;
     // Ends connections holding older unfinished frames until its frame may grow to
     // wanted bytes; false when none is older and it must go on waiting.
     bool MakeFrameRoom(Connection& connection, std::size_t wanted);
-    void ReadLoop(std::uint64_t id, std::shared_ptr<Connection> connection);
-    void WriteLoop(std::uint64_t id, std::shared_ptr<Connection> connection);
+    void SetReading(Connection& connection, bool reading);
+    // Ends a connection on the loop: its unfinished frame stops counting and its
+    // close handler is queued after its frames.
+    void End(Connection& connection);
+    // Forgets the connections ended since the last sweep.
+    void Sweep();
+    void WriteQueued(Connection& connection);
     bool Queue(std::uint64_t id, std::string bytes, bool closeAfter);
     std::shared_ptr<Connection> Find(std::uint64_t id);
-    void ReapFinished();
 
-    FrameHandler onFrame_;
-    CloseHandler onClose_;
     ClassroomLimits limits_;
+    std::shared_ptr<Shared> shared_;  // the handlers and the loop's wake-up, kept by queued work
     int listenFd_ = -1;
+    int pollFd_ = -1;
     std::uint16_t port_ = 0;
-    std::thread acceptor_;
+    std::thread loop_;
+    std::atomic<bool> stopping_{false};
+    ConnectionWorkers workers_;
+    SocketCloser closer_;
     ConnectionEventLog events_;
-    std::mutex mutex_;  // guards connections_, finishedReaders_, nextId_, stopping_
+    // Written by the loop only, under mutex_; the loop reads it without the lock.
     std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;
-    // Taken after mutex_ when both are needed; every reader takes it as its frames grow.
-    std::mutex frameMutex_;  // guards unfinishedBytes_ and the connections' counted bytes
-    std::size_t unfinishedBytes_ = 0;
-    std::vector<std::thread> finishedReaders_;
+    mutable std::mutex mutex_;  // guards connections_ for other threads
+    // The loop's own state.
+    std::vector<std::uint64_t> ended_;
+    std::size_t unfinishedBytes_ = 0;  // bytes of unfinished frames of every connection
     std::uint64_t nextId_ = 1;
-    bool stopping_ = false;
+    Clock::time_point acceptPausedUntil_{};
+    bool acceptPaused_ = false;
+    bool trimWanted_ = false;
+    bool reviewAgain_ = false;  // a connection's unfinished bytes were freed during a review
+    Clock::time_point lastTrim_{};
 };
 
 }  // namespace classroom

@@ -37,6 +37,19 @@ long ResidentKb()
     return -1;
 }
 
+// Threads of this process (the service runs in it).
+int ThreadCount()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("Threads:"))
+            return line.mid(8).trimmed().toInt();
+    }
+    return -1;
+}
+
 // The code of the answer to a sign-in, -1 when none came (the connection was refused or ended).
 int SignInCode(RawClient& client, const classroom::ClassroomService& service, const std::string& user)
 {
@@ -82,6 +95,8 @@ private slots:
     void stalledOrOvergrownFramesEndTheirConnection_data();
     void stalledOrOvergrownFramesEndTheirConnection();
     void unfinishedFramesShareOneBudget();
+    void connectionsCostNoThreadEach();
+    void framesBeforeTheEndAreAllHandled();
     void messageRecordsKeepTheLatest_data();
     void messageRecordsKeepTheLatest();
 
@@ -351,7 +366,7 @@ void ClassroomServiceTest::connectionsAreBoundedAndMustSignIn()
     service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxConnections = 3;
-    limits.signInTimeout = std::chrono::milliseconds(1500);
+    limits.signInTimeout = std::chrono::milliseconds(4000);
     service_->SetLimits(limits);
     QVERIFY(service_->Start(0));
 
@@ -362,8 +377,10 @@ void ClassroomServiceTest::connectionsAreBoundedAndMustSignIn()
     RawClient silent(service_->Address());
     RawClient trickling(service_->Address());
     QVERIFY(trickling.SendBytes(std::string("\0", 1)));
-    // The fourth is over the bound: the oldest that has not signed in makes room for
-    // it at once, well before any time-out.
+    // Long enough for the silent one to count as silent rather than just connected.
+    QTest::qWait(2200);
+    // The fourth is over the bound: the silent one makes room for it at once, well
+    // before any time-out.
     RawClient fourth(service_->Address());
     QVERIFY(fourth.Connected());
     QVERIFY(silent.EndedWithin(1000));
@@ -637,6 +654,65 @@ void ClassroomServiceTest::unfinishedFramesShareOneBudget()
     }
     // Those whose bytes did not fit were not read, and ended for it.
     QVERIFY2(log.contains("ended (frame memory full)"), log.constData());
+}
+
+void ClassroomServiceTest::connectionsCostNoThreadEach()
+{
+    const int before = ThreadCount();
+    QVERIFY(before > 0);
+    // Members that signed in and were answered, and connections holding part of a
+    // frame that never sign in.
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 40; ++i) {
+        clients.push_back(std::make_unique<RawClient>(service_->Address()));
+        QCOMPARE(SignInCode(*clients.back(), *service_, "member_" + std::to_string(i)), 0);
+    }
+    for (int i = 0; i < 60; ++i) {
+        clients.push_back(std::make_unique<RawClient>(service_->Address()));
+        QVERIFY(clients.back()->SendBytes(LengthPrefix(4096) + "{\"op\":"));
+    }
+    // Accepted in order: when this one is answered, every one before it is served.
+    RawClient last(service_->Address());
+    QCOMPARE(SignInCode(last, *service_, "last"), 0);
+    const int grown = ThreadCount() - before;
+    QVERIFY2(grown < 10, qPrintable(QStringLiteral("%1 threads more for 101 connections").arg(grown)));
+    for (int i = 0; i < 40; ++i)
+        QVERIFY(Answers(*clients[std::size_t(i)], 200 + i));
+}
+
+void ClassroomServiceTest::framesBeforeTheEndAreAllHandled()
+{
+    service_->SignIn("teacher_1");
+    QCOMPARE(service_->CreateGroup("teacher_1", "9001"), 0);
+    {
+        RawClient client(service_->Address());
+        QCOMPARE(SignInCode(client, *service_, "student_1001"), 0);
+        // Several requests in one write, the stream closed right behind them: each is
+        // handled, in order (the messages need the join before them), before the end.
+        std::string bytes;
+        Json::Value join = Request("group_join", 2);
+        join["group_id"] = "9001";
+        bytes += wire::EncodeFrame(wire::WriteCompact(join));
+        for (int i = 0; i < 5; ++i) {
+            Json::Value send = Request("msg_send", 3 + i);
+            send["conv_id"] = "9001";
+            send["conv_type"] = 2;
+            Json::Value element(Json::objectValue);
+            element["elem_type"] = 0;
+            element["text_elem_content"] = "n=" + std::to_string(i);
+            send["message"]["message_elem_array"].append(element);
+            bytes += wire::EncodeFrame(wire::WriteCompact(send));
+        }
+        QVERIFY(client.SendBytes(bytes));
+    }
+    QTRY_VERIFY(!service_->IsOnline("student_1001"));
+    std::vector<std::string> texts;
+    for (const std::string& message : service_->ReceivedMessages("teacher_1")) {
+        const std::size_t at = message.find("\"n=");
+        if (at != std::string::npos)
+            texts.push_back(message.substr(at + 1, 3));
+    }
+    QCOMPARE(texts, (std::vector<std::string>{"n=0", "n=1", "n=2", "n=3", "n=4"}));
 }
 
 void ClassroomServiceTest::messageRecordsKeepTheLatest_data()

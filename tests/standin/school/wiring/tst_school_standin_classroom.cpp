@@ -455,13 +455,14 @@ void SchoolStandinClassroomTest::stopLeavesNoClassroomThreads()
     const int started = ThreadCount();
     QVERIFY(started > before);
     {
-        // Clients that never hang up (and are sent nothing), each with a reader thread in
-        // the service; a writer thread comes with the first frame for a connection.
+        // Clients that never hang up (and are sent nothing): the service's own threads
+        // serve them, with none of their own.
         RawConnection a(standin.classroomPort());
         RawConnection b(standin.classroomPort());
         RawConnection c(standin.classroomPort());
         QVERIFY(a.connected() && b.connected() && c.connected());
-        QTRY_COMPARE(ThreadCount(), started + 3);
+        QTest::qWait(200);
+        QCOMPARE(ThreadCount(), started);
         standin.stop();
         QCOMPARE(ThreadCount(), before);
     }

@@ -1,0 +1,66 @@
+#include "SocketCloser.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+namespace classroom {
+
+SocketCloser::~SocketCloser()
+{
+    Stop();
+}
+
+void SocketCloser::Start()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (thread_.joinable())
+        return;
+    stopping_ = false;
+    thread_ = std::thread(&SocketCloser::Run, this);
+}
+
+void SocketCloser::Stop()
+{
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        thread.swap(thread_);
+    }
+    wake_.notify_all();
+    if (thread.joinable())
+        thread.join();
+}
+
+void SocketCloser::Close(int fd)
+{
+    if (fd < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (thread_.joinable() && !stopping_) {
+            sockets_.push_back(fd);
+            wake_.notify_one();
+            return;
+        }
+    }
+    ::close(fd);
+}
+
+void SocketCloser::Run()
+{
+    pthread_setname_np(pthread_self(), "classroom-close");
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !sockets_.empty(); });
+        if (sockets_.empty())
+            return;  // stopping, and everything handed over is closed
+        const int fd = sockets_.front();
+        sockets_.pop_front();
+        lock.unlock();
+        ::close(fd);
+        lock.lock();
+    }
+}
+
+}  // namespace classroom
