@@ -74,10 +74,10 @@ void AboutDlg::SetupForm()
     versionLogoLab->setObjectName(QStringLiteral("versionLogoLab"));
     versionLogoLab->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     versionRow->addWidget(versionLogoLab, 1);
-    m_versionNumLab = new QLabel(backWid);
-    m_versionNumLab->setObjectName(QStringLiteral("versionNumLab"));
-    m_versionNumLab->setTextFormat(Qt::PlainText);
-    versionRow->addWidget(m_versionNumLab, 1);
+    versionNumLab_ = new QLabel(backWid);
+    versionNumLab_->setObjectName(QStringLiteral("versionNumLab"));
+    versionNumLab_->setTextFormat(Qt::PlainText);
+    versionRow->addWidget(versionNumLab_, 1);
     textColumn->addLayout(versionRow);
     grid->addLayout(textColumn, 5, 0);
 
@@ -86,7 +86,7 @@ void AboutDlg::SetupForm()
 
 void AboutDlg::SetVersion(const QString& version)
 {
-    m_versionNumLab->setText(version);
+    versionNumLab_->setText(version);
 }
 
 void AboutDlg::on_closeBtn_clicked()

@@ -21,5 +21,5 @@ private slots:
 private:
     void SetupForm();
 
-    QLabel* m_versionNumLab = nullptr;
+    QLabel* versionNumLab_ = nullptr;
 };

@@ -31,13 +31,13 @@ QrHintDlg::QrHintDlg(const QByteArray& picture, QWidget* parent) : FramelessDial
     installEventFilter(this);
 
     // The label's minimum size is in force already, so this is 168 x 168 at least.
-    const QSize room = m_qrimg->size() - QSize(20, 20);
+    const QSize room = qrimg_->size() - QSize(20, 20);
     // Decoded at its own size (bounded) and scaled as before, so the code scans.
     const QPixmap pixmap = QPixmap::fromImage(DecodeOutsidePicture(picture));
     if (!pixmap.isNull())
-        m_qrimg->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::FastTransformation));
+        qrimg_->setPixmap(pixmap.scaled(room, Qt::KeepAspectRatio, Qt::FastTransformation));
 
-    m_qrhint->setText(QStringLiteral("Pelora扫码选购课程"));
+    qrhint_->setText(QStringLiteral("Pelora扫码选购课程"));
     setWindowTitle(QStringLiteral("Pelora扫码选购课程"));
 
     SetSoftShadow(10, 3, QColor(0, 0, 0, 80));
@@ -72,17 +72,17 @@ void QrHintDlg::SetupForm()
     auto* content = new QVBoxLayout(contentWid);
     content->setContentsMargins(36, 0, 36, 24);
     content->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    m_qrhint = new QLabel(QStringLiteral("Pelora扫码创建课程"), contentWid);
-    m_qrhint->setObjectName(QStringLiteral("qrhint"));
-    m_qrhint->setAlignment(Qt::AlignCenter);
-    content->addWidget(m_qrhint);
+    qrhint_ = new QLabel(QStringLiteral("Pelora扫码创建课程"), contentWid);
+    qrhint_->setObjectName(QStringLiteral("qrhint"));
+    qrhint_->setAlignment(Qt::AlignCenter);
+    content->addWidget(qrhint_);
     content->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    m_qrimg = new QLabel(contentWid);
-    m_qrimg->setObjectName(QStringLiteral("qrimg"));
-    m_qrimg->setMinimumSize(188, 188);
-    m_qrimg->setAlignment(Qt::AlignCenter);
-    m_qrimg->setScaledContents(false);
-    content->addWidget(m_qrimg);
+    qrimg_ = new QLabel(contentWid);
+    qrimg_->setObjectName(QStringLiteral("qrimg"));
+    qrimg_->setMinimumSize(188, 188);
+    qrimg_->setAlignment(Qt::AlignCenter);
+    qrimg_->setScaledContents(false);
+    content->addWidget(qrimg_);
     backLayout->addWidget(contentWid);
 }
 

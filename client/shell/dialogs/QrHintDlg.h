@@ -29,6 +29,6 @@ protected:
 private:
     void SetupForm();
 
-    QLabel* m_qrhint = nullptr;
-    QLabel* m_qrimg = nullptr;
+    QLabel* qrhint_ = nullptr;
+    QLabel* qrimg_ = nullptr;
 };

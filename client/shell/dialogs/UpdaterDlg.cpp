@@ -27,8 +27,8 @@ UpdaterDlg::UpdaterDlg(QWidget* parent) : QDialog(parent)
 {
     SetupForm();
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    connect(m_laterBtn, &QPushButton::clicked, this, [this] { done(1); });
-    connect(m_updateBtn, &QPushButton::clicked, this, [this] { done(0); });
+    connect(laterBtn_, &QPushButton::clicked, this, [this] { done(1); });
+    connect(updateBtn_, &QPushButton::clicked, this, [this] { done(0); });
 }
 
 void UpdaterDlg::SetupForm()
@@ -78,11 +78,11 @@ void UpdaterDlg::SetupForm()
     logoRow->addWidget(logo);
     grid->addLayout(logoRow, 0, 0);
 
-    m_versionLab = new QLabel(hintWid);
-    m_versionLab->setObjectName(QStringLiteral("label_2"));
-    m_versionLab->setAlignment(Qt::AlignCenter);
-    m_versionLab->setTextFormat(Qt::PlainText);
-    grid->addWidget(m_versionLab, 1, 0);
+    versionLab_ = new QLabel(hintWid);
+    versionLab_->setObjectName(QStringLiteral("label_2"));
+    versionLab_->setAlignment(Qt::AlignCenter);
+    versionLab_->setTextFormat(Qt::PlainText);
+    grid->addWidget(versionLab_, 1, 0);
 
     auto* advice = new QLabel(QStringLiteral("建议您马上更新，否则可能存在兼容性问题"), hintWid);
     advice->setObjectName(QStringLiteral("label_3"));
@@ -95,15 +95,15 @@ void UpdaterDlg::SetupForm()
     buttonRow->setSpacing(20);
     buttonRow->setContentsMargins(0, 20, 0, 18);
     buttonRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_laterBtn = new QPushButton(QStringLiteral("暂不更新"), hintWid);
-    m_laterBtn->setObjectName(QStringLiteral("pushButton"));
-    m_laterBtn->setFlat(true);
-    buttonRow->addWidget(m_laterBtn);
-    m_updateBtn = new QPushButton(QStringLiteral("立即更新"), hintWid);
-    m_updateBtn->setObjectName(QStringLiteral("pushButton_2"));
-    m_updateBtn->setFlat(true);
-    m_updateBtn->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    buttonRow->addWidget(m_updateBtn);
+    laterBtn_ = new QPushButton(QStringLiteral("暂不更新"), hintWid);
+    laterBtn_->setObjectName(QStringLiteral("pushButton"));
+    laterBtn_->setFlat(true);
+    buttonRow->addWidget(laterBtn_);
+    updateBtn_ = new QPushButton(QStringLiteral("立即更新"), hintWid);
+    updateBtn_->setObjectName(QStringLiteral("pushButton_2"));
+    updateBtn_->setFlat(true);
+    updateBtn_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    buttonRow->addWidget(updateBtn_);
     buttonRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     grid->addLayout(buttonRow, 4, 0);
 
@@ -112,12 +112,12 @@ void UpdaterDlg::SetupForm()
 
 void UpdaterDlg::SetNewVersion(const QString& version)
 {
-    m_versionLab->setText(QStringLiteral("Marovi学生版已经更新版本至%1").arg(version));
+    versionLab_->setText(QStringLiteral("Marovi学生版已经更新版本至%1").arg(version));
 }
 
 void UpdaterDlg::SetWebDownload()
 {
-    m_updateBtn->setText(QStringLiteral("去官网下载"));
+    updateBtn_->setText(QStringLiteral("去官网下载"));
 }
 
 void UpdaterDlg::reject()

@@ -27,7 +27,7 @@ public slots:
 private:
     void SetupForm();
 
-    QLabel* m_versionLab = nullptr;
-    QPushButton* m_laterBtn = nullptr;
-    QPushButton* m_updateBtn = nullptr;
+    QLabel* versionLab_ = nullptr;
+    QPushButton* laterBtn_ = nullptr;
+    QPushButton* updateBtn_ = nullptr;
 };

@@ -5,8 +5,8 @@
 
 CustomCheckBox::CustomCheckBox(QWidget* parent)
     : QPushButton(parent),
-      m_checkOn(QStringLiteral(":/Classvue/Resources/slices/check_on.png")),
-      m_checkOff(QStringLiteral(":/Classvue/Resources/slices/check_off.png"))
+      checkOn_(QStringLiteral(":/Classvue/Resources/slices/check_on.png")),
+      checkOff_(QStringLiteral(":/Classvue/Resources/slices/check_off.png"))
 {
 }
 
@@ -14,12 +14,12 @@ void CustomCheckBox::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.drawPixmap(QRect(0, 0, 21, 21), m_checked ? m_checkOn : m_checkOff);
+    painter.drawPixmap(QRect(0, 0, 21, 21), checked_ ? checkOn_ : checkOff_);
 }
 
 void CustomCheckBox::mousePressEvent(QMouseEvent* event)
 {
-    m_checked = true;
+    checked_ = true;
     update();
     // Not consumed: the row that holds the box handles the press as its own.
     event->ignore();

@@ -14,16 +14,16 @@ class CustomCheckBox : public QPushButton {
 public:
     explicit CustomCheckBox(QWidget* parent = nullptr);
 
-    bool IsChecked() const { return m_checked; }
+    bool IsChecked() const { return checked_; }
     // Sets the ticked state; the caller repaints (update()) when it wants to.
-    void SetChecked(bool checked) { m_checked = checked; }
+    void SetChecked(bool checked) { checked_ = checked; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    bool m_checked = false;
-    QPixmap m_checkOn;
-    QPixmap m_checkOff;
+    bool checked_ = false;
+    QPixmap checkOn_;
+    QPixmap checkOff_;
 };

@@ -70,7 +70,7 @@ void IdentifyingCode::MakeCode()
         const char base = (r1 % 2 == 1) ? 'a' : 'A';
         code.append(QChar(base + static_cast<int>(r2 % 26)));
     }
-    m_code = code;
+    code_ = code;
 }
 
 void IdentifyingCode::paintEvent(QPaintEvent*)
@@ -80,9 +80,9 @@ void IdentifyingCode::paintEvent(QPaintEvent*)
     QFont font(QStringLiteral("MicroSoft Yahei"));
     font.setPointSize(15);
     painter.setFont(font);
-    for (int i = 0; i < kLetters && i < m_code.size(); ++i) {
+    for (int i = 0; i < kLetters && i < code_.size(); ++i) {
         painter.setPen(g_colors[i]);
-        painter.drawText(QRect(3 + 15 * i, 0, 16, 30), Qt::AlignCenter, QString(m_code.at(i)));
+        painter.drawText(QRect(3 + 15 * i, 0, 16, 30), Qt::AlignCenter, QString(code_.at(i)));
     }
     Reseed();
     for (int j = 0; j < kNoisePoints; ++j) {

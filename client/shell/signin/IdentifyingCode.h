@@ -20,7 +20,7 @@ public:
     void Refresh();
 
     // The current code: four letters, a-z or A-Z.
-    const QString& Code() const { return m_code; }
+    const QString& Code() const { return code_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,5 +31,5 @@ private:
     static void MakeColors();
     void MakeCode();
 
-    QString m_code;
+    QString code_;
 };

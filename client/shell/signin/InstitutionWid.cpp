@@ -9,10 +9,10 @@
 
 InstitutionWid::InstitutionWid(const InstitutionInfo& institution, QWidget* parent)
     : QWidget(parent),
-      m_institution(institution)
+      institution_(institution)
 {
     SetupForm();
-    connect(m_checkBox, &CustomCheckBox::clicked, this, &InstitutionWid::UpdateSwitchInstChBoxStatus);
+    connect(checkBox_, &CustomCheckBox::clicked, this, &InstitutionWid::UpdateSwitchInstChBoxStatus);
 }
 
 void InstitutionWid::SetupForm()
@@ -31,24 +31,24 @@ void InstitutionWid::SetupForm()
     auto* nameLab = new QLabel(this);
     nameLab->setObjectName(QStringLiteral("institutionNameLab"));
     nameLab->setTextFormat(Qt::PlainText);
-    nameLab->setText(QString::fromStdString(m_institution.jg_name));
+    nameLab->setText(QString::fromStdString(institution_.jg_name));
     row->addWidget(nameLab);
     row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_checkBox = new CustomCheckBox(this);
-    m_checkBox->setObjectName(QStringLiteral("customCheckBox"));
-    m_checkBox->setFixedSize(21, 21);
-    row->addWidget(m_checkBox);
+    checkBox_ = new CustomCheckBox(this);
+    checkBox_->setObjectName(QStringLiteral("customCheckBox"));
+    checkBox_->setFixedSize(21, 21);
+    row->addWidget(checkBox_);
 }
 
 void InstitutionWid::SetCheckStatus(bool checked)
 {
-    m_checkBox->SetChecked(checked);
-    m_checkBox->update();
+    checkBox_->SetChecked(checked);
+    checkBox_->update();
 }
 
 bool InstitutionWid::IsChecked() const
 {
-    return m_checkBox->IsChecked();
+    return checkBox_->IsChecked();
 }
 
 void InstitutionWid::mousePressEvent(QMouseEvent* event)

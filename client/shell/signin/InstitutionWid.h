@@ -19,7 +19,7 @@ public:
     void SetCheckStatus(bool checked);
     bool IsChecked() const;
 
-    const InstitutionInfo& Institution() const { return m_institution; }
+    const InstitutionInfo& Institution() const { return institution_; }
 
 signals:
     // The user chose this row.
@@ -31,6 +31,6 @@ protected:
 private:
     void SetupForm();
 
-    InstitutionInfo m_institution;
-    CustomCheckBox* m_checkBox = nullptr;
+    InstitutionInfo institution_;
+    CustomCheckBox* checkBox_ = nullptr;
 };

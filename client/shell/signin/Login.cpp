@@ -108,15 +108,15 @@ Login::Login(QWidget* parent) : FramelessDialog(parent)
     // 2. The sign-in web page: its addresses now, the view with its page right
     // after the window's first paint (see eventFilter), so the engine's start
     // does not hold back the form.
-    m_serviceBase = QUrl(platform::WebServiceBaseUrl());
-    m_signInUrl = QUrl(SignInPageUrl());
+    serviceBase_ = QUrl(platform::WebServiceBaseUrl());
+    signInUrl_ = QUrl(SignInPageUrl());
 
     // 3. Tabs switch on hover; the error line starts hidden; the account takes digits.
-    m_plPageBtn->installEventFilter(this);
-    m_accountPswPageBtn->installEventFilter(this);
-    m_errorHintLab->hide();
-    m_inputAccountEdit->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), m_inputAccountEdit));
+    plPageBtn_->installEventFilter(this);
+    accountPswPageBtn_->installEventFilter(this);
+    errorHintLab_->hide();
+    inputAccountEdit_->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]+$")), inputAccountEdit_));
 
     // 4. The remembered account.
     FillRememberedAccount();
@@ -125,8 +125,8 @@ Login::Login(QWidget* parent) : FramelessDialog(parent)
     auto* repaintTimer = new QTimer(this);
     connect(repaintTimer, &QTimer::timeout, this, [this] {
         update();
-        if (m_webView)
-            m_webView->update();
+        if (webView_)
+            webView_->update();
     });
     repaintTimer->start(1000);
 
@@ -138,8 +138,8 @@ Login::Login(QWidget* parent) : FramelessDialog(parent)
 Login::~Login()
 {
     // The page must go before the profile it was made from.
-    delete m_webView;
-    m_webView = nullptr;
+    delete webView_;
+    webView_ = nullptr;
 }
 
 void Login::SetupForm()
@@ -173,33 +173,33 @@ void Login::SetupForm()
     auto* tabRow = new QHBoxLayout(stackTopWid);
     tabRow->setObjectName(QStringLiteral("horizontalLayout"));
     tabRow->addItem(HSpacer());
-    m_plPageBtn = new QPushButton(QStringLiteral("Pelora登录"), stackTopWid);
-    m_plPageBtn->setObjectName(QStringLiteral("PlPageBtn"));
-    m_plPageBtn->setAutoDefault(false);
-    m_plPageBtn->setStyleSheet(QString::fromUtf8(kCurrentTabStyle));
-    tabRow->addWidget(m_plPageBtn);
+    plPageBtn_ = new QPushButton(QStringLiteral("Pelora登录"), stackTopWid);
+    plPageBtn_->setObjectName(QStringLiteral("PlPageBtn"));
+    plPageBtn_->setAutoDefault(false);
+    plPageBtn_->setStyleSheet(QString::fromUtf8(kCurrentTabStyle));
+    tabRow->addWidget(plPageBtn_);
     tabRow->addItem(HSpacer());
-    m_accountPswPageBtn = new QPushButton(QStringLiteral("账号登录"), stackTopWid);
-    m_accountPswPageBtn->setObjectName(QStringLiteral("AccountPswPageBtn"));
-    m_accountPswPageBtn->setAutoDefault(false);
-    m_accountPswPageBtn->setStyleSheet(QString::fromUtf8(kOtherTabStyle));
-    tabRow->addWidget(m_accountPswPageBtn);
+    accountPswPageBtn_ = new QPushButton(QStringLiteral("账号登录"), stackTopWid);
+    accountPswPageBtn_->setObjectName(QStringLiteral("AccountPswPageBtn"));
+    accountPswPageBtn_->setAutoDefault(false);
+    accountPswPageBtn_->setStyleSheet(QString::fromUtf8(kOtherTabStyle));
+    tabRow->addWidget(accountPswPageBtn_);
     tabRow->addItem(HSpacer());
     column->addWidget(stackTopWid);
 
-    m_stackedWidget = new QStackedWidget(backWid);
-    m_stackedWidget->setObjectName(QStringLiteral("stackedWidget"));
-    column->addWidget(m_stackedWidget);
+    stackedWidget_ = new QStackedWidget(backWid);
+    stackedWidget_->setObjectName(QStringLiteral("stackedWidget"));
+    column->addWidget(stackedWidget_);
 
     // Page 0: the sign-in web page.
-    auto* webPage = new QWidget(m_stackedWidget);
+    auto* webPage = new QWidget(stackedWidget_);
     webPage->setObjectName(QStringLiteral("WebPage"));
-    m_webPageGrid = new QGridLayout(webPage);
-    m_webPageGrid->setObjectName(QStringLiteral("gridLayout_2"));
-    m_stackedWidget->addWidget(webPage);
+    webPageGrid_ = new QGridLayout(webPage);
+    webPageGrid_->setObjectName(QStringLiteral("gridLayout_2"));
+    stackedWidget_->addWidget(webPage);
 
     // Page 1: account and password.
-    auto* accountPage = new QWidget(m_stackedWidget);
+    auto* accountPage = new QWidget(stackedWidget_);
     accountPage->setObjectName(QStringLiteral("AccountPswPage"));
     auto* grid = new QGridLayout(accountPage);
     grid->setObjectName(QStringLiteral("gridLayout"));
@@ -223,8 +223,8 @@ void Login::SetupForm()
     accountLab->setPixmap(QPixmap(QStringLiteral(":/login/Resources/login/accountLogo.png")));
     accountLab->setScaledContents(true);
     accountRow->addWidget(accountLab);
-    m_inputAccountEdit = AddInputEdit(accountRow, accountFrame, "inputAccountEdit", QStringLiteral("请输入账号"));
-    m_inputAccountEdit->setMaxLength(11);
+    inputAccountEdit_ = AddInputEdit(accountRow, accountFrame, "inputAccountEdit", QStringLiteral("请输入账号"));
+    inputAccountEdit_->setMaxLength(11);
     grid->addWidget(accountFrame, 1, 1, 1, 2);
 
     auto* pswFrame = new QFrame(accountPage);
@@ -241,17 +241,17 @@ void Login::SetupForm()
     pswLab->setPixmap(QPixmap(QStringLiteral(":/login/Resources/login/pswLogo.png")));
     pswLab->setScaledContents(true);
     pswRow->addWidget(pswLab);
-    m_inputPswEdit = AddInputEdit(pswRow, pswFrame, "inputPswEdit", QStringLiteral("请输入密码"));
-    m_inputPswEdit->setEchoMode(QLineEdit::Password);
+    inputPswEdit_ = AddInputEdit(pswRow, pswFrame, "inputPswEdit", QStringLiteral("请输入密码"));
+    inputPswEdit_->setEchoMode(QLineEdit::Password);
     grid->addWidget(pswFrame, 2, 1, 1, 2);
 
-    m_identifyingWid = new QWidget(accountPage);
-    m_identifyingWid->setObjectName(QStringLiteral("identifyingWid"));
-    m_identifyingWid->setMinimumHeight(50);
-    auto* codeOuterRow = new QHBoxLayout(m_identifyingWid);
+    identifyingWid_ = new QWidget(accountPage);
+    identifyingWid_->setObjectName(QStringLiteral("identifyingWid"));
+    identifyingWid_->setMinimumHeight(50);
+    auto* codeOuterRow = new QHBoxLayout(identifyingWid_);
     codeOuterRow->setObjectName(QStringLiteral("horizontalLayout_6"));
     codeOuterRow->addItem(HSpacer());
-    auto* identifyingFrame = new QFrame(m_identifyingWid);
+    auto* identifyingFrame = new QFrame(identifyingWid_);
     identifyingFrame->setObjectName(QStringLiteral("identifyingFrame"));
     identifyingFrame->setMinimumSize(290, 42);
     auto* codeRow = new QHBoxLayout(identifyingFrame);
@@ -261,12 +261,12 @@ void Login::SetupForm()
     auto* identifyingLogo = new QLabel(QStringLiteral("验证码"), identifyingFrame);
     identifyingLogo->setObjectName(QStringLiteral("identifyingLogo"));
     codeRow->addWidget(identifyingLogo);
-    m_identifyingInputEdit =
+    identifyingInputEdit_ =
         AddInputEdit(codeRow, identifyingFrame, "identifyingInputEdit", QStringLiteral("输入验证码"));
-    m_identifyingCode = new IdentifyingCode(identifyingFrame);
-    m_identifyingCode->setObjectName(QStringLiteral("identifyingCode"));
-    m_identifyingCode->setFixedSize(76, 28);
-    codeRow->addWidget(m_identifyingCode);
+    identifyingCode_ = new IdentifyingCode(identifyingFrame);
+    identifyingCode_->setObjectName(QStringLiteral("identifyingCode"));
+    identifyingCode_->setFixedSize(76, 28);
+    codeRow->addWidget(identifyingCode_);
     auto* refreshBtn = new QPushButton(identifyingFrame);
     refreshBtn->setObjectName(QStringLiteral("refreshIdentifyingCodeBtn"));
     refreshBtn->setIcon(QIcon(QStringLiteral(":/login/Resources/login/refresh_identifying.png")));
@@ -275,14 +275,14 @@ void Login::SetupForm()
     codeRow->addWidget(refreshBtn);
     codeOuterRow->addWidget(identifyingFrame);
     codeOuterRow->addItem(HSpacer());
-    grid->addWidget(m_identifyingWid, 3, 0, 1, 4);
+    grid->addWidget(identifyingWid_, 3, 0, 1, 4);
 
     grid->addItem(new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), 4, 1, 1, 2);
 
-    m_rememberCheckBtn = new QCheckBox(QStringLiteral("记住密码"), accountPage);
-    m_rememberCheckBtn->setObjectName(QStringLiteral("rememberCheckBtn"));
-    m_rememberCheckBtn->setChecked(false);
-    grid->addWidget(m_rememberCheckBtn, 5, 1, 1, 2);
+    rememberCheckBtn_ = new QCheckBox(QStringLiteral("记住密码"), accountPage);
+    rememberCheckBtn_->setObjectName(QStringLiteral("rememberCheckBtn"));
+    rememberCheckBtn_->setChecked(false);
+    grid->addWidget(rememberCheckBtn_, 5, 1, 1, 2);
 
     auto* loginBtn = new QPushButton(QStringLiteral("立即登录"), accountPage);
     loginBtn->setObjectName(QStringLiteral("loginBtn"));
@@ -290,10 +290,10 @@ void Login::SetupForm()
     loginBtn->setAutoDefault(false);
     grid->addWidget(loginBtn, 6, 1, 1, 2);
 
-    m_errorHintLab = new QLabel(QStringLiteral("账号有误/密码有误，请重新输入！"), accountPage);
-    m_errorHintLab->setObjectName(QStringLiteral("errorHintLab"));
-    m_errorHintLab->setTextFormat(Qt::PlainText);
-    grid->addWidget(m_errorHintLab, 7, 1);
+    errorHintLab_ = new QLabel(QStringLiteral("账号有误/密码有误，请重新输入！"), accountPage);
+    errorHintLab_->setObjectName(QStringLiteral("errorHintLab"));
+    errorHintLab_->setTextFormat(Qt::PlainText);
+    grid->addWidget(errorHintLab_, 7, 1);
 
     grid->addItem(VSpacer(40), 8, 1, 1, 2);
 
@@ -307,8 +307,8 @@ void Login::SetupForm()
     helpRow->addItem(HSpacer());
     grid->addLayout(helpRow, 9, 0, 1, 4);
 
-    m_stackedWidget->addWidget(accountPage);
-    m_stackedWidget->setCurrentIndex(0);
+    stackedWidget_->addWidget(accountPage);
+    stackedWidget_->setCurrentIndex(0);
 }
 
 void Login::showEvent(QShowEvent* event)
@@ -316,7 +316,7 @@ void Login::showEvent(QShowEvent* event)
     FramelessDialog::showEvent(event);
     // The window exists now and is mapped right after this; its first expose
     // brings the web view (eventFilter).
-    if (!m_webView && windowHandle())
+    if (!webView_ && windowHandle())
         windowHandle()->installEventFilter(this);
 }
 
@@ -334,22 +334,22 @@ bool Login::PaintThenCreateWebView(QObject* window, QEvent* expose)
 
 void Login::CreateWebView()
 {
-    m_webView = new QWebEngineView(m_webPageGrid->parentWidget());
-    m_webView->setObjectName(QStringLiteral("PlWebPage"));
-    m_webView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_webPageGrid->addWidget(m_webView, 0, 0);
+    webView_ = new QWebEngineView(webPageGrid_->parentWidget());
+    webView_->setObjectName(QStringLiteral("PlWebPage"));
+    webView_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    webPageGrid_->addWidget(webView_, 0, 0);
     SetupWebPage();
     // Shown on the next turn of the event loop: the page's first loading tasks,
     // queued by its load, run before the view's own set-up on screen.
-    QMetaObject::invokeMethod(m_webView, &QWidget::show, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(webView_, &QWidget::show, Qt::QueuedConnection);
 }
 
 void Login::SetupWebPage()
 {
     // 1. Profile, channel and the page's answer object, all owned by the dialog.
-    m_profile = new QWebEngineProfile(QStringLiteral("LoginProfile"), this);
-    m_channel = new QWebChannel(this);
-    m_webText = new WebText(this);
+    profile_ = new QWebEngineProfile(QStringLiteral("LoginProfile"), this);
+    channel_ = new QWebChannel(this);
+    webText_ = new WebText(this);
 
     // 2. Qt's web-channel client plus the page-global channel, at document creation.
     QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
@@ -360,39 +360,39 @@ void Login::SetupWebPage()
         script.setWorldId(QWebEngineScript::MainWorld);
         script.setInjectionPoint(QWebEngineScript::DocumentCreation);
         script.setRunsOnSubFrames(false);
-        m_profile->scripts()->insert(script);
+        profile_->scripts()->insert(script);
     } else {
         LOG(WARNING) << "web-channel client script missing; the sign-in page gets no injected channel";
     }
 
     // 3. The sign-in page of the web service; the view follows only that origin.
-    m_page = new LoginWebPage(m_serviceBase, m_profile, m_webView);
-    m_page->load(m_signInUrl);
-    m_webView->setPage(m_page);
+    page_ = new LoginWebPage(serviceBase_, profile_, webView_);
+    page_->load(signInUrl_);
+    webView_->setPage(page_);
 
     // 4. "content" carries the page's answer to RcvText.
-    m_channel->registerObject(QStringLiteral("content"), m_webText);
-    m_page->setWebChannel(m_channel);
-    connect(m_webText, &WebText::SendText, this, &Login::RcvText);
+    channel_->registerObject(QStringLiteral("content"), webText_);
+    page_->setWebChannel(channel_);
+    connect(webText_, &WebText::SendText, this, &Login::RcvText);
 }
 
 void Login::FillRememberedAccount()
 {
     const AccountInfo account = LoadAccountInfo();
     if (account.ok && account.is_remember) {
-        m_inputAccountEdit->setText(account.account);
-        m_inputPswEdit->setText(account.password);
-        m_identifyingWid->hide();
-        m_rememberCheckBtn->setChecked(true);
+        inputAccountEdit_->setText(account.account);
+        inputPswEdit_->setText(account.password);
+        identifyingWid_->hide();
+        rememberCheckBtn_->setChecked(true);
     }
 }
 
 bool Login::IsSignInPageShown() const
 {
-    if (!m_page)
+    if (!page_)
         return false;
-    const QUrl shown = m_page->url();
-    return m_page->IsAllowed(shown) && shown.path() == m_signInUrl.path();
+    const QUrl shown = page_->url();
+    return page_->IsAllowed(shown) && shown.path() == signInUrl_.path();
 }
 
 void Login::RcvText(const QString& str)
@@ -403,15 +403,15 @@ void Login::RcvText(const QString& str)
     }
     const JsonAnswer answer(str.toStdString());
     InstitutionListResult result = answer.ParseInstitutionList();
-    m_isStudent = result.ok;
-    m_institutions = std::move(result.institutions);
+    isStudent_ = result.ok;
+    institutions_ = std::move(result.institutions);
     done(1);
 }
 
 void Login::ShowError(const QString& text)
 {
-    m_errorHintLab->setText(text);
-    m_errorHintLab->show();
+    errorHintLab_->setText(text);
+    errorHintLab_->show();
 }
 
 void Login::on_closeBtn_clicked()
@@ -421,29 +421,29 @@ void Login::on_closeBtn_clicked()
 
 void Login::on_loginBtn_clicked()
 {
-    const QString account = m_inputAccountEdit->text();
+    const QString account = inputAccountEdit_->text();
     if (account.isEmpty()) {
         ShowError(QStringLiteral("请输入账号"));
         return;
     }
-    const QString password = m_inputPswEdit->text();
+    const QString password = inputPswEdit_->text();
     if (password.isEmpty()) {
         ShowError(QStringLiteral("请输入密码"));
         return;
     }
-    if (!m_identifyingWid->isHidden()) {
-        const QString typed = m_identifyingInputEdit->text();
+    if (!identifyingWid_->isHidden()) {
+        const QString typed = identifyingInputEdit_->text();
         if (typed.isEmpty()) {
             ShowError(QStringLiteral("请输入验证码"));
             return;
         }
-        if (typed.compare(m_identifyingCode->Code(), Qt::CaseInsensitive) != 0) {
+        if (typed.compare(identifyingCode_->Code(), Qt::CaseInsensitive) != 0) {
             ShowError(QStringLiteral("验证码有误"));
             return;
         }
     }
 
-    m_errorHintLab->hide();
+    errorHintLab_->hide();
     const HttpResult reply = HttpGetWithLoading(AccountLoginUrl(account, password), this);
     if (!isVisible()) {
         // The sign-in page answered while the request was waiting.
@@ -459,44 +459,44 @@ void Login::on_loginBtn_clicked()
     const JsonAnswer answer(reply.body.toString().toStdString());
     LoginResult result = answer.ParseLoginResult();
     if (result.ok) {
-        m_errorHintLab->hide();
-        m_isStudent = result.isStudent;
-        m_institutions = std::move(result.institutions);
-        SaveAccountInfo(account, password, m_rememberCheckBtn->isChecked());
+        errorHintLab_->hide();
+        isStudent_ = result.isStudent;
+        institutions_ = std::move(result.institutions);
+        SaveAccountInfo(account, password, rememberCheckBtn_->isChecked());
         done(2);
         return;
     }
-    m_identifyingWid->show();
-    m_identifyingCode->Refresh();
+    identifyingWid_->show();
+    identifyingCode_->Refresh();
     ShowError(QStringLiteral("账号有误/密码有误，请重新输入！"));
 }
 
 void Login::on_refreshIdentifyingCodeBtn_clicked()
 {
-    m_identifyingCode->Refresh();
+    identifyingCode_->Refresh();
 }
 
 void Login::on_getAccountHelpBtn_clicked()
 {
-    delete m_helpDlg.data();
-    m_helpDlg = new HowGetAccountDlg(this);
-    m_helpDlg->show();
-    m_helpDlg->move(pos() + QPoint(width() / 7, height() / 10));
+    delete helpDlg_.data();
+    helpDlg_ = new HowGetAccountDlg(this);
+    helpDlg_->show();
+    helpDlg_->move(pos() + QPoint(width() / 7, height() / 10));
 }
 
 bool Login::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::Expose && watched == windowHandle() && !m_webView && windowHandle()->isExposed())
+    if (event->type() == QEvent::Expose && watched == windowHandle() && !webView_ && windowHandle()->isExposed())
         return PaintThenCreateWebView(watched, event);
     if (event->type() == QEvent::Enter) {
-        if (watched == m_plPageBtn) {
-            m_stackedWidget->setCurrentIndex(0);
-            m_plPageBtn->setStyleSheet(QString::fromUtf8(kCurrentTabStyle));
-            m_accountPswPageBtn->setStyleSheet(QString::fromUtf8(kOtherTabStyle));
-        } else if (watched == m_accountPswPageBtn) {
-            m_stackedWidget->setCurrentIndex(1);
-            m_accountPswPageBtn->setStyleSheet(QString::fromUtf8(kCurrentTabStyle));
-            m_plPageBtn->setStyleSheet(QString::fromUtf8(kOtherTabStyle));
+        if (watched == plPageBtn_) {
+            stackedWidget_->setCurrentIndex(0);
+            plPageBtn_->setStyleSheet(QString::fromUtf8(kCurrentTabStyle));
+            accountPswPageBtn_->setStyleSheet(QString::fromUtf8(kOtherTabStyle));
+        } else if (watched == accountPswPageBtn_) {
+            stackedWidget_->setCurrentIndex(1);
+            accountPswPageBtn_->setStyleSheet(QString::fromUtf8(kCurrentTabStyle));
+            plPageBtn_->setStyleSheet(QString::fromUtf8(kOtherTabStyle));
         }
     }
     return FramelessDialog::eventFilter(watched, event);
@@ -504,6 +504,6 @@ bool Login::eventFilter(QObject* watched, QEvent* event)
 
 void Login::mousePressEvent(QMouseEvent* event)
 {
-    delete m_helpDlg.data();
+    delete helpDlg_.data();
     FramelessDialog::mousePressEvent(event);
 }

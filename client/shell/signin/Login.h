@@ -45,8 +45,8 @@ public:
     explicit Login(QWidget* parent = nullptr);
     ~Login() override;
 
-    bool IsStudent() const { return m_isStudent; }
-    const std::vector<InstitutionInfo>& Institutions() const { return m_institutions; }
+    bool IsStudent() const { return isStudent_; }
+    const std::vector<InstitutionInfo>& Institutions() const { return institutions_; }
 
 public slots:
     // The sign-in page's answer. Acted on only while the view shows the sign-in
@@ -73,28 +73,28 @@ private:
     void ShowError(const QString& text);
     bool IsSignInPageShown() const;
 
-    QPushButton* m_plPageBtn = nullptr;
-    QPushButton* m_accountPswPageBtn = nullptr;
-    QStackedWidget* m_stackedWidget = nullptr;
-    QGridLayout* m_webPageGrid = nullptr;
-    QWebEngineView* m_webView = nullptr;
-    QLineEdit* m_inputAccountEdit = nullptr;
-    QLineEdit* m_inputPswEdit = nullptr;
-    QWidget* m_identifyingWid = nullptr;
-    QLineEdit* m_identifyingInputEdit = nullptr;
-    IdentifyingCode* m_identifyingCode = nullptr;
-    QCheckBox* m_rememberCheckBtn = nullptr;
-    QLabel* m_errorHintLab = nullptr;
+    QPushButton* plPageBtn_ = nullptr;
+    QPushButton* accountPswPageBtn_ = nullptr;
+    QStackedWidget* stackedWidget_ = nullptr;
+    QGridLayout* webPageGrid_ = nullptr;
+    QWebEngineView* webView_ = nullptr;
+    QLineEdit* inputAccountEdit_ = nullptr;
+    QLineEdit* inputPswEdit_ = nullptr;
+    QWidget* identifyingWid_ = nullptr;
+    QLineEdit* identifyingInputEdit_ = nullptr;
+    IdentifyingCode* identifyingCode_ = nullptr;
+    QCheckBox* rememberCheckBtn_ = nullptr;
+    QLabel* errorHintLab_ = nullptr;
 
-    QWebEngineProfile* m_profile = nullptr;
-    QWebChannel* m_channel = nullptr;
-    WebText* m_webText = nullptr;
-    LoginWebPage* m_page = nullptr;
+    QWebEngineProfile* profile_ = nullptr;
+    QWebChannel* channel_ = nullptr;
+    WebText* webText_ = nullptr;
+    LoginWebPage* page_ = nullptr;
     // Read at construction, like the rest of the settings the dialog uses.
-    QUrl m_serviceBase;
-    QUrl m_signInUrl;
+    QUrl serviceBase_;
+    QUrl signInUrl_;
 
-    bool m_isStudent = false;
-    std::vector<InstitutionInfo> m_institutions;
-    QPointer<HowGetAccountDlg> m_helpDlg;
+    bool isStudent_ = false;
+    std::vector<InstitutionInfo> institutions_;
+    QPointer<HowGetAccountDlg> helpDlg_;
 };

@@ -6,17 +6,17 @@
 
 LoginWebPage::LoginWebPage(const QUrl& allowedOrigin, QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent),
-      m_origin(allowedOrigin)
+      origin_(allowedOrigin)
 {
 }
 
 bool LoginWebPage::IsAllowed(const QUrl& url) const
 {
-    return url.isValid() && !m_origin.scheme().isEmpty() &&
-           url.scheme().compare(m_origin.scheme(), Qt::CaseInsensitive) == 0 &&
-           url.host().compare(m_origin.host(), Qt::CaseInsensitive) == 0 &&
+    return url.isValid() && !origin_.scheme().isEmpty() &&
+           url.scheme().compare(origin_.scheme(), Qt::CaseInsensitive) == 0 &&
+           url.host().compare(origin_.host(), Qt::CaseInsensitive) == 0 &&
            url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
-               m_origin.port(m_origin.scheme() == QLatin1String("https") ? 443 : 80);
+               origin_.port(origin_.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 bool LoginWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

@@ -21,5 +21,5 @@ protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
 
 private:
-    QUrl m_origin;
+    QUrl origin_;
 };

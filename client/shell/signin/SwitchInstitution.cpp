@@ -55,22 +55,22 @@ void SwitchInstitution::Build(const std::vector<InstitutionInfo>& institutions, 
                               const std::string& currentJgId)
 {
     SetupForm();
-    m_listWidget->setSpacing(27);
-    m_listWidget->setStyleSheet(QString::fromUtf8(kListStyle));
+    listWidget_->setSpacing(27);
+    listWidget_->setStyleSheet(QString::fromUtf8(kListStyle));
 
     for (const InstitutionInfo& institution : institutions) {
-        auto* row = new InstitutionWid(institution, m_listWidget);
-        const bool ticked = preselectFirst ? m_rows.empty() : institution.jg_id == currentJgId;
+        auto* row = new InstitutionWid(institution, listWidget_);
+        const bool ticked = preselectFirst ? rows_.empty() : institution.jg_id == currentJgId;
         if (ticked) {
             row->SetCheckStatus(true);
             ShowCurrent(institution);
         }
         connect(row, &InstitutionWid::UpdateSwitchInstChBoxStatus, this,
                 &SwitchInstitution::RecvUpdateInstitutionCheckBox);
-        auto* item = new QListWidgetItem(m_listWidget);
+        auto* item = new QListWidgetItem(listWidget_);
         item->setSizeHint(row->size());
-        m_listWidget->setItemWidget(item, row);
-        m_rows.push_back(row);
+        listWidget_->setItemWidget(item, row);
+        rows_.push_back(row);
     }
 
     SetSoftShadow(10, 3, QColor(0, 0, 0, 80));
@@ -107,10 +107,10 @@ void SwitchInstitution::SetupForm()
     auto* listLayout = new QVBoxLayout();
     listLayout->setObjectName(QStringLiteral("verticalLayout_3"));
     listLayout->setContentsMargins(40, 39, 10, 0);
-    m_listWidget = new QListWidget(backWid);
-    m_listWidget->setObjectName(QStringLiteral("listWidget"));
-    m_listWidget->setFrameShape(QFrame::NoFrame);
-    listLayout->addWidget(m_listWidget);
+    listWidget_ = new QListWidget(backWid);
+    listWidget_->setObjectName(QStringLiteral("listWidget"));
+    listWidget_->setFrameShape(QFrame::NoFrame);
+    listLayout->addWidget(listWidget_);
     backLayout->addLayout(listLayout);
 
     auto* bottomWid = new QWidget(backWid);
@@ -121,15 +121,15 @@ void SwitchInstitution::SetupForm()
     bottomRow->setObjectName(QStringLiteral("horizontalLayout"));
     bottomRow->setSpacing(10);
     bottomRow->setContentsMargins(20, 0, 20, 0);
-    m_currentLab = new QLabel(QString::fromUtf8(kCurrentPrefix), bottomWid);
-    m_currentLab->setObjectName(QStringLiteral("currentInstitutionLab"));
-    m_currentLab->setTextFormat(Qt::PlainText);
-    bottomRow->addWidget(m_currentLab);
+    currentLab_ = new QLabel(QString::fromUtf8(kCurrentPrefix), bottomWid);
+    currentLab_->setObjectName(QStringLiteral("currentInstitutionLab"));
+    currentLab_->setTextFormat(Qt::PlainText);
+    bottomRow->addWidget(currentLab_);
     bottomRow->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
-    m_cancelBtn = new QPushButton(QStringLiteral("取消"), bottomWid);
-    m_cancelBtn->setObjectName(QStringLiteral("cancelBtn"));
-    m_cancelBtn->setMinimumSize(75, 24);
-    bottomRow->addWidget(m_cancelBtn);
+    cancelBtn_ = new QPushButton(QStringLiteral("取消"), bottomWid);
+    cancelBtn_->setObjectName(QStringLiteral("cancelBtn"));
+    cancelBtn_->setMinimumSize(75, 24);
+    bottomRow->addWidget(cancelBtn_);
     auto* confirmBtn = new QPushButton(QStringLiteral("确定"), bottomWid);
     confirmBtn->setObjectName(QStringLiteral("confirmBtn"));
     confirmBtn->setMinimumSize(75, 24);
@@ -139,12 +139,12 @@ void SwitchInstitution::SetupForm()
 
 void SwitchInstitution::ShowCurrent(const InstitutionInfo& institution)
 {
-    m_currentLab->setText(QStringLiteral("当前选择机构: %1").arg(QString::fromStdString(institution.jg_name)));
+    currentLab_->setText(QStringLiteral("当前选择机构: %1").arg(QString::fromStdString(institution.jg_name)));
 }
 
 void SwitchInstitution::SetCancelButtonText(const QString& text)
 {
-    m_cancelBtn->setText(text);
+    cancelBtn_->setText(text);
 }
 
 void SwitchInstitution::RecvUpdateInstitutionCheckBox()
@@ -152,7 +152,7 @@ void SwitchInstitution::RecvUpdateInstitutionCheckBox()
     auto* chosen = qobject_cast<InstitutionWid*>(sender());
     if (!chosen)
         return;
-    for (InstitutionWid* row : m_rows) {
+    for (InstitutionWid* row : rows_) {
         if (row != chosen)
             row->SetCheckStatus(false);
     }
@@ -161,9 +161,9 @@ void SwitchInstitution::RecvUpdateInstitutionCheckBox()
 
 void SwitchInstitution::on_confirmBtn_clicked()
 {
-    for (InstitutionWid* row : m_rows) {
+    for (InstitutionWid* row : rows_) {
         if (row->IsChecked()) {
-            m_chosen = row->Institution();
+            chosen_ = row->Institution();
             done(0);
             return;
         }

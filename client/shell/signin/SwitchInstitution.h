@@ -32,7 +32,7 @@ public:
     void SetCancelButtonText(const QString& text);
 
     // Empty until the dialog was confirmed.
-    const InstitutionInfo& ChosenInstitution() const { return m_chosen; }
+    const InstitutionInfo& ChosenInstitution() const { return chosen_; }
 
 public slots:
     // Cancel, Escape and a window close all end the dialog with 1.
@@ -48,9 +48,9 @@ private:
     void SetupForm();
     void ShowCurrent(const InstitutionInfo& institution);
 
-    QListWidget* m_listWidget = nullptr;
-    QLabel* m_currentLab = nullptr;
-    QPushButton* m_cancelBtn = nullptr;
-    std::vector<InstitutionWid*> m_rows;
-    InstitutionInfo m_chosen;
+    QListWidget* listWidget_ = nullptr;
+    QLabel* currentLab_ = nullptr;
+    QPushButton* cancelBtn_ = nullptr;
+    std::vector<InstitutionWid*> rows_;
+    InstitutionInfo chosen_;
 };

@@ -69,46 +69,46 @@ private:
     // Starts the program; it is killed at the end of the case if still running.
     QProcess* Start(const QString& webBaseUrl);
     QString LogFile(const QString& prefix, qint64 pid) const;
-    QString DataPath(const QString& relative) const { return QDir(m_dataHome->path()).filePath(relative); }
+    QString DataPath(const QString& relative) const { return QDir(dataHome_->path()).filePath(relative); }
 
-    school::SchoolStandin m_school;
-    std::unique_ptr<QTemporaryDir> m_dataHome;
-    std::unique_ptr<QTemporaryDir> m_workDir;
-    std::vector<std::unique_ptr<QProcess>> m_started;
+    school::SchoolStandin school_;
+    std::unique_ptr<QTemporaryDir> dataHome_;
+    std::unique_ptr<QTemporaryDir> workDir_;
+    std::vector<std::unique_ptr<QProcess>> started_;
 };
 
 void TestClassvueProcess::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is needed to answer the program's dialogs");
-    QVERIFY(m_school.start(0));
+    QVERIFY(school_.start(0));
 }
 
 void TestClassvueProcess::init()
 {
-    m_dataHome = std::make_unique<QTemporaryDir>();
-    m_workDir = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dataHome->isValid());
-    QVERIFY(m_workDir->isValid());
+    dataHome_ = std::make_unique<QTemporaryDir>();
+    workDir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dataHome_->isValid());
+    QVERIFY(workDir_->isValid());
 }
 
 void TestClassvueProcess::cleanup()
 {
-    for (auto& process : m_started) {
+    for (auto& process : started_) {
         if (process->state() != QProcess::NotRunning) {
             process->kill();
             process->waitForFinished(5000);
         }
     }
-    m_started.clear();
-    m_school.signInPage().clearAnswer();
+    started_.clear();
+    school_.signInPage().clearAnswer();
 }
 
 QProcess* TestClassvueProcess::Start(const QString& webBaseUrl)
 {
-    m_started.push_back(std::make_unique<QProcess>());
-    QProcess* process = m_started.back().get();
-    const testsupport::ClientPlace place{m_dataHome->path(), m_workDir->path(), webBaseUrl};
+    started_.push_back(std::make_unique<QProcess>());
+    QProcess* process = started_.back().get();
+    const testsupport::ClientPlace place{dataHome_->path(), workDir_->path(), webBaseUrl};
     return testsupport::StartClient(*process, QStringLiteral(CLASSVUE_PROGRAM), QStringList(), place) ? process
                                                                                                       : nullptr;
 }
@@ -154,10 +154,10 @@ void TestClassvueProcess::networkFailureEndsAtOnce()
     // The immediate exit leaves the single-instance lock behind; the next start
     // takes it over and goes on to the version check.
     QVERIFY(QFile::exists(DataPath(QStringLiteral("classvue.instance.lock"))));
-    m_school.http().clearRequests();
-    QProcess* next = Start(m_school.baseUrl());
+    school_.http().clearRequests();
+    QProcess* next = Start(school_.baseUrl());
     QVERIFY(next);
-    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(QString::fromLatin1(school::paths::kClientVersion)) == 1,
+    QTRY_VERIFY_WITH_TIMEOUT(school_.http().requestCount(QString::fromLatin1(school::paths::kClientVersion)) == 1,
                              kWindowTimeoutMs);
     QVERIFY2(WaitForWindow(next->processId()), "no sign-in dialog");
     QVERIFY(AnswerWindow(*next, VisibleWindows(next->processId()).front(), QStringLiteral("Escape")));
@@ -173,7 +173,7 @@ void TestClassvueProcess::signInClosedEndsNormally()
     QFile(leftOver).open(QIODevice::WriteOnly);
     QFile(subFile).open(QIODevice::WriteOnly);
 
-    auto process = Start(m_school.baseUrl());
+    auto process = Start(school_.baseUrl());
     QVERIFY(process);
     const qint64 pid = process->processId();
     QVERIFY2(WaitForWindow(pid), "no sign-in dialog");
@@ -191,7 +191,7 @@ void TestClassvueProcess::signInClosedEndsNormally()
 
 void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
 {
-    auto first = Start(m_school.baseUrl());
+    auto first = Start(school_.baseUrl());
     QVERIFY(first);
     QVERIFY2(WaitForWindow(first->processId()), "no sign-in dialog of the first instance");
     const QString lock = DataPath(QStringLiteral("classvue.instance.lock"));
@@ -210,7 +210,7 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
     QStringList firstWindows;
     QTRY_VERIFY_WITH_TIMEOUT(!(firstWindows = VisibleWindows(first->processId())).isEmpty(), 10000);
 
-    auto second = Start(m_school.baseUrl());
+    auto second = Start(school_.baseUrl());
     QVERIFY(second);
     const qint64 secondPid = second->processId();
     QVERIFY2(WaitForWindow(secondPid), "no notice of the second instance");
@@ -230,14 +230,14 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
 
 void TestClassvueProcess::crashWritesDump()
 {
-    auto process = Start(m_school.baseUrl());
+    auto process = Start(school_.baseUrl());
     QVERIFY(process);
     QVERIFY2(WaitForWindow(process->processId()), "no sign-in dialog");
     QVERIFY(::kill(pid_t(process->processId()), SIGSEGV) == 0);
     QVERIFY(process->waitForFinished(20000));
     QCOMPARE(process->exitStatus(), QProcess::CrashExit);
 
-    const QDir work(m_workDir->path());
+    const QDir work(workDir_->path());
     const QStringList dumps =
         work.entryList(QDir::Files)
             .filter(QRegularExpression(QStringLiteral("^Student_KRO1\\.3\\.1-\\d{8}-\\d{6}\\.dmp$")));

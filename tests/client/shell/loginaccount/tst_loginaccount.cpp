@@ -96,25 +96,25 @@ private:
     std::unique_ptr<Login> OpenDialog();
     bool FillAndSend(Login* dlg, const QString& account, const QString& password, const QString& code);
 
-    testsupport::SchoolFixture m_world;
-    school::SchoolStandin& m_school = m_world.School();
-    school::DemoData::Account m_account;
+    testsupport::SchoolFixture world_;
+    school::SchoolStandin& school_ = world_.School();
+    school::DemoData::Account account_;
 };
 
 void TestLoginAccount::initTestCase()
 {
-    QVERIFY(m_world.Start());
+    QVERIFY(world_.Start());
     QVERIFY(MakeAppDataFolder());
     const school::DemoData demo = school::DemoData::Build();
     QVERIFY(!demo.accounts.isEmpty());
-    m_account = demo.accounts.first();
+    account_ = demo.accounts.first();
 }
 
 void TestLoginAccount::init()
 {
     QFile::remove(AppDataFolder() + QStringLiteral("account_info.json"));
-    m_school.http().clearRequests();
-    m_school.http().clearScripts();
+    school_.http().clearRequests();
+    school_.http().clearScripts();
 }
 
 void TestLoginAccount::cleanup()
@@ -243,13 +243,13 @@ void TestLoginAccount::validation()
         QVERIFY(ErrorLine(dlg.get())->isVisible());
         QCOMPARE(ErrorLine(dlg.get())->text(), error);
         QTest::qWait(200);
-        QCOMPARE(m_school.http().requestCount(kAccountLogin), 0);
+        QCOMPARE(school_.http().requestCount(kAccountLogin), 0);
         QVERIFY(dlg->isVisible());
         return;
     }
     // Not a demo account: the service rejects it, but the request went out.
-    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
-    const school::HttpRequest sent = m_school.http().requests(kAccountLogin).first();
+    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
+    const school::HttpRequest sent = school_.http().requests(kAccountLogin).first();
     QCOMPARE(sent.method, QStringLiteral("GET"));
     QCOMPARE(sent.queryKeys(), QStringList({QStringLiteral("phone"), QStringLiteral("password")}));
     QCOMPARE(sent.queryValue(QStringLiteral("phone")), account);
@@ -273,14 +273,14 @@ void TestLoginAccount::acceptedSignInEndsWithTwo()
     QVERIFY(dlg);
     QSignalSpy finished(dlg.get(), &QDialog::finished);
     Child<QCheckBox>(dlg.get(), "rememberCheckBtn")->setChecked(remember);
-    QVERIFY(FillAndSend(dlg.get(), m_account.phone, m_account.password, QStringLiteral("*")));
+    QVERIFY(FillAndSend(dlg.get(), account_.phone, account_.password, QStringLiteral("*")));
 
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), 2);
     QVERIFY(dlg->IsStudent());
 
     const school::DemoData demo = school::DemoData::Build();
-    const auto& expected = demo.students.at(m_account.student).institutions;
+    const auto& expected = demo.students.at(account_.student).institutions;
     QCOMPARE(int(dlg->Institutions().size()), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         QCOMPARE(QString::fromStdString(dlg->Institutions().at(i).uid), expected.at(i).uid);
@@ -290,10 +290,10 @@ void TestLoginAccount::acceptedSignInEndsWithTwo()
 
     const AccountInfo saved = LoadAccountInfo();
     QVERIFY(saved.ok);
-    QCOMPARE(saved.account, m_account.phone);
+    QCOMPARE(saved.account, account_.phone);
     QCOMPARE(saved.is_remember, remember);
     if (remember)
-        QCOMPARE(saved.password, m_account.password);
+        QCOMPARE(saved.password, account_.password);
 }
 
 // A wrong password keeps the dialog, names the fault and asks for a new code.
@@ -304,16 +304,16 @@ void TestLoginAccount::rejectedSignInShowsNewCode()
     QSignalSpy finished(dlg.get(), &QDialog::finished);
     WaitForNextSecond();
     const QString before = CodeOf(dlg.get());
-    QVERIFY(FillAndSend(dlg.get(), m_account.phone, m_account.password + QStringLiteral("x"), QStringLiteral("*")));
+    QVERIFY(FillAndSend(dlg.get(), account_.phone, account_.password + QStringLiteral("x"), QStringLiteral("*")));
 
-    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
     QVERIFY(dlg->isVisible());
     QCOMPARE(finished.count(), 0);
     QVERIFY(ErrorLine(dlg.get())->isVisible());
     QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("账号有误/密码有误，请重新输入！"));
     QVERIFY(Child(dlg.get(), "identifyingWid")->isVisible());
     QVERIFY(CodeOf(dlg.get()) != before);
-    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), m_account.phone);
+    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), account_.phone);
     QVERIFY(!dlg->IsStudent());
     QVERIFY(dlg->Institutions().empty());
 
@@ -321,33 +321,33 @@ void TestLoginAccount::rejectedSignInShowsNewCode()
     Edit(dlg.get(), "identifyingInputEdit")->setText(before);
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
     QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("验证码有误"));
-    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
 }
 
 // The service not answering properly shows the modal network message; the
 // dialog stays with its fields.
 void TestLoginAccount::networkFailureKeepsDialog()
 {
-    m_school.http().failWithStatus(kAccountLogin, 500);
+    school_.http().failWithStatus(kAccountLogin, 500);
     auto dlg = OpenDialog();
     QVERIFY(dlg);
     QSignalSpy finished(dlg.get(), &QDialog::finished);
 
     QString hint;
     QWidget* askParent = dlg.get();
-    const bool asked = HandleNextModal<AskDlg>(
-        [&] { FillAndSend(dlg.get(), m_account.phone, m_account.password, QStringLiteral("*")); },
-        [&](AskDlg* ask) {
-            hint = ask->findChild<QLabel*>(QStringLiteral("hintMsg"))->text();
-            askParent = ask->parentWidget();
-        });
+    const bool asked =
+        HandleNextModal<AskDlg>([&] { FillAndSend(dlg.get(), account_.phone, account_.password, QStringLiteral("*")); },
+                                [&](AskDlg* ask) {
+                                    hint = ask->findChild<QLabel*>(QStringLiteral("hintMsg"))->text();
+                                    askParent = ask->parentWidget();
+                                });
     QVERIFY(asked);
     QCOMPARE(hint, QStringLiteral("网络错误，请重新登录！"));
     QCOMPARE(askParent, nullptr);
     QCOMPARE(finished.count(), 0);
     QVERIFY(dlg->isVisible());
-    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), m_account.phone);
-    QCOMPARE(Edit(dlg.get(), "inputPswEdit")->text(), m_account.password);
+    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), account_.phone);
+    QCOMPARE(Edit(dlg.get(), "inputPswEdit")->text(), account_.password);
     QVERIFY(!QFile::exists(AppDataFolder() + QStringLiteral("account_info.json")));
 }
 
@@ -355,24 +355,24 @@ void TestLoginAccount::networkFailureKeepsDialog()
 // and signs in without one.
 void TestLoginAccount::rememberedAccountFillsIn()
 {
-    SaveAccountInfo(m_account.phone, m_account.password, true);
+    SaveAccountInfo(account_.phone, account_.password, true);
     auto dlg = OpenDialog();
     QVERIFY(dlg);
     QSignalSpy finished(dlg.get(), &QDialog::finished);
-    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), m_account.phone);
-    QCOMPARE(Edit(dlg.get(), "inputPswEdit")->text(), m_account.password);
+    QCOMPARE(Edit(dlg.get(), "inputAccountEdit")->text(), account_.phone);
+    QCOMPARE(Edit(dlg.get(), "inputPswEdit")->text(), account_.password);
     QVERIFY(Child<QCheckBox>(dlg.get(), "rememberCheckBtn")->isChecked());
     QVERIFY(Child(dlg.get(), "identifyingWid")->isHidden());
 
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), 2);
-    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
 }
 
 void TestLoginAccount::forgottenAccountStartsEmpty()
 {
-    SaveAccountInfo(m_account.phone, m_account.password, false);
+    SaveAccountInfo(account_.phone, account_.password, false);
     auto dlg = OpenDialog();
     QVERIFY(dlg);
     QVERIFY(Edit(dlg.get(), "inputAccountEdit")->text().isEmpty());
@@ -385,18 +385,18 @@ void TestLoginAccount::forgottenAccountStartsEmpty()
 // remembered account.
 void TestLoginAccount::rejectedRememberedAccountNeedsCode()
 {
-    SaveAccountInfo(m_account.phone, m_account.password + QStringLiteral("old"), true);
+    SaveAccountInfo(account_.phone, account_.password + QStringLiteral("old"), true);
     auto dlg = OpenDialog();
     QVERIFY(dlg);
     QVERIFY(Child(dlg.get(), "identifyingWid")->isHidden());
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
-    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
     QVERIFY(Child(dlg.get(), "identifyingWid")->isVisible());
     QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("账号有误/密码有误，请重新输入！"));
 
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
     QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("请输入验证码"));
-    QCOMPARE(m_school.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
 }
 
 void TestLoginAccount::closeAndEscape_data()

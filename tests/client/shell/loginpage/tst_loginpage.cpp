@@ -85,7 +85,7 @@ bool WaitForLoad(QWebEngineView* view, const QUrl& url)
 // Notes, at the first paint of the watched dialog, whether its web view exists.
 class FirstPaintProbe : public QObject {
 public:
-    explicit FirstPaintProbe(Login& dlg) : m_dlg(dlg) { dlg.installEventFilter(this); }
+    explicit FirstPaintProbe(Login& dlg) : dlg_(dlg) { dlg.installEventFilter(this); }
 
     bool painted = false;
     bool viewAtFirstPaint = false;
@@ -93,15 +93,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == &m_dlg && event->type() == QEvent::Paint && !painted) {
+        if (watched == &dlg_ && event->type() == QEvent::Paint && !painted) {
             painted = true;
-            viewAtFirstPaint = ViewOf(m_dlg) != nullptr;
+            viewAtFirstPaint = ViewOf(dlg_) != nullptr;
         }
         return false;
     }
 
 private:
-    Login& m_dlg;
+    Login& dlg_;
 };
 
 // The share of dark pixels (the QR code's modules, text), every second pixel read.
@@ -134,26 +134,26 @@ private slots:
     void pageAnswerDuringAccountRequestWins();
 
 private:
-    testsupport::SchoolFixture m_world;
-    school::SchoolStandin& m_school = m_world.School();
-    school::HttpServer m_foreign;
+    testsupport::SchoolFixture world_;
+    school::SchoolStandin& school_ = world_.School();
+    school::HttpServer foreign_;
 };
 
 void TestLoginPage::initTestCase()
 {
-    QVERIFY(m_world.Start());
+    QVERIFY(world_.Start());
     QVERIFY(MakeAppDataFolder());
-    QVERIFY(m_foreign.start(0));
-    m_foreign.setReply(QStringLiteral("/evil"),
-                       school::HttpReply::bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
-    m_foreign.setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
+    QVERIFY(foreign_.start(0));
+    foreign_.setReply(QStringLiteral("/evil"),
+                      school::HttpReply::bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
+    foreign_.setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
 }
 
 void TestLoginPage::init()
 {
-    m_school.signInPage().clearAnswer();
-    m_school.http().clearRequests();
-    m_foreign.clearRequests();
+    school_.signInPage().clearAnswer();
+    school_.http().clearRequests();
+    foreign_.clearRequests();
 }
 
 // The form comes before the browser engine: building the dialog makes no web view,
@@ -161,12 +161,12 @@ void TestLoginPage::init()
 // service holds it) the account page signs in.
 void TestLoginPage::formIsUpAndWorksBeforeTheSignInPage()
 {
-    const school::DemoData demo = m_school.web().demoData();
+    const school::DemoData demo = school_.web().demoData();
     const auto& account = demo.accounts.first();
     SaveAccountInfo(account.phone, account.password, true);  // remembered: no picture code
-    m_school.http().holdAnswer(kSignInPath);
+    school_.http().holdAnswer(kSignInPath);
     const auto release = qScopeGuard([this] {
-        m_school.http().clearScript(kSignInPath);
+        school_.http().clearScript(kSignInPath);
         SaveAccountInfo(QString(), QString(), false);
         // Off the tabs, or the next dialog opens on the page under the pointer.
         QCursor::setPos(0, 0);
@@ -182,7 +182,7 @@ void TestLoginPage::formIsUpAndWorksBeforeTheSignInPage()
     QVERIFY(!probe.viewAtFirstPaint);
 
     // The view came after the paint and asks for the page, which does not come.
-    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(kSignInPath) >= 1, kPageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(school_.http().requestCount(kSignInPath) >= 1, kPageTimeoutMs);
     QVERIFY(ViewOf(dlg));
 
     auto* pages = dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
@@ -196,7 +196,7 @@ void TestLoginPage::formIsUpAndWorksBeforeTheSignInPage()
     QCOMPARE(finished.first().first().toInt(), 2);
     QVERIFY(dlg.IsStudent());
     QCOMPARE(int(dlg.Institutions().size()), demo.students.at(account.student).institutions.size());
-    QCOMPARE(m_school.http().requestCount(kAnswerPath), 0);
+    QCOMPARE(school_.http().requestCount(kAnswerPath), 0);
 }
 
 // The late view takes page 0's place at once and the loaded page is on screen
@@ -214,8 +214,8 @@ void TestLoginPage::signInPageAppearsInItsPlaceOnScreen()
     QVERIFY(view->isVisible());
 
     const QRect onDialog(view->mapTo(&dlg, QPoint(0, 0)), view->size());
-    QVERIFY(WaitForLoad(view, QUrl(m_school.baseUrl() + kSignInPath)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(kAnswerPath) >= 1, kPageTimeoutMs);
+    QVERIFY(WaitForLoad(view, QUrl(school_.baseUrl() + kSignInPath)));
+    QTRY_VERIFY_WITH_TIMEOUT(school_.http().requestCount(kAnswerPath) >= 1, kPageTimeoutMs);
     const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     const auto saveScreen = qScopeGuard(
@@ -259,9 +259,9 @@ void TestLoginPage::pageIsSetUpAsTheServiceExpects()
     QVERIFY(!scripts.first().runsOnSubFrames());
     QVERIFY(scripts.first().sourceCode().contains(QLatin1String("var workoutobject")));
 
-    const QUrl signIn(m_school.baseUrl() + kSignInPath);
+    const QUrl signIn(school_.baseUrl() + kSignInPath);
     QVERIFY(WaitForLoad(view, signIn));
-    QVERIFY(m_school.http().requestCount(kSignInPath) >= 1);
+    QVERIFY(school_.http().requestCount(kSignInPath) >= 1);
 
     // The page reaches the injected channel and "content" is the only object.
     QVariant objects;
@@ -281,14 +281,14 @@ void TestLoginPage::pageIsSetUpAsTheServiceExpects()
 // of the endpoint catalogue, not a "//wap/plLogin" of the service's.
 void TestLoginPage::pageUrlIsTheEndpointsOwnWhateverTheBaseEndsWith()
 {
-    qputenv("CLASSVUE_WEB_BASE_URL", (m_school.baseUrl() + QStringLiteral("/")).toUtf8());
+    qputenv("CLASSVUE_WEB_BASE_URL", (school_.baseUrl() + QStringLiteral("/")).toUtf8());
     Login dlg;
-    qputenv("CLASSVUE_WEB_BASE_URL", m_school.baseUrl().toUtf8());
+    qputenv("CLASSVUE_WEB_BASE_URL", school_.baseUrl().toUtf8());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QWebEngineView* view = ViewOf(dlg);
     QVERIFY(view);
-    QVERIFY(WaitForLoad(view, QUrl(m_school.baseUrl() + kSignInPath)));
+    QVERIFY(WaitForLoad(view, QUrl(school_.baseUrl() + kSignInPath)));
     QCOMPARE(view->page()->url().path(), kSignInPath);
 }
 
@@ -301,7 +301,7 @@ void TestLoginPage::answerEndsDialogWithOne_data()
     QTest::newRow("one institution")
         << QByteArray("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"北辰学堂\",\"jg_id\":\"9\"}]}") << true
         << QStringList{"7/北辰学堂/9"};
-    QTest::newRow("demo student with several") << m_school.web().signInAnswerOfStudent(0) << true << QStringList();
+    QTest::newRow("demo student with several") << school_.web().signInAnswerOfStudent(0) << true << QStringList();
     QTest::newRow("element with a null dropped")
         << QByteArray("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":null,\"jg_id\":\"9\"},"
                       "{\"uid\":\"8\",\"jg_name\":\"B\",\"jg_id\":\"10\"}]}")
@@ -319,7 +319,7 @@ void TestLoginPage::answerEndsDialogWithOne()
     QFETCH(QStringList, institutions);
 
     if (QTest::currentDataTag() == QLatin1String("demo student with several")) {
-        const school::DemoData demo = m_school.web().demoData();
+        const school::DemoData demo = school_.web().demoData();
         for (const auto& institution : demo.students.at(0).institutions)
             institutions << institution.uid + QLatin1Char('/') + institution.jgName + QLatin1Char('/') +
                                 institution.jgId;
@@ -330,10 +330,10 @@ void TestLoginPage::answerEndsDialogWithOne()
     QSignalSpy finished(&dlg, &QDialog::finished);
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(m_school.baseUrl() + kSignInPath)));
+    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(school_.baseUrl() + kSignInPath)));
     QCOMPARE(finished.count(), 0);
 
-    m_school.signInPage().setAnswer(answer);
+    school_.signInPage().setAnswer(answer);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(dlg.IsStudent(), student);
@@ -352,10 +352,10 @@ void TestLoginPage::foreignPagesAreNotFollowed()
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QWebEngineView* view = ViewOf(dlg);
-    const QUrl signIn(m_school.baseUrl() + kSignInPath);
+    const QUrl signIn(school_.baseUrl() + kSignInPath);
     QVERIFY(WaitForLoad(view, signIn));
 
-    const QString evil = m_foreign.baseUrl() + QStringLiteral("/evil");
+    const QString evil = foreign_.baseUrl() + QStringLiteral("/evil");
     view->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(evil));
     view->page()->runJavaScript(
         QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f);")
@@ -365,12 +365,12 @@ void TestLoginPage::foreignPagesAreNotFollowed()
 
     // Nothing signals a refusal; give the page time to have gone anywhere.
     QTest::qWait(3000);
-    QCOMPARE(m_foreign.requestCount(QStringLiteral("/evil")), 0);
+    QCOMPARE(foreign_.requestCount(QStringLiteral("/evil")), 0);
     QCOMPARE(finished.count(), 0);
     QVERIFY(dlg.isVisible());
     QCOMPARE(view->page()->url(), signIn);
 
-    m_school.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
+    school_.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(int(dlg.Institutions().size()), 1);
@@ -381,35 +381,35 @@ void TestLoginPage::foreignPagesAreNotFollowed()
 // is ignored; back on the sign-in page the real answer signs in.
 void TestLoginPage::otherPageOfTheServiceCannotSignIn()
 {
-    m_school.http().setReply(QStringLiteral("/wap/other"),
-                             school::HttpReply::bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
-    m_school.http().setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
+    school_.http().setReply(QStringLiteral("/wap/other"),
+                            school::HttpReply::bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
+    school_.http().setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
 
     Login dlg;
     QSignalSpy finished(&dlg, &QDialog::finished);
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QWebEngineView* view = ViewOf(dlg);
-    const QUrl signIn(m_school.baseUrl() + kSignInPath);
+    const QUrl signIn(school_.baseUrl() + kSignInPath);
     QVERIFY(WaitForLoad(view, signIn));
 
     view->page()->runJavaScript(QStringLiteral("location.href = '/wap/other';"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_school.http().requestCount(QStringLiteral("/answered")) == 1, kPageTimeoutMs);
-    QCOMPARE(view->page()->url(), QUrl(m_school.baseUrl() + QStringLiteral("/wap/other")));
+    QTRY_VERIFY_WITH_TIMEOUT(school_.http().requestCount(QStringLiteral("/answered")) == 1, kPageTimeoutMs);
+    QCOMPARE(view->page()->url(), QUrl(school_.baseUrl() + QStringLiteral("/wap/other")));
     QTest::qWait(300);
     QCOMPARE(finished.count(), 0);
     QVERIFY(dlg.isVisible());
     QVERIFY(!dlg.IsStudent());
     QVERIFY(dlg.Institutions().empty());
 
-    m_school.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
+    school_.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
     view->page()->load(signIn);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(dlg.Institutions().front().jg_name, std::string("real"));
 
-    m_school.http().removeRoute(QStringLiteral("/wap/other"));
-    m_school.http().removeRoute(QStringLiteral("/answered"));
+    school_.http().removeRoute(QStringLiteral("/wap/other"));
+    school_.http().removeRoute(QStringLiteral("/answered"));
 }
 
 // The page may answer while the account request waits in its loading dialog:
@@ -418,32 +418,32 @@ void TestLoginPage::otherPageOfTheServiceCannotSignIn()
 void TestLoginPage::pageAnswerDuringAccountRequestWins()
 {
     const QString accountLogin = QString::fromLatin1(school::paths::kAccountLogin);
-    const school::DemoData demo = m_school.web().demoData();
+    const school::DemoData demo = school_.web().demoData();
     const auto& account = demo.accounts.first();
-    m_school.http().delayAnswer(accountLogin, 4000);
+    school_.http().delayAnswer(accountLogin, 4000);
     SaveAccountInfo(QString(), QString(), false);
 
     Login dlg;
     QSignalSpy finished(&dlg, &QDialog::finished);
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(m_school.baseUrl() + kSignInPath)));
+    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(school_.baseUrl() + kSignInPath)));
     dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
     dlg.findChild<QLineEdit*>(QStringLiteral("inputAccountEdit"))->setText(account.phone);
     dlg.findChild<QLineEdit*>(QStringLiteral("inputPswEdit"))->setText(account.password);
     dlg.findChild<QWidget*>(QStringLiteral("identifyingWid"))->hide();
 
-    m_school.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"page\",\"jg_id\":\"9\"}]}");
+    school_.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"page\",\"jg_id\":\"9\"}]}");
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("loginBtn")), Qt::LeftButton);
 
-    QCOMPARE(m_school.http().requestCount(accountLogin), 1);
+    QCOMPARE(school_.http().requestCount(accountLogin), 1);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(dlg.result(), 1);
     QCOMPARE(int(dlg.Institutions().size()), 1);
     QCOMPARE(dlg.Institutions().front().jg_name, std::string("page"));
     QVERIFY(LoadAccountInfo().account.isEmpty());
-    m_school.http().clearScript(accountLogin);
+    school_.http().clearScript(accountLogin);
 }
 
 int main(int argc, char** argv)

@@ -45,41 +45,41 @@ private slots:
 private:
     void SetServiceVersion(const QString& version, int compulsion, int change);
 
-    QTemporaryDir m_workDir;
-    testsupport::SchoolFixture m_world;
-    school::SchoolStandin& m_school = m_world.School();
-    std::vector<DesktopOpenRequest> m_opened;
+    QTemporaryDir workDir_;
+    testsupport::SchoolFixture world_;
+    school::SchoolStandin& school_ = world_.School();
+    std::vector<DesktopOpenRequest> opened_;
 };
 
 void TestClientVersion::initTestCase()
 {
-    QVERIFY(m_workDir.isValid());
-    QVERIFY(m_world.Start());
+    QVERIFY(workDir_.isValid());
+    QVERIFY(world_.Start());
 
     // The updater program lies in the working directory.
-    QFile launch(m_workDir.filePath(QStringLiteral("Launch")));
+    QFile launch(workDir_.filePath(QStringLiteral("Launch")));
     QVERIFY(launch.open(QIODevice::WriteOnly));
     launch.write("#!/bin/sh\nexit 0\n");
     launch.close();
     launch.setPermissions(launch.permissions() | QFileDevice::ExeOwner);
-    QVERIFY(QDir::setCurrent(m_workDir.path()));
+    QVERIFY(QDir::setCurrent(workDir_.path()));
 
-    SetDesktopOpenHook([this](const DesktopOpenRequest& request) { m_opened.push_back(request); });
+    SetDesktopOpenHook([this](const DesktopOpenRequest& request) { opened_.push_back(request); });
 }
 
 void TestClientVersion::cleanup()
 {
-    m_opened.clear();
-    m_school.http().clearRequests();
+    opened_.clear();
+    school_.http().clearRequests();
 }
 
 void TestClientVersion::SetServiceVersion(const QString& version, int compulsion, int change)
 {
-    school::DemoData data = m_school.web().demoData();
+    school::DemoData data = school_.web().demoData();
     data.version.clientVersion = version;
     data.version.isCompulsion = compulsion;
     data.version.isChangeVersion = change;
-    m_school.web().setDemoData(data);
+    school_.web().setDemoData(data);
 }
 
 void TestClientVersion::ourVersion()
@@ -123,8 +123,8 @@ void TestClientVersion::checkAgainstService()
     QString newVersion;
     QCOMPARE(CheckClientVersion(newVersion), 2);
     QCOMPARE(newVersion, QStringLiteral("v3.0.0"));
-    QCOMPARE(m_school.http().requestCount(QString::fromLatin1(school::paths::kClientVersion)), 1);
-    QVERIFY(m_opened.empty());
+    QCOMPARE(school_.http().requestCount(QString::fromLatin1(school::paths::kClientVersion)), 1);
+    QVERIFY(opened_.empty());
 }
 
 void TestClientVersion::flowActions_data()
@@ -203,15 +203,15 @@ void TestClientVersion::flowActions()
     }
 
     if (opened.isEmpty()) {
-        QVERIFY(m_opened.empty());
+        QVERIFY(opened_.empty());
     } else {
-        QCOMPARE(int(m_opened.size()), 1);
-        const DesktopOpenRequest& request = m_opened.front();
+        QCOMPARE(int(opened_.size()), 1);
+        const DesktopOpenRequest& request = opened_.front();
         if (opened == QLatin1String("launch")) {
-            QCOMPARE(request.program, QDir(m_workDir.path()).absoluteFilePath(QStringLiteral("Launch")));
-            QCOMPARE(QDir(request.workingDirectory).canonicalPath(), QDir(m_workDir.path()).canonicalPath());
+            QCOMPARE(request.program, QDir(workDir_.path()).absoluteFilePath(QStringLiteral("Launch")));
+            QCOMPARE(QDir(request.workingDirectory).canonicalPath(), QDir(workDir_.path()).canonicalPath());
         } else {
-            QCOMPARE(request.url, QUrl(m_school.baseUrl() + QStringLiteral("/liveTool?id=1")));
+            QCOMPARE(request.url, QUrl(school_.baseUrl() + QStringLiteral("/liveTool?id=1")));
         }
     }
 }

@@ -17,18 +17,18 @@ using testsupport::ModalDriver;
 class TestSecondInstance : public QObject {
     Q_OBJECT
 public:
-    explicit TestSecondInstance(SingleApplication& app) : m_app(app) {}
+    explicit TestSecondInstance(SingleApplication& app) : app_(app) {}
 
 private slots:
     void noticeAndReturn();
 
 private:
-    SingleApplication& m_app;
+    SingleApplication& app_;
 };
 
 void TestSecondInstance::noticeAndReturn()
 {
-    QVERIFY(m_app.isRunning());
+    QVERIFY(app_.isRunning());
 
     QString notice;
     ModalDriver driver(
@@ -38,7 +38,7 @@ void TestSecondInstance::noticeAndReturn()
             ModalDriver::Click(dialog, "confirmBtn");
         },
         nullptr);
-    QCOMPARE(RunApplication(m_app), 0);
+    QCOMPARE(RunApplication(app_), 0);
     QVERIFY(!driver.TimedOut());
     QCOMPARE(driver.Seen(), QStringList{QStringLiteral("AskDlg")});
     QCOMPARE(notice, QStringLiteral("程序已在运行"));

@@ -39,19 +39,19 @@ private slots:
     void logFilesWithPrefixes();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dataHome;
+    std::unique_ptr<QTemporaryDir> dataHome_;
 };
 
 void TestStartUpFiles::init()
 {
-    m_dataHome = std::make_unique<QTemporaryDir>();
-    QVERIFY(m_dataHome->isValid());
-    qputenv("XDG_DATA_HOME", m_dataHome->path().toUtf8());
+    dataHome_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dataHome_->isValid());
+    qputenv("XDG_DATA_HOME", dataHome_->path().toUtf8());
 }
 
 void TestStartUpFiles::clearImFolderRemovesOnlyItsFiles()
 {
-    const QDir data(m_dataHome->path());
+    const QDir data(dataHome_->path());
     const QString im = data.filePath(QStringLiteral("Zantrel/nuvix"));
     WriteFile(im + QStringLiteral("/nuvix.log"));
     WriteFile(im + QStringLiteral("/.config"));
@@ -75,7 +75,7 @@ void TestStartUpFiles::clearImFolderRemovesOnlyItsFiles()
 void TestStartUpFiles::clearImFolderWithoutFolder()
 {
     ClearImFolder();
-    QVERIFY(!QDir(m_dataHome->path()).exists(QStringLiteral("Zantrel")));
+    QVERIFY(!QDir(dataHome_->path()).exists(QStringLiteral("Zantrel")));
 }
 
 void TestStartUpFiles::immediateExitKeepsBufferedLines()
@@ -94,7 +94,7 @@ void TestStartUpFiles::immediateExitKeepsBufferedLines()
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
 
-    const QDir folder(QDir(m_dataHome->path()).filePath(QStringLiteral("qelo_student/log/interact")));
+    const QDir folder(QDir(dataHome_->path()).filePath(QStringLiteral("qelo_student/log/interact")));
     const QStringList files =
         folder.entryList(QDir::Files)
             .filter(QRegularExpression(QStringLiteral("^info_\\d{8}-\\d{6}\\.%1\\.glog$").arg(child)));
@@ -113,12 +113,12 @@ void TestStartUpFiles::logFilesWithPrefixes()
     LOG(ERROR) << "error line of the start-up test";
     google::FlushLogFiles(google::GLOG_INFO);
 
-    const QDir folder(QDir(m_dataHome->path()).filePath(QStringLiteral("qelo_student/log/interact")));
+    const QDir folder(QDir(dataHome_->path()).filePath(QStringLiteral("qelo_student/log/interact")));
     QVERIFY(folder.exists());
     // Every folder of the log is the user's alone, the data folder above it too.
     for (const char* level : {"qelo_student", "qelo_student/log", "qelo_student/log/interact"}) {
         struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(QDir(m_dataHome->path()).filePath(QLatin1String(level))).constData(), &info),
+        QCOMPARE(::stat(QFile::encodeName(QDir(dataHome_->path()).filePath(QLatin1String(level))).constData(), &info),
                  0);
         QCOMPARE(info.st_mode & 07777, mode_t(0700));
     }

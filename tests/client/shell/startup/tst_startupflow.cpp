@@ -39,20 +39,20 @@ private slots:
     void flow();
 
 private:
-    testsupport::SchoolFixture m_world;
-    school::SchoolStandin& m_school = m_world.School();
+    testsupport::SchoolFixture world_;
+    school::SchoolStandin& school_ = world_.School();
 };
 
 void TestStartUpFlow::initTestCase()
 {
-    QVERIFY(m_world.Start());
+    QVERIFY(world_.Start());
 }
 
 void TestStartUpFlow::cleanup()
 {
-    m_school.http().clearScripts();
-    m_school.http().clearRequests();
-    m_school.signInPage().clearAnswer();
+    school_.http().clearScripts();
+    school_.http().clearRequests();
+    school_.signInPage().clearAnswer();
 }
 
 void TestStartUpFlow::flow_data()
@@ -96,10 +96,10 @@ void TestStartUpFlow::flow()
     QFETCH(QString, name);
     QFETCH(QString, institution);
 
-    m_school.signInPage().setAnswer(student >= 0 ? m_school.web().signInAnswerOfStudent(student)
-                                                 : QByteArray("{\"flag\":0,\"msg\":\"not a student\"}"));
+    school_.signInPage().setAnswer(student >= 0 ? school_.web().signInAnswerOfStudent(student)
+                                                : QByteArray("{\"flag\":0,\"msg\":\"not a student\"}"));
     if (scheduleFails)
-        m_school.http().failWithStatus(kSchedulePath, 500);
+        school_.http().failWithStatus(kSchedulePath, 500);
 
     QString notice;
     QString cancelText;
@@ -165,7 +165,7 @@ void TestStartUpFlow::flow()
     else if (student == 2)
         QCOMPARE(notice, QStringLiteral("请先选择一个机构"));
 
-    const QVector<school::HttpRequest> schedule = m_school.http().requests(kSchedulePath);
+    const QVector<school::HttpRequest> schedule = school_.http().requests(kSchedulePath);
     QCOMPARE(driver.MainWindowSeen(), !uid.isEmpty());
     if (uid.isEmpty()) {
         QVERIFY(schedule.isEmpty());

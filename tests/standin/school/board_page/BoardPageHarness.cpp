@@ -58,11 +58,11 @@ protected:
 
 BoardPageHarness::BoardPageHarness(bool withRecorder, QObject* parent, bool lockedRecorder)
     : QObject(parent),
-      m_withRecorder(withRecorder)
+      withRecorder_(withRecorder)
 {
-    m_profile = new QWebEngineProfile(this);
-    m_page = new ConsoleRecordingPage(m_profile, this);
-    if (m_withRecorder) {
+    profile_ = new QWebEngineProfile(this);
+    page_ = new ConsoleRecordingPage(profile_, this);
+    if (withRecorder_) {
         QWebEngineScript recorder;
         recorder.setName(QStringLiteral("recorder"));
         recorder.setInjectionPoint(QWebEngineScript::DocumentCreation);
@@ -74,14 +74,14 @@ BoardPageHarness::BoardPageHarness(bool withRecorder, QObject* parent, bool lock
                                    " writable: false, configurable: false});");
         }
         recorder.setSourceCode(code);
-        m_page->scripts().insert(recorder);
+        page_->scripts().insert(recorder);
     }
 }
 
 BoardPageHarness::~BoardPageHarness()
 {
-    delete m_view;
-    delete m_page;
+    delete view_;
+    delete page_;
 }
 
 QUrl BoardPageHarness::pageUrl()
@@ -91,11 +91,11 @@ QUrl BoardPageHarness::pageUrl()
 
 bool BoardPageHarness::load(bool withView, int width, int height)
 {
-    if (withView && !m_view) {
-        m_view = new QWebEngineView;
-        m_view->setPage(m_page);
-        m_view->resize(width, height);
-        m_view->show();
+    if (withView && !view_) {
+        view_ = new QWebEngineView;
+        view_->setPage(page_);
+        view_->resize(width, height);
+        view_->show();
     }
     return loadUrl(pageUrl());
 }
@@ -105,11 +105,11 @@ bool BoardPageHarness::loadUrl(const QUrl& url)
     bool ok = false;
     QEventLoop loop;
     QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-    auto conn = QObject::connect(m_page, &QWebEnginePage::loadFinished, &loop, [&](bool success) {
+    auto conn = QObject::connect(page_, &QWebEnginePage::loadFinished, &loop, [&](bool success) {
         ok = success;
         loop.quit();
     });
-    m_page->load(url);
+    page_->load(url);
     loop.exec();
     QObject::disconnect(conn);
     return ok;
@@ -117,12 +117,12 @@ bool BoardPageHarness::loadUrl(const QUrl& url)
 
 QWebEnginePage* BoardPageHarness::page() const
 {
-    return m_page;
+    return page_;
 }
 
 QWebEngineView* BoardPageHarness::view() const
 {
-    return m_view;
+    return view_;
 }
 
 void BoardPageHarness::run(const QString& script, const QString& scriptUrl)
@@ -132,7 +132,7 @@ void BoardPageHarness::run(const QString& script, const QString& scriptUrl)
         code += QStringLiteral("\n//# sourceURL=") + scriptUrl;
     QEventLoop loop;
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    m_page->runJavaScript(code, [&loop](const QVariant&) { loop.quit(); });
+    page_->runJavaScript(code, [&loop](const QVariant&) { loop.quit(); });
     loop.exec();
 }
 
@@ -142,7 +142,7 @@ QJsonValue BoardPageHarness::evaluate(const QString& expression)
     QEventLoop loop;
     QTimer::singleShot(5000, &loop, &QEventLoop::quit);
     const QString code = QStringLiteral("JSON.stringify([(function () { return (%1); })()])").arg(expression);
-    m_page->runJavaScript(code, [&](const QVariant& v) {
+    page_->runJavaScript(code, [&](const QVariant& v) {
         text = v.toString();
         loop.quit();
     });
@@ -260,7 +260,7 @@ QJsonValue BoardPageHarness::experimental(const QString& expression, int timeout
 QStringList BoardPageHarness::uncaughtErrors() const
 {
     QStringList out;
-    for (const QString& line : m_page->lines) {
+    for (const QString& line : page_->lines) {
         if (line.contains(QLatin1String("Uncaught")) || line.contains(QLatin1String("Content Security Policy")))
             out << line;
     }
@@ -269,7 +269,7 @@ QStringList BoardPageHarness::uncaughtErrors() const
 
 QStringList BoardPageHarness::consoleLines() const
 {
-    return m_page->lines;
+    return page_->lines;
 }
 
 QString BoardPageHarness::textLiteral(const QString& text)

@@ -75,8 +75,8 @@ public:
 private:
     QJsonObject findResult(const QString& method, int fromIndex);
 
-    QWebEngineProfile* m_profile = nullptr;
-    ConsoleRecordingPage* m_page = nullptr;
-    QWebEngineView* m_view = nullptr;
-    bool m_withRecorder;
+    QWebEngineProfile* profile_ = nullptr;
+    ConsoleRecordingPage* page_ = nullptr;
+    QWebEngineView* view_ = nullptr;
+    bool withRecorder_;
 };

@@ -114,8 +114,8 @@ private:
     QPoint boardPoint(double x, double y);
     void drag(const QList<QPointF>& points);
 
-    BoardPageHarness* m_page = nullptr;
-    QList<BoardPageHarness*> m_others;
+    BoardPageHarness* page_ = nullptr;
+    QList<BoardPageHarness*> others_;
 };
 
 void TstBoardPageBoard::initTestCase()
@@ -125,39 +125,39 @@ void TstBoardPageBoard::initTestCase()
 
 BoardPageHarness* TstBoardPageBoard::freshPage(bool withView)
 {
-    delete m_page;
-    m_page = new BoardPageHarness(true, this);
-    if (!m_page->load(withView))
+    delete page_;
+    page_ = new BoardPageHarness(true, this);
+    if (!page_->load(withView))
         qWarning("board page did not load");
-    m_page->initBoard();
-    return m_page;
+    page_->initBoard();
+    return page_;
 }
 
 void TstBoardPageBoard::cleanup()
 {
-    QList<BoardPageHarness*> pages = m_others;
-    if (m_page)
-        pages << m_page;
+    QList<BoardPageHarness*> pages = others_;
+    if (page_)
+        pages << page_;
     for (BoardPageHarness* p : pages) {
         const QStringList uncaught = p->uncaughtErrors();
         QVERIFY2(uncaught.isEmpty(), qPrintable(uncaught.join(QLatin1Char('\n'))));
         QCOMPARE(p->evaluate(QStringLiteral("board.test.errors()")).toInt(), 0);
     }
     qDeleteAll(pages);
-    m_others.clear();
-    m_page = nullptr;
+    others_.clear();
+    page_ = nullptr;
 }
 
 QWidget* TstBoardPageBoard::inputTarget() const
 {
-    QWebEngineView* view = m_page->view();
+    QWebEngineView* view = page_->view();
     return view->focusProxy() ? view->focusProxy() : view;
 }
 
 // Widget coordinates of a point given in board units (0..1).
 QPoint TstBoardPageBoard::boardPoint(double x, double y)
 {
-    const QJsonObject v = m_page->evaluate("board.test.state().view").toObject();
+    const QJsonObject v = page_->evaluate("board.test.state().view").toObject();
     return QPoint(qRound(v.value("x").toDouble() + x * v.value("width").toDouble()),
                   qRound(v.value("y").toDouble() + y * v.value("height").toDouble()));
 }
@@ -586,7 +586,7 @@ void TstBoardPageBoard::syncDataCarriesChangesToAnotherBoard()
 {
     BoardPageHarness* teacher = freshPage();
     auto* student = new BoardPageHarness(true, this);
-    m_others << student;
+    others_ << student;
     QVERIFY(student->load());
     QJsonObject init = BoardPageHarness::defaultInit();
     init.insert("userId", "student_8");
@@ -635,7 +635,7 @@ void TstBoardPageBoard::syncDataCarriesChangesToAnotherBoard()
 
     // Data arriving as one array of operations is applied in order.
     auto* late = new BoardPageHarness(true, this);
-    m_others << late;
+    others_ << late;
     QVERIFY(late->load());
     late->initBoard(init);
     late->run(QStringLiteral("this.board.addSyncData(%1);")

@@ -69,7 +69,7 @@ private slots:
 
 private:
     BoardPageHarness* freshPage(bool withRecorder = true, bool locked = false);
-    BoardPageHarness* m_page = nullptr;
+    BoardPageHarness* page_ = nullptr;
 };
 
 void TstBoardPageChannel::initTestCase()
@@ -79,22 +79,22 @@ void TstBoardPageChannel::initTestCase()
 
 BoardPageHarness* TstBoardPageChannel::freshPage(bool withRecorder, bool locked)
 {
-    delete m_page;
-    m_page = new BoardPageHarness(withRecorder, this, locked);
-    if (!m_page->load())
+    delete page_;
+    page_ = new BoardPageHarness(withRecorder, this, locked);
+    if (!page_->load())
         qWarning("board page did not load");
-    return m_page;
+    return page_;
 }
 
 void TstBoardPageChannel::cleanup()
 {
-    if (m_page) {
-        const QStringList uncaught = m_page->uncaughtErrors();
+    if (page_) {
+        const QStringList uncaught = page_->uncaughtErrors();
         QVERIFY2(uncaught.isEmpty(), qPrintable(uncaught.join(QLatin1Char('\n'))));
-        QCOMPARE(m_page->evaluate(QStringLiteral("board.test.errors()")).toInt(), 0);
+        QCOMPARE(page_->evaluate(QStringLiteral("board.test.errors()")).toInt(), 0);
     }
-    delete m_page;
-    m_page = nullptr;
+    delete page_;
+    page_ = nullptr;
 }
 
 void TstBoardPageChannel::initRaisesReadyEvents()
