@@ -146,8 +146,8 @@ BoardSyncBench::BoardSyncBench(school::SchoolStandin& standin, QString peerProgr
 bool BoardSyncBench::Run(int latencyStrokes, int throughputStrokes, int offeredPerSecond)
 {
     figures_ = Figures();
-    classroom::ClassroomService& service = standin_.classroom();
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
+    classroom::ClassroomService& service = standin_.Classroom();
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.ClassroomAddress().toUtf8());
     service.SignIn(kTeacher);
     service.CreateGroup(kTeacher, kGroup);
 

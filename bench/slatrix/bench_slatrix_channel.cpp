@@ -90,11 +90,11 @@ int main(int argc, char** argv)
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     school::SchoolStandin standin;
-    if (!standin.start(0)) {
+    if (!standin.Start(0)) {
         std::fprintf(stderr, "the school stand-in did not start\n");
         return 1;
     }
-    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin.baseUrl().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin.BaseUrl().toUtf8());
     // BENCH_SLATRIX_LOG keeps the engine's log (with its microsecond time stamps)
     // for a look at where the time goes.
     const QByteArray keptLog = qgetenv("BENCH_SLATRIX_LOG");

@@ -11,7 +11,7 @@ ClassroomLessonCredentials::ClassroomLessonCredentials(std::weak_ptr<classroom::
 {
 }
 
-QString ClassroomLessonCredentials::userSignature(const QString& userId)
+QString ClassroomLessonCredentials::UserSignature(const QString& userId)
 {
     const std::shared_ptr<classroom::ClassroomService> service = service_.lock();
     if (!service || userId.isEmpty()) {
@@ -20,7 +20,7 @@ QString ClassroomLessonCredentials::userSignature(const QString& userId)
     return QString::fromStdString(service->MakeUserSig(userId.toStdString(), validSeconds_));
 }
 
-QString ClassroomLessonCredentials::chatRoomToken(const QString& account)
+QString ClassroomLessonCredentials::ChatRoomToken(const QString& account)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     QString& token = chatTokens_[account];
@@ -28,7 +28,7 @@ QString ClassroomLessonCredentials::chatRoomToken(const QString& account)
         // The service's own token, so that the lesson entry logs in to its chat rooms.
         const std::shared_ptr<classroom::ClassroomService> service = service_.lock();
         token = service && !account.isEmpty() ? QString::fromStdString(service->MakeChatToken(account.toStdString()))
-                                              : tokens_.chatRoomToken(account);
+                                              : tokens_.ChatRoomToken(account);
     }
     return token;
 }

@@ -29,8 +29,8 @@ public:
                                         qint64 validSeconds = kDefaultValidSeconds);
 
     // A fresh signature of the service for userId on every call.
-    QString userSignature(const QString& userId) override;
-    QString chatRoomToken(const QString& account) override;
+    QString UserSignature(const QString& userId) override;
+    QString ChatRoomToken(const QString& account) override;
 
 private:
     std::weak_ptr<classroom::ClassroomService> service_;

@@ -6,7 +6,7 @@
 
 namespace school {
 
-int DemoChatRooms::prepare(classroom::ClassroomService& service, const DemoData& data)
+int DemoChatRooms::Prepare(classroom::ClassroomService& service, const DemoData& data)
 {
     std::set<qint64> prepared;
     for (const auto& student : data.students) {

@@ -15,14 +15,14 @@ constexpr int kGroupIdInUse = 10021;
 
 }  // namespace
 
-QString DemoClassGroups::groupIdOf(const DemoData::Lesson& lesson)
+QString DemoClassGroups::GroupIdOf(const DemoData::Lesson& lesson)
 {
     bool ok = false;
     const qint32 classId = lesson.roomId.trimmed().toInt(&ok, 10);
     return ok ? QString::number(classId) : QString();
 }
 
-int DemoClassGroups::prepare(classroom::ClassroomService& service, const DemoData& data)
+int DemoClassGroups::Prepare(classroom::ClassroomService& service, const DemoData& data)
 {
     int created = 0;
     for (const auto& student : data.students) {
@@ -32,7 +32,7 @@ int DemoClassGroups::prepare(classroom::ClassroomService& service, const DemoDat
                     if (lesson.courseType != DemoData::SmallClass) {
                         continue;
                     }
-                    const QString groupId = groupIdOf(lesson);
+                    const QString groupId = GroupIdOf(lesson);
                     if (groupId.isEmpty() || lesson.teacherUserId.isEmpty()) {
                         qCWarning(lcClassGroups).noquote()
                             << "small class" << lesson.scheduleId

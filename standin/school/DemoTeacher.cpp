@@ -79,7 +79,7 @@ DemoTeacher::DemoTeacher(classroom::ClassroomService& service, const DemoData& d
                     if (lesson.liveStatus != DemoData::LiveNow)
                         continue;
                     if (lesson.courseType == DemoData::SmallClass) {
-                        const QString group = DemoClassGroups::groupIdOf(lesson);
+                        const QString group = DemoClassGroups::GroupIdOf(lesson);
                         if (group.isEmpty() || lesson.teacherUserId.isEmpty() ||
                             !groups.insert(group.toStdString()).second)
                             continue;
@@ -106,25 +106,25 @@ DemoTeacher::DemoTeacher(classroom::ClassroomService& service, const DemoData& d
 
 DemoTeacher::~DemoTeacher()
 {
-    stop();
+    Stop();
 }
 
-std::vector<std::string> DemoTeacher::demoClassmates()
+std::vector<std::string> DemoTeacher::DemoClassmates()
 {
     return {"stu_demo_1", "stu_demo_2", "stu_demo_3"};
 }
 
-void DemoTeacher::start()
+void DemoTeacher::Start()
 {
     std::lock_guard<std::mutex> guard(lock_);
     if (thread_.joinable())
         return;
     stopping_ = false;
-    enterRooms();
-    thread_ = std::thread([this] { run(); });
+    EnterRooms();
+    thread_ = std::thread([this] { Run(); });
 }
 
-void DemoTeacher::stop()
+void DemoTeacher::Stop()
 {
     {
         std::lock_guard<std::mutex> guard(lock_);
@@ -134,10 +134,10 @@ void DemoTeacher::stop()
     }
     wake_.notify_all();
     thread_.join();
-    leaveRooms();
+    LeaveRooms();
 }
 
-void DemoTeacher::enterRooms()
+void DemoTeacher::EnterRooms()
 {
     for (SmallClass& lesson : smallClasses_) {
         if (!service_.IsOnline(lesson.teacher))
@@ -148,7 +148,7 @@ void DemoTeacher::enterRooms()
             service_.PublishMic(lesson.teacher, true);
         }
     }
-    const std::vector<std::string> classmates = demoClassmates();
+    const std::vector<std::string> classmates = DemoClassmates();
     for (LiveLesson& lesson : liveLessons_) {
         for (std::size_t i = 0; i < classmates.size(); ++i) {
             const std::string nick = "同学" + std::to_string(i + 1);
@@ -164,7 +164,7 @@ void DemoTeacher::enterRooms()
     }
 }
 
-void DemoTeacher::leaveRooms()
+void DemoTeacher::LeaveRooms()
 {
     for (SmallClass& lesson : smallClasses_) {
         service_.PublishScreen(lesson.teacher, false);
@@ -174,7 +174,7 @@ void DemoTeacher::leaveRooms()
         lesson.ticksWithStudents = 0;
     }
     for (LiveLesson& lesson : liveLessons_) {
-        for (const std::string& classmate : demoClassmates())
+        for (const std::string& classmate : DemoClassmates())
             service_.LeaveChatRoomAs(lesson.chatRoom, classmate);
         if (lesson.raiseHand && lesson.room != 0 && !lesson.teacherUserId.empty())
             service_.ExitRoom(lesson.teacherUserId);
@@ -182,7 +182,7 @@ void DemoTeacher::leaveRooms()
     }
 }
 
-void DemoTeacher::run()
+void DemoTeacher::Run()
 {
     int tick = 0;
     std::unique_lock<std::mutex> guard(lock_);
@@ -190,33 +190,33 @@ void DemoTeacher::run()
         if (wake_.wait_for(guard, std::chrono::milliseconds(timing_.tickMs), [this] { return stopping_; }))
             break;
         ++tick;
-        // The service is called without the lock, so stop() is never kept waiting
+        // The service is called without the lock, so Stop() is never kept waiting
         // for more than one tick's work.
         guard.unlock();
         for (SmallClass& lesson : smallClasses_)
-            tickSmallClass(lesson, tick);
+            TickSmallClass(lesson, tick);
         for (LiveLesson& lesson : liveLessons_)
-            tickLiveLesson(lesson, tick);
+            TickLiveLesson(lesson, tick);
         guard.lock();
     }
 }
 
-std::vector<std::string> DemoTeacher::studentsIn(const SmallClass& lesson) const
+std::vector<std::string> DemoTeacher::StudentsIn(const SmallClass& lesson) const
 {
     std::vector<std::string> students = service_.GroupMembers(lesson.group);
     students.erase(std::remove(students.begin(), students.end(), lesson.teacher), students.end());
     return students;
 }
 
-std::string DemoTeacher::nameOf(const std::string& uid) const
+std::string DemoTeacher::NameOf(const std::string& uid) const
 {
-    const DemoData::Student* student = data_.studentOfUid(QString::fromStdString(uid));
+    const DemoData::Student* student = data_.StudentOfUid(QString::fromStdString(uid));
     return student ? student->name.toStdString() : uid;
 }
 
-void DemoTeacher::tickSmallClass(SmallClass& lesson, int tick)
+void DemoTeacher::TickSmallClass(SmallClass& lesson, int tick)
 {
-    const std::vector<std::string> students = studentsIn(lesson);
+    const std::vector<std::string> students = StudentsIn(lesson);
     if (students.empty()) {
         lesson.announced.clear();
         lesson.ticksWithStudents = 0;
@@ -233,7 +233,7 @@ void DemoTeacher::tickSmallClass(SmallClass& lesson, int tick)
                                  {"photo", QString()}});
         for (const std::string& student : students)
             users.append(QJsonObject{{"user_id", QString::fromStdString(student)},
-                                     {"user_name", QString::fromStdString(nameOf(student))},
+                                     {"user_name", QString::fromStdString(NameOf(student))},
                                      {"is_video_active", false},
                                      {"photo", QString()}});
         service_.SendCustom(lesson.teacher, kGroupConversation, lesson.group,
@@ -267,10 +267,10 @@ void DemoTeacher::tickSmallClass(SmallClass& lesson, int tick)
     }
 }
 
-void DemoTeacher::tickLiveLesson(LiveLesson& lesson, int tick)
+void DemoTeacher::TickLiveLesson(LiveLesson& lesson, int tick)
 {
     if (tick % timing_.chatEvery == 0) {
-        const std::vector<std::string> classmates = demoClassmates();
+        const std::vector<std::string> classmates = DemoClassmates();
         const int turn = tick / timing_.chatEvery;
         // Teacher, then each classmate in turn.
         const std::size_t speaker = static_cast<std::size_t>(turn) % (classmates.size() + 1);
@@ -299,7 +299,7 @@ void DemoTeacher::tickLiveLesson(LiveLesson& lesson, int tick)
         if (student.isEmpty() || hand.value(QStringLiteral("type")).toString() != QLatin1String("interact class"))
             continue;
         // The hand is the sender's own: a classmate cannot raise or lower another's.
-        if (message.value(QStringLiteral("from_id")).toString() != DemoData::chatAccountOf(student)) {
+        if (message.value(QStringLiteral("from_id")).toString() != DemoData::ChatAccountOf(student)) {
             ++foreign;
             continue;
         }

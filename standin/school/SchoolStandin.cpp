@@ -26,105 +26,105 @@ struct SchoolStandin::Parts {
 
 SchoolStandin::SchoolStandin(DemoData data) : parts_(std::make_unique<Parts>(std::move(data)))
 {
-    parts_->http.setPrefixHandler(
+    parts_->http.SetPrefixHandler(
         QString::fromLatin1(paths::kBoardPages),
         ResourceFolderHandler(QString::fromLatin1(paths::kBoardPages), QStringLiteral(":/school/pages/board/")));
     // The web site shares the web port; of it the client opens only the download page.
     QFile page(QStringLiteral(":/school/pages/site/liveTool.html"));
     if (page.open(QIODevice::ReadOnly)) {
-        parts_->http.setReply(QString::fromLatin1(paths::kDownloadPage),
-                              HttpReply::bytes("text/html; charset=utf-8", page.readAll()));
+        parts_->http.SetReply(QString::fromLatin1(paths::kDownloadPage),
+                              HttpReply::Bytes("text/html; charset=utf-8", page.readAll()));
     }
 
-    parts_->web.setLiveServerBaseUrl(parts_->media.liveBaseUrl());
+    parts_->web.SetLiveServerBaseUrl(parts_->media.LiveBaseUrl());
 
     const std::weak_ptr<classroom::ClassroomService> service = parts_->classroom;
-    parts_->web.setLessonCredentials(std::make_shared<ClassroomLessonCredentials>(service));
-    DemoClassGroups::prepare(*parts_->classroom, parts_->web.demoData());
-    DemoChatRooms::prepare(*parts_->classroom, parts_->web.demoData());
-    parts_->web.setDemoDataObserver([service](const DemoData& data) {
+    parts_->web.SetLessonCredentials(std::make_shared<ClassroomLessonCredentials>(service));
+    DemoClassGroups::Prepare(*parts_->classroom, parts_->web.GetDemoData());
+    DemoChatRooms::Prepare(*parts_->classroom, parts_->web.GetDemoData());
+    parts_->web.SetDemoDataObserver([service](const DemoData& data) {
         if (const auto classroom = service.lock()) {
-            DemoClassGroups::prepare(*classroom, data);
-            DemoChatRooms::prepare(*classroom, data);
+            DemoClassGroups::Prepare(*classroom, data);
+            DemoChatRooms::Prepare(*classroom, data);
         }
     });
 }
 
 SchoolStandin::~SchoolStandin()
 {
-    stop();
+    Stop();
 }
 
-bool SchoolStandin::start(quint16 webPort, quint16 classroomPort, quint16 recordPort, quint16 ntpPort)
+bool SchoolStandin::Start(quint16 webPort, quint16 classroomPort, quint16 recordPort, quint16 ntpPort)
 {
-    if (!parts_->http.start(webPort) || !parts_->classroom->Start(classroomPort) || !parts_->record.start(recordPort) ||
-        !parts_->ntp.start(ntpPort)) {
-        stop();
+    if (!parts_->http.Start(webPort) || !parts_->classroom->Start(classroomPort) || !parts_->record.Start(recordPort) ||
+        !parts_->ntp.Start(ntpPort)) {
+        Stop();
         return false;
     }
     return true;
 }
 
-bool SchoolStandin::startMedia(quint16 rtmpPort)
+bool SchoolStandin::StartMedia(quint16 rtmpPort)
 {
-    const bool ok = parts_->media.start(parts_->web.demoData(), rtmpPort);
-    parts_->web.setLiveServerBaseUrl(parts_->media.liveBaseUrl());
+    const bool ok = parts_->media.Start(parts_->web.GetDemoData(), rtmpPort);
+    parts_->web.SetLiveServerBaseUrl(parts_->media.LiveBaseUrl());
     return ok;
 }
 
-void SchoolStandin::stop()
+void SchoolStandin::Stop()
 {
-    parts_->media.stop();
-    parts_->web.setLiveServerBaseUrl(parts_->media.liveBaseUrl());
+    parts_->media.Stop();
+    parts_->web.SetLiveServerBaseUrl(parts_->media.LiveBaseUrl());
     parts_->classroom->Stop();
-    parts_->http.stop();
-    parts_->record.stop();
-    parts_->ntp.stop();
+    parts_->http.Stop();
+    parts_->record.Stop();
+    parts_->ntp.Stop();
 }
 
-quint16 SchoolStandin::webPort() const
+quint16 SchoolStandin::WebPort() const
 {
-    return parts_->http.port();
+    return parts_->http.Port();
 }
 
-QString SchoolStandin::baseUrl() const
+QString SchoolStandin::BaseUrl() const
 {
-    return parts_->http.baseUrl();
+    return parts_->http.BaseUrl();
 }
 
-HttpServer& SchoolStandin::http()
+HttpServer& SchoolStandin::Http()
 {
     return parts_->http;
 }
 
-SchoolWebService& SchoolStandin::web()
+SchoolWebService& SchoolStandin::Web()
 {
     return parts_->web;
 }
 
-SignInPage& SchoolStandin::signInPage()
+SignInPage& SchoolStandin::GetSignInPage()
 {
     return parts_->signInPage;
 }
 
-classroom::ClassroomService& SchoolStandin::classroom()
+classroom::ClassroomService& SchoolStandin::Classroom()
 {
     return *parts_->classroom;
 }
 
-media::LessonMedia& SchoolStandin::media()
+media::LessonMedia& SchoolStandin::Media()
 {
     return parts_->media;
 }
 
-quint16 SchoolStandin::classroomPort() const
+quint16 SchoolStandin::ClassroomPort() const
 {
     return parts_->classroom->Port();
 }
 
-QString SchoolStandin::classroomAddress() const
+QString SchoolStandin::ClassroomAddress() const
 {
-    const quint16 port = classroomPort();
+    const quint16 port = ClassroomPort();
     return port == 0 ? QString() : QStringLiteral("127.0.0.1:%1").arg(port);
 }
 
@@ -132,12 +132,12 @@ QString SchoolStandin::classroomAddress() const
 
 namespace school {
 
-RecordService& SchoolStandin::record()
+RecordService& SchoolStandin::Record()
 {
     return parts_->record;
 }
 
-NtpResponder& SchoolStandin::ntp()
+NtpResponder& SchoolStandin::Ntp()
 {
     return parts_->ntp;
 }

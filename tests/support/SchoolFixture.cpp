@@ -7,15 +7,15 @@ bool SchoolFixture::Start()
     if (!dataHome_.isValid())
         return false;
     qputenv("XDG_DATA_HOME", dataHome_.path().toUtf8());
-    if (!school_.start(0))
+    if (!school_.Start(0))
         return false;
-    qputenv("CLASSVUE_WEB_BASE_URL", school_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_SITE_BASE_URL", school_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", school_.classroomAddress().toUtf8());
-    qputenv("CLASSVUE_BOARD_PAGE_HOST", school_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_RECORD_HOST", school_.record().host().toUtf8());
-    qputenv("CLASSVUE_CA_FILE", school_.record().caFile().toUtf8());
-    qputenv("CLASSVUE_NTP_SERVER", school_.ntp().server().toUtf8());
+    qputenv("CLASSVUE_WEB_BASE_URL", school_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_SITE_BASE_URL", school_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", school_.ClassroomAddress().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", school_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_RECORD_HOST", school_.Record().Host().toUtf8());
+    qputenv("CLASSVUE_CA_FILE", school_.Record().CaFile().toUtf8());
+    qputenv("CLASSVUE_NTP_SERVER", school_.Ntp().Server().toUtf8());
     return true;
 }
 

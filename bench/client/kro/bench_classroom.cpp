@@ -79,7 +79,7 @@ bool WindowReady(KroWindow* window)
 ClassEntryInfo Entry(school::SchoolStandin& standin, int32_t classId)
 {
     ClassEntryInfo entry;
-    entry.qvinInfo.userSig = standin.classroom().MakeUserSig(kStudent);
+    entry.qvinInfo.userSig = standin.Classroom().MakeUserSig(kStudent);
     entry.qvinInfo.userID = kStudent;
     entry.qvinInfo.userName = "bench";
     entry.qvinInfo.roomID = std::to_string(classId);
@@ -94,7 +94,7 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
     for (int i = 0; i <= windows; ++i) {
         const int32_t classId = 8501 + i;
         const std::string group = std::to_string(classId);
-        standin.classroom().CreateGroup(kTeacher, group);
+        standin.Classroom().CreateGroup(kTeacher, group);
         QPointer<KroWindow> window =
             new KroWindow(QStringLiteral("uid"), QStringLiteral("bench"), Entry(standin, classId), QStringLiteral("1"),
                           QStringLiteral("18:00"), QStringLiteral("19:00"));
@@ -111,10 +111,10 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
             times.push_back(ms);
         if (i == windows) {
             // A class with three tiles: the teacher's, the own and another student's.
-            standin.classroom().SignIn(kOther);
-            standin.classroom().JoinGroup(kOther, group);
-            standin.classroom().EnterRoom(kTeacher, static_cast<uint32_t>(classId));
-            standin.classroom().EnterRoom(kOther, static_cast<uint32_t>(classId));
+            standin.Classroom().SignIn(kOther);
+            standin.Classroom().JoinGroup(kOther, group);
+            standin.Classroom().EnterRoom(kTeacher, static_cast<uint32_t>(classId));
+            standin.Classroom().EnterRoom(kOther, static_cast<uint32_t>(classId));
             const QJsonObject names{{"type", "username"},
                                     {"to_user_id", "all"},
                                     {"user_list", QJsonArray{QJsonObject{{"user_id", QString::fromStdString(kTeacher)},
@@ -122,10 +122,10 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
                                                              QJsonObject{{"user_id", QString::fromStdString(kOther)},
                                                                          {"user_name", "other"},
                                                                          {"is_video_active", true}}}}};
-            standin.classroom().SendCustom(kTeacher, 2, group,
+            standin.Classroom().SendCustom(kTeacher, 2, group,
                                            QJsonDocument(names).toJson(QJsonDocument::Compact).toStdString());
-            standin.classroom().PublishCamera(kTeacher, true);
-            standin.classroom().PublishCamera(kOther, true);
+            standin.Classroom().PublishCamera(kTeacher, true);
+            standin.Classroom().PublishCamera(kOther, true);
             WaitUntil([&] { return window && window->findChildren<VideoRender*>().size() == 3; }, 10000);
             testsupport::RunEventsFor(2000);
             const bench::TreeMemory memory = bench::OwnTreeMemory();
@@ -133,8 +133,8 @@ bool BenchWindows(school::SchoolStandin& standin, int windows)
                         "this process and %d processes below it\n",
                         window ? static_cast<int>(window->findChildren<VideoRender*>().size()) : 0, memory.residentKiB,
                         memory.residentKiB / 1024.0, memory.proportionalKiB / 1024.0, memory.processes);
-            standin.classroom().ExitRoom(kTeacher);
-            standin.classroom().ExitRoom(kOther);
+            standin.Classroom().ExitRoom(kTeacher);
+            standin.Classroom().ExitRoom(kOther);
         }
         window->close();
         if (!WaitUntil([&] { return window.isNull(); }, 20000)) {
@@ -166,18 +166,18 @@ int main(int argc, char** argv)
     QTemporaryDir data;
     qputenv("XDG_DATA_HOME", data.path().toUtf8());
     school::SchoolStandin standin;
-    if (!standin.start()) {
+    if (!standin.Start()) {
         std::fprintf(stderr, "the school stand-in did not start\n");
         return 1;
     }
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin.classroomAddress().toUtf8());
-    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin.baseUrl().toUtf8());
-    standin.classroom().SignIn(kTeacher);
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin.ClassroomAddress().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin.BaseUrl().toUtf8());
+    standin.Classroom().SignIn(kTeacher);
 
     KROManager* manager = GetKROManager();
     manager->Init(1400000001, KROCallback());
     auto login = std::make_shared<Outcome>();
-    manager->Login(kStudent, standin.classroom().MakeUserSig(kStudent), Into(login));
+    manager->Login(kStudent, standin.Classroom().MakeUserSig(kStudent), Into(login));
     if (!WaitUntil([&] { return login->done; }, 10000) || login->code != 0) {
         std::fprintf(stderr, "sign-in failed\n");
         return 1;
@@ -189,7 +189,7 @@ int main(int argc, char** argv)
         KROClassroomOption option;
         option.classId = 8001 + i;
         option.openMic = true;
-        standin.classroom().CreateGroup(kTeacher, std::to_string(option.classId));
+        standin.Classroom().CreateGroup(kTeacher, std::to_string(option.classId));
         auto join = std::make_shared<Outcome>();
         QElapsedTimer timer;
         timer.start();
@@ -230,6 +230,6 @@ int main(int argc, char** argv)
     WaitUntil([&] { return logout->done; }, 5000);
     const bool windows = BenchWindows(standin, joins);
     manager->Uninit(KROCallback());
-    standin.stop();
+    standin.Stop();
     return windows ? 0 : 1;
 }

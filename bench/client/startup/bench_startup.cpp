@@ -113,7 +113,7 @@ ClassFigures MeasureSmallClass(Classvue& window, school::SchoolStandin& school, 
     if (WaitUntil([&] { return !classroom || joined(); }, 60000) && classroom)
         figures.boardMs = clock.elapsed();
     RunEventsFor(2000);
-    figures.memory = bench::OwnTreeMemory(school.media().processIds());
+    figures.memory = bench::OwnTreeMemory(school.Media().ProcessIds());
     if (classroom)
         if (auto* leave = classroom->findChild<QPushButton*>(QStringLiteral("leaveBtn")))
             leave->click();
@@ -140,7 +140,7 @@ LessonFigures MeasureLesson(Classvue& window, school::SchoolStandin& school, con
     if (surface && WaitUntil([&] { return testPictureShown(*surface); }, 30000))
         figures.frameMs = clock.elapsed();
     RunEventsFor(2000);
-    figures.memory = bench::OwnTreeMemory(school.media().processIds());
+    figures.memory = bench::OwnTreeMemory(school.Media().ProcessIds());
     if (player)
         if (auto* back = player->findChild<QPushButton*>(QStringLiteral("returnCourseBtn")))
             back->click();
@@ -161,16 +161,16 @@ StartTimes MeasureStart(school::SchoolStandin& school, bool haveXdotool, const Q
     StartTimes times;
     QTemporaryDir dataHome;
     QTemporaryDir workDir;
-    school.http().clearRequests();
+    school.Http().ClearRequests();
 
     QProcess program;
     QElapsedTimer clock;
     clock.start();
-    if (!testsupport::StartClient(program, path, arguments, {dataHome.path(), workDir.path(), school.baseUrl()}))
+    if (!testsupport::StartClient(program, path, arguments, {dataHome.path(), workDir.path(), school.BaseUrl()}))
         return times;
     const qint64 pid = program.processId();
     while (clock.elapsed() < 60000 && (times.dialogMs < 0 || times.pageMs < 0)) {
-        if (times.pageMs < 0 && school.http().requestCount(kAnswerPath) > 0)
+        if (times.pageMs < 0 && school.Http().RequestCount(kAnswerPath) > 0)
             times.pageMs = clock.elapsed();
         if (times.dialogMs < 0 && haveXdotool && !testsupport::VisibleWindows(pid).isEmpty())
             times.dialogMs = clock.elapsed();
@@ -208,7 +208,7 @@ int main(int argc, char** argv)
     const bool startOnly = argc > 2 && QLatin1String(argv[2]) == QLatin1String("start");
 
     school::SchoolStandin school;
-    if (!school.start(0)) {
+    if (!school.Start(0)) {
         std::fprintf(stderr, "the school stand-in did not start\n");
         return 1;
     }
@@ -216,7 +216,7 @@ int main(int argc, char** argv)
 
     // The client and the bare web-view dialog take turns, in alternating order, so
     // that both meet the same load of the machine.
-    const QString signInPage = school.baseUrl() + QStringLiteral("/wap/plLogin");
+    const QString signInPage = school.BaseUrl() + QStringLiteral("/wap/plLogin");
     std::vector<qint64> dialog;
     std::vector<qint64> page;
     std::vector<qint64> bareDialog;
@@ -245,16 +245,16 @@ int main(int argc, char** argv)
     std::printf("median (least-most) of %d runs: bare web-view dialog shown %s, its page loaded %s\n", runs,
                 MedianAndSpread(bareDialog).c_str(), MedianAndSpread(barePage).c_str());
     if (startOnly) {
-        school.stop();
+        school.Stop();
         return 0;
     }
 
     // The main window with the demo data, in this process.
     QTemporaryDir dataHome;
     qputenv("XDG_DATA_HOME", dataHome.path().toUtf8());
-    qputenv("CLASSVUE_WEB_BASE_URL", school.baseUrl().toUtf8());
-    qputenv("CLASSVUE_SITE_BASE_URL", school.baseUrl().toUtf8());
-    const school::DemoData data = school.web().demoData();
+    qputenv("CLASSVUE_WEB_BASE_URL", school.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_SITE_BASE_URL", school.BaseUrl().toUtf8());
+    const school::DemoData data = school.Web().GetDemoData();
     const auto& institution = data.students.front().institutions.front();
     const long before = bench::OwnResidentKiB();
     const HttpResult answer = GetUserScheduleList(institution.uid, nullptr);
@@ -275,17 +275,17 @@ int main(int argc, char** argv)
 
     // Entering lessons from the main window. The live publishers need a moment to
     // reach the live server before the first lesson.
-    if (!school.startMedia()) {
+    if (!school.StartMedia()) {
         std::fprintf(stderr, "the lesson media did not start: no lesson figures\n");
-        school.stop();
+        school.Stop();
         return 0;
     }
     SetLessonEntryFactory(&MakeAppLessonEntry);
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", school.classroomAddress().toUtf8());
-    qputenv("CLASSVUE_BOARD_PAGE_HOST", school.baseUrl().toUtf8());
-    qputenv("CLASSVUE_RECORD_HOST", school.record().host().toUtf8());
-    qputenv("CLASSVUE_CA_FILE", school.record().caFile().toUtf8());
-    qputenv("CLASSVUE_NTP_SERVER", school.ntp().server().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", school.ClassroomAddress().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", school.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_RECORD_HOST", school.Record().Host().toUtf8());
+    qputenv("CLASSVUE_CA_FILE", school.Record().CaFile().toUtf8());
+    qputenv("CLASSVUE_NTP_SERVER", school.Ntp().Server().toUtf8());
     GetKROManager()->Init(static_cast<int32_t>(platform::CloudAppId().toLongLong()), KROCallback());
     RunEventsFor(5000);
     {
@@ -360,6 +360,6 @@ int main(int argc, char** argv)
                     classMemory.proportionalKiB, classMemory.proportionalKiB / 1024.0);
     }
     GetKROManager()->Uninit(KROCallback());
-    school.stop();
+    school.Stop();
     return 0;
 }

@@ -48,14 +48,14 @@ int main(int argc, char** argv)
     if (!service.Start(0))
         return 1;
     const school::DemoData data = school::DemoData::Build();
-    if (school::DemoChatRooms::prepare(service, data) == 0) {
+    if (school::DemoChatRooms::Prepare(service, data) == 0) {
         std::fprintf(stderr, "bench_demo_teacher: no demo chat rooms\n");
         return 1;
     }
     school::DemoTeacher::Timing timing;
     timing.tickMs = 100;
     school::DemoTeacher teacher(service, data, timing);
-    teacher.start();
+    teacher.Start();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long before = bench::OwnResidentKiB();
 
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     const long after = bench::OwnResidentKiB();
-    teacher.stop();
+    teacher.Stop();
     service.Stop();
 
     std::printf("flood: %zu messages of %zu bytes (%.0f MiB) in %.1f s\n", posts, attachment.size(),

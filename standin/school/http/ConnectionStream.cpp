@@ -15,7 +15,7 @@ namespace school {
 namespace {
 
 constexpr size_t kReadChunk = 4096;
-// What refuse() reads and throws away at most before closing: enough for what a
+// What Refuse() reads and throws away at most before closing: enough for what a
 // client has in flight when the answer reaches it.
 constexpr size_t kDiscardedBytes = 4 * 1024 * 1024;
 constexpr int kDiscardMs = 1000;
@@ -51,7 +51,7 @@ ConnectionStream::~ConnectionStream()
     }
 }
 
-bool ConnectionStream::startTls(SSL_CTX* context)
+bool ConnectionStream::StartTls(SSL_CTX* context)
 {
     ssl_ = SSL_new(context);
     if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1) {
@@ -62,12 +62,12 @@ bool ConnectionStream::startTls(SSL_CTX* context)
     return SSL_accept(ssl_) == 1;
 }
 
-bool ConnectionStream::tlsPending() const
+bool ConnectionStream::TlsPending() const
 {
     return ssl_ && SSL_pending(ssl_) > 0;
 }
 
-bool ConnectionStream::pollFor(short events, int timeoutMs) const
+bool ConnectionStream::PollFor(short events, int timeoutMs) const
 {
     pollfd p{fd_, events, 0};
     for (;;) {
@@ -81,23 +81,23 @@ bool ConnectionStream::pollFor(short events, int timeoutMs) const
 
 bool ConnectionStream::is_readable() const
 {
-    return bufferPos_ < buffer_.size() || tlsPending() || pollFor(POLLIN, readTimeoutMs_);
+    return bufferPos_ < buffer_.size() || TlsPending() || PollFor(POLLIN, readTimeoutMs_);
 }
 
 bool ConnectionStream::is_writable() const
 {
-    return !dropped_ && pollFor(POLLOUT, writeTimeoutMs_);
+    return !dropped_ && PollFor(POLLOUT, writeTimeoutMs_);
 }
 
-bool ConnectionStream::waitForRequest(int timeoutMs) const
+bool ConnectionStream::WaitForRequest(int timeoutMs) const
 {
-    return bufferPos_ < buffer_.size() || tlsPending() || pollFor(POLLIN, timeoutMs);
+    return bufferPos_ < buffer_.size() || TlsPending() || PollFor(POLLIN, timeoutMs);
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size)
 {
     if (bufferPos_ >= buffer_.size()) {
-        if (dropped_ || (!tlsPending() && !pollFor(POLLIN, readTimeoutMs_))) {
+        if (dropped_ || (!TlsPending() && !PollFor(POLLIN, readTimeoutMs_))) {
             return -1;
         }
         buffer_.resize(kReadChunk);
@@ -165,7 +165,7 @@ void ConnectionStream::get_local_ip_and_port(std::string& ip, int& port) const
     }
 }
 
-bool ConnectionStream::peerClosed() const
+bool ConnectionStream::PeerClosed() const
 {
     pollfd p{fd_, POLLRDHUP, 0};
     int n;
@@ -175,7 +175,7 @@ bool ConnectionStream::peerClosed() const
     return n < 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) != 0;
 }
 
-void ConnectionStream::refuse(const char* answer, size_t size)
+void ConnectionStream::Refuse(const char* answer, size_t size)
 {
     for (size_t written = 0; written < size;) {
         const ssize_t n = write(answer + written, size - written);
@@ -196,7 +196,7 @@ void ConnectionStream::refuse(const char* answer, size_t size)
     while (discarded < kDiscardedBytes) {
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || !pollFor(POLLIN, static_cast<int>(left))) {
+        if (left <= 0 || !PollFor(POLLIN, static_cast<int>(left))) {
             break;
         }
         // Under TLS too the raw bytes are thrown away: nothing more is decrypted.
@@ -212,7 +212,7 @@ void ConnectionStream::refuse(const char* answer, size_t size)
     ::shutdown(fd_, SHUT_RDWR);
 }
 
-void ConnectionStream::drop()
+void ConnectionStream::Drop()
 {
     if (ssl_ && !dropped_) {
         // Tell a TLS client that the stream ends here, so an answer framed by the

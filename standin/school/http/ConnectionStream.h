@@ -13,7 +13,7 @@ namespace school {
 // the first kCapturedBytes of the request being parsed, so the request line and
 // headers can be recorded exactly as sent, and it can be dropped: the socket is
 // shut down and nothing more is written, so a held request ends without any
-// response. Over TLS (startTls) it reads and writes the decrypted stream.
+// response. Over TLS (StartTls) it reads and writes the decrypted stream.
 class ConnectionStream final : public httplib::Stream {
 public:
     ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs);
@@ -24,7 +24,7 @@ public:
     // Runs the server side of the TLS handshake with the given context; every
     // later read and write goes through TLS. False when the handshake fails (the
     // caller closes the connection). Call once, before the first read.
-    bool startTls(SSL_CTX* context);
+    bool StartTls(SSL_CTX* context);
 
     bool is_readable() const override;
     bool is_writable() const override;
@@ -35,34 +35,34 @@ public:
     socket_t socket() const override { return fd_; }
 
     // Waits until the next request's first bytes (or the peer's close) can be read.
-    bool waitForRequest(int timeoutMs) const;
+    bool WaitForRequest(int timeoutMs) const;
     static constexpr size_t kCapturedBytes = 64 * 1024;
 
     // Starts a new copy of the request bytes.
-    void beginRequest()
+    void BeginRequest()
     {
         captured_.clear();
         consumed_ = 0;
     }
-    // The first kCapturedBytes of what the parser has consumed since beginRequest.
-    const std::string& captured() const { return captured_; }
-    // How many bytes the parser has consumed since beginRequest.
-    size_t consumed() const { return consumed_; }
+    // The first kCapturedBytes of what the parser has consumed since BeginRequest.
+    const std::string& Captured() const { return captured_; }
+    // How many bytes the parser has consumed since BeginRequest.
+    size_t Consumed() const { return consumed_; }
     // True when the peer has closed or reset the connection (checked without waiting).
-    bool peerClosed() const;
+    bool PeerClosed() const;
     // Shuts the socket down; later writes fail. Safe from the connection's own thread.
-    void drop();
+    void Drop();
     // Writes this whole answer, ends the stream towards the client and reads and
     // discards what it still sends for a short while (so that closing does not
-    // reset the connection before the client read the answer); then as drop().
+    // reset the connection before the client read the answer); then as Drop().
     // From the connection's own thread.
-    void refuse(const char* answer, size_t size);
-    bool dropped() const { return dropped_; }
+    void Refuse(const char* answer, size_t size);
+    bool Dropped() const { return dropped_; }
 
 private:
-    bool pollFor(short events, int timeoutMs) const;
+    bool PollFor(short events, int timeoutMs) const;
     // Decrypted bytes that TLS holds already, which poll cannot see.
-    bool tlsPending() const;
+    bool TlsPending() const;
 
     int fd_;
     SSL* ssl_ = nullptr;

@@ -2,12 +2,12 @@
 
 namespace school {
 
-HttpReply HttpReply::json(const QByteArray& body, int status)
+HttpReply HttpReply::Json(const QByteArray& body, int status)
 {
-    return bytes(QByteArrayLiteral("application/json; charset=utf-8"), body, status);
+    return Bytes(QByteArrayLiteral("application/json; charset=utf-8"), body, status);
 }
 
-HttpReply HttpReply::bytes(const QByteArray& contentType, const QByteArray& body, int status)
+HttpReply HttpReply::Bytes(const QByteArray& contentType, const QByteArray& body, int status)
 {
     HttpReply reply;
     reply.status = status;
@@ -16,7 +16,7 @@ HttpReply HttpReply::bytes(const QByteArray& contentType, const QByteArray& body
     return reply;
 }
 
-HttpReply HttpReply::withStatus(int status)
+HttpReply HttpReply::WithStatus(int status)
 {
     HttpReply reply;
     reply.status = status;

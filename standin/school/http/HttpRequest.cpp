@@ -4,7 +4,7 @@
 
 namespace school {
 
-QByteArray HttpRequest::header(const QByteArray& name) const
+QByteArray HttpRequest::Header(const QByteArray& name) const
 {
     for (const auto& h : headers) {
         if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
@@ -14,7 +14,7 @@ QByteArray HttpRequest::header(const QByteArray& name) const
     return {};
 }
 
-QStringList HttpRequest::queryKeys() const
+QStringList HttpRequest::QueryKeys() const
 {
     QStringList keys;
     const auto items = QUrlQuery(rawQuery).queryItems(QUrl::FullyDecoded);
@@ -24,12 +24,12 @@ QStringList HttpRequest::queryKeys() const
     return keys;
 }
 
-QString HttpRequest::queryValue(const QString& key) const
+QString HttpRequest::QueryValue(const QString& key) const
 {
     return QUrlQuery(rawQuery).queryItemValue(key, QUrl::FullyDecoded);
 }
 
-bool HttpRequest::hasQueryItem(const QString& key) const
+bool HttpRequest::HasQueryItem(const QString& key) const
 {
     return QUrlQuery(rawQuery).hasQueryItem(key);
 }

@@ -110,12 +110,12 @@ class HttpServer::Impl {
 public:
     // Before the body is read: refuses (and records) a request that announces a
     // body over its path's limit; true when it did.
-    bool refuseAnnounced(const httplib::Request& req);
-    void refuse(ConnectionStream* connection, const HttpRequest& request, qint64 bytes, qint64 limit);
-    void dispatch(const httplib::Request& req, httplib::Response& res);
+    bool RefuseAnnounced(const httplib::Request& req);
+    void Refuse(ConnectionStream* connection, const HttpRequest& request, qint64 bytes, qint64 limit);
+    void Dispatch(const httplib::Request& req, httplib::Response& res);
     // Waits up to the time given (forever for a negative time); false when the
     // server began stopping or the client went away meanwhile.
-    bool waitUnlessStopping(int ms, const ConnectionStream* connection);
+    bool WaitUnlessStopping(int ms, const ConnectionStream* connection);
 
     RouteTable routes;
     RequestLog log;
@@ -130,7 +130,7 @@ public:
     bool stopping = false;
 };
 
-bool HttpServer::Impl::waitUnlessStopping(int ms, const ConnectionStream* connection)
+bool HttpServer::Impl::WaitUnlessStopping(int ms, const ConnectionStream* connection)
 {
     // Wake now and then to notice a client that gave up, so its worker is freed
     // instead of being held until stop.
@@ -148,64 +148,64 @@ bool HttpServer::Impl::waitUnlessStopping(int ms, const ConnectionStream* connec
         if (ms >= 0 && std::chrono::steady_clock::now() >= deadline) {
             return true;
         }
-        if (connection && connection->peerClosed()) {
+        if (connection && connection->PeerClosed()) {
             return false;
         }
     }
 }
 
-bool HttpServer::Impl::refuseAnnounced(const httplib::Request& req)
+bool HttpServer::Impl::RefuseAnnounced(const httplib::Request& req)
 {
-    ConnectionStream* connection = LoopbackHttpCore::currentConnection();
+    ConnectionStream* connection = LoopbackHttpCore::CurrentConnection();
     const qint64 announced = announcedLength(req);
     if (!connection || announced < 0) {
         return false;
     }
     // Only the request line and the headers have been read so far.
-    const HttpRequest request = CaptureRequest(connection->captured(), connection->consumed(), req);
-    const qint64 limit = routes.bodyLimitFor(request.path);
+    const HttpRequest request = CaptureRequest(connection->Captured(), connection->Consumed(), req);
+    const qint64 limit = routes.BodyLimitFor(request.path);
     if (announced <= limit) {
         return false;
     }
-    refuse(connection, request, announced, limit);
+    Refuse(connection, request, announced, limit);
     return true;
 }
 
-void HttpServer::Impl::refuse(ConnectionStream* connection, const HttpRequest& request, qint64 bytes, qint64 limit)
+void HttpServer::Impl::Refuse(ConnectionStream* connection, const HttpRequest& request, qint64 bytes, qint64 limit)
 {
     HttpRequest recorded = request;
     recorded.body.clear();
     recorded.formParts.clear();
-    log.append(recorded);
+    log.Append(recorded);
     qCInfo(lcHttp) << request.method << request.path << "-> 413: a body of" << bytes << "bytes, over the limit of"
                    << limit;
     const QByteArray answer = payloadTooLarge();
-    connection->refuse(answer.constData(), static_cast<size_t>(answer.size()));
+    connection->Refuse(answer.constData(), static_cast<size_t>(answer.size()));
 }
 
-void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& res)
+void HttpServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& res)
 {
-    ConnectionStream* connection = LoopbackHttpCore::currentConnection();
-    const HttpRequest request = CaptureRequest(connection ? connection->captured() : std::string(),
-                                               connection ? connection->consumed() : 0, req);
+    ConnectionStream* connection = LoopbackHttpCore::CurrentConnection();
+    const HttpRequest request = CaptureRequest(connection ? connection->Captured() : std::string(),
+                                               connection ? connection->Consumed() : 0, req);
     // A chunked body announces no length: it is measured once read.
     qint64 received = request.body.size();
     for (const auto& part : request.formParts) {
         received += part.content.size();
     }
-    const qint64 limit = routes.bodyLimitFor(request.path);
+    const qint64 limit = routes.BodyLimitFor(request.path);
     if (connection && std::max<qint64>(received, request.bodyBytes) > limit) {
-        refuse(connection, request, std::max<qint64>(received, request.bodyBytes), limit);
+        Refuse(connection, request, std::max<qint64>(received, request.bodyBytes), limit);
         return;
     }
-    log.append(request);
+    log.Append(request);
 
-    const std::optional<RouteScript> script = routes.scriptFor(request.path);
+    const std::optional<RouteScript> script = routes.ScriptFor(request.path);
     const bool held = script && script->noAnswer;
-    if (script && (held || script->delayMs > 0) && !waitUnlessStopping(held ? -1 : script->delayMs, connection)) {
+    if (script && (held || script->delayMs > 0) && !WaitUnlessStopping(held ? -1 : script->delayMs, connection)) {
         // Stopping, or the client is gone: end the connection without an answer.
         if (connection) {
-            connection->drop();
+            connection->Drop();
         }
         return;
     }
@@ -214,7 +214,7 @@ void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& 
         qCDebug(lcHttp) << request.method << request.path << "-> raw answer";
         if (connection) {
             connection->write(script->rawAnswer->constData(), static_cast<size_t>(script->rawAnswer->size()));
-            connection->drop();
+            connection->Drop();
         }
         return;
     }
@@ -223,19 +223,19 @@ void HttpServer::Impl::dispatch(const httplib::Request& req, httplib::Response& 
     if (script && script->replacement) {
         reply = *script->replacement;
     } else if (script && script->status != 0) {
-        reply = HttpReply::withStatus(script->status);
-    } else if (const HttpHandler handler = routes.handlerFor(request.path)) {
+        reply = HttpReply::WithStatus(script->status);
+    } else if (const HttpHandler handler = routes.HandlerFor(request.path)) {
         try {
             reply = handler(request);
         } catch (const std::exception& e) {
             qCWarning(lcHttp) << "handler for" << request.path << "failed:" << e.what();
-            reply = HttpReply::withStatus(500);
+            reply = HttpReply::WithStatus(500);
         } catch (...) {
             qCWarning(lcHttp) << "handler for" << request.path << "failed";
-            reply = HttpReply::withStatus(500);
+            reply = HttpReply::WithStatus(500);
         }
     } else {
-        reply = HttpReply::bytes(QByteArrayLiteral("text/plain; charset=utf-8"), QByteArrayLiteral("Not Found"), 404);
+        reply = HttpReply::Bytes(QByteArrayLiteral("text/plain; charset=utf-8"), QByteArrayLiteral("Not Found"), 404);
     }
     if (script && script->status != 0) {
         reply.status = script->status;
@@ -262,16 +262,16 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>())
 
 HttpServer::~HttpServer()
 {
-    stop();
+    Stop();
 }
 
-bool HttpServer::start(quint16 port)
+bool HttpServer::Start(quint16 port)
 {
     if (impl_->core) {
         return false;
     }
     SSL_CTX* tls = nullptr;
-    if (!impl_->tlsIdentity.isEmpty()) {
+    if (!impl_->tlsIdentity.IsEmpty()) {
         tls = makeTlsContext(impl_->tlsIdentity);
         if (!tls) {
             return false;
@@ -279,7 +279,7 @@ bool HttpServer::start(quint16 port)
     }
     auto core = std::make_unique<LoopbackHttpCore>(tls);
     Impl* impl = impl_.get();
-    const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->dispatch(req, res); };
+    const auto handler = [impl](const httplib::Request& req, httplib::Response& res) { impl->Dispatch(req, res); };
     core->Get(".*", handler);
     core->Post(".*", handler);
     core->Put(".*", handler);
@@ -287,12 +287,12 @@ bool HttpServer::start(quint16 port)
     core->Delete(".*", handler);
     core->Options(".*", handler);
     core->set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response&) {
-        return impl->refuseAnnounced(req) ? httplib::Server::HandlerResponse::Handled
+        return impl->RefuseAnnounced(req) ? httplib::Server::HandlerResponse::Handled
                                           : httplib::Server::HandlerResponse::Unhandled;
     });
     // What the library reads at most of a body whose length it learns only while
     // reading it (chunked).
-    core->set_payload_max_length(static_cast<size_t>(impl->routes.largestBodyLimit()));
+    core->set_payload_max_length(static_cast<size_t>(impl->routes.LargestBodyLimit()));
 
     int bound = -1;
     if (port == 0) {
@@ -315,9 +315,9 @@ bool HttpServer::start(quint16 port)
         raw->listen_after_bind();
         *listenReturned = true;
     });
-    // stop() only reaches a server that has entered its accept loop; waiting for
+    // Stop() only reaches a server that has entered its accept loop; waiting for
     // the workers as well means a started server runs all of its threads.
-    while (!(raw->is_running() && raw->workersReady()) && !*listenReturned) {
+    while (!(raw->is_running() && raw->WorkersReady()) && !*listenReturned) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     impl_->core = std::move(core);
@@ -326,12 +326,12 @@ bool HttpServer::start(quint16 port)
     return true;
 }
 
-void HttpServer::setTlsIdentity(const TlsIdentity& identity)
+void HttpServer::SetTlsIdentity(const TlsIdentity& identity)
 {
     impl_->tlsIdentity = identity;
 }
 
-void HttpServer::stop()
+void HttpServer::Stop()
 {
     if (!impl_->core) {
         return;
@@ -341,7 +341,7 @@ void HttpServer::stop()
         impl_->stopping = true;
     }
     impl_->stopSignal.notify_all();
-    impl_->core->closeAllConnections();
+    impl_->core->CloseAllConnections();
     impl_->core->stop();
     if (impl_->listener.joinable()) {
         impl_->listener.join();
@@ -350,17 +350,17 @@ void HttpServer::stop()
     impl_->port = 0;
 }
 
-bool HttpServer::isRunning() const
+bool HttpServer::IsRunning() const
 {
     return impl_->port != 0;
 }
 
-quint16 HttpServer::port() const
+quint16 HttpServer::Port() const
 {
     return impl_->port;
 }
 
-QString HttpServer::baseUrl() const
+QString HttpServer::BaseUrl() const
 {
     const quint16 p = impl_->port;
     if (p == 0) {
@@ -369,111 +369,111 @@ QString HttpServer::baseUrl() const
     return (impl_->tls ? QStringLiteral("https://127.0.0.1:%1") : QStringLiteral("http://127.0.0.1:%1")).arg(p);
 }
 
-void HttpServer::setHandler(const QString& path, HttpHandler handler)
+void HttpServer::SetHandler(const QString& path, HttpHandler handler)
 {
-    impl_->routes.setHandler(path, std::move(handler));
+    impl_->routes.SetHandler(path, std::move(handler));
 }
 
-void HttpServer::setReply(const QString& path, const HttpReply& reply)
+void HttpServer::SetReply(const QString& path, const HttpReply& reply)
 {
-    impl_->routes.setHandler(path, [reply](const HttpRequest&) { return reply; });
+    impl_->routes.SetHandler(path, [reply](const HttpRequest&) { return reply; });
 }
 
-void HttpServer::setPrefixHandler(const QString& prefix, HttpHandler handler)
+void HttpServer::SetPrefixHandler(const QString& prefix, HttpHandler handler)
 {
-    impl_->routes.setPrefixHandler(prefix, std::move(handler));
+    impl_->routes.SetPrefixHandler(prefix, std::move(handler));
 }
 
-void HttpServer::removeRoute(const QString& pathOrPrefix)
+void HttpServer::RemoveRoute(const QString& pathOrPrefix)
 {
-    impl_->routes.remove(pathOrPrefix);
+    impl_->routes.Remove(pathOrPrefix);
 }
 
-void HttpServer::setBodyLimit(const QString& path, qint64 bytes)
+void HttpServer::SetBodyLimit(const QString& path, qint64 bytes)
 {
-    impl_->routes.setBodyLimit(path, bytes);
+    impl_->routes.SetBodyLimit(path, bytes);
 }
 
-void HttpServer::setScript(const QString& path, const RouteScript& script)
+void HttpServer::SetScript(const QString& path, const RouteScript& script)
 {
-    impl_->routes.setScript(path, script);
+    impl_->routes.SetScript(path, script);
 }
 
-void HttpServer::clearScript(const QString& path)
+void HttpServer::ClearScript(const QString& path)
 {
-    impl_->routes.clearScript(path);
+    impl_->routes.ClearScript(path);
 }
 
-void HttpServer::clearScripts()
+void HttpServer::ClearScripts()
 {
-    impl_->routes.clearScripts();
+    impl_->routes.ClearScripts();
 }
 
-void HttpServer::failWithStatus(const QString& path, int status)
+void HttpServer::FailWithStatus(const QString& path, int status)
 {
     RouteScript script;
     script.status = status;
-    setScript(path, script);
+    SetScript(path, script);
 }
 
-void HttpServer::delayAnswer(const QString& path, int delayMs)
+void HttpServer::DelayAnswer(const QString& path, int delayMs)
 {
     RouteScript script;
     script.delayMs = delayMs;
-    setScript(path, script);
+    SetScript(path, script);
 }
 
-void HttpServer::holdAnswer(const QString& path)
+void HttpServer::HoldAnswer(const QString& path)
 {
     RouteScript script;
     script.noAnswer = true;
-    setScript(path, script);
+    SetScript(path, script);
 }
 
-void HttpServer::answerMalformed(const QString& path)
+void HttpServer::AnswerMalformed(const QString& path)
 {
     RouteScript script;
     script.malformed = true;
-    setScript(path, script);
+    SetScript(path, script);
 }
 
-void HttpServer::replaceAnswer(const QString& path, const HttpReply& reply)
+void HttpServer::ReplaceAnswer(const QString& path, const HttpReply& reply)
 {
     RouteScript script;
     script.replacement = reply;
-    setScript(path, script);
+    SetScript(path, script);
 }
 
-void HttpServer::answerRaw(const QString& path, const QByteArray& bytes)
+void HttpServer::AnswerRaw(const QString& path, const QByteArray& bytes)
 {
     RouteScript script;
     script.rawAnswer = bytes;
-    setScript(path, script);
+    SetScript(path, script);
 }
 
-QVector<HttpRequest> HttpServer::requests() const
+QVector<HttpRequest> HttpServer::Requests() const
 {
-    return impl_->log.all();
+    return impl_->log.All();
 }
 
-QVector<HttpRequest> HttpServer::requests(const QString& path) const
+QVector<HttpRequest> HttpServer::Requests(const QString& path) const
 {
-    return impl_->log.forPath(path);
+    return impl_->log.ForPath(path);
 }
 
-int HttpServer::requestCount(const QString& path) const
+int HttpServer::RequestCount(const QString& path) const
 {
-    return impl_->log.count(path);
+    return impl_->log.Count(path);
 }
 
-bool HttpServer::waitForRequests(const QString& path, int count, int timeoutMs) const
+bool HttpServer::WaitForRequests(const QString& path, int count, int timeoutMs) const
 {
-    return impl_->log.waitFor(path, count, timeoutMs);
+    return impl_->log.WaitFor(path, count, timeoutMs);
 }
 
-void HttpServer::clearRequests()
+void HttpServer::ClearRequests()
 {
-    impl_->log.clear();
+    impl_->log.Clear();
 }
 
 }  // namespace school

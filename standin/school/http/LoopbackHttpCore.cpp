@@ -45,7 +45,7 @@ LoopbackHttpCore::~LoopbackHttpCore()
     }
 }
 
-void LoopbackHttpCore::closeAllConnections()
+void LoopbackHttpCore::CloseAllConnections()
 {
     closing_ = true;
     std::lock_guard<std::mutex> lock(mutex_);
@@ -54,7 +54,7 @@ void LoopbackHttpCore::closeAllConnections()
     }
 }
 
-ConnectionStream* LoopbackHttpCore::currentConnection()
+ConnectionStream* LoopbackHttpCore::CurrentConnection()
 {
     return tCurrentConnection;
 }
@@ -81,14 +81,14 @@ bool LoopbackHttpCore::process_and_close_socket(socket_t sock)
             sigaddset(&pipe, SIGPIPE);
             pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         }
-        const bool ready = !tls_ || stream.startTls(tls_);
+        const bool ready = !tls_ || stream.StartTls(tls_);
         tCurrentConnection = &stream;
         size_t remaining = kKeepAliveMaxCount;
-        while (ready && remaining > 0 && !closing_ && stream.waitForRequest(kKeepAliveTimeoutMs)) {
-            stream.beginRequest();
+        while (ready && remaining > 0 && !closing_ && stream.WaitForRequest(kKeepAliveTimeoutMs)) {
+            stream.BeginRequest();
             bool connectionClosed = false;
             ok = process_request(stream, remaining == 1, connectionClosed, nullptr);
-            if (!ok || connectionClosed || stream.dropped()) {
+            if (!ok || connectionClosed || stream.Dropped()) {
                 break;
             }
             --remaining;

@@ -12,7 +12,7 @@ namespace school {
 class ConnectionStream;
 
 // The HTTP library's server with our own connection loop. Internal to HttpServer.
-// Every accepted connection is tracked so that closeAllConnections ends idle
+// Every accepted connection is tracked so that CloseAllConnections ends idle
 // keep-alive waits and reads at once: stopping never waits for a client. Given a
 // TLS context, every connection starts with the TLS handshake.
 class LoopbackHttpCore final : public httplib::Server {
@@ -24,11 +24,11 @@ public:
     LoopbackHttpCore& operator=(const LoopbackHttpCore&) = delete;
 
     // Shuts down every open connection and refuses new ones. Any thread.
-    void closeAllConnections();
+    void CloseAllConnections();
     // True once the worker threads exist (they are made when listening starts).
-    bool workersReady() const { return workersReady_; }
+    bool WorkersReady() const { return workersReady_; }
     // The connection whose request the calling thread is handling, or null.
-    static ConnectionStream* currentConnection();
+    static ConnectionStream* CurrentConnection();
 
 private:
     bool process_and_close_socket(socket_t sock) override;

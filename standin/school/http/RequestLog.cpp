@@ -16,7 +16,7 @@ void cut(QByteArray& bytes)
 
 }  // namespace
 
-void RequestLog::append(HttpRequest request)
+void RequestLog::Append(HttpRequest request)
 {
     cut(request.body);
     while (request.formParts.size() > kParts) {
@@ -36,13 +36,13 @@ void RequestLog::append(HttpRequest request)
     arrived_.notify_all();
 }
 
-QVector<HttpRequest> RequestLog::all() const
+QVector<HttpRequest> RequestLog::All() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return QVector<HttpRequest>(requests_.begin(), requests_.end());
 }
 
-QVector<HttpRequest> RequestLog::forPath(const QString& path) const
+QVector<HttpRequest> RequestLog::ForPath(const QString& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     QVector<HttpRequest> result;
@@ -54,25 +54,25 @@ QVector<HttpRequest> RequestLog::forPath(const QString& path) const
     return result;
 }
 
-int RequestLog::count(const QString& path) const
+int RequestLog::Count(const QString& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return countLocked(path);
+    return CountLocked(path);
 }
 
-bool RequestLog::waitFor(const QString& path, int count, int timeoutMs) const
+bool RequestLog::WaitFor(const QString& path, int count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return countLocked(path) >= count; });
+    return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return CountLocked(path) >= count; });
 }
 
-void RequestLog::clear()
+void RequestLog::Clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.clear();
 }
 
-int RequestLog::countLocked(const QString& path) const
+int RequestLog::CountLocked(const QString& path) const
 {
     int n = 0;
     for (const auto& r : requests_) {

@@ -22,21 +22,21 @@ public:
 
     // Stores a cut copy, numbering it with the next sequence number, and wakes
     // waiters; the oldest goes when kKept are stored.
-    void append(HttpRequest request);
+    void Append(HttpRequest request);
     // A copy of every request, in arrival order.
-    QVector<HttpRequest> all() const;
+    QVector<HttpRequest> All() const;
     // A copy of the requests for one path (exact, case-sensitive), in arrival order.
-    QVector<HttpRequest> forPath(const QString& path) const;
-    int count(const QString& path) const;
+    QVector<HttpRequest> ForPath(const QString& path) const;
+    int Count(const QString& path) const;
     // Blocks the calling thread until at least `count` requests for the path have
     // arrived or the time is up; true when they have. The server goes on meanwhile,
     // but a client that needs the calling thread's event loop does not.
-    bool waitFor(const QString& path, int count, int timeoutMs) const;
+    bool WaitFor(const QString& path, int count, int timeoutMs) const;
     // Forgets the stored requests; sequence numbers keep counting.
-    void clear();
+    void Clear();
 
 private:
-    int countLocked(const QString& path) const;
+    int CountLocked(const QString& path) const;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;

@@ -12,20 +12,20 @@ HttpHandler ResourceFolderHandler(const QString& urlPrefix, const QString& resou
 {
     return [urlPrefix, resourceFolder](const HttpRequest& request) {
         if (request.method != QLatin1String("GET") && request.method != QLatin1String("HEAD")) {
-            return HttpReply::withStatus(405);
+            return HttpReply::WithStatus(405);
         }
         const QString name = QUrl::fromPercentEncoding(request.path.mid(urlPrefix.size()).toUtf8());
         const QStringList segments = name.split(QLatin1Char('/'));
         if (name.isEmpty() || name.contains(QLatin1Char('\\')) || segments.contains(QStringLiteral("..")) ||
             segments.contains(QStringLiteral(".")) || segments.contains(QString())) {
-            return HttpReply::withStatus(404);
+            return HttpReply::WithStatus(404);
         }
         const QString resource = resourceFolder + name;
         QFile file(resource);
         if (QFileInfo(resource).isDir() || !file.open(QIODevice::ReadOnly)) {
-            return HttpReply::withStatus(404);
+            return HttpReply::WithStatus(404);
         }
-        return HttpReply::bytes(MimeTypeForFileName(name), file.readAll());
+        return HttpReply::Bytes(MimeTypeForFileName(name), file.readAll());
     };
 }
 

@@ -4,26 +4,26 @@
 
 namespace school {
 
-void RouteTable::setHandler(const QString& path, HttpHandler handler)
+void RouteTable::SetHandler(const QString& path, HttpHandler handler)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     exact_.insert(path, std::move(handler));
 }
 
-void RouteTable::setPrefixHandler(const QString& prefix, HttpHandler handler)
+void RouteTable::SetPrefixHandler(const QString& prefix, HttpHandler handler)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     prefixes_.insert(prefix, std::move(handler));
 }
 
-void RouteTable::remove(const QString& pathOrPrefix)
+void RouteTable::Remove(const QString& pathOrPrefix)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     exact_.remove(pathOrPrefix);
     prefixes_.remove(pathOrPrefix);
 }
 
-HttpHandler RouteTable::handlerFor(const QString& path) const
+HttpHandler RouteTable::HandlerFor(const QString& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto exact = exact_.constFind(path);
@@ -41,19 +41,19 @@ HttpHandler RouteTable::handlerFor(const QString& path) const
     return best;
 }
 
-void RouteTable::setBodyLimit(const QString& path, qint64 bytes)
+void RouteTable::SetBodyLimit(const QString& path, qint64 bytes)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     bodyLimits_.insert(path, std::max<qint64>(bytes, 0));
 }
 
-qint64 RouteTable::bodyLimitFor(const QString& path) const
+qint64 RouteTable::BodyLimitFor(const QString& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return bodyLimits_.value(path, kDefaultBodyLimit);
 }
 
-qint64 RouteTable::largestBodyLimit() const
+qint64 RouteTable::LargestBodyLimit() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     qint64 largest = kDefaultBodyLimit;
@@ -63,25 +63,25 @@ qint64 RouteTable::largestBodyLimit() const
     return largest;
 }
 
-void RouteTable::setScript(const QString& path, const RouteScript& script)
+void RouteTable::SetScript(const QString& path, const RouteScript& script)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_.insert(path, script);
 }
 
-void RouteTable::clearScript(const QString& path)
+void RouteTable::ClearScript(const QString& path)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_.remove(path);
 }
 
-void RouteTable::clearScripts()
+void RouteTable::ClearScripts()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     scripts_.clear();
 }
 
-std::optional<RouteScript> RouteTable::scriptFor(const QString& path) const
+std::optional<RouteScript> RouteTable::ScriptFor(const QString& path) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = scripts_.constFind(path);

@@ -21,22 +21,22 @@ class RouteTable {
 public:
     static constexpr qint64 kDefaultBodyLimit = 1024 * 1024;
 
-    void setHandler(const QString& path, HttpHandler handler);
-    void setPrefixHandler(const QString& prefix, HttpHandler handler);
-    void remove(const QString& pathOrPrefix);
+    void SetHandler(const QString& path, HttpHandler handler);
+    void SetPrefixHandler(const QString& prefix, HttpHandler handler);
+    void Remove(const QString& pathOrPrefix);
     // The exact route, else the route of the longest matching prefix; empty when none.
-    HttpHandler handlerFor(const QString& path) const;
+    HttpHandler HandlerFor(const QString& path) const;
 
     // The largest request body a path takes: its own limit, else the default.
-    void setBodyLimit(const QString& path, qint64 bytes);
-    qint64 bodyLimitFor(const QString& path) const;
+    void SetBodyLimit(const QString& path, qint64 bytes);
+    qint64 BodyLimitFor(const QString& path) const;
     // The largest of the default and every path's limit.
-    qint64 largestBodyLimit() const;
+    qint64 LargestBodyLimit() const;
 
-    void setScript(const QString& path, const RouteScript& script);
-    void clearScript(const QString& path);
-    void clearScripts();
-    std::optional<RouteScript> scriptFor(const QString& path) const;
+    void SetScript(const QString& path, const RouteScript& script);
+    void ClearScript(const QString& path);
+    void ClearScripts();
+    std::optional<RouteScript> ScriptFor(const QString& path) const;
 
 private:
     mutable std::mutex mutex_;

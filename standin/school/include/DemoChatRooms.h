@@ -15,7 +15,7 @@ namespace school {
 // account are skipped. Thread-safe as the service is; returns the rooms prepared.
 class DemoChatRooms {
 public:
-    static int prepare(classroom::ClassroomService& service, const DemoData& data);
+    static int Prepare(classroom::ClassroomService& service, const DemoData& data);
 };
 
 }  // namespace school

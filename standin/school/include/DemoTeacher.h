@@ -33,7 +33,7 @@ namespace school {
 //   arrived in the chat room, unless taken back first ("cancel", "exit room").
 //   A hand belongs to the message's sender: one naming another student is ignored.
 //
-// Recorded lessons and replays need no teacher. start() once; stop() (or the
+// Recorded lessons and replays need no teacher. Start() once; Stop() (or the
 // destructor) ends the thread and takes the teacher and the students out of the
 // rooms. Thread-safe as the service is.
 class DemoTeacher {
@@ -60,11 +60,11 @@ public:
     DemoTeacher(const DemoTeacher&) = delete;
     DemoTeacher& operator=(const DemoTeacher&) = delete;
 
-    void start();
-    void stop();
+    void Start();
+    void Stop();
 
     // The student accounts that sit in every live lesson's chat room.
-    static std::vector<std::string> demoClassmates();
+    static std::vector<std::string> DemoClassmates();
 
 private:
     struct SmallClass {
@@ -84,13 +84,13 @@ private:
         std::map<std::string, int> pendingAccepts;  // student user id -> ticks until the answer
     };
 
-    void run();
-    void enterRooms();
-    void leaveRooms();
-    void tickSmallClass(SmallClass& lesson, int tick);
-    void tickLiveLesson(LiveLesson& lesson, int tick);
-    std::vector<std::string> studentsIn(const SmallClass& lesson) const;
-    std::string nameOf(const std::string& uid) const;
+    void Run();
+    void EnterRooms();
+    void LeaveRooms();
+    void TickSmallClass(SmallClass& lesson, int tick);
+    void TickLiveLesson(LiveLesson& lesson, int tick);
+    std::vector<std::string> StudentsIn(const SmallClass& lesson) const;
+    std::string NameOf(const std::string& uid) const;
 
     classroom::ClassroomService& service_;
     const DemoData data_;

@@ -30,15 +30,15 @@ namespace school {
 // service hand out user signatures made by it (ClassroomLessonCredentials), and the
 // class group of every small-class lesson of the demo data exists, owned by its
 // teacher, who is signed in to the service as a user driven through its control
-// methods (DemoClassGroups); this holds again after every web().setDemoData.
-// The lesson media (media::LessonMedia) start only with startMedia: the live
+// methods (DemoClassGroups); this holds again after every Web().SetDemoData.
+// The lesson media (media::LessonMedia) start only with StartMedia: the live
 // server with a publisher per live lesson, and the recorded and replay videos on
 // the web port; the live lesson entries carry its RTMP URLs.
 // The application id it accepts is CLASSVUE_CLOUD_APP_ID's at construction
-// (default 1400000001), changeable with classroom().SetSdkAppId.
+// (default 1400000001), changeable with Classroom().SetSdkAppId.
 //
 // On the record port: the record service over HTTPS (RecordService), trusted by a
-// client given its caFile(). On the network-time port (UDP): the SNTP responder
+// client given its CaFile(). On the network-time port (UDP): the SNTP responder
 // (NtpResponder).
 class SchoolStandin {
 public:
@@ -50,44 +50,44 @@ public:
     // Starts every service: the web service, the classroom service, the record
     // service and the network-time responder on the given ports (0: any free port).
     // False, with nothing left running, when a service cannot start.
-    bool start(quint16 webPort = 0, quint16 classroomPort = 0, quint16 recordPort = 0, quint16 ntpPort = 0);
-    // Starts the lesson media for the demo data being served (see media()); the
+    bool Start(quint16 webPort = 0, quint16 classroomPort = 0, quint16 recordPort = 0, quint16 ntpPort = 0);
+    // Starts the lesson media for the demo data being served (see Media()); the
     // live server on the given port (0: any free port). False when a part of it
     // could not start (missing programs are named in the log).
-    bool startMedia(quint16 rtmpPort = 0);
+    bool StartMedia(quint16 rtmpPort = 0);
     // Stops every service and joins their threads; never waits for a client. The
     // classroom service keeps its groups and teacher sessions for the next start.
     // The lesson media stop too, with every program they started.
-    void stop();
+    void Stop();
 
-    quint16 webPort() const;
+    quint16 WebPort() const;
     // "http://127.0.0.1:<web port>": the base URL of the web service, the sign-in
     // page and the board page; empty when not running.
-    QString baseUrl() const;
+    QString BaseUrl() const;
 
     // The HTTP server behind the web port: per-path scripts and request records.
-    HttpServer& http();
+    HttpServer& Http();
     // The web service's demo data, credentials hook and homework.
-    SchoolWebService& web();
+    SchoolWebService& Web();
     // What the sign-in page hands to the client.
-    SignInPage& signInPage();
+    SignInPage& GetSignInPage();
 
     // The classroom service: its control methods act as the teacher or another
     // student and inject faults. Lives as long as the stand-in.
-    classroom::ClassroomService& classroom();
-    quint16 classroomPort() const;
+    classroom::ClassroomService& Classroom();
+    quint16 ClassroomPort() const;
 
     // The lesson media: publishers, the live server and served videos, with the
     // faults tests inject. Lives as long as the stand-in.
-    media::LessonMedia& media();
+    media::LessonMedia& Media();
     // "127.0.0.1:<classroom port>", the value for CLASSVUE_CLASSROOM_ADDRESS; empty
     // when not running.
-    QString classroomAddress() const;
+    QString ClassroomAddress() const;
 
     // The record service (HTTPS) and its test CA file.
-    RecordService& record();
+    RecordService& Record();
     // The network-time responder (UDP); server() is the value for CLASSVUE_NTP_SERVER.
-    NtpResponder& ntp();
+    NtpResponder& Ntp();
 
 private:
     struct Parts;

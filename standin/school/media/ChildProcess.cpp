@@ -17,13 +17,13 @@ namespace school::media {
 
 ChildProcess::~ChildProcess()
 {
-    stop(500);
+    Stop(500);
 }
 
-bool ChildProcess::start(const QString& program, const QStringList& arguments, const QString& logFile)
+bool ChildProcess::Start(const QString& program, const QStringList& arguments, const QString& logFile)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pid_ != 0 && !reapLocked(WNOHANG, nullptr)) {
+    if (pid_ != 0 && !ReapLocked(WNOHANG, nullptr)) {
         return false;
     }
     // Everything the child needs is prepared before fork: between fork and exec only
@@ -94,7 +94,7 @@ bool ChildProcess::start(const QString& program, const QStringList& arguments, c
     return true;
 }
 
-bool ChildProcess::reapLocked(int options, int* exitCode)
+bool ChildProcess::ReapLocked(int options, int* exitCode)
 {
     if (pid_ == 0) {
         if (exitCode) {
@@ -117,38 +117,38 @@ bool ChildProcess::reapLocked(int options, int* exitCode)
     return true;
 }
 
-void ChildProcess::stop(int graceMs)
+void ChildProcess::Stop(int graceMs)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (pid_ == 0 || reapLocked(WNOHANG, nullptr)) {
+    if (pid_ == 0 || ReapLocked(WNOHANG, nullptr)) {
         return;
     }
     ::kill(-pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (reapLocked(WNOHANG, nullptr)) {
+        if (ReapLocked(WNOHANG, nullptr)) {
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     qCWarning(lcMedia) << "process" << pid_ << "did not end on SIGTERM; killing it";
     ::kill(-pid_, SIGKILL);
-    reapLocked(0, nullptr);
+    ReapLocked(0, nullptr);
 }
 
-bool ChildProcess::isRunning()
+bool ChildProcess::IsRunning()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    return !reapLocked(WNOHANG, nullptr);
+    return !ReapLocked(WNOHANG, nullptr);
 }
 
-bool ChildProcess::waitForExit(int timeoutMs, int* exitCode)
+bool ChildProcess::WaitForExit(int timeoutMs, int* exitCode)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            if (reapLocked(WNOHANG, exitCode)) {
+            if (ReapLocked(WNOHANG, exitCode)) {
                 return true;
             }
         }
@@ -159,10 +159,10 @@ bool ChildProcess::waitForExit(int timeoutMs, int* exitCode)
     }
 }
 
-pid_t ChildProcess::pid()
+pid_t ChildProcess::Pid()
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    reapLocked(WNOHANG, nullptr);
+    ReapLocked(WNOHANG, nullptr);
     return pid_;
 }
 

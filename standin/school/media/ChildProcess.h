@@ -22,20 +22,20 @@ public:
 
     // Starts program with the arguments; false when it runs already or cannot be
     // started (the reason is logged).
-    bool start(const QString& program, const QStringList& arguments, const QString& logFile);
+    bool Start(const QString& program, const QStringList& arguments, const QString& logFile);
     // SIGTERM to its group, then SIGKILL when it has not ended within graceMs; reaps
     // it before returning. Safe when not running.
-    void stop(int graceMs = 2000);
+    void Stop(int graceMs = 2000);
     // True while the program has not ended (reaps it when it has).
-    bool isRunning();
+    bool IsRunning();
     // Waits for the program to end by itself; true with its exit code when it did
     // within timeoutMs, false (still running) else.
-    bool waitForExit(int timeoutMs, int* exitCode = nullptr);
+    bool WaitForExit(int timeoutMs, int* exitCode = nullptr);
     // The process id, 0 when not running.
-    pid_t pid();
+    pid_t Pid();
 
 private:
-    bool reapLocked(int options, int* exitCode);
+    bool ReapLocked(int options, int* exitCode);
 
     std::mutex mutex_;
     pid_t pid_ = 0;

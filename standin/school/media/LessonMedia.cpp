@@ -97,28 +97,28 @@ struct LessonMedia::State {
 
     std::mutex mutex;  // everything below but the videos
     LiveServer live;
-    quint16 livePort = 0;  // kept across stopLiveServer
+    quint16 livePort = 0;  // kept across StopLiveServer
     std::map<QString, std::unique_ptr<LivePublisher>> publishers;
-    QMap<QString, QString> publishedTitles;  // what restartLiveServer publishes again
+    QMap<QString, QString> publishedTitles;  // what RestartLiveServer publishes again
     RefusingPort refusing;
 
     mutable std::mutex videoMutex;
     std::shared_ptr<const QHash<QString, QByteArray>> videos;
 
-    std::shared_ptr<const QHash<QString, QByteArray>> currentVideos() const
+    std::shared_ptr<const QHash<QString, QByteArray>> CurrentVideos() const
     {
         std::lock_guard<std::mutex> lock(videoMutex);
         return videos;
     }
 
-    bool startPublisherLocked(const QString& path, const QString& title)
+    bool StartPublisherLocked(const QString& path, const QString& title)
     {
         publishers.erase(path);
-        if (!live.isRunning()) {
+        if (!live.IsRunning()) {
             return false;
         }
         auto publisher = std::make_unique<LivePublisher>(tools, title);
-        if (!publisher->start(QStringLiteral("rtmp://127.0.0.1:%1%2").arg(live.port()).arg(path))) {
+        if (!publisher->Start(QStringLiteral("rtmp://127.0.0.1:%1%2").arg(live.Port()).arg(path))) {
             return false;
         }
         publishers.emplace(path, std::move(publisher));
@@ -129,26 +129,26 @@ struct LessonMedia::State {
 LessonMedia::LessonMedia(HttpServer& web, MediaTools tools) : state_(std::make_shared<State>(web, std::move(tools)))
 {
     const std::weak_ptr<State> weak = state_;
-    web.setPrefixHandler(QString::fromLatin1(kVideoPrefix), [weak](const HttpRequest& request) {
+    web.SetPrefixHandler(QString::fromLatin1(kVideoPrefix), [weak](const HttpRequest& request) {
         const auto state = weak.lock();
-        const auto videos = state ? state->currentVideos() : nullptr;
+        const auto videos = state ? state->CurrentVideos() : nullptr;
         if (!videos) {
             // No videos (not started, or no ffmpeg to make them): the connection ends
             // unanswered, as a dead media server's would.
-            if (ConnectionStream* connection = LoopbackHttpCore::currentConnection()) {
-                connection->drop();
+            if (ConnectionStream* connection = LoopbackHttpCore::CurrentConnection()) {
+                connection->Drop();
             }
-            return HttpReply::withStatus(503);
+            return HttpReply::WithStatus(503);
         }
         const auto found = videos->constFind(request.path);
         if (found == videos->constEnd()) {
-            return HttpReply::withStatus(404);
+            return HttpReply::WithStatus(404);
         }
         // Players read the index, then seek by range requests. Given the whole file
         // and 206, the HTTP library cuts out the asked-for range and writes its
         // Content-Range (or answers 416); with 200 it would send everything.
-        const bool ranged = !request.header(QByteArrayLiteral("Range")).isEmpty();
-        HttpReply reply = HttpReply::bytes(QByteArrayLiteral("video/mp4"), *found, ranged ? 206 : 200);
+        const bool ranged = !request.Header(QByteArrayLiteral("Range")).isEmpty();
+        HttpReply reply = HttpReply::Bytes(QByteArrayLiteral("video/mp4"), *found, ranged ? 206 : 200);
         reply.headers.append({QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes")});
         return reply;
     });
@@ -156,34 +156,34 @@ LessonMedia::LessonMedia(HttpServer& web, MediaTools tools) : state_(std::make_s
 
 LessonMedia::~LessonMedia()
 {
-    stop();
-    state_->web.removeRoute(QString::fromLatin1(kVideoPrefix));
+    Stop();
+    state_->web.RemoveRoute(QString::fromLatin1(kVideoPrefix));
 }
 
-bool LessonMedia::start(const DemoData& data, quint16 rtmpPort)
+bool LessonMedia::Start(const DemoData& data, quint16 rtmpPort)
 {
-    const QString missing = state_->tools.missingPackages();
+    const QString missing = state_->tools.MissingPackages();
     if (!missing.isEmpty()) {
         qCWarning(lcMedia).noquote() << "lesson media: install the Debian package(s)" << missing
                                      << "(live, recorded and replay lessons fail as without network)";
     }
     bool ok = missing.isEmpty();
 
-    if (state_->tools.hasFfmpeg()) {
+    if (state_->tools.HasFfmpeg()) {
         auto videos =
-            std::make_shared<const QHash<QString, QByteArray>>(MediaFiles(state_->tools).make(wantedVideos(data)));
+            std::make_shared<const QHash<QString, QByteArray>>(MediaFiles(state_->tools).Make(wantedVideos(data)));
         std::lock_guard<std::mutex> lock(state_->videoMutex);
         state_->videos = std::move(videos);
     }
 
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->tools.hasLiveServer()) {
-        if (state_->live.isRunning() || state_->live.start(rtmpPort)) {
-            state_->livePort = state_->live.port();
+    if (state_->tools.HasLiveServer()) {
+        if (state_->live.IsRunning() || state_->live.Start(rtmpPort)) {
+            state_->livePort = state_->live.Port();
             const QMap<QString, QString> streams = liveStreams(data);
             for (auto it = streams.cbegin(); it != streams.cend(); ++it) {
                 state_->publishedTitles.insert(it.key(), it.value());
-                ok = state_->startPublisherLocked(it.key(), it.value()) && ok;
+                ok = state_->StartPublisherLocked(it.key(), it.value()) && ok;
             }
         } else {
             ok = false;
@@ -192,116 +192,116 @@ bool LessonMedia::start(const DemoData& data, quint16 rtmpPort)
     return ok;
 }
 
-void LessonMedia::stop()
+void LessonMedia::Stop()
 {
     {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->publishers.clear();
         state_->publishedTitles.clear();
-        state_->live.stop();
+        state_->live.Stop();
         state_->livePort = 0;
     }
     std::lock_guard<std::mutex> lock(state_->videoMutex);
     state_->videos.reset();
 }
 
-QString LessonMedia::liveBaseUrl() const
+QString LessonMedia::LiveBaseUrl() const
 {
-    return QStringLiteral("rtmp://127.0.0.1:%1").arg(rtmpPort());
+    return QStringLiteral("rtmp://127.0.0.1:%1").arg(RtmpPort());
 }
 
-quint16 LessonMedia::rtmpPort() const
+quint16 LessonMedia::RtmpPort() const
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->livePort != 0 ? state_->livePort : state_->refusing.port();
+    return state_->livePort != 0 ? state_->livePort : state_->refusing.Port();
 }
 
-bool LessonMedia::startPublisher(const QString& streamPath, const QString& title)
+bool LessonMedia::StartPublisher(const QString& streamPath, const QString& title)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->publishedTitles.insert(streamPath, title);
-    return state_->startPublisherLocked(streamPath, title);
+    return state_->StartPublisherLocked(streamPath, title);
 }
 
-void LessonMedia::stopPublisher(const QString& streamPath)
+void LessonMedia::StopPublisher(const QString& streamPath)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->publishedTitles.remove(streamPath);
     state_->publishers.erase(streamPath);
 }
 
-bool LessonMedia::isPublishing(const QString& streamPath)
+bool LessonMedia::IsPublishing(const QString& streamPath)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     const auto it = state_->publishers.find(streamPath);
-    return it != state_->publishers.end() && it->second->isRunning();
+    return it != state_->publishers.end() && it->second->IsRunning();
 }
 
-void LessonMedia::stopLiveServer()
+void LessonMedia::StopLiveServer()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->publishers.clear();
-    state_->live.stop();
+    state_->live.Stop();
 }
 
-bool LessonMedia::restartLiveServer()
+bool LessonMedia::RestartLiveServer()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    if (state_->livePort == 0 || !state_->live.start(state_->livePort)) {
+    if (state_->livePort == 0 || !state_->live.Start(state_->livePort)) {
         return false;
     }
     bool ok = true;
     for (auto it = state_->publishedTitles.cbegin(); it != state_->publishedTitles.cend(); ++it) {
-        ok = state_->startPublisherLocked(it.key(), it.value()) && ok;
+        ok = state_->StartPublisherLocked(it.key(), it.value()) && ok;
     }
     return ok;
 }
 
-bool LessonMedia::isLiveServerRunning()
+bool LessonMedia::IsLiveServerRunning()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
-    return state_->live.isRunning();
+    return state_->live.IsRunning();
 }
 
-void LessonMedia::serveMissingFile(const QString& path)
+void LessonMedia::ServeMissingFile(const QString& path)
 {
-    state_->web.failWithStatus(path, 404);
+    state_->web.FailWithStatus(path, 404);
 }
 
-void LessonMedia::serveBrokenFile(const QString& path)
+void LessonMedia::ServeBrokenFile(const QString& path)
 {
-    state_->web.replaceAnswer(path, HttpReply::bytes("video/mp4", notAVideo()));
+    state_->web.ReplaceAnswer(path, HttpReply::Bytes("video/mp4", notAVideo()));
 }
 
-void LessonMedia::serveFileNormally(const QString& path)
+void LessonMedia::ServeFileNormally(const QString& path)
 {
-    state_->web.clearScript(path);
+    state_->web.ClearScript(path);
 }
 
-QVector<QString> LessonMedia::videoPaths() const
+QVector<QString> LessonMedia::VideoPaths() const
 {
-    const auto videos = state_->currentVideos();
+    const auto videos = state_->CurrentVideos();
     return videos ? QVector<QString>(videos->keyBegin(), videos->keyEnd()) : QVector<QString>();
 }
 
-QVector<pid_t> LessonMedia::processIds()
+QVector<pid_t> LessonMedia::ProcessIds()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     QVector<pid_t> ids;
-    if (const pid_t live = state_->live.pid()) {
+    if (const pid_t live = state_->live.Pid()) {
         ids.push_back(live);
     }
     for (auto& p : state_->publishers) {
-        if (const pid_t id = p.second->pid()) {
+        if (const pid_t id = p.second->Pid()) {
             ids.push_back(id);
         }
     }
     return ids;
 }
 
-QString LessonMedia::missingPackages() const
+QString LessonMedia::MissingPackages() const
 {
-    return state_->tools.missingPackages();
+    return state_->tools.MissingPackages();
 }
 
 }  // namespace school::media

@@ -14,12 +14,12 @@ LivePublisher::LivePublisher(MediaTools tools, QString title)
 
 LivePublisher::~LivePublisher()
 {
-    stop();
+    Stop();
 }
 
-bool LivePublisher::start(const QString& url)
+bool LivePublisher::Start(const QString& url)
 {
-    if (!tools_.hasFfmpeg() || !folder_.isValid()) {
+    if (!tools_.HasFfmpeg() || !folder_.isValid()) {
         return false;
     }
     const QString caption = folder_.filePath(QStringLiteral("caption.txt"));
@@ -28,16 +28,16 @@ bool LivePublisher::start(const QString& url)
     }
     QStringList arguments = TestPicture::arguments(tools_, caption, 0);
     arguments << QStringLiteral("-f") << QStringLiteral("flv") << url;
-    if (!process_.start(tools_.ffmpeg, arguments, folder_.filePath(QStringLiteral("ffmpeg.log")))) {
+    if (!process_.Start(tools_.ffmpeg, arguments, folder_.filePath(QStringLiteral("ffmpeg.log")))) {
         qCWarning(lcMedia) << "cannot start the publisher of" << url;
         return false;
     }
     return true;
 }
 
-void LivePublisher::stop()
+void LivePublisher::Stop()
 {
-    process_.stop();
+    process_.Stop();
 }
 
 }  // namespace school::media

@@ -20,10 +20,10 @@ public:
 
     // Publishes to the RTMP URL ("rtmp://127.0.0.1:<port>/live/<name>"); false when
     // ffmpeg cannot be started. The stream exists for players a moment later.
-    bool start(const QString& url);
-    void stop();
-    bool isRunning() { return process_.isRunning(); }
-    pid_t pid() { return process_.pid(); }
+    bool Start(const QString& url);
+    void Stop();
+    bool IsRunning() { return process_.IsRunning(); }
+    pid_t Pid() { return process_.Pid(); }
 
 private:
     MediaTools tools_;

@@ -51,20 +51,20 @@ LiveServer::LiveServer(MediaTools tools) : tools_(std::move(tools))
 
 LiveServer::~LiveServer()
 {
-    stop();
+    Stop();
 }
 
-bool LiveServer::start(quint16 port)
+bool LiveServer::Start(quint16 port)
 {
-    if (isRunning()) {
+    if (IsRunning()) {
         return false;
     }
-    if (!tools_.hasLiveServer()) {
+    if (!tools_.HasLiveServer()) {
         return false;
     }
     for (int attempt = 0; attempt < (port == 0 ? kAttempts : 1); ++attempt) {
         const quint16 candidate = port != 0 ? port : PickFreeLoopbackPort();
-        if (candidate != 0 && startOn(candidate)) {
+        if (candidate != 0 && StartOn(candidate)) {
             port_ = candidate;
             return true;
         }
@@ -74,7 +74,7 @@ bool LiveServer::start(quint16 port)
     return false;
 }
 
-bool LiveServer::startOn(quint16 port)
+bool LiveServer::StartOn(quint16 port)
 {
     prefix_ = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/classvue-live-XXXXXX"));
     if (!prefix_->isValid()) {
@@ -88,7 +88,7 @@ bool LiveServer::startOn(quint16 port)
     }
     file.close();
     const QString errorLog = prefix + QStringLiteral("/error.log");
-    if (!process_.start(tools_.nginx,
+    if (!process_.Start(tools_.nginx,
                         {QStringLiteral("-p"), prefix, QStringLiteral("-e"), errorLog, QStringLiteral("-c"), conf},
                         prefix + QStringLiteral("/output.log"))) {
         return false;
@@ -96,7 +96,7 @@ bool LiveServer::startOn(quint16 port)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < kStartTimeoutMs) {
-        if (!process_.isRunning()) {
+        if (!process_.IsRunning()) {
             // Typically the port was taken between picking and binding it.
             QFile log(errorLog);
             const QByteArray reason = log.open(QIODevice::ReadOnly) ? log.readAll().trimmed() : QByteArray();
@@ -108,20 +108,20 @@ bool LiveServer::startOn(quint16 port)
         }
         QThread::msleep(20);
     }
-    process_.stop();
+    process_.Stop();
     return false;
 }
 
-void LiveServer::stop()
+void LiveServer::Stop()
 {
-    process_.stop();
+    process_.Stop();
     port_ = 0;
     prefix_.reset();
 }
 
-bool LiveServer::isRunning()
+bool LiveServer::IsRunning()
 {
-    return process_.isRunning();
+    return process_.IsRunning();
 }
 
 }  // namespace school::media

@@ -24,14 +24,14 @@ public:
     // Starts nginx on the port, waiting until it accepts connections. With port 0
     // a free loopback port is picked, and another one after a bind failure (nginx
     // cannot be given port 0 itself). False, with nothing running, on failure.
-    bool start(quint16 port = 0);
-    void stop();
-    bool isRunning();
-    quint16 port() const { return port_; }
-    pid_t pid() { return process_.pid(); }
+    bool Start(quint16 port = 0);
+    void Stop();
+    bool IsRunning();
+    quint16 Port() const { return port_; }
+    pid_t Pid() { return process_.Pid(); }
 
 private:
-    bool startOn(quint16 port);
+    bool StartOn(quint16 port);
 
     MediaTools tools_;
     std::unique_ptr<QTemporaryDir> prefix_;

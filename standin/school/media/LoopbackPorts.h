@@ -20,7 +20,7 @@ public:
     ~RefusingPort();
     RefusingPort(const RefusingPort&) = delete;
     RefusingPort& operator=(const RefusingPort&) = delete;
-    quint16 port() const { return port_; }
+    quint16 Port() const { return port_; }
 
 private:
     int fd_ = -1;

@@ -36,7 +36,7 @@ MediaFiles::MediaFiles(MediaTools tools) : tools_(std::move(tools))
 {
 }
 
-QString MediaFiles::cacheFolder()
+QString MediaFiles::CacheFolder()
 {
     const QString configured = qEnvironmentVariable("CLASSVUE_MEDIA_CACHE");
     if (!configured.isEmpty()) {
@@ -45,13 +45,13 @@ QString MediaFiles::cacheFolder()
     return QDir::tempPath() + QStringLiteral("/classvue-media-cache-%1").arg(::getuid());
 }
 
-QHash<QString, QByteArray> MediaFiles::make(const QVector<Wanted>& wanted) const
+QHash<QString, QByteArray> MediaFiles::Make(const QVector<Wanted>& wanted) const
 {
     QHash<QString, QByteArray> made;
-    if (!tools_.hasFfmpeg() || wanted.isEmpty()) {
+    if (!tools_.HasFfmpeg() || wanted.isEmpty()) {
         return made;
     }
-    const QString folder = cacheFolder();
+    const QString folder = CacheFolder();
     if (!QDir().mkpath(folder)) {
         qCWarning(lcMedia) << "cannot create the media cache folder" << folder;
         return made;
@@ -74,8 +74,8 @@ QHash<QString, QByteArray> MediaFiles::make(const QVector<Wanted>& wanted) const
     const auto finish = [&made](Job& job) {
         if (!job.partial.isEmpty()) {
             int code = -1;
-            if (!job.process->waitForExit(kRunTimeoutMs, &code)) {
-                job.process->stop();
+            if (!job.process->WaitForExit(kRunTimeoutMs, &code)) {
+                job.process->Stop();
             }
             const bool ok = code == 0 && QFileInfo(job.partial).size() > 0;
             // Parallel stand-ins may make the same file: each writes its own partial
@@ -111,7 +111,7 @@ QHash<QString, QByteArray> MediaFiles::make(const QVector<Wanted>& wanted) const
         arguments << QStringLiteral("-shortest") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
                   << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << job.partial;
         job.process = std::make_unique<ChildProcess>();
-        if (!job.process->start(tools_.ffmpeg, arguments, folder + QStringLiteral("/ffmpeg.log"))) {
+        if (!job.process->Start(tools_.ffmpeg, arguments, folder + QStringLiteral("/ffmpeg.log"))) {
             job.partial.clear();
             continue;
         }

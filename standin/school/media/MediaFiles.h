@@ -27,10 +27,10 @@ public:
     // Makes (or finds in the cache) every wanted file, several ffmpeg runs at once,
     // and reads them; path -> bytes. Files that could not be made are left out (and
     // logged).
-    QHash<QString, QByteArray> make(const QVector<Wanted>& wanted) const;
+    QHash<QString, QByteArray> Make(const QVector<Wanted>& wanted) const;
 
     // The cache folder; CLASSVUE_MEDIA_CACHE overrides it.
-    static QString cacheFolder();
+    static QString CacheFolder();
 
 private:
     MediaTools tools_;

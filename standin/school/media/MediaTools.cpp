@@ -30,7 +30,7 @@ QString firstFile(const QStringList& candidates)
 
 }  // namespace
 
-MediaTools MediaTools::find()
+MediaTools MediaTools::Find()
 {
     MediaTools tools;
     tools.nginx = findProgram(QStringLiteral("nginx"));
@@ -41,7 +41,7 @@ MediaTools MediaTools::find()
     return tools;
 }
 
-QString MediaTools::missingPackages() const
+QString MediaTools::MissingPackages() const
 {
     QStringList missing;
     if (nginx.isEmpty()) {

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kPacketSize = 48;
 constexpr int kClientMode = 3;
-// Exchanges kept for exchanges(); older ones are forgotten (requestCount goes on counting).
+// Exchanges kept for Exchanges(); older ones are forgotten (RequestCount goes on counting).
 constexpr std::size_t kExchangesKept = 1000;
 constexpr auto kIgnoredLogEvery = std::chrono::seconds(1);
 constexpr quint64 kSecondsFrom1900To1970 = 2208988800ull;
@@ -87,16 +87,16 @@ public:
         Clock::time_point due;
         Exchange exchange;   // what was received and how to answer it
         quint64 number;      // the exchange's number, to fill in its record if still kept
-        quint64 generation;  // of exchanges: a clear() in between drops the reply
+        quint64 generation;  // of exchanges: a Clear() in between drops the reply
         sockaddr_in peer;
         qint64 receiveMicros;
     };
 
-    void run();
-    void receiveOne();
-    void sendDue();
-    void noteIgnored();
-    QByteArray buildAnswer(const Exchange& exchange, qint64 receiveMicros, qint64 transmitMicros) const;
+    void Run();
+    void ReceiveOne();
+    void SendDue();
+    void NoteIgnored();
+    QByteArray BuildAnswer(const Exchange& exchange, qint64 receiveMicros, qint64 transmitMicros) const;
 
     int socket = -1;
     int otherSocket = -1;  // the "other address" replies come from
@@ -118,7 +118,7 @@ public:
     Clock::time_point ignoredLoggedAt;
 };
 
-QByteArray NtpResponder::Impl::buildAnswer(const Exchange& exchange, qint64 receiveMicros, qint64 transmitMicros) const
+QByteArray NtpResponder::Impl::BuildAnswer(const Exchange& exchange, qint64 receiveMicros, qint64 transmitMicros) const
 {
     using Kind = NtpReplyScript::Kind;
     if (exchange.reply.kind == Kind::Malformed)
@@ -151,7 +151,7 @@ QByteArray NtpResponder::Impl::buildAnswer(const Exchange& exchange, qint64 rece
     return packet(kPacketSize);
 }
 
-void NtpResponder::Impl::receiveOne()
+void NtpResponder::Impl::ReceiveOne()
 {
     unsigned char buffer[512];
     sockaddr_in peer{};
@@ -162,7 +162,7 @@ void NtpResponder::Impl::receiveOne()
         return;
     }
     if (!isClientRequest(buffer, n)) {
-        noteIgnored();
+        NoteIgnored();
         return;
     }
     std::lock_guard<std::mutex> lock(mutex);
@@ -188,7 +188,7 @@ void NtpResponder::Impl::receiveOne()
     arrived.notify_all();
 }
 
-void NtpResponder::Impl::noteIgnored()
+void NtpResponder::Impl::NoteIgnored()
 {
     // Garbage can come fast: one line a second at most, with the count.
     ++ignored;
@@ -202,7 +202,7 @@ void NtpResponder::Impl::noteIgnored()
     ignoredLoggedAt = now;
 }
 
-void NtpResponder::Impl::sendDue()
+void NtpResponder::Impl::SendDue()
 {
     const auto now = Clock::now();
     for (auto it = pending.begin(); it != pending.end();) {
@@ -219,7 +219,7 @@ void NtpResponder::Impl::sendDue()
                 continue;
             }
             const qint64 transmitMicros = microsecondsSince1970() + offsetMs * 1000;
-            answer = buildAnswer(it->exchange, it->receiveMicros, transmitMicros);
+            answer = BuildAnswer(it->exchange, it->receiveMicros, transmitMicros);
             fromOther = it->exchange.reply.kind == NtpReplyScript::Kind::FromOtherAddress;
             // The record may have been pushed out by newer requests meanwhile.
             const quint64 oldest = received - exchanges.size();
@@ -235,7 +235,7 @@ void NtpResponder::Impl::sendDue()
     }
 }
 
-void NtpResponder::Impl::run()
+void NtpResponder::Impl::Run()
 {
     for (;;) {
         int timeoutMs = -1;
@@ -256,9 +256,9 @@ void NtpResponder::Impl::run()
             return;
         }
         if (fds[0].revents & POLLIN) {
-            receiveOne();
+            ReceiveOne();
         }
-        sendDue();
+        SendDue();
     }
 }
 
@@ -268,10 +268,10 @@ NtpResponder::NtpResponder() : impl_(std::make_unique<Impl>())
 
 NtpResponder::~NtpResponder()
 {
-    stop();
+    Stop();
 }
 
-bool NtpResponder::start(quint16 port)
+bool NtpResponder::Start(quint16 port)
 {
     if (impl_->thread.joinable()) {
         return false;
@@ -284,17 +284,17 @@ bool NtpResponder::start(quint16 port)
     if (impl_->socket < 0 || impl_->otherSocket < 0 || impl_->wake < 0 ||
         ::getsockname(impl_->socket, reinterpret_cast<sockaddr*>(&bound), &length) != 0) {
         qCWarning(lcNtp) << "cannot bind 127.0.0.1 UDP port" << port;
-        stop();
+        Stop();
         return false;
     }
     impl_->port = ntohs(bound.sin_port);
     impl_->pending.clear();
     Impl* impl = impl_.get();
-    impl_->thread = std::thread([impl] { impl->run(); });
+    impl_->thread = std::thread([impl] { impl->Run(); });
     return true;
 }
 
-void NtpResponder::stop()
+void NtpResponder::Stop()
 {
     if (impl_->thread.joinable()) {
         const quint64 one = 1;
@@ -311,47 +311,47 @@ void NtpResponder::stop()
     impl_->port = 0;
 }
 
-quint16 NtpResponder::port() const
+quint16 NtpResponder::Port() const
 {
     return impl_->port;
 }
 
-QString NtpResponder::server() const
+QString NtpResponder::Server() const
 {
     return impl_->port == 0 ? QString() : QStringLiteral("127.0.0.1:%1").arg(impl_->port);
 }
 
-void NtpResponder::setClockOffset(qint64 offsetMs)
+void NtpResponder::SetClockOffset(qint64 offsetMs)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->offsetMs = offsetMs;
 }
 
-void NtpResponder::setDefaultReply(const NtpReplyScript& script)
+void NtpResponder::SetDefaultReply(const NtpReplyScript& script)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->defaultReply = script;
 }
 
-void NtpResponder::queueReplies(const QVector<NtpReplyScript>& scripts)
+void NtpResponder::QueueReplies(const QVector<NtpReplyScript>& scripts)
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->queued.insert(impl_->queued.end(), scripts.begin(), scripts.end());
 }
 
-QVector<NtpResponder::Exchange> NtpResponder::exchanges() const
+QVector<NtpResponder::Exchange> NtpResponder::Exchanges() const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return QVector<Exchange>(impl_->exchanges.begin(), impl_->exchanges.end());
 }
 
-int NtpResponder::requestCount() const
+int NtpResponder::RequestCount() const
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     return static_cast<int>(std::min<quint64>(impl_->received, INT_MAX));
 }
 
-bool NtpResponder::waitForRequests(int count, int timeoutMs) const
+bool NtpResponder::WaitForRequests(int count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> lock(impl_->mutex);
     return impl_->arrived.wait_for(lock, std::chrono::milliseconds(timeoutMs), [this, count] {
@@ -359,7 +359,7 @@ bool NtpResponder::waitForRequests(int count, int timeoutMs) const
     });
 }
 
-void NtpResponder::clear()
+void NtpResponder::Clear()
 {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->exchanges.clear();

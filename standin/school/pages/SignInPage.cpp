@@ -44,7 +44,7 @@ SignInPage::SignInPage(HttpServer& server) : state_(std::make_shared<State>())
     const std::shared_ptr<State> state = state_;
     const QString page = QString::fromLatin1(paths::kSignInPage);
 
-    server.setHandler(page, [state](const HttpRequest&) {
+    server.SetHandler(page, [state](const HttpRequest&) {
         bool scan;
         {
             std::lock_guard<std::mutex> lock(state->mutex);
@@ -52,54 +52,54 @@ SignInPage::SignInPage(HttpServer& server) : state_(std::make_shared<State>())
         }
         const QByteArray html = pageHtml(scan);
         if (html.isEmpty()) {
-            return HttpReply::withStatus(500);
+            return HttpReply::WithStatus(500);
         }
-        return uncached(HttpReply::bytes("text/html; charset=utf-8", html));
+        return uncached(HttpReply::Bytes("text/html; charset=utf-8", html));
     });
-    server.setHandler(page + QStringLiteral("/qrcode.png"), [](const HttpRequest&) {
-        return uncached(HttpReply::bytes("image/png", DemoPictures::qrPicture(QStringLiteral("sign-in"))));
+    server.SetHandler(page + QStringLiteral("/qrcode.png"), [](const HttpRequest&) {
+        return uncached(HttpReply::Bytes("image/png", DemoPictures::QrPicture(QStringLiteral("sign-in"))));
     });
-    server.setHandler(page + QStringLiteral("/answer"), [state](const HttpRequest&) {
+    server.SetHandler(page + QStringLiteral("/answer"), [state](const HttpRequest&) {
         std::lock_guard<std::mutex> lock(state->mutex);
         if (!state->answer) {
-            return uncached(HttpReply::withStatus(204));
+            return uncached(HttpReply::WithStatus(204));
         }
-        return uncached(HttpReply::bytes("text/plain; charset=utf-8", *state->answer));
+        return uncached(HttpReply::Bytes("text/plain; charset=utf-8", *state->answer));
     });
-    server.setHandler(page + QStringLiteral("/scan"), [state](const HttpRequest& request) {
+    server.SetHandler(page + QStringLiteral("/scan"), [state](const HttpRequest& request) {
         if (request.method != QLatin1String("POST")) {
-            return HttpReply::withStatus(405);
+            return HttpReply::WithStatus(405);
         }
         std::lock_guard<std::mutex> lock(state->mutex);
         if (!state->scanAnswer) {
-            return HttpReply::withStatus(404);
+            return HttpReply::WithStatus(404);
         }
         state->answer = state->scanAnswer;
-        return uncached(HttpReply::withStatus(204));
+        return uncached(HttpReply::WithStatus(204));
     });
 }
 
 SignInPage::~SignInPage() = default;
 
-void SignInPage::setAnswer(const QByteArray& text)
+void SignInPage::SetAnswer(const QByteArray& text)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->answer = text;
 }
 
-void SignInPage::clearAnswer()
+void SignInPage::ClearAnswer()
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->answer.reset();
 }
 
-std::optional<QByteArray> SignInPage::answer() const
+std::optional<QByteArray> SignInPage::Answer() const
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     return state_->answer;
 }
 
-void SignInPage::setScanAnswer(const QByteArray& text)
+void SignInPage::SetScanAnswer(const QByteArray& text)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->scanAnswer = text;

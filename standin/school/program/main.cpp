@@ -90,20 +90,20 @@ int main(int argc, char** argv)
     school::SchoolStandin standin;
     // The sign-in page offers a link that stands in for scanning its code with the
     // phone app, and signs in as the first demo student.
-    standin.signInPage().setScanAnswer(standin.web().signInAnswerOfStudent(0));
+    standin.GetSignInPage().SetScanAnswer(standin.Web().SignInAnswerOfStudent(0));
     if (parser.isSet(autoSignIn)) {
         bool ok = false;
         const int student = parser.value(autoSignIn).toInt(&ok);
-        if (!ok || student < 0 || student >= standin.web().demoData().students.size()) {
+        if (!ok || student < 0 || student >= standin.Web().GetDemoData().students.size()) {
             out << "school-standin: --auto-sign-in wants a demo student number from 0 to "
-                << standin.web().demoData().students.size() - 1 << Qt::endl;
+                << standin.Web().GetDemoData().students.size() - 1 << Qt::endl;
             return 2;
         }
-        standin.signInPage().setAnswer(standin.web().signInAnswerOfStudent(student));
+        standin.GetSignInPage().SetAnswer(standin.Web().SignInAnswerOfStudent(student));
         out << "school-standin: the sign-in page answers by itself as demo student " << student << Qt::endl;
     }
     const quint16 roomPort = classroomPort(out);
-    if (!standin.start(kDemoWebPort, roomPort, settings_defaults::kDemoRecordPort, settings_defaults::kDemoNtpPort)) {
+    if (!standin.Start(kDemoWebPort, roomPort, settings_defaults::kDemoRecordPort, settings_defaults::kDemoNtpPort)) {
         out << "school-standin: cannot listen on 127.0.0.1:" << kDemoWebPort << ", 127.0.0.1:" << roomPort
             << ", 127.0.0.1:" << settings_defaults::kDemoRecordPort
             << " and UDP 127.0.0.1:" << settings_defaults::kDemoNtpPort << Qt::endl;
@@ -111,33 +111,33 @@ int main(int argc, char** argv)
     }
     // The lesson media are not needed to sign in: a missing program is named in the
     // log and those lessons then fail to play, as without network.
-    if (!standin.startMedia(settings_defaults::kDemoRtmpPort)) {
+    if (!standin.StartMedia(settings_defaults::kDemoRtmpPort)) {
         out << "school-standin: the lesson media did not fully start (see the log above)" << Qt::endl;
     }
     // Every demo lesson on now has its teacher: the small class, the live chat
     // rooms and the raised hands live without anyone at the other end.
-    school::DemoTeacher teacher(standin.classroom(), standin.web().demoData());
-    teacher.start();
+    school::DemoTeacher teacher(standin.Classroom(), standin.Web().GetDemoData());
+    teacher.Start();
     out << "school-standin: demo teacher in every lesson on now" << Qt::endl;
 
-    out << "school-standin: web service on " << standin.baseUrl() << Qt::endl;
-    out << "school-standin: live media server on " << standin.media().liveBaseUrl() << Qt::endl;
-    out << "school-standin: classroom service on " << standin.classroomAddress() << Qt::endl;
-    out << "school-standin: record service on https://" << standin.record().host() << " (CA file "
-        << standin.record().caFile() << ")" << Qt::endl;
+    out << "school-standin: web service on " << standin.BaseUrl() << Qt::endl;
+    out << "school-standin: live media server on " << standin.Media().LiveBaseUrl() << Qt::endl;
+    out << "school-standin: classroom service on " << standin.ClassroomAddress() << Qt::endl;
+    out << "school-standin: record service on https://" << standin.Record().Host() << " (CA file "
+        << standin.Record().CaFile() << ")" << Qt::endl;
     if (parser.isSet(caFile)) {
         const QString path = parser.value(caFile);
         QFile::remove(path);
-        if (!QFile::copy(standin.record().caFile(), path)) {
+        if (!QFile::copy(standin.Record().CaFile(), path)) {
             out << "school-standin: cannot write the CA file " << path << Qt::endl;
             return 1;
         }
         out << "school-standin: record service CA written to " << path << Qt::endl;
     }
-    out << "school-standin: network time on UDP " << standin.ntp().server() << Qt::endl;
-    out << "school-standin: sign-in page " << standin.baseUrl() << school::paths::kSignInPage << Qt::endl;
-    out << "school-standin: board page folder " << standin.baseUrl() << school::paths::kBoardPages << Qt::endl;
-    const school::DemoData data = standin.web().demoData();
+    out << "school-standin: network time on UDP " << standin.Ntp().Server() << Qt::endl;
+    out << "school-standin: sign-in page " << standin.BaseUrl() << school::paths::kSignInPage << Qt::endl;
+    out << "school-standin: board page folder " << standin.BaseUrl() << school::paths::kBoardPages << Qt::endl;
+    const school::DemoData data = standin.Web().GetDemoData();
     for (const auto& account : data.accounts) {
         const auto& student = data.students.at(account.student);
         out << "school-standin: demo account " << account.phone << " / " << account.password << "  (" << student.name
@@ -146,8 +146,8 @@ int main(int argc, char** argv)
     out << "school-standin: running until Ctrl-C" << Qt::endl;
 
     const int rc = app.exec();
-    teacher.stop();
-    standin.stop();
+    teacher.Stop();
+    standin.Stop();
     out << "school-standin: stopped" << Qt::endl;
     return rc;
 }

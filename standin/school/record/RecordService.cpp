@@ -26,64 +26,64 @@ struct RecordService::Parts {
 
 RecordService::RecordService(const QStringList& certificateNames) : parts_(std::make_unique<Parts>())
 {
-    const TlsIdentity identity = parts_->authority.issueServerIdentity(certificateNames);
-    if (identity.isEmpty()) {
+    const TlsIdentity identity = parts_->authority.IssueServerIdentity(certificateNames);
+    if (identity.IsEmpty()) {
         qCWarning(lcRecord) << "cannot make the record service's certificate";
         return;
     }
-    parts_->http.setTlsIdentity(identity);
+    parts_->http.SetTlsIdentity(identity);
     QFile file(parts_->folder.filePath(QStringLiteral("record-test-ca.pem")));
     if (parts_->folder.isValid() && file.open(QIODevice::WriteOnly) &&
-        file.write(parts_->authority.certificatePem()) > 0) {
+        file.write(parts_->authority.CertificatePem()) > 0) {
         parts_->caFile = file.fileName();
     } else {
         qCWarning(lcRecord) << "cannot write the test CA file";
     }
-    const HttpReply answer = HttpReply::json(kReportAnswer);
-    parts_->http.setReply(QString::fromLatin1(paths::kRecordReport), answer);
-    parts_->http.setReply(QString::fromLatin1(paths::kRecordReportTest), answer);
+    const HttpReply answer = HttpReply::Json(kReportAnswer);
+    parts_->http.SetReply(QString::fromLatin1(paths::kRecordReport), answer);
+    parts_->http.SetReply(QString::fromLatin1(paths::kRecordReportTest), answer);
 }
 
 RecordService::~RecordService()
 {
-    stop();
+    Stop();
 }
 
-bool RecordService::start(quint16 port)
+bool RecordService::Start(quint16 port)
 {
-    return !parts_->caFile.isEmpty() && parts_->http.start(port);
+    return !parts_->caFile.isEmpty() && parts_->http.Start(port);
 }
 
-void RecordService::stop()
+void RecordService::Stop()
 {
-    parts_->http.stop();
+    parts_->http.Stop();
 }
 
-quint16 RecordService::port() const
+quint16 RecordService::Port() const
 {
-    return parts_->http.port();
+    return parts_->http.Port();
 }
 
-QString RecordService::host() const
+QString RecordService::Host() const
 {
-    const quint16 p = port();
+    const quint16 p = Port();
     return p == 0 ? QString() : QStringLiteral("127.0.0.1:%1").arg(p);
 }
 
-QString RecordService::caFile() const
+QString RecordService::CaFile() const
 {
     return parts_->caFile;
 }
 
-HttpServer& RecordService::http()
+HttpServer& RecordService::Http()
 {
     return parts_->http;
 }
 
-QVector<HttpRequest> RecordService::reports() const
+QVector<HttpRequest> RecordService::Reports() const
 {
     QVector<HttpRequest> reports;
-    for (const HttpRequest& request : parts_->http.requests()) {
+    for (const HttpRequest& request : parts_->http.Requests()) {
         if (request.path == QLatin1String(paths::kRecordReport) ||
             request.path == QLatin1String(paths::kRecordReportTest)) {
             reports.append(request);

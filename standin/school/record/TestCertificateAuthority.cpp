@@ -123,19 +123,19 @@ TestCertificateAuthority::TestCertificateAuthority() : keys_(std::make_unique<Ke
 
 TestCertificateAuthority::~TestCertificateAuthority() = default;
 
-bool TestCertificateAuthority::isValid() const
+bool TestCertificateAuthority::IsValid() const
 {
     return keys_->key && keys_->certificate;
 }
 
-QByteArray TestCertificateAuthority::certificatePem() const
+QByteArray TestCertificateAuthority::CertificatePem() const
 {
-    return isValid() ? certificateToPem(keys_->certificate) : QByteArray();
+    return IsValid() ? certificateToPem(keys_->certificate) : QByteArray();
 }
 
-TlsIdentity TestCertificateAuthority::issueServerIdentity(const QStringList& names) const
+TlsIdentity TestCertificateAuthority::IssueServerIdentity(const QStringList& names) const
 {
-    if (!isValid() || names.isEmpty()) {
+    if (!IsValid() || names.isEmpty()) {
         return {};
     }
     EVP_PKEY* key = makeKey();

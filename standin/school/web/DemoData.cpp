@@ -144,7 +144,7 @@ DemoData DemoData::Build(qint64 now)
     return data;
 }
 
-const DemoData::Account* DemoData::findAccount(const QString& phone) const
+const DemoData::Account* DemoData::FindAccount(const QString& phone) const
 {
     for (const auto& a : accounts) {
         if (a.phone == phone) {
@@ -202,38 +202,38 @@ auto lessonAnywhere(Data& data, const QString& scheduleId)
 
 }  // namespace
 
-const DemoData::Student* DemoData::studentOfUid(const QString& uid) const
+const DemoData::Student* DemoData::StudentOfUid(const QString& uid) const
 {
     return firstInstitution(*this, [&](const Institution& i) { return i.uid == uid; }).first;
 }
 
-const DemoData::Institution* DemoData::institutionOfUid(const QString& uid) const
+const DemoData::Institution* DemoData::InstitutionOfUid(const QString& uid) const
 {
     return firstInstitution(*this, [&](const Institution& i) { return i.uid == uid; }).second;
 }
 
-const DemoData::Institution* DemoData::institutionOfJgId(const QString& jgId) const
+const DemoData::Institution* DemoData::InstitutionOfJgId(const QString& jgId) const
 {
     return firstInstitution(*this, [&](const Institution& i) { return i.jgId == jgId; }).second;
 }
 
-const DemoData::Lesson* DemoData::findLesson(const QString& uid, const QString& scheduleId) const
+const DemoData::Lesson* DemoData::FindLesson(const QString& uid, const QString& scheduleId) const
 {
-    const Institution* institution = institutionOfUid(uid);
+    const Institution* institution = InstitutionOfUid(uid);
     return institution ? lessonIn(*institution, scheduleId) : nullptr;
 }
 
-const DemoData::Lesson* DemoData::findLesson(const QString& scheduleId) const
+const DemoData::Lesson* DemoData::FindLesson(const QString& scheduleId) const
 {
     return lessonAnywhere(*this, scheduleId);
 }
 
-DemoData::Lesson* DemoData::findLesson(const QString& scheduleId)
+DemoData::Lesson* DemoData::FindLesson(const QString& scheduleId)
 {
     return lessonAnywhere(*this, scheduleId);
 }
 
-QString DemoData::chatAccountOf(const QString& uid)
+QString DemoData::ChatAccountOf(const QString& uid)
 {
     return QStringLiteral("stu_") + uid;
 }

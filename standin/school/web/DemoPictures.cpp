@@ -33,7 +33,7 @@ QByteArray png(const QImage& image)
 
 }  // namespace
 
-QByteArray DemoPictures::headPicture(const QString& seed)
+QByteArray DemoPictures::HeadPicture(const QString& seed)
 {
     const QByteArray bytes = seedBytes(seed);
     QImage image(120, 120, QImage::Format_ARGB32);
@@ -47,7 +47,7 @@ QByteArray DemoPictures::headPicture(const QString& seed)
     return png(image);
 }
 
-QByteArray DemoPictures::coverPicture(const QString& seed)
+QByteArray DemoPictures::CoverPicture(const QString& seed)
 {
     const QByteArray bytes = seedBytes(seed);
     QImage image(520, 292, QImage::Format_ARGB32);
@@ -70,7 +70,7 @@ QByteArray DemoPictures::coverPicture(const QString& seed)
     return png(image);
 }
 
-QByteArray DemoPictures::qrPicture(const QString& seed)
+QByteArray DemoPictures::QrPicture(const QString& seed)
 {
     constexpr int kModules = 29;
     constexpr int kScale = 8;
@@ -112,7 +112,7 @@ QByteArray DemoPictures::qrPicture(const QString& seed)
     return png(image);
 }
 
-QByteArray DemoPictures::homeworkPicture(const QString& seed)
+QByteArray DemoPictures::HomeworkPicture(const QString& seed)
 {
     const QByteArray bytes = seedBytes(seed);
     QImage image(400, 300, QImage::Format_RGB32);

@@ -10,10 +10,10 @@ namespace school {
 // only, no text, so they can be drawn on any thread without a GUI application.
 class DemoPictures {
 public:
-    static QByteArray headPicture(const QString& seed);      // 120 x 120
-    static QByteArray coverPicture(const QString& seed);     // 520 x 292
-    static QByteArray qrPicture(const QString& seed);        // 296 x 296, a QR-like pattern
-    static QByteArray homeworkPicture(const QString& seed);  // 400 x 300
+    static QByteArray HeadPicture(const QString& seed);      // 120 x 120
+    static QByteArray CoverPicture(const QString& seed);     // 520 x 292
+    static QByteArray QrPicture(const QString& seed);        // 296 x 296, a QR-like pattern
+    static QByteArray HomeworkPicture(const QString& seed);  // 400 x 300
 };
 
 }  // namespace school

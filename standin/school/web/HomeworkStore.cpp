@@ -2,7 +2,7 @@
 
 namespace school {
 
-HomeworkStore::Item HomeworkStore::add(const QString& scheduleId, const QString& uid, const QByteArray& contentType,
+HomeworkStore::Item HomeworkStore::Add(const QString& scheduleId, const QString& uid, const QByteArray& contentType,
                                        const QByteArray& bytes)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -17,7 +17,7 @@ HomeworkStore::Item HomeworkStore::add(const QString& scheduleId, const QString&
     return item;
 }
 
-QVector<HomeworkStore::Item> HomeworkStore::list(const QString& scheduleId, const QString& uid) const
+QVector<HomeworkStore::Item> HomeworkStore::List(const QString& scheduleId, const QString& uid) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     QVector<Item> result;
@@ -29,7 +29,7 @@ QVector<HomeworkStore::Item> HomeworkStore::list(const QString& scheduleId, cons
     return result;
 }
 
-bool HomeworkStore::remove(const QString& fileId, const QString& uid)
+bool HomeworkStore::Remove(const QString& fileId, const QString& uid)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     for (int i = 0; i < items_.size(); ++i) {
@@ -41,7 +41,7 @@ bool HomeworkStore::remove(const QString& fileId, const QString& uid)
     return false;
 }
 
-std::optional<HomeworkStore::Item> HomeworkStore::byPath(const QString& filePath) const
+std::optional<HomeworkStore::Item> HomeworkStore::ByPath(const QString& filePath) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const auto& item : items_) {
@@ -52,13 +52,13 @@ std::optional<HomeworkStore::Item> HomeworkStore::byPath(const QString& filePath
     return std::nullopt;
 }
 
-QVector<HomeworkStore::Item> HomeworkStore::all() const
+QVector<HomeworkStore::Item> HomeworkStore::All() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return items_;
 }
 
-void HomeworkStore::clear()
+void HomeworkStore::Clear()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     items_.clear();

@@ -19,7 +19,7 @@ JsonValue::JsonValue(const QString& text) : type_(Type::String), text_(text)
 {
 }
 
-JsonValue JsonValue::array(std::initializer_list<JsonValue> items)
+JsonValue JsonValue::Array(std::initializer_list<JsonValue> items)
 {
     JsonValue v;
     v.type_ = Type::Array;
@@ -27,7 +27,7 @@ JsonValue JsonValue::array(std::initializer_list<JsonValue> items)
     return v;
 }
 
-JsonValue JsonValue::object(std::initializer_list<std::pair<QString, JsonValue>> members)
+JsonValue JsonValue::Object(std::initializer_list<std::pair<QString, JsonValue>> members)
 {
     JsonValue v;
     v.type_ = Type::Object;
@@ -38,23 +38,23 @@ JsonValue JsonValue::object(std::initializer_list<std::pair<QString, JsonValue>>
     return v;
 }
 
-JsonValue& JsonValue::insert(const QString& key, JsonValue value)
+JsonValue& JsonValue::Insert(const QString& key, JsonValue value)
 {
     keys_.push_back(key);
     items_.push_back(std::move(value));
     return *this;
 }
 
-JsonValue& JsonValue::append(JsonValue value)
+JsonValue& JsonValue::Append(JsonValue value)
 {
     items_.push_back(std::move(value));
     return *this;
 }
 
-QByteArray JsonValue::toJson() const
+QByteArray JsonValue::ToJson() const
 {
     QByteArray out;
-    write(out);
+    Write(out);
     return out;
 }
 
@@ -95,7 +95,7 @@ void writeString(QByteArray& out, const QString& text)
 
 }  // namespace
 
-void JsonValue::write(QByteArray& out) const
+void JsonValue::Write(QByteArray& out) const
 {
     switch (type_) {
     case Type::Null:
@@ -115,7 +115,7 @@ void JsonValue::write(QByteArray& out) const
         for (size_t i = 0; i < items_.size(); ++i) {
             if (i > 0)
                 out += ',';
-            items_[i].write(out);
+            items_[i].Write(out);
         }
         out += ']';
         break;
@@ -126,7 +126,7 @@ void JsonValue::write(QByteArray& out) const
                 out += ',';
             writeString(out, keys_[i]);
             out += ':';
-            items_[i].write(out);
+            items_[i].Write(out);
         }
         out += '}';
         break;

@@ -21,18 +21,18 @@ public:
     JsonValue(const char* utf8);
     JsonValue(const QString& text);
 
-    static JsonValue array(std::initializer_list<JsonValue> items = {});
-    static JsonValue object(std::initializer_list<std::pair<QString, JsonValue>> members = {});
+    static JsonValue Array(std::initializer_list<JsonValue> items = {});
+    static JsonValue Object(std::initializer_list<std::pair<QString, JsonValue>> members = {});
 
     // Objects: appends a member (a repeated key is written twice). Arrays: appends an item.
-    JsonValue& insert(const QString& key, JsonValue value);
-    JsonValue& append(JsonValue value);
+    JsonValue& Insert(const QString& key, JsonValue value);
+    JsonValue& Append(JsonValue value);
 
-    QByteArray toJson() const;
+    QByteArray ToJson() const;
 
 private:
     enum class Type { Null, Bool, Integer, String, Array, Object };
-    void write(QByteArray& out) const;
+    void Write(QByteArray& out) const;
 
     Type type_ = Type::Null;
     bool bool_ = false;

@@ -12,9 +12,9 @@ class LessonCredentials {
 public:
     virtual ~LessonCredentials() = default;
     // The user signature ("userSig") for an audio/video and instant-messaging user id.
-    virtual QString userSignature(const QString& userId) = 0;
+    virtual QString UserSignature(const QString& userId) = 0;
     // The chat-room token ("token") for a chat-room account.
-    virtual QString chatRoomToken(const QString& account) = 0;
+    virtual QString ChatRoomToken(const QString& account) = 0;
 };
 
 }  // namespace school

@@ -5,17 +5,17 @@
 
 namespace school {
 
-QString RandomLessonCredentials::userSignature(const QString& userId)
+QString RandomLessonCredentials::UserSignature(const QString& userId)
 {
-    return lookup(signatures_, userId);
+    return Lookup(signatures_, userId);
 }
 
-QString RandomLessonCredentials::chatRoomToken(const QString& account)
+QString RandomLessonCredentials::ChatRoomToken(const QString& account)
 {
-    return lookup(tokens_, account);
+    return Lookup(tokens_, account);
 }
 
-QString RandomLessonCredentials::lookup(QHash<QString, QString>& table, const QString& id)
+QString RandomLessonCredentials::Lookup(QHash<QString, QString>& table, const QString& id)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = table.find(id);

@@ -12,11 +12,11 @@ namespace school {
 // object's life (the same id always gets the same text). Thread-safe.
 class RandomLessonCredentials final : public LessonCredentials {
 public:
-    QString userSignature(const QString& userId) override;
-    QString chatRoomToken(const QString& account) override;
+    QString UserSignature(const QString& userId) override;
+    QString ChatRoomToken(const QString& account) override;
 
 private:
-    QString lookup(QHash<QString, QString>& table, const QString& id);
+    QString Lookup(QHash<QString, QString>& table, const QString& id);
 
     std::mutex mutex_;
     QHash<QString, QString> signatures_;

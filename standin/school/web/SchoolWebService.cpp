@@ -25,17 +25,17 @@ struct SchoolWebService::State {
     HomeworkStore homework;
     QString liveBaseUrl;  // guarded by the mutex
 
-    std::shared_ptr<const DemoData> currentData() const
+    std::shared_ptr<const DemoData> CurrentData() const
     {
         std::lock_guard<std::mutex> lock(mutex);
         return data;
     }
-    std::shared_ptr<LessonCredentials> currentCredentials() const
+    std::shared_ptr<LessonCredentials> CurrentCredentials() const
     {
         std::lock_guard<std::mutex> lock(mutex);
         return credentials;
     }
-    QString currentLiveBaseUrl() const
+    QString CurrentLiveBaseUrl() const
     {
         std::lock_guard<std::mutex> lock(mutex);
         return liveBaseUrl;
@@ -48,127 +48,127 @@ SchoolWebService::SchoolWebService(HttpServer& server, DemoData data) : state_(s
     state_->credentials = std::make_shared<RandomLessonCredentials>();
     state_->liveBaseUrl = QStringLiteral("rtmp://127.0.0.1:%1").arg(settings_defaults::kDemoRtmpPort);
     // One handed-in picture, so the homework list is not empty in the demo.
-    state_->homework.add(QStringLiteral("1041"), QStringLiteral("20001"), QByteArrayLiteral("image/png"),
-                         DemoPictures::homeworkPicture(QStringLiteral("1041")));
+    state_->homework.Add(QStringLiteral("1041"), QStringLiteral("20001"), QByteArrayLiteral("image/png"),
+                         DemoPictures::HomeworkPicture(QStringLiteral("1041")));
 
     HttpServer* srv = &server;
     const std::shared_ptr<State> state = state_;
     // Each endpoint answers from one snapshot of the data and credentials.
     const auto json = [srv, state](auto build) {
         return [srv, state, build](const HttpRequest& request) {
-            const auto data = state->currentData();
-            const auto credentials = state->currentCredentials();
-            const WebAnswers answers(*data, srv->baseUrl(), *credentials, state->currentLiveBaseUrl());
-            return HttpReply::json(build(answers, request, *data).toJson());
+            const auto data = state->CurrentData();
+            const auto credentials = state->CurrentCredentials();
+            const WebAnswers answers(*data, srv->BaseUrl(), *credentials, state->CurrentLiveBaseUrl());
+            return HttpReply::Json(build(answers, request, *data).ToJson());
         };
     };
-    const auto q = [](const HttpRequest& r, const char* key) { return r.queryValue(QString::fromLatin1(key)); };
+    const auto q = [](const HttpRequest& r, const char* key) { return r.QueryValue(QString::fromLatin1(key)); };
 
-    server.setHandler(paths::kAccountLogin, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-                          return a.accountLogin(q(r, "phone"), q(r, "password"));
+    server.SetHandler(paths::kAccountLogin, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
+                          return a.AccountLogin(q(r, "phone"), q(r, "password"));
                       }));
-    server.setHandler(paths::kInstitutionList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-                          return a.institutionList(q(r, "uid"));
+    server.SetHandler(paths::kInstitutionList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
+                          return a.InstitutionList(q(r, "uid"));
                       }));
-    server.setHandler(paths::kScheduleList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData& d) {
+    server.SetHandler(paths::kScheduleList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData& d) {
                           const qint64 now = d.serverTime != 0 ? d.serverTime : QDateTime::currentSecsSinceEpoch();
-                          return a.scheduleList(q(r, "uid"), now);
+                          return a.ScheduleList(q(r, "uid"), now);
                       }));
-    server.setHandler(paths::kLiveEntry, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-                          return a.liveEntry(q(r, "schedule_id"), q(r, "uid"));
+    server.SetHandler(paths::kLiveEntry, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
+                          return a.LiveEntry(q(r, "schedule_id"), q(r, "uid"));
                       }));
-    server.setHandler(paths::kSmallClassEntry, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-                          return a.smallClassEntry(q(r, "uid"), q(r, "schedule_id"));
+    server.SetHandler(paths::kSmallClassEntry, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
+                          return a.SmallClassEntry(q(r, "uid"), q(r, "schedule_id"));
                       }));
-    server.setHandler(paths::kRecordedVideo, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-                          return a.recordedVideo(q(r, "schedule_id"), q(r, "uid"));
+    server.SetHandler(paths::kRecordedVideo, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
+                          return a.RecordedVideo(q(r, "schedule_id"), q(r, "uid"));
                       }));
-    server.setHandler(paths::kReplayList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-                          return a.replayList(q(r, "uid"), q(r, "schedule_id"));
+    server.SetHandler(paths::kReplayList, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
+                          return a.ReplayList(q(r, "uid"), q(r, "schedule_id"));
                       }));
-    server.setHandler(paths::kLiveStatus, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-                          return a.liveStatus(q(r, "schedule_id"));
+    server.SetHandler(paths::kLiveStatus, json([q](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
+                          return a.LiveStatus(q(r, "schedule_id"));
                       }));
-    server.setHandler(paths::kClientVersion,
-                      json([](const WebAnswers& a, const HttpRequest&, const DemoData&) { return a.version(); }));
-    server.setHandler(paths::kMyHomework, json([q, state](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
-                          return a.myHomework(state->homework.list(q(r, "schedule_id"), q(r, "uid")));
+    server.SetHandler(paths::kClientVersion,
+                      json([](const WebAnswers& a, const HttpRequest&, const DemoData&) { return a.Version(); }));
+    server.SetHandler(paths::kMyHomework, json([q, state](const WebAnswers& a, const HttpRequest& r, const DemoData&) {
+                          return a.MyHomework(state->homework.List(q(r, "schedule_id"), q(r, "uid")));
                       }));
-    server.setHandler(paths::kDeleteHomework,
+    server.SetHandler(paths::kDeleteHomework,
                       json([q, state](const WebAnswers&, const HttpRequest& r, const DemoData&) {
-                          if (!state->homework.remove(q(r, "file_id"), q(r, "uid"))) {
-                              return WebAnswers::failure(QStringLiteral("作业不存在"));
+                          if (!state->homework.Remove(q(r, "file_id"), q(r, "uid"))) {
+                              return WebAnswers::Failure(QStringLiteral("作业不存在"));
                           }
-                          return JsonValue::object({{"flag", 1}, {"msg", QStringLiteral("删除成功")}});
+                          return JsonValue::Object({{"flag", 1}, {"msg", QStringLiteral("删除成功")}});
                       }));
-    server.setHandler(paths::kUploadHomework, [srv, state, q](const HttpRequest& r) {
+    server.SetHandler(paths::kUploadHomework, [srv, state, q](const HttpRequest& r) {
         if (r.method != QLatin1String("POST")) {
-            return HttpReply::withStatus(405);
+            return HttpReply::WithStatus(405);
         }
-        const auto data = state->currentData();
+        const auto data = state->CurrentData();
         const QString uid = q(r, "uid");
         const QString scheduleId = q(r, "schedule_id");
-        if (!data->findLesson(uid, scheduleId)) {
-            return HttpReply::json(WebAnswers::failure(QStringLiteral("课程不存在")).toJson());
+        if (!data->FindLesson(uid, scheduleId)) {
+            return HttpReply::Json(WebAnswers::Failure(QStringLiteral("课程不存在")).ToJson());
         }
         for (const auto& part : r.formParts) {
             if (part.name == "file" && part.content.size() > HomeworkStore::kMaxPictureBytes) {
                 qCInfo(lcWeb) << "homework refused: picture of" << part.content.size() << "bytes over the limit";
-                return HttpReply::withStatus(413);
+                return HttpReply::WithStatus(413);
             }
             if (part.name == "file" && !part.content.isEmpty()) {
-                const auto item = state->homework.add(scheduleId, uid, part.contentType, part.content);
+                const auto item = state->homework.Add(scheduleId, uid, part.contentType, part.content);
                 qCInfo(lcWeb) << "homework" << item.fileId << "handed in for lesson" << scheduleId;
-                return HttpReply::json(
-                    JsonValue::object({
+                return HttpReply::Json(
+                    JsonValue::Object({
                                           {"flag", 1},
                                           {"msg", QStringLiteral("上传成功")},
-                                          {"data", JsonValue::object({{"file_id", item.fileId},
-                                                                      {"file_url", srv->baseUrl() + item.filePath}})},
+                                          {"data", JsonValue::Object({{"file_id", item.fileId},
+                                                                      {"file_url", srv->BaseUrl() + item.filePath}})},
                                       })
-                        .toJson());
+                        .ToJson());
             }
         }
-        return HttpReply::json(WebAnswers::failure(QStringLiteral("没有上传文件")).toJson());
+        return HttpReply::Json(WebAnswers::Failure(QStringLiteral("没有上传文件")).ToJson());
     });
     // Room for the largest picture and the form around it; a body announced larger
     // is refused before it is read, a smaller one with a picture too large by the
     // handler above.
-    server.setBodyLimit(paths::kUploadHomework, HomeworkStore::kMaxPictureBytes + 64 * 1024);
+    server.SetBodyLimit(paths::kUploadHomework, HomeworkStore::kMaxPictureBytes + 64 * 1024);
 
-    server.setHandler(paths::kQrCode, [state, q](const HttpRequest& r) {
+    server.SetHandler(paths::kQrCode, [state, q](const HttpRequest& r) {
         const QString jgId = q(r, "jg_id");
-        if (!state->currentData()->institutionOfJgId(jgId)) {
-            return HttpReply::withStatus(404);
+        if (!state->CurrentData()->InstitutionOfJgId(jgId)) {
+            return HttpReply::WithStatus(404);
         }
-        return HttpReply::bytes("image/png", DemoPictures::qrPicture(QStringLiteral("jg:") + jgId));
+        return HttpReply::Bytes("image/png", DemoPictures::QrPicture(QStringLiteral("jg:") + jgId));
     });
 
-    server.setPrefixHandler(paths::kUploads, [state](const HttpRequest& r) {
+    server.SetPrefixHandler(paths::kUploads, [state](const HttpRequest& r) {
         const QString& path = r.path;
         const QString name = path.section(QLatin1Char('/'), -1);
         const QString seed = name.section(QLatin1Char('.'), 0, 0);
         if (path.startsWith(QLatin1String("/Uploads/head/")) && name.endsWith(QLatin1String(".png"))) {
-            return HttpReply::bytes("image/png", DemoPictures::headPicture(seed));
+            return HttpReply::Bytes("image/png", DemoPictures::HeadPicture(seed));
         }
         if (path.startsWith(QLatin1String("/Uploads/course/")) && name.endsWith(QLatin1String(".png"))) {
-            return HttpReply::bytes("image/png", DemoPictures::coverPicture(seed));
+            return HttpReply::Bytes("image/png", DemoPictures::CoverPicture(seed));
         }
-        if (const auto item = state->homework.byPath(path)) {
-            return HttpReply::bytes(item->contentType, item->bytes);
+        if (const auto item = state->homework.ByPath(path)) {
+            return HttpReply::Bytes(item->contentType, item->bytes);
         }
-        return HttpReply::withStatus(404);
+        return HttpReply::WithStatus(404);
     });
 }
 
 SchoolWebService::~SchoolWebService() = default;
 
-DemoData SchoolWebService::demoData() const
+DemoData SchoolWebService::GetDemoData() const
 {
-    return *state_->currentData();
+    return *state_->CurrentData();
 }
 
-void SchoolWebService::setDemoData(const DemoData& data)
+void SchoolWebService::SetDemoData(const DemoData& data)
 {
     auto copy = std::make_shared<const DemoData>(data);
     std::shared_ptr<const DemoDataObserver> observer;
@@ -182,14 +182,14 @@ void SchoolWebService::setDemoData(const DemoData& data)
     }
 }
 
-void SchoolWebService::setDemoDataObserver(DemoDataObserver observer)
+void SchoolWebService::SetDemoDataObserver(DemoDataObserver observer)
 {
     auto shared = std::make_shared<const DemoDataObserver>(std::move(observer));
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->observer = std::move(shared);
 }
 
-void SchoolWebService::setLessonCredentials(std::shared_ptr<LessonCredentials> credentials)
+void SchoolWebService::SetLessonCredentials(std::shared_ptr<LessonCredentials> credentials)
 {
     if (!credentials) {
         credentials = std::make_shared<RandomLessonCredentials>();
@@ -198,27 +198,27 @@ void SchoolWebService::setLessonCredentials(std::shared_ptr<LessonCredentials> c
     state_->credentials = std::move(credentials);
 }
 
-std::shared_ptr<LessonCredentials> SchoolWebService::lessonCredentials() const
+std::shared_ptr<LessonCredentials> SchoolWebService::GetLessonCredentials() const
 {
-    return state_->currentCredentials();
+    return state_->CurrentCredentials();
 }
 
-void SchoolWebService::setLiveServerBaseUrl(const QString& baseUrl)
+void SchoolWebService::SetLiveServerBaseUrl(const QString& baseUrl)
 {
     std::lock_guard<std::mutex> lock(state_->mutex);
     state_->liveBaseUrl = baseUrl;
 }
 
-HomeworkStore& SchoolWebService::homework()
+HomeworkStore& SchoolWebService::Homework()
 {
     return state_->homework;
 }
 
-QByteArray SchoolWebService::signInAnswerOfStudent(int student) const
+QByteArray SchoolWebService::SignInAnswerOfStudent(int student) const
 {
-    const auto data = state_->currentData();
-    const auto credentials = state_->currentCredentials();
-    return WebAnswers(*data, QString(), *credentials).institutionListOfStudent(student).toJson();
+    const auto data = state_->CurrentData();
+    const auto credentials = state_->CurrentCredentials();
+    return WebAnswers(*data, QString(), *credentials).InstitutionListOfStudent(student).ToJson();
 }
 
 }  // namespace school

@@ -13,65 +13,65 @@ WebAnswers::WebAnswers(const DemoData& data, const QString& baseUrl, LessonCrede
 {
 }
 
-QString WebAnswers::url(const QString& path) const
+QString WebAnswers::Url(const QString& path) const
 {
     return baseUrl_ + path;
 }
 
-JsonValue WebAnswers::failure(const QString& message)
+JsonValue WebAnswers::Failure(const QString& message)
 {
-    return JsonValue::object({{"flag", 0}, {"msg", message}});
+    return JsonValue::Object({{"flag", 0}, {"msg", message}});
 }
 
-JsonValue WebAnswers::institutions(const DemoData::Student& student) const
+JsonValue WebAnswers::Institutions(const DemoData::Student& student) const
 {
-    JsonValue list = JsonValue::array();
+    JsonValue list = JsonValue::Array();
     for (const auto& i : student.institutions) {
-        list.append(JsonValue::object({{"uid", i.uid}, {"jg_name", i.jgName}, {"jg_id", i.jgId}}));
+        list.Append(JsonValue::Object({{"uid", i.uid}, {"jg_name", i.jgName}, {"jg_id", i.jgId}}));
     }
     return list;
 }
 
-JsonValue WebAnswers::accountLogin(const QString& phone, const QString& password) const
+JsonValue WebAnswers::AccountLogin(const QString& phone, const QString& password) const
 {
-    const DemoData::Account* account = data_.findAccount(phone);
+    const DemoData::Account* account = data_.FindAccount(phone);
     if (!account || account->password != password || account->student < 0 ||
         account->student >= data_.students.size()) {
-        return JsonValue::object(
-            {{"flag", 0}, {"msg", QStringLiteral("账号或密码错误")}, {"jg_info", JsonValue::array()}});
+        return JsonValue::Object(
+            {{"flag", 0}, {"msg", QStringLiteral("账号或密码错误")}, {"jg_info", JsonValue::Array()}});
     }
-    return JsonValue::object({{"flag", 1}, {"jg_info", institutions(data_.students.at(account->student))}});
+    return JsonValue::Object({{"flag", 1}, {"jg_info", Institutions(data_.students.at(account->student))}});
 }
 
-JsonValue WebAnswers::institutionList(const QString& uid) const
+JsonValue WebAnswers::InstitutionList(const QString& uid) const
 {
-    const DemoData::Student* student = data_.studentOfUid(uid);
+    const DemoData::Student* student = data_.StudentOfUid(uid);
     if (!student) {
-        return JsonValue::object({{"flag", 0}, {"msg", QStringLiteral("用户不存在")}, {"jg_info", JsonValue::array()}});
+        return JsonValue::Object({{"flag", 0}, {"msg", QStringLiteral("用户不存在")}, {"jg_info", JsonValue::Array()}});
     }
-    return JsonValue::object({{"flag", 1}, {"jg_info", institutions(*student)}});
+    return JsonValue::Object({{"flag", 1}, {"jg_info", Institutions(*student)}});
 }
 
-JsonValue WebAnswers::institutionListOfStudent(int student) const
+JsonValue WebAnswers::InstitutionListOfStudent(int student) const
 {
     if (student < 0 || student >= data_.students.size()) {
-        return JsonValue::object({{"flag", 0}, {"jg_info", JsonValue::array()}});
+        return JsonValue::Object({{"flag", 0}, {"jg_info", JsonValue::Array()}});
     }
-    return JsonValue::object({{"flag", 1}, {"jg_info", institutions(data_.students.at(student))}});
+    return JsonValue::Object({{"flag", 1}, {"jg_info", Institutions(data_.students.at(student))}});
 }
 
-JsonValue WebAnswers::scheduleList(const QString& uid, qint64 serverTime) const
+JsonValue WebAnswers::ScheduleList(const QString& uid, qint64 serverTime) const
 {
-    const DemoData::Student* student = data_.studentOfUid(uid);
-    const DemoData::Institution* institution = data_.institutionOfUid(uid);
+    const DemoData::Student* student = data_.StudentOfUid(uid);
+    const DemoData::Institution* institution = data_.InstitutionOfUid(uid);
     if (!student || !institution) {
-        return failure(QStringLiteral("用户不存在"));
+        return Failure(QStringLiteral("用户不存在"));
     }
-    JsonValue courses = JsonValue::array();
+    JsonValue courses = JsonValue::Array();
     for (const auto& t : institution->terms) {
-        JsonValue lessons = JsonValue::array();
+        JsonValue lessons = JsonValue::Array();
         for (const auto& l : t.lessons) {
-            lessons.append(JsonValue::object({
+            lessons.Append(JsonValue::Object({
                 {"schedule_id", l.scheduleId},
                 {"title", l.title},
                 {"starTime", QString::number(l.startTime)},
@@ -82,9 +82,9 @@ JsonValue WebAnswers::scheduleList(const QString& uid, qint64 serverTime) const
         }
         // "issueInfo" goes last: the client gives each lesson the course members
         // it has read before it.
-        courses.append(JsonValue::object({
+        courses.Append(JsonValue::Object({
             {"course_name", t.courseName},
-            {"course_img", url(t.coverPath)},
+            {"course_img", Url(t.coverPath)},
             {"course_id", t.courseId},
             {"issue_id", t.issueId},
             {"is_delete", t.isDelete},
@@ -94,126 +94,126 @@ JsonValue WebAnswers::scheduleList(const QString& uid, qint64 serverTime) const
             {"issueInfo", lessons},
         }));
     }
-    return JsonValue::object({
+    return JsonValue::Object({
         {"stamp_server_time", serverTime},
-        {"uphoto", url(student->photoPath)},
+        {"uphoto", Url(student->photoPath)},
         {"uname", student->name},
         {"jg_name", institution->jgName},
         {"courseInfo", courses},
     });
 }
 
-JsonValue WebAnswers::imInfo(const DemoData::Lesson& lesson, const QString& uid) const
+JsonValue WebAnswers::ImInfo(const DemoData::Lesson& lesson, const QString& uid) const
 {
-    const QString account = DemoData::chatAccountOf(uid);
-    return JsonValue::object({
+    const QString account = DemoData::ChatAccountOf(uid);
+    return JsonValue::Object({
         {"account", account},
-        {"token", credentials_.chatRoomToken(account)},
+        {"token", credentials_.ChatRoomToken(account)},
         {"teacher_account", lesson.teacherAccount},
         {"chatroomId", lesson.chatRoomId},
     });
 }
 
-JsonValue WebAnswers::qvinInfo(const DemoData::Lesson& lesson, const QString& uid) const
+JsonValue WebAnswers::QvinInfo(const DemoData::Lesson& lesson, const QString& uid) const
 {
-    const DemoData::Student* student = data_.studentOfUid(uid);
-    return JsonValue::object({
-        {"userSig", credentials_.userSignature(uid)},
+    const DemoData::Student* student = data_.StudentOfUid(uid);
+    return JsonValue::Object({
+        {"userSig", credentials_.UserSignature(uid)},
         {"userID", uid},
         {"roomID", lesson.roomId},
-        {"uphoto", student ? url(student->photoPath) : QString()},
+        {"uphoto", student ? Url(student->photoPath) : QString()},
         {"teacheUserID", lesson.teacherUserId},
         {"userName", student ? student->name : QString()},
     });
 }
 
-JsonValue WebAnswers::liveEntry(const QString& scheduleId, const QString& uid) const
+JsonValue WebAnswers::LiveEntry(const QString& scheduleId, const QString& uid) const
 {
-    const DemoData::Lesson* lesson = data_.findLesson(uid, scheduleId);
+    const DemoData::Lesson* lesson = data_.FindLesson(uid, scheduleId);
     if (!lesson) {
-        return failure(QStringLiteral("课程不存在"));
+        return Failure(QStringLiteral("课程不存在"));
     }
     const QString rtmp =
         lesson->rtmpPullUrl.startsWith(QLatin1Char('/')) ? liveBaseUrl_ + lesson->rtmpPullUrl : lesson->rtmpPullUrl;
-    return JsonValue::object({
+    return JsonValue::Object({
         {"flag", 1},
         {"data",
-         JsonValue::object({
-             {"imInfo", imInfo(*lesson, uid)},
-             {"qvinInfo", qvinInfo(*lesson, uid)},
-             {"videoInfo", JsonValue::object({{"httpPullUrl", url(lesson->httpPullPath)}, {"rtmpPullUrl", rtmp}})},
+         JsonValue::Object({
+             {"imInfo", ImInfo(*lesson, uid)},
+             {"qvinInfo", QvinInfo(*lesson, uid)},
+             {"videoInfo", JsonValue::Object({{"httpPullUrl", Url(lesson->httpPullPath)}, {"rtmpPullUrl", rtmp}})},
          })},
     });
 }
 
-JsonValue WebAnswers::smallClassEntry(const QString& uid, const QString& scheduleId) const
+JsonValue WebAnswers::SmallClassEntry(const QString& uid, const QString& scheduleId) const
 {
-    const DemoData::Lesson* lesson = data_.findLesson(uid, scheduleId);
+    const DemoData::Lesson* lesson = data_.FindLesson(uid, scheduleId);
     if (!lesson) {
-        return failure(QStringLiteral("课程不存在"));
+        return Failure(QStringLiteral("课程不存在"));
     }
-    return JsonValue::object({
+    return JsonValue::Object({
         {"flag", 1},
-        {"data", JsonValue::object({{"imInfo", imInfo(*lesson, uid)}, {"qvinInfo", qvinInfo(*lesson, uid)}})},
+        {"data", JsonValue::Object({{"imInfo", ImInfo(*lesson, uid)}, {"qvinInfo", QvinInfo(*lesson, uid)}})},
     });
 }
 
-JsonValue WebAnswers::recordedVideo(const QString& scheduleId, const QString& uid) const
+JsonValue WebAnswers::RecordedVideo(const QString& scheduleId, const QString& uid) const
 {
-    const DemoData::Lesson* lesson = data_.findLesson(uid, scheduleId);
+    const DemoData::Lesson* lesson = data_.FindLesson(uid, scheduleId);
     if (!lesson) {
-        return failure(QStringLiteral("课程不存在"));
+        return Failure(QStringLiteral("课程不存在"));
     }
     if (lesson->recordedVideoPath.isEmpty()) {
         const QString message =
             lesson->recordedVideoMessage.isEmpty() ? QStringLiteral("暂无录播视频") : lesson->recordedVideoMessage;
-        return JsonValue::object({{"flag", 2}, {"msg", message}});
+        return JsonValue::Object({{"flag", 2}, {"msg", message}});
     }
-    return JsonValue::object(
-        {{"flag", 1}, {"chapterInfo", JsonValue::object({{"video_url", url(lesson->recordedVideoPath)}})}});
+    return JsonValue::Object(
+        {{"flag", 1}, {"chapterInfo", JsonValue::Object({{"video_url", Url(lesson->recordedVideoPath)}})}});
 }
 
-JsonValue WebAnswers::replayList(const QString& uid, const QString& scheduleId) const
+JsonValue WebAnswers::ReplayList(const QString& uid, const QString& scheduleId) const
 {
-    const DemoData::Lesson* lesson = data_.findLesson(uid, scheduleId);
+    const DemoData::Lesson* lesson = data_.FindLesson(uid, scheduleId);
     if (!lesson) {
-        return failure(QStringLiteral("课程不存在"));
+        return Failure(QStringLiteral("课程不存在"));
     }
     if (lesson->replay.isEmpty()) {
-        return JsonValue::object({{"flag", 2}, {"msg", QStringLiteral("暂无回放")}});
+        return JsonValue::Object({{"flag", 2}, {"msg", QStringLiteral("暂无回放")}});
     }
-    JsonValue segments = JsonValue::array();
+    JsonValue segments = JsonValue::Array();
     for (const auto& s : lesson->replay) {
-        segments.append(JsonValue::object({
-            {"orig_video_play_url", url(s.videoPath)},
+        segments.Append(JsonValue::Object({
+            {"orig_video_play_url", Url(s.videoPath)},
             {"duration", QString::number(s.durationSeconds)},
             {"video_long_time", s.lengthText},
         }));
     }
-    return JsonValue::object({{"flag", 1}, {"data", JsonValue::object({{"videoInfo", segments}})}});
+    return JsonValue::Object({{"flag", 1}, {"data", JsonValue::Object({{"videoInfo", segments}})}});
 }
 
-JsonValue WebAnswers::liveStatus(const QString& scheduleId) const
+JsonValue WebAnswers::LiveStatus(const QString& scheduleId) const
 {
-    const DemoData::Lesson* lesson = data_.findLesson(scheduleId);
+    const DemoData::Lesson* lesson = data_.FindLesson(scheduleId);
     if (!lesson) {
-        return JsonValue::object({{"flag", 0}, {"status", 0}});
+        return JsonValue::Object({{"flag", 0}, {"status", 0}});
     }
-    return JsonValue::object({{"flag", 1}, {"status", lesson->liveStatus == DemoData::LiveNow ? 1 : 0}});
+    return JsonValue::Object({{"flag", 1}, {"status", lesson->liveStatus == DemoData::LiveNow ? 1 : 0}});
 }
 
-JsonValue WebAnswers::myHomework(const QVector<HomeworkStore::Item>& items) const
+JsonValue WebAnswers::MyHomework(const QVector<HomeworkStore::Item>& items) const
 {
-    JsonValue list = JsonValue::array();
+    JsonValue list = JsonValue::Array();
     for (const auto& item : items) {
-        list.append(JsonValue::object({{"file_id", item.fileId}, {"file_url", url(item.filePath)}, {"uid", item.uid}}));
+        list.Append(JsonValue::Object({{"file_id", item.fileId}, {"file_url", Url(item.filePath)}, {"uid", item.uid}}));
     }
-    return JsonValue::object({{"flag", 1}, {"data", list}});
+    return JsonValue::Object({{"flag", 1}, {"data", list}});
 }
 
-JsonValue WebAnswers::version() const
+JsonValue WebAnswers::Version() const
 {
-    return JsonValue::object({
+    return JsonValue::Object({
         {"clientVersion", data_.version.clientVersion},
         {"isCompulsion", data_.version.isCompulsion},
         {"isChangeVersion", data_.version.isChangeVersion},

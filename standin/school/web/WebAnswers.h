@@ -23,30 +23,30 @@ public:
 
     // Account sign-in: flag 1 and the student's institutions when phone and password
     // match a demo account, else flag 0.
-    JsonValue accountLogin(const QString& phone, const QString& password) const;
+    JsonValue AccountLogin(const QString& phone, const QString& password) const;
     // Institutions of the student that uid belongs to (flag 1), else flag 0 and none.
-    JsonValue institutionList(const QString& uid) const;
+    JsonValue InstitutionList(const QString& uid) const;
     // The same answer for the first institution's uid of a demo student.
-    JsonValue institutionListOfStudent(int student) const;
-    JsonValue scheduleList(const QString& uid, qint64 serverTime) const;
-    JsonValue liveEntry(const QString& scheduleId, const QString& uid) const;
-    JsonValue smallClassEntry(const QString& uid, const QString& scheduleId) const;
+    JsonValue InstitutionListOfStudent(int student) const;
+    JsonValue ScheduleList(const QString& uid, qint64 serverTime) const;
+    JsonValue LiveEntry(const QString& scheduleId, const QString& uid) const;
+    JsonValue SmallClassEntry(const QString& uid, const QString& scheduleId) const;
     // Flag 1 with "chapterInfo"."video_url", or flag 2 with "msg" when there is no video.
-    JsonValue recordedVideo(const QString& scheduleId, const QString& uid) const;
+    JsonValue RecordedVideo(const QString& scheduleId, const QString& uid) const;
     // Flag 1 with "data"."videoInfo" segments, or flag 2 when there is no replay.
-    JsonValue replayList(const QString& uid, const QString& scheduleId) const;
+    JsonValue ReplayList(const QString& uid, const QString& scheduleId) const;
     // Flag 1 with "status" 1 while the lesson is live, else 0.
-    JsonValue liveStatus(const QString& scheduleId) const;
-    JsonValue myHomework(const QVector<HomeworkStore::Item>& items) const;
-    JsonValue version() const;
+    JsonValue LiveStatus(const QString& scheduleId) const;
+    JsonValue MyHomework(const QVector<HomeworkStore::Item>& items) const;
+    JsonValue Version() const;
 
-    static JsonValue failure(const QString& message);
-    QString url(const QString& path) const;
+    static JsonValue Failure(const QString& message);
+    QString Url(const QString& path) const;
 
 private:
-    JsonValue institutions(const DemoData::Student& student) const;
-    JsonValue imInfo(const DemoData::Lesson& lesson, const QString& uid) const;
-    JsonValue qvinInfo(const DemoData::Lesson& lesson, const QString& uid) const;
+    JsonValue Institutions(const DemoData::Student& student) const;
+    JsonValue ImInfo(const DemoData::Lesson& lesson, const QString& uid) const;
+    JsonValue QvinInfo(const DemoData::Lesson& lesson, const QString& uid) const;
 
     const DemoData& data_;
     QString baseUrl_;

@@ -138,12 +138,12 @@ int main(int argc, char** argv)
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 10;
 
     school::SchoolStandin standin;
-    if (!standin.start() || !standin.startMedia()) {
+    if (!standin.Start() || !standin.StartMedia()) {
         std::fprintf(stderr, "bench_stream_player: the school stand-in's media did not start\n");
         return 1;
     }
-    const QString live = standin.media().liveBaseUrl() + QStringLiteral("/live/1002");
-    const QString recorded = standin.baseUrl() + standin.web().demoData().findLesson("1031")->recordedVideoPath;
+    const QString live = standin.Media().LiveBaseUrl() + QStringLiteral("/live/1002");
+    const QString recorded = standin.BaseUrl() + standin.Web().GetDemoData().FindLesson("1031")->recordedVideoPath;
 
     QWidget window;
     window.setAttribute(Qt::WA_NativeWindow);

@@ -25,13 +25,13 @@ bool PlayerBenchFixture::Start(const char* bench)
     QDir::setCurrent(work_.path());
 
     standin_ = std::make_unique<school::SchoolStandin>();
-    if (!standin_->start() || !standin_->startMedia()) {
+    if (!standin_->Start() || !standin_->StartMedia()) {
         std::fprintf(stderr, "%s: the stand-in or its media did not start\n", bench);
         return false;
     }
-    standin_->classroom().SetChatAppKey(kChatAppKey);
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_->baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->classroomAddress().toUtf8());
+    standin_->Classroom().SetChatAppKey(kChatAppKey);
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_->BaseUrl().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->ClassroomAddress().toUtf8());
     return true;
 }
 

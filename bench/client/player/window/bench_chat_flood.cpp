@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     if (!fixture.Start("bench_chat_flood"))
         return 1;
     school::SchoolStandin& standin = fixture.Standin();
-    classroom::ClassroomService& service = standin.classroom();
+    classroom::ClassroomService& service = standin.Classroom();
     // The flood's long texts are larger than the stand-in lets through by default:
     // the bench plays a chat service that passes them on.
     service.SetChatMessageLimit(1024 * 1024);

@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         return 1;
     school::SchoolStandin& standin = fixture.Standin();
     for (int i = 0; i < 20; ++i)
-        standin.classroom().PostChatMessage(81002, "tea_501", 0, "历史消息 " + std::to_string(i));
+        standin.Classroom().PostChatMessage(81002, "tea_501", 0, "历史消息 " + std::to_string(i));
 
     // What the process holds before the first window: Qt, the stand-in's servers.
     const double baseline = residentMb();
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
     bareWindow.setAttribute(Qt::WA_NativeWindow);
     bareWindow.show();
     BareVlcPlayer bare;
-    const QString liveUrl = standin.media().liveBaseUrl() + QStringLiteral("/live/1002");
+    const QString liveUrl = standin.Media().LiveBaseUrl() + QStringLiteral("/live/1002");
     const QString recordedUrl = QString::fromStdString(Fixture::RecordedInfo("1031").recorded.url);
     for (int i = 0; i < runs; ++i) {
         const Run live = openNew("1002", CourseTypeLive, false, none);

@@ -14,11 +14,11 @@ struct HttpReply {
     QList<QPair<QByteArray, QByteArray>> headers;  // extra headers
 
     // A JSON answer (UTF-8) with the given status.
-    static HttpReply json(const QByteArray& body, int status = 200);
+    static HttpReply Json(const QByteArray& body, int status = 200);
     // Any bytes with the given content type.
-    static HttpReply bytes(const QByteArray& contentType, const QByteArray& body, int status = 200);
+    static HttpReply Bytes(const QByteArray& contentType, const QByteArray& body, int status = 200);
     // An empty answer with the given status.
-    static HttpReply withStatus(int status);
+    static HttpReply WithStatus(int status);
 };
 
 }  // namespace school

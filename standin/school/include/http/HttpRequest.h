@@ -34,13 +34,13 @@ struct HttpRequest {
     QList<FormPart> formParts;  // the parts of a multipart/form-data body, by part name
 
     // The value of the first header with that name (letter case ignored); empty when absent.
-    QByteArray header(const QByteArray& name) const;
+    QByteArray Header(const QByteArray& name) const;
     // The query's keys in the order sent (decoded).
-    QStringList queryKeys() const;
+    QStringList QueryKeys() const;
     // The fully decoded value of the first query item with that key; empty when absent.
     // '+' stays '+', as the client's URL query object writes it.
-    QString queryValue(const QString& key) const;
-    bool hasQueryItem(const QString& key) const;
+    QString QueryValue(const QString& key) const;
+    bool HasQueryItem(const QString& key) const;
 };
 
 }  // namespace school

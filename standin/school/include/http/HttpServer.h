@@ -19,7 +19,7 @@ namespace school {
 // and can be scripted per path to answer late, with another status, with a
 // cut-short body, or never.
 //
-// A request body larger than its path's limit (setBodyLimit; kDefaultBodyLimit
+// A request body larger than its path's limit (SetBodyLimit; kDefaultBodyLimit
 // otherwise) is refused with 413 and the connection closed: from the headers,
 // before any of the body is read, when Content-Length announces more; once read
 // for a chunked body. No handler or script sees a refused request; it is recorded
@@ -32,7 +32,7 @@ namespace school {
 class HttpServer {
 public:
     static constexpr qint64 kDefaultBodyLimit = 1024 * 1024;
-    // What requests() keeps: the newest kLoggedRequests requests, each body and
+    // What Requests() keeps: the newest kLoggedRequests requests, each body and
     // each form part's content cut to its first kLoggedBodyBytes (the handlers get
     // them whole).
     static constexpr int kLoggedRequests = 1000;
@@ -46,55 +46,55 @@ public:
     // Binds 127.0.0.1 only, on the given port (0: a free port the system picks) and
     // starts serving. False when the port cannot be bound, the TLS identity cannot
     // be used or the server runs already.
-    bool start(quint16 port = 0);
+    bool Start(quint16 port = 0);
     // Serve HTTPS with this identity from the next start on (an empty one: plain
     // HTTP again). Not while running.
-    void setTlsIdentity(const TlsIdentity& identity);
+    void SetTlsIdentity(const TlsIdentity& identity);
     // Stops serving: held and delayed requests end without an answer, open
     // connections are closed, and every thread of the server is joined before it
     // returns. It never waits for a client. Safe to call twice; start may follow.
-    void stop();
-    bool isRunning() const;
+    void Stop();
+    bool IsRunning() const;
     // The bound port, 0 when not running.
-    quint16 port() const;
+    quint16 Port() const;
     // "http://127.0.0.1:<port>" ("https://" with a TLS identity), empty when not running.
-    QString baseUrl() const;
+    QString BaseUrl() const;
 
     // Routes. A handler runs on a server thread (see HttpHandler). A path route wins
     // over a prefix route; among prefixes the longest wins. Unknown paths get 404.
-    void setHandler(const QString& path, HttpHandler handler);
-    void setReply(const QString& path, const HttpReply& reply);
-    void setPrefixHandler(const QString& prefix, HttpHandler handler);
-    void removeRoute(const QString& pathOrPrefix);
+    void SetHandler(const QString& path, HttpHandler handler);
+    void SetReply(const QString& path, const HttpReply& reply);
+    void SetPrefixHandler(const QString& prefix, HttpHandler handler);
+    void RemoveRoute(const QString& pathOrPrefix);
     // The largest request body the exact path takes. Set it before start: the
     // server reads no body larger than the default and the limits set by then.
-    void setBodyLimit(const QString& path, qint64 bytes);
+    void SetBodyLimit(const QString& path, qint64 bytes);
 
     // Scripts, per exact path, for every method; they hold until cleared.
-    void setScript(const QString& path, const RouteScript& script);
-    void clearScript(const QString& path);
-    void clearScripts();
+    void SetScript(const QString& path, const RouteScript& script);
+    void ClearScript(const QString& path);
+    void ClearScripts();
     // Shorthands that each set a script of one field.
-    void failWithStatus(const QString& path, int status);
-    void delayAnswer(const QString& path, int delayMs);
-    void holdAnswer(const QString& path);
-    void answerMalformed(const QString& path);
-    void replaceAnswer(const QString& path, const HttpReply& reply);
-    void answerRaw(const QString& path, const QByteArray& bytes);
+    void FailWithStatus(const QString& path, int status);
+    void DelayAnswer(const QString& path, int delayMs);
+    void HoldAnswer(const QString& path);
+    void AnswerMalformed(const QString& path);
+    void ReplaceAnswer(const QString& path, const HttpReply& reply);
+    void AnswerRaw(const QString& path, const QByteArray& bytes);
 
     // Recorded requests (copies), in arrival order; recorded when the request has
     // been read, before any script acts on it. Only the newest kLoggedRequests are
     // kept, with bodies cut (HttpRequest::bodyBytes tells the whole length).
-    QVector<HttpRequest> requests() const;
-    QVector<HttpRequest> requests(const QString& path) const;
+    QVector<HttpRequest> Requests() const;
+    QVector<HttpRequest> Requests(const QString& path) const;
     // Among the kept requests.
-    int requestCount(const QString& path) const;
+    int RequestCount(const QString& path) const;
     // Blocks the calling thread until `count` requests for the path are kept or
     // the time is up; true when they are. A client that needs the calling thread's
     // event loop (a web page, a network reply) cannot send meanwhile: poll
-    // requestCount with QTRY_* there instead.
-    bool waitForRequests(const QString& path, int count, int timeoutMs) const;
-    void clearRequests();
+    // RequestCount with QTRY_* there instead.
+    bool WaitForRequests(const QString& path, int count, int timeoutMs) const;
+    void ClearRequests();
 
 private:
     class Impl;

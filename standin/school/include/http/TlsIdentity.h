@@ -10,7 +10,7 @@ struct TlsIdentity {
     QByteArray certificateChainPem;
     QByteArray privateKeyPem;
 
-    bool isEmpty() const { return certificateChainPem.isEmpty() || privateKeyPem.isEmpty(); }
+    bool IsEmpty() const { return certificateChainPem.isEmpty() || privateKeyPem.isEmpty(); }
 };
 
 }  // namespace school

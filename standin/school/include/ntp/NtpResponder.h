@@ -35,27 +35,27 @@ public:
 
     // Binds 127.0.0.1 on the port (0: any free port). False when it cannot bind
     // or runs already.
-    bool start(quint16 port = 0);
+    bool Start(quint16 port = 0);
     // Stops and joins the thread; replies not yet sent are dropped. start may follow.
-    void stop();
-    quint16 port() const;
+    void Stop();
+    quint16 Port() const;
     // "127.0.0.1:<port>", the value for CLASSVUE_NTP_SERVER; empty when not running.
-    QString server() const;
+    QString Server() const;
 
     // The responder's clock runs this many milliseconds ahead of the local clock.
-    void setClockOffset(qint64 offsetMs);
-    void setDefaultReply(const NtpReplyScript& script);
+    void SetClockOffset(qint64 offsetMs);
+    void SetDefaultReply(const NtpReplyScript& script);
     // Scripts for the next requests, one each, in order, after those still queued.
-    void queueReplies(const QVector<NtpReplyScript>& scripts);
+    void QueueReplies(const QVector<NtpReplyScript>& scripts);
 
     // The newest 1000 exchanges, oldest first; older ones are forgotten.
-    QVector<Exchange> exchanges() const;
+    QVector<Exchange> Exchanges() const;
     // Requests received since start or the last clear, forgotten ones included.
-    int requestCount() const;
+    int RequestCount() const;
     // Blocks until `count` requests have arrived or the time is up; true when they have.
-    bool waitForRequests(int count, int timeoutMs) const;
+    bool WaitForRequests(int count, int timeoutMs) const;
     // Forgets the exchanges and the queued scripts; the default and the offset stay.
-    void clear();
+    void Clear();
 
 private:
     class Impl;

@@ -27,13 +27,13 @@ public:
     SignInPage& operator=(const SignInPage&) = delete;
 
     // The text the page hands over, from its next look on (any text, JSON or not).
-    void setAnswer(const QByteArray& text);
-    void clearAnswer();
-    std::optional<QByteArray> answer() const;
+    void SetAnswer(const QByteArray& text);
+    void ClearAnswer();
+    std::optional<QByteArray> Answer() const;
 
     // For the demo: when set, the page offers a link that stands in for scanning
     // the code with the phone app, and that link makes this text the answer.
-    void setScanAnswer(const QByteArray& text);
+    void SetScanAnswer(const QByteArray& text);
 
 private:
     struct State;

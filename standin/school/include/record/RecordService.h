@@ -13,11 +13,11 @@ namespace school {
 
 // The record service over HTTPS on 127.0.0.1. It serves with a certificate issued
 // at construction by a test certificate authority of its own, whose certificate
-// it writes to caFile(): a client that is given that file (CLASSVUE_CA_FILE)
+// it writes to CaFile(): a client that is given that file (CLASSVUE_CA_FILE)
 // trusts the service, no other does. Both report paths (RecordPaths.h) answer
 // 200 with a JSON "OK" answer and record what they receive (in the server's
 // bounded request log; a report over 1 MiB is refused with 413); other paths get 404.
-// Answers are scripted through http() like those of the web port.
+// Answers are scripted through Http() like those of the web port.
 class RecordService {
 public:
     // The names the server's certificate is issued for (IPv4 addresses as IP
@@ -30,20 +30,20 @@ public:
 
     // Starts serving HTTPS on the port (0: any free port). False when the port
     // cannot be bound or the certificate could not be made.
-    bool start(quint16 port = 0);
-    void stop();
-    quint16 port() const;
+    bool Start(quint16 port = 0);
+    void Stop();
+    quint16 Port() const;
     // "127.0.0.1:<port>", the value for CLASSVUE_RECORD_HOST; empty when not running.
-    QString host() const;
+    QString Host() const;
     // The PEM file of the test certificate authority; lives as long as the service.
     // Empty when it could not be written.
-    QString caFile() const;
+    QString CaFile() const;
 
     // The HTTPS server: scripts per path and the record of every request.
-    HttpServer& http();
+    HttpServer& Http();
     // The requests received at the two report paths, in arrival order, among the
-    // newest that the server keeps (HttpServer::requests).
-    QVector<HttpRequest> reports() const;
+    // newest that the server keeps (HttpServer::Requests).
+    QVector<HttpRequest> Reports() const;
 
 private:
     struct Parts;

@@ -90,18 +90,18 @@ public:
     qint64 serverTime = 0;  // "stamp_server_time"; 0: the clock at answer time
 
     // Lookups; null when not found. Pointers stay valid while the data is unchanged.
-    const Account* findAccount(const QString& phone) const;
-    const Student* studentOfUid(const QString& uid) const;
-    const Institution* institutionOfUid(const QString& uid) const;
-    const Institution* institutionOfJgId(const QString& jgId) const;
+    const Account* FindAccount(const QString& phone) const;
+    const Student* StudentOfUid(const QString& uid) const;
+    const Institution* InstitutionOfUid(const QString& uid) const;
+    const Institution* InstitutionOfJgId(const QString& jgId) const;
     // The lesson with that schedule id in the institution of that uid.
-    const Lesson* findLesson(const QString& uid, const QString& scheduleId) const;
+    const Lesson* FindLesson(const QString& uid, const QString& scheduleId) const;
     // The lesson with that schedule id anywhere.
-    const Lesson* findLesson(const QString& scheduleId) const;
-    Lesson* findLesson(const QString& scheduleId);
+    const Lesson* FindLesson(const QString& scheduleId) const;
+    Lesson* FindLesson(const QString& scheduleId);
 
     // The chat-room account of the student with that uid.
-    static QString chatAccountOf(const QString& uid);
+    static QString ChatAccountOf(const QString& uid);
 };
 
 }  // namespace school

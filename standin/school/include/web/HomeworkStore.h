@@ -27,14 +27,14 @@ public:
     static constexpr int kMaxPictureBytes = 4 * 1024 * 1024;
 
     // Stores a picture and returns its item (with a new file id and path).
-    Item add(const QString& scheduleId, const QString& uid, const QByteArray& contentType, const QByteArray& bytes);
+    Item Add(const QString& scheduleId, const QString& uid, const QByteArray& contentType, const QByteArray& bytes);
     // The items of one lesson and student, oldest first.
-    QVector<Item> list(const QString& scheduleId, const QString& uid) const;
+    QVector<Item> List(const QString& scheduleId, const QString& uid) const;
     // Removes the item when it belongs to that uid; false otherwise.
-    bool remove(const QString& fileId, const QString& uid);
-    std::optional<Item> byPath(const QString& filePath) const;
-    QVector<Item> all() const;
-    void clear();
+    bool Remove(const QString& fileId, const QString& uid);
+    std::optional<Item> ByPath(const QString& filePath) const;
+    QVector<Item> All() const;
+    void Clear();
 
 private:
     mutable std::mutex mutex_;

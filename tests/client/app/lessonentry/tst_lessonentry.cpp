@@ -105,7 +105,7 @@ int EntryRequests(school::SchoolStandin& school)
 {
     int count = 0;
     for (const char* path : {paths::kLiveEntry, paths::kSmallClassEntry, paths::kRecordedVideo, paths::kReplayList})
-        count += school.http().requestCount(QLatin1String(path));
+        count += school.Http().RequestCount(QLatin1String(path));
     return count;
 }
 
@@ -195,7 +195,7 @@ void TestLessonEntry::initTestCase()
         qputenv("CLASSVUE_VLC_ARGS", "--vout=xcb_x11 --aout=alsa --alsa-audio-device=null");
     QVERIFY(fixture_.Start());
     QVERIFY(MakeAppDataFolder());
-    QVERIFY2(fixture_.School().startMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
+    QVERIFY2(fixture_.School().StartMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
     // Each main window gets the program's lesson entry with these windows.
     SetLessonEntryFactory([this](Classvue& mainWindow) {
         auto entry = std::make_unique<LessonEntry>(mainWindow);
@@ -216,7 +216,7 @@ void TestLessonEntry::cleanupTestCase()
 
 void TestLessonEntry::init()
 {
-    fixture_.School().http().clearScripts();
+    fixture_.School().Http().ClearScripts();
     const HttpResult answer = GetUserScheduleList(QString::fromLatin1(kUid), nullptr);
     QVERIFY(answer.ok);
     UserInfo user = JsonAnswer(answer.body.toByteArray().toStdString()).ParseUserInfo();
@@ -226,12 +226,12 @@ void TestLessonEntry::init()
     windows_->standInClassroom = false;
     main_->show();
     QVERIFY(QTest::qWaitForWindowExposed(main_.get()));
-    fixture_.School().http().clearRequests();
+    fixture_.School().Http().ClearRequests();
 }
 
 void TestLessonEntry::cleanup()
 {
-    fixture_.School().http().clearScripts();
+    fixture_.School().Http().ClearScripts();
     for (VideoPlayer* player : PlayerWindows())
         delete player;
     // A classroom window leaves its class and signs out before it goes.
@@ -340,7 +340,7 @@ void TestLessonEntry::fetchFailures_data()
     QTest::newRow("live entry without chat account opens")
         << "1002" << 1 << paths::kLiveEntry
         << (R"({"data":{"imInfo":{"account":"","token":""},"videoInfo":{"rtmpPullUrl":")" +
-            (fixture_.School().media().liveBaseUrl() + QStringLiteral("/live/1002")).toUtf8() + R"("}}})")
+            (fixture_.School().Media().LiveBaseUrl() + QStringLiteral("/live/1002")).toUtf8() + R"("}}})")
         << ""
         << "";
 }
@@ -356,12 +356,12 @@ void TestLessonEntry::fetchFailures()
 
     windows_->standInClassroom = true;
     if (answer.isEmpty())
-        fixture_.School().http().failWithStatus(path, 500);
+        fixture_.School().Http().FailWithStatus(path, 500);
     else
-        fixture_.School().http().replaceAnswer(path, school::HttpReply::json(answer));
+        fixture_.School().Http().ReplaceAnswer(path, school::HttpReply::Json(answer));
     enter(qPrintable(id), kind);
 
-    QCOMPARE(fixture_.School().http().requestCount(path), 1);
+    QCOMPARE(fixture_.School().Http().RequestCount(path), 1);
     QCOMPARE(MessageText(*main_), message);
     if (message.isEmpty()) {
         QVERIFY(player());
@@ -378,23 +378,23 @@ void TestLessonEntry::fetchFailures()
     QVERIFY(!main_->RefreshTimer()->isActive());
 
     // The next click is not refused.
-    fixture_.School().http().clearScripts();
+    fixture_.School().Http().ClearScripts();
     enter(qPrintable(id), kind);
-    QCOMPARE(fixture_.School().http().requestCount(path), 2);
+    QCOMPARE(fixture_.School().Http().RequestCount(path), 2);
     QVERIFY(main_->OpenPlayerWindow() || main_->OpenClassroomWindow());
 }
 
 void TestLessonEntry::smallClassUpToItsWindow()
 {
     windows_->standInClassroom = true;
-    school::HttpServer& http = fixture_.School().http();
+    school::HttpServer& http = fixture_.School().Http();
 
     enter("1031", 2);
     QVERIFY(player() && player()->isVisible());
 
     // While the small class's answer is on its way, the entry is marked and every
     // further click is refused without a request.
-    http.delayAnswer(QLatin1String(paths::kSmallClassEntry), 1500);
+    http.DelayAnswer(QLatin1String(paths::kSmallClassEntry), 1500);
     bool enteringDuringFetch = false;
     QTimer::singleShot(300, this, [&] {
         enteringDuringFetch = main_->IsEntering();
@@ -403,8 +403,8 @@ void TestLessonEntry::smallClassUpToItsWindow()
     });
     enter("1041", 5);
     QVERIFY(enteringDuringFetch);
-    QCOMPARE(http.requestCount(QLatin1String(paths::kSmallClassEntry)), 1);
-    QCOMPARE(http.requestCount(QLatin1String(paths::kRecordedVideo)), 1);
+    QCOMPARE(http.RequestCount(QLatin1String(paths::kSmallClassEntry)), 1);
+    QCOMPARE(http.RequestCount(QLatin1String(paths::kRecordedVideo)), 1);
 
     // The player left its lesson and hid; the classroom opened with the lesson's
     // times in local time.
@@ -425,9 +425,9 @@ void TestLessonEntry::smallClassUpToItsWindow()
     QVERIFY(!main_->RefreshTimer()->isActive());
 
     // A second small class while one is open: nothing at all.
-    http.clearScripts();
+    http.ClearScripts();
     enter("1043", 5);
-    QCOMPARE(http.requestCount(QLatin1String(paths::kSmallClassEntry)), 1);
+    QCOMPARE(http.RequestCount(QLatin1String(paths::kSmallClassEntry)), 1);
     QCOMPARE(MessageText(*main_), QString());
     QCOMPARE(main_->OpenClassroomWindow(), classroom.data());
     QVERIFY(!main_->IsEntering());
@@ -446,11 +446,11 @@ void TestLessonEntry::smallClassJoinsFromItsLessonWidget()
 {
     // The program's own glue opens the classroom window: it joins the class, the
     // board shows inside it and the teacher's stroke appears there.
-    school::HttpServer& http = fixture_.School().http();
+    school::HttpServer& http = fixture_.School().Http();
     QWidget* smallClass = main_->LessonRow("1041");
     QVERIFY(smallClass);
     smallClass->findChild<QPushButton*>(QStringLiteral("InToClassBtn"))->click();
-    QCOMPARE(http.requestCount(QLatin1String(paths::kSmallClassEntry)), 1);
+    QCOMPARE(http.RequestCount(QLatin1String(paths::kSmallClassEntry)), 1);
     QPointer<KroWindow> classroom = qobject_cast<KroWindow*>(main_->OpenClassroomWindow());
     QVERIFY(classroom);
     QVERIFY(!main_->IsEntering());
@@ -462,7 +462,7 @@ void TestLessonEntry::smallClassJoinsFromItsLessonWidget()
 
     // The board page is the one drawing in the area: the teacher's red stroke,
     // read back from the X server.
-    classroom::ClassroomService& service = fixture_.School().classroom();
+    classroom::ClassroomService& service = fixture_.School().Classroom();
     QImage shot;
     QElapsedTimer clock;
     clock.start();
@@ -482,7 +482,7 @@ void TestLessonEntry::smallClassJoinsFromItsLessonWidget()
     // timer runs again; the window goes once it has left and signed out.
     QTest::mouseClick(classroom->findChild<QPushButton*>(QStringLiteral("leaveBtn")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!classroom, 20000);
-    QTRY_COMPARE(http.requestCount(QLatin1String(paths::kScheduleList)), 1);
+    QTRY_COMPARE(http.RequestCount(QLatin1String(paths::kScheduleList)), 1);
     QVERIFY(main_->RefreshTimer()->isActive());
     QVERIFY(!main_->OpenClassroomWindow());
 }
@@ -510,7 +510,7 @@ void TestLessonEntry::playerLeavingBeforeReadyAllowsTheNextLesson()
 
 void TestLessonEntry::refreshTimerStopsAndRestarts()
 {
-    school::HttpServer& http = fixture_.School().http();
+    school::HttpServer& http = fixture_.School().Http();
     QVERIFY(main_->RefreshTimer()->isActive());
     enter("1031", 2);
     QVERIFY(!main_->RefreshTimer()->isActive());
@@ -518,12 +518,12 @@ void TestLessonEntry::refreshTimerStopsAndRestarts()
 
     // The player's report of its end refreshes the lists and restarts the timer.
     QTest::mouseClick(player()->findChild<QPushButton*>(QStringLiteral("returnCourseBtn")), Qt::LeftButton);
-    QCOMPARE(http.requestCount(QLatin1String(paths::kScheduleList)), 1);
+    QCOMPARE(http.RequestCount(QLatin1String(paths::kScheduleList)), 1);
     QVERIFY(main_->RefreshTimer()->isActive());
     QCOMPARE(main_->RefreshTimer()->interval(), 120000);
 
     // Same lesson to the front stops nothing, a failed fetch stops the timer.
-    http.failWithStatus(QLatin1String(paths::kReplayList), 500);
+    http.FailWithStatus(QLatin1String(paths::kReplayList), 500);
     enter("1001", 4);
     QVERIFY(!main_->RefreshTimer()->isActive());
     main_->RefreshCourseList();
@@ -580,7 +580,7 @@ void TestLessonEntry::eachKindFromItsLessonWidget()
 
 void TestLessonEntry::switchingLessonsKeepsOnePlayerWindow()
 {
-    classroom::ClassroomService& service = fixture_.School().classroom();
+    classroom::ClassroomService& service = fixture_.School().Classroom();
     // The board's engine, once started by a small class, serves the process to its end.
     const int renderProcesses = RenderProcesses();
     const QStringList lessons{"1002:1", "1031:2", "1021:3", "1001:4"};
@@ -599,7 +599,7 @@ void TestLessonEntry::switchingLessonsKeepsOnePlayerWindow()
     QCOMPARE(RenderProcesses(), renderProcesses);
 
     // After the last (replay) lesson nothing of the live lessons is held.
-    const QString chatAccount = school::DemoData::chatAccountOf(QString::fromLatin1(kUid));
+    const QString chatAccount = school::DemoData::ChatAccountOf(QString::fromLatin1(kUid));
     for (const char* id : {"1002", "1021"}) {
         const std::int64_t chatRoom = (QStringLiteral("8") + QLatin1String(id)).toLongLong();
         QTRY_VERIFY(!Contains(service.ChatRoomOnline(chatRoom), chatAccount.toStdString()));

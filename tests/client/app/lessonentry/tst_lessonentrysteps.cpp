@@ -114,7 +114,7 @@ int EntryRequests(school::SchoolStandin& school)
 {
     int count = 0;
     for (const char* path : {paths::kLiveEntry, paths::kSmallClassEntry, paths::kRecordedVideo, paths::kReplayList})
-        count += school.http().requestCount(QLatin1String(path));
+        count += school.Http().RequestCount(QLatin1String(path));
     return count;
 }
 
@@ -161,8 +161,8 @@ void TestLessonEntrySteps::initTestCase()
 void TestLessonEntrySteps::init()
 {
     g_calls.clear();
-    fixture_.School().http().clearScripts();
-    fixture_.School().http().clearRequests();
+    fixture_.School().Http().ClearScripts();
+    fixture_.School().Http().ClearRequests();
     host_ = std::make_unique<FakeHost>();
     host_->user.uid = kUid;
     host_->user.uname = "林小雨";
@@ -281,9 +281,9 @@ void TestLessonEntrySteps::fetchFailures()
     QFETCH(QString, message);
 
     if (answer.isEmpty())
-        fixture_.School().http().failWithStatus(path, 500);
+        fixture_.School().Http().FailWithStatus(path, 500);
     else
-        fixture_.School().http().replaceAnswer(path, school::HttpReply::json(answer));
+        fixture_.School().Http().ReplaceAnswer(path, school::HttpReply::Json(answer));
     enter(id, kind);
     QCOMPARE(host_->message, message);
     QCOMPARE(g_calls, QStringList());
@@ -291,17 +291,17 @@ void TestLessonEntrySteps::fetchFailures()
     QVERIFY(entry_->IsPlayerReady());
 
     // The next click is not refused.
-    fixture_.School().http().clearScripts();
+    fixture_.School().Http().ClearScripts();
     enter(id, kind);
-    QCOMPARE(fixture_.School().http().requestCount(path), 2);
+    QCOMPARE(fixture_.School().Http().RequestCount(path), 2);
     QCOMPARE(host_->message, QString());
     QVERIFY(host_->Player() || host_->Classroom());
 }
 
 void TestLessonEntrySteps::clickWhileAnAnswerIsAwaitedIsDropped()
 {
-    school::HttpServer& http = fixture_.School().http();
-    http.delayAnswer(QLatin1String(paths::kRecordedVideo), 1000);
+    school::HttpServer& http = fixture_.School().Http();
+    http.DelayAnswer(QLatin1String(paths::kRecordedVideo), 1000);
     bool fetchingDuringWait = false;
     QTimer::singleShot(200, this, [&] {
         fetchingDuringWait = entry_->IsFetching();

@@ -81,7 +81,7 @@ void TestClassvueProcess::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is needed to answer the program's dialogs");
-    QVERIFY(school_.start(0));
+    QVERIFY(school_.Start(0));
 }
 
 void TestClassvueProcess::init()
@@ -101,7 +101,7 @@ void TestClassvueProcess::cleanup()
         }
     }
     started_.clear();
-    school_.signInPage().clearAnswer();
+    school_.GetSignInPage().ClearAnswer();
 }
 
 QProcess* TestClassvueProcess::Start(const QString& webBaseUrl)
@@ -154,10 +154,10 @@ void TestClassvueProcess::networkFailureEndsAtOnce()
     // The immediate exit leaves the single-instance lock behind; the next start
     // takes it over and goes on to the version check.
     QVERIFY(QFile::exists(DataPath(QStringLiteral("classvue.instance.lock"))));
-    school_.http().clearRequests();
-    QProcess* next = Start(school_.baseUrl());
+    school_.Http().ClearRequests();
+    QProcess* next = Start(school_.BaseUrl());
     QVERIFY(next);
-    QTRY_VERIFY_WITH_TIMEOUT(school_.http().requestCount(QString::fromLatin1(school::paths::kClientVersion)) == 1,
+    QTRY_VERIFY_WITH_TIMEOUT(school_.Http().RequestCount(QString::fromLatin1(school::paths::kClientVersion)) == 1,
                              kWindowTimeoutMs);
     QVERIFY2(WaitForWindow(next->processId()), "no sign-in dialog");
     QVERIFY(AnswerWindow(*next, VisibleWindows(next->processId()).front(), QStringLiteral("Escape")));
@@ -173,7 +173,7 @@ void TestClassvueProcess::signInClosedEndsNormally()
     QFile(leftOver).open(QIODevice::WriteOnly);
     QFile(subFile).open(QIODevice::WriteOnly);
 
-    auto process = Start(school_.baseUrl());
+    auto process = Start(school_.BaseUrl());
     QVERIFY(process);
     const qint64 pid = process->processId();
     QVERIFY2(WaitForWindow(pid), "no sign-in dialog");
@@ -191,7 +191,7 @@ void TestClassvueProcess::signInClosedEndsNormally()
 
 void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
 {
-    auto first = Start(school_.baseUrl());
+    auto first = Start(school_.BaseUrl());
     QVERIFY(first);
     QVERIFY2(WaitForWindow(first->processId()), "no sign-in dialog of the first instance");
     const QString lock = DataPath(QStringLiteral("classvue.instance.lock"));
@@ -210,7 +210,7 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
     QStringList firstWindows;
     QTRY_VERIFY_WITH_TIMEOUT(!(firstWindows = VisibleWindows(first->processId())).isEmpty(), 10000);
 
-    auto second = Start(school_.baseUrl());
+    auto second = Start(school_.BaseUrl());
     QVERIFY(second);
     const qint64 secondPid = second->processId();
     QVERIFY2(WaitForWindow(secondPid), "no notice of the second instance");
@@ -230,7 +230,7 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
 
 void TestClassvueProcess::crashWritesDump()
 {
-    auto process = Start(school_.baseUrl());
+    auto process = Start(school_.BaseUrl());
     QVERIFY(process);
     QVERIFY2(WaitForWindow(process->processId()), "no sign-in dialog");
     QVERIFY(::kill(pid_t(process->processId()), SIGSEGV) == 0);

@@ -233,7 +233,7 @@ private slots:
     void uninitEndsTimeQuery();
 
 private:
-    classroom::ClassroomService& service() { return standin_.classroom(); }
+    classroom::ClassroomService& service() { return standin_.Classroom(); }
     KROManager* manager() { return GetKROManager(); }
     KROClassroomOption Option();
     Result Join(const KROClassroomOption& option);
@@ -265,12 +265,12 @@ void TestKroManagerClassroom::initTestCase()
 {
     QVERIFY(data_.isValid());
     qputenv("XDG_DATA_HOME", data_.path().toUtf8());
-    QVERIFY(standin_.start());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
-    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_RECORD_HOST", standin_.record().host().toUtf8());
-    qputenv("CLASSVUE_CA_FILE", standin_.record().caFile().toUtf8());
-    qputenv("CLASSVUE_NTP_SERVER", standin_.ntp().server().toUtf8());
+    QVERIFY(standin_.Start());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.ClassroomAddress().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_RECORD_HOST", standin_.Record().Host().toUtf8());
+    qputenv("CLASSVUE_CA_FILE", standin_.Record().CaFile().toUtf8());
+    qputenv("CLASSVUE_NTP_SERVER", standin_.Ntp().Server().toUtf8());
     service().SetDevices({{"camera-0", "Camera A"}, {"camera-1", "Camera B"}},
                          {{"mic-0", "Microphone A"}, {"mic-1", "Microphone B"}}, {{"speaker-0", "Speaker"}});
     service().SignIn(kTeacher);
@@ -302,7 +302,7 @@ void TestKroManagerClassroom::cleanupTestCase()
     QCOMPARE(uninit.Count(), 1);
     QCOMPARE(uninit.Last().code, 0);
     QCOMPARE(uninit.Last().desc, QStringLiteral("NUVIX uninit failed"));
-    standin_.stop();
+    standin_.Stop();
     google::RemoveLogSink(&log_);
 
     // No user signature reaches the manager's log or the libraries' log files.
@@ -1053,17 +1053,17 @@ void TestKroManagerClassroom::offlineRecordAndReport()
     QFETCH(int, code);
     QFETCH(QString, desc);
     constexpr qint64 kResponderAheadMs = 5000;
-    school::NtpResponder& ntp = standin_.ntp();
-    ntp.clear();
-    ntp.setClockOffset(kResponderAheadMs);
+    school::NtpResponder& ntp = standin_.Ntp();
+    ntp.Clear();
+    ntp.SetClockOffset(kResponderAheadMs);
     if (fault == QLatin1String("kissOfDeath")) {
         NtpReplyScript bad;
         bad.kind = NtpReplyScript::Kind::KissOfDeath;
-        ntp.queueReplies(QVector<NtpReplyScript>(8, bad));
+        ntp.QueueReplies(QVector<NtpReplyScript>(8, bad));
     } else if (fault == QLatin1String("msgSend")) {
         service().FailNext("msg_send", code, desc.toStdString());
     }
-    const int reportsBefore = standin_.record().reports().size();
+    const int reportsBefore = standin_.Record().Reports().size();
     const size_t sentBefore = service().SentMessages(kStudent).size();
     const std::vector<QJsonObject> teacherBefore = TimingMessagesOf(kTeacher);
     const size_t resultsBefore = listener_.OfflineRecordResults().size();
@@ -1087,7 +1087,7 @@ void TestKroManagerClassroom::offlineRecordAndReport()
     // The timing message as the client sent it: compact, keys ascending, no sender.
     const std::vector<std::string> sent = service().SentMessages(kStudent);
     if (fault == QLatin1String("kissOfDeath"))
-        QCOMPARE(ntp.requestCount(), 8);
+        QCOMPARE(ntp.RequestCount(), 8);
     if (!fault.isEmpty()) {
         // No time, no message; a refused message reaches no one.
         QCOMPARE(sent.size(), sentBefore);
@@ -1125,18 +1125,18 @@ void TestKroManagerClassroom::offlineRecordAndReport()
         const QJsonObject element = message.value("message_elem_array").toArray().first().toObject();
         QCOMPARE(element.value("custom_elem_data").toString(), match.captured(2).replace("\\\"", "\""));
     }
-    ntp.setClockOffset(0);
+    ntp.SetClockOffset(0);
 
     // The record report goes out for every joined group, whatever became of the timing message.
-    QTRY_COMPARE(standin_.record().reports().size(), reportsBefore + 1);
-    const school::HttpRequest report = standin_.record().reports().last();
+    QTRY_COMPARE(standin_.Record().Reports().size(), reportsBefore + 1);
+    const school::HttpRequest report = standin_.Record().Reports().last();
     QCOMPARE(report.method, QStringLiteral("POST"));
     QCOMPARE(report.path, QStringLiteral("/v4/ruvex_edu/record"));
     const QString encodedSig = QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(userSig_)));
     QCOMPARE(report.rawQuery, QStringLiteral("sdkappid=%1&identifier=%2&usersig=%3&contenttype=json")
                                   .arg(kSdkAppId)
                                   .arg(QString::fromStdString(kStudent), encodedSig));
-    QCOMPARE(report.queryValue(QStringLiteral("usersig")), QString::fromStdString(userSig_));
+    QCOMPARE(report.QueryValue(QStringLiteral("usersig")), QString::fromStdString(userSig_));
     const QByteArray body = "{\"cmd\":\"open_record_svc\",\"group_id\":\"" + QByteArray::fromStdString(groupId_) +
                             "\",\"sub_cmd\":\"report_group\"}";
     QCOMPARE(report.body, body);
@@ -1145,14 +1145,14 @@ void TestKroManagerClassroom::offlineRecordAndReport()
 void TestKroManagerClassroom::uninitEndsTimeQuery()
 {
     QCOMPARE(Join(Option()).code, 0);
-    school::NtpResponder& ntp = standin_.ntp();
-    ntp.clear();
+    school::NtpResponder& ntp = standin_.Ntp();
+    ntp.Clear();
     NtpReplyScript lost;
     lost.kind = NtpReplyScript::Kind::Lost;
-    ntp.queueReplies(QVector<NtpReplyScript>(8, lost));
+    ntp.QueueReplies(QVector<NtpReplyScript>(8, lost));
     const size_t resultsBefore = listener_.OfflineRecordResults().size();
     manager()->SendOfflineRecordInfo();
-    QVERIFY(ntp.waitForRequests(1, 10000));
+    QVERIFY(ntp.WaitForRequests(1, 10000));
 
     // Shutting the services down ends the query waiting for its answer: no second
     // try, no result, no message, and the services start again afterwards.
@@ -1160,19 +1160,19 @@ void TestKroManagerClassroom::uninitEndsTimeQuery()
     manager()->Uninit(uninit.Callback());
     QCOMPARE(uninit.Count(), 1);
     QTest::qWait(kNtpReceiveTimeoutMs + 500);
-    QCOMPARE(ntp.requestCount(), 1);
+    QCOMPARE(ntp.RequestCount(), 1);
     QCOMPARE(listener_.OfflineRecordResults().size(), resultsBefore);
-    ntp.clear();
+    ntp.Clear();
 
     ResultLog again;
     manager()->Init(kSdkAppId, again.Callback());
     QCOMPARE(again.Last().code, 0);
     Login();
-    const int reportsBefore = standin_.record().reports().size();
+    const int reportsBefore = standin_.Record().Reports().size();
     QCOMPARE(Join(Option()).code, 0);
     QTRY_COMPARE(listener_.OfflineRecordResults().size(), resultsBefore + 1);
     QCOMPARE(listener_.OfflineRecordResults().back().code, 0);
-    QTRY_COMPARE(standin_.record().reports().size(), reportsBefore + 1);
+    QTRY_COMPARE(standin_.Record().Reports().size(), reportsBefore + 1);
 }
 
 QTEST_MAIN(TestKroManagerClassroom)

@@ -65,9 +65,9 @@ private slots:
 private:
     std::string urlOf(bool tls, const QString& path) const
     {
-        return ((tls ? record_->http().baseUrl() : plain_->baseUrl()) + path).toStdString();
+        return ((tls ? record_->Http().BaseUrl() : plain_->BaseUrl()) + path).toStdString();
     }
-    HttpServer& serverOf(bool tls) { return tls ? record_->http() : *plain_; }
+    HttpServer& serverOf(bool tls) { return tls ? record_->Http() : *plain_; }
 
     std::unique_ptr<RecordService> record_;
     std::unique_ptr<HttpServer> plain_;
@@ -76,10 +76,10 @@ private:
 void TestAsyncHttpClient::initTestCase()
 {
     record_ = std::make_unique<RecordService>();
-    QVERIFY(record_->start());
+    QVERIFY(record_->Start());
     plain_ = std::make_unique<HttpServer>();
-    QVERIFY(plain_->start());
-    QVERIFY(record_->http().baseUrl().startsWith(QLatin1String("https://127.0.0.1:")));
+    QVERIFY(plain_->Start());
+    QVERIFY(record_->Http().BaseUrl().startsWith(QLatin1String("https://127.0.0.1:")));
 }
 
 void TestAsyncHttpClient::cleanupTestCase()
@@ -90,11 +90,11 @@ void TestAsyncHttpClient::cleanupTestCase()
 
 void TestAsyncHttpClient::init()
 {
-    qputenv("CLASSVUE_CA_FILE", record_->caFile().toUtf8());
-    for (HttpServer* server : {&record_->http(), plain_.get()}) {
-        server->clearScripts();
-        server->clearRequests();
-        server->setReply(kProbe, school::HttpReply::json("{}"));
+    qputenv("CLASSVUE_CA_FILE", record_->CaFile().toUtf8());
+    for (HttpServer* server : {&record_->Http(), plain_.get()}) {
+        server->ClearScripts();
+        server->ClearRequests();
+        server->SetReply(kProbe, school::HttpReply::Json("{}"));
     }
 }
 
@@ -133,11 +133,11 @@ void TestAsyncHttpClient::bodyGoesOutInChunksOf1024()
     for (const auto& step : upload) {
         QCOMPARE(std::get<2>(step), uint64_t(size));
     }
-    const QVector<HttpRequest> received = serverOf(tls).requests(kProbe);
+    const QVector<HttpRequest> received = serverOf(tls).Requests(kProbe);
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.first().method, QStringLiteral("POST"));
     QCOMPARE(received.first().body, QByteArray::fromStdString(body));
-    QCOMPARE(received.first().header("Content-Length"), QByteArray::number(size));
+    QCOMPARE(received.first().Header("Content-Length"), QByteArray::number(size));
 }
 
 void TestAsyncHttpClient::requestCarriesOnlyTheCallersHeaders()
@@ -151,10 +151,10 @@ void TestAsyncHttpClient::requestCarriesOnlyTheCallersHeaders()
     QVERIFY(exchange.wait());
     QCOMPARE(exchange.code(), 0);
 
-    const HttpRequest request = record_->http().requests(kProbe).value(0);
-    QCOMPARE(request.header("X-Trace"), QByteArray("7"));
-    QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
-    QCOMPARE(request.header("User-Agent"), QByteArray("Classvue/1.3.1"));
+    const HttpRequest request = record_->Http().Requests(kProbe).value(0);
+    QCOMPARE(request.Header("X-Trace"), QByteArray("7"));
+    QCOMPARE(request.Header("Content-Type"), QByteArray("application/json"));
+    QCOMPARE(request.Header("User-Agent"), QByteArray("Classvue/1.3.1"));
     QStringList names;
     for (const auto& header : request.headers) {
         names << QString::fromLatin1(header.first).toLower();
@@ -167,7 +167,7 @@ void TestAsyncHttpClient::requestCarriesOnlyTheCallersHeaders()
     HttpExchange plainExchange;
     client.Post(HttpRequestOptions(), urlOf(true, kProbe), "x", plainExchange.resultCallable());
     QVERIFY(plainExchange.wait());
-    const HttpRequest bare = record_->http().requests(kProbe).value(1);
+    const HttpRequest bare = record_->Http().Requests(kProbe).value(1);
     names.clear();
     for (const auto& header : bare.headers) {
         names << QString::fromLatin1(header.first).toLower();
@@ -236,7 +236,7 @@ void TestAsyncHttpClient::answerIsReadWithItsHeaders()
     QFETCH(QByteArray, header);
     QFETCH(QByteArray, value);
 
-    serverOf(tls).answerRaw(kProbe, answer);
+    serverOf(tls).AnswerRaw(kProbe, answer);
     AsyncHttpClient client;
     HttpExchange exchange;
     client.Post(HttpRequestOptions(), urlOf(tls, kProbe), "{}", exchange.resultCallable(), nullptr,
@@ -302,12 +302,12 @@ void TestAsyncHttpClient::failuresReachTheResultOnce()
     std::unique_ptr<LoopbackHttpServer> endless;
     if (scenario == QLatin1String("refused")) {
         HttpServer closed;
-        QVERIFY(closed.start());
-        url = (closed.baseUrl() + kProbe).toStdString();
-        closed.stop();
+        QVERIFY(closed.Start());
+        url = (closed.BaseUrl() + kProbe).toStdString();
+        closed.Stop();
     } else if (scenario.startsWith(QLatin1String("held"))) {
         const bool tls = scenario == QLatin1String("held-tls");
-        serverOf(tls).holdAnswer(kProbe);
+        serverOf(tls).HoldAnswer(kProbe);
         url = urlOf(tls, kProbe);
         options.receiveTimeout = 300;
     } else if (scenario.startsWith(QLatin1String("mute"))) {
@@ -325,15 +325,15 @@ void TestAsyncHttpClient::failuresReachTheResultOnce()
         }
     } else if (scenario == QLatin1String("untrusted")) {
         other = std::make_unique<RecordService>();
-        QVERIFY(other->start());
-        url = (other->http().baseUrl() + kProbe).toStdString();
+        QVERIFY(other->Start());
+        url = (other->Http().BaseUrl() + kProbe).toStdString();
     } else if (scenario == QLatin1String("no-ca-file")) {
         qunsetenv("CLASSVUE_CA_FILE");
     } else if (scenario == QLatin1String("other-name")) {
         other = std::make_unique<RecordService>(QStringList{QStringLiteral("localhost")});
-        QVERIFY(other->start());
-        qputenv("CLASSVUE_CA_FILE", other->caFile().toUtf8());
-        url = (other->http().baseUrl() + kProbe).toStdString();
+        QVERIFY(other->Start());
+        qputenv("CLASSVUE_CA_FILE", other->CaFile().toUtf8());
+        url = (other->Http().BaseUrl() + kProbe).toStdString();
     } else if (scenario == QLatin1String("malformed")) {
         url = "http://";
     } else if (scenario == QLatin1String("ftp")) {
@@ -358,7 +358,7 @@ void TestAsyncHttpClient::failuresReachTheResultOnce()
     client.Shutdown();
     QCOMPARE(exchange.results(), 1);
     if (other) {
-        QCOMPARE(other->http().requests(kProbe).size(), 0);
+        QCOMPARE(other->Http().Requests(kProbe).size(), 0);
     }
 }
 
@@ -384,11 +384,11 @@ void TestAsyncHttpClient::callablesRunOnTheClientsWorkerThread()
 
 void TestAsyncHttpClient::shutdownEndsRunningExchangesWithoutResult()
 {
-    record_->http().holdAnswer(kProbe);
+    record_->Http().HoldAnswer(kProbe);
     auto client = std::make_unique<AsyncHttpClient>();
     HttpExchange held;
     client->Post(HttpRequestOptions(), urlOf(true, kProbe), "{}", held.resultCallable());
-    QVERIFY(record_->http().waitForRequests(kProbe, 1, 10000));
+    QVERIFY(record_->Http().WaitForRequests(kProbe, 1, 10000));
 
     client->Shutdown();
     QCOMPARE(held.results(), 0);

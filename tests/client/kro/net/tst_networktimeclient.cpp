@@ -115,33 +115,33 @@ private:
 
 void TestNetworkTimeClient::initTestCase()
 {
-    QVERIFY(responder_.start());
+    QVERIFY(responder_.Start());
 }
 
 void TestNetworkTimeClient::init()
 {
-    responder_.clear();
-    responder_.setDefaultReply(script(Kind::Normal));
-    responder_.setClockOffset(0);
+    responder_.Clear();
+    responder_.SetDefaultReply(script(Kind::Normal));
+    responder_.SetClockOffset(0);
 }
 
 void TestNetworkTimeClient::timeIsTheServersClockPlusHalfTheRoundTrip()
 {
     const qint64 offset = 3600 * 1000 + 123;
-    responder_.setClockOffset(offset);
-    responder_.queueReplies({script(Kind::Normal, 80)});  // 80 ms between the server's receive and transmit
+    responder_.SetClockOffset(offset);
+    responder_.QueueReplies({script(Kind::Normal, 80)});  // 80 ms between the server's receive and transmit
 
     NetworkTimeClient client;
     TimeOutcome outcome;
     const qint64 before = localMs();
-    client.QueryNtpTime(responder_.server().toStdString(), 3, outcome.callable());
+    client.QueryNtpTime(responder_.Server().toStdString(), 3, outcome.callable());
     QVERIFY(outcome.wait());
     const qint64 after = localMs();
 
     QCOMPARE(outcome.code(), 0);
     QCOMPARE(outcome.text(), QString());
     QVERIFY(outcome.thread() != std::this_thread::get_id());
-    const auto exchanges = responder_.exchanges();
+    const auto exchanges = responder_.Exchanges();
     QCOMPARE(exchanges.size(), 1);
     QCOMPARE(exchanges.first().request.size(), 48);
     QCOMPARE(exchanges.first().request.at(0), char(0x1B));
@@ -161,28 +161,28 @@ void TestNetworkTimeClient::timeIsTheServersClockPlusHalfTheRoundTrip()
 
 void TestNetworkTimeClient::answerOnTheSecondTryAfterATimeOut()
 {
-    responder_.queueReplies({script(Kind::Lost), script(Kind::Normal)});
+    responder_.QueueReplies({script(Kind::Lost), script(Kind::Normal)});
     NetworkTimeClient client(kTryMs);
     TimeOutcome outcome;
-    client.QueryNtpTime(responder_.server().toStdString(), 8, outcome.callable());
+    client.QueryNtpTime(responder_.Server().toStdString(), 8, outcome.callable());
     QVERIFY(outcome.wait());
     QCOMPARE(outcome.code(), 0);
     QCOMPARE(outcome.text(), QString());  // the first try's time-out text is cleared
     QVERIFY(qAbs(outcome.time() - localMs()) < 5000);
-    QCOMPARE(responder_.requestCount(), 2);
+    QCOMPARE(responder_.RequestCount(), 2);
 }
 
 void TestNetworkTimeClient::noAnswerEndsWithTheTimeOutOfTheLastTry()
 {
-    responder_.setDefaultReply(script(Kind::Lost));
+    responder_.SetDefaultReply(script(Kind::Lost));
     NetworkTimeClient client(kTryMs);
     TimeOutcome outcome;
-    client.QueryNtpTime(responder_.server().toStdString(), 3, outcome.callable());
+    client.QueryNtpTime(responder_.Server().toStdString(), 3, outcome.callable());
     QVERIFY(outcome.wait());
     QCOMPARE(outcome.code(), 10060);
     QCOMPARE(outcome.text(), QStringLiteral("Receive data from NTP server time out."));
     QCOMPARE(outcome.time(), qint64(0));
-    QCOMPARE(responder_.requestCount(), 3);
+    QCOMPARE(responder_.RequestCount(), 3);
     QCOMPARE(outcome.calls(), 1);
 }
 
@@ -211,27 +211,27 @@ void TestNetworkTimeClient::badReplyFailsItsTry()
 
     NetworkTimeClient client(kTryMs);
     // Alone, the bad reply is the query's outcome.
-    responder_.queueReplies({script(kind, delayMs)});
+    responder_.QueueReplies({script(kind, delayMs)});
     TimeOutcome alone;
-    client.QueryNtpTime(responder_.server().toStdString(), 1, alone.callable());
+    client.QueryNtpTime(responder_.Server().toStdString(), 1, alone.callable());
     QVERIFY(alone.wait());
     QCOMPARE(alone.code(), code);
     QCOMPARE(alone.text(), text);
     QCOMPARE(alone.time(), qint64(0));
-    QVERIFY(responder_.waitForRequests(1, 1000));
+    QVERIFY(responder_.WaitForRequests(1, 1000));
     QTest::qWait(delayMs);  // let a late reply land before the next query
-    responder_.clear();
+    responder_.Clear();
 
     // It fails only its try: the next one is made, and its good answer counts.
     // (A late reply to the first request may be what the second try reads;
     // either way it is a time.)
-    responder_.queueReplies({script(kind, delayMs), script(Kind::Normal)});
+    responder_.QueueReplies({script(kind, delayMs), script(Kind::Normal)});
     TimeOutcome retried;
-    client.QueryNtpTime(responder_.server().toStdString(), 2, retried.callable());
+    client.QueryNtpTime(responder_.Server().toStdString(), 2, retried.callable());
     QVERIFY(retried.wait());
     QCOMPARE(retried.code(), 0);
     QVERIFY(qAbs(retried.time() - localMs()) < 5000);
-    QCOMPARE(responder_.requestCount(), 2);
+    QCOMPARE(responder_.RequestCount(), 2);
 }
 
 void TestNetworkTimeClient::noAttemptsSendsNothing()
@@ -239,14 +239,14 @@ void TestNetworkTimeClient::noAttemptsSendsNothing()
     NetworkTimeClient client(kTryMs);
     for (const int attempts : {0, -3}) {
         TimeOutcome outcome;
-        client.QueryNtpTime(responder_.server().toStdString(), attempts, outcome.callable());
+        client.QueryNtpTime(responder_.Server().toStdString(), attempts, outcome.callable());
         QVERIFY(outcome.wait());
         QCOMPARE(outcome.code(), 0);
         QCOMPARE(outcome.text(), QString());
         QCOMPARE(outcome.time(), qint64(0));
     }
     QTest::qWait(50);
-    QCOMPARE(responder_.requestCount(), 0);
+    QCOMPARE(responder_.RequestCount(), 0);
 }
 
 void TestNetworkTimeClient::setUpFailuresArriveAtOnceOnTheCallingThread_data()
@@ -274,34 +274,34 @@ void TestNetworkTimeClient::setUpFailuresArriveAtOnceOnTheCallingThread()
 
 void TestNetworkTimeClient::emptyServerMeansTheSetting()
 {
-    qputenv("CLASSVUE_NTP_SERVER", responder_.server().toUtf8());
+    qputenv("CLASSVUE_NTP_SERVER", responder_.Server().toUtf8());
     NetworkTimeClient client(kTryMs);
     TimeOutcome outcome;
     client.QueryNtpTime(std::string(), 1, outcome.callable());
     QVERIFY(outcome.wait());
     qunsetenv("CLASSVUE_NTP_SERVER");
     QCOMPARE(outcome.code(), 0);
-    QCOMPARE(responder_.requestCount(), 1);
+    QCOMPARE(responder_.RequestCount(), 1);
 }
 
 void TestNetworkTimeClient::destroyingTheClientEndsQueriesWithoutCompletion()
 {
-    responder_.setDefaultReply(script(Kind::Lost));
+    responder_.SetDefaultReply(script(Kind::Lost));
     TimeOutcome outcome;
     {
         NetworkTimeClient client;  // 8 tries of 4000 ms if it were left to run
-        client.QueryNtpTime(responder_.server().toStdString(), 8, outcome.callable());
-        QVERIFY(responder_.waitForRequests(1, 2000));
+        client.QueryNtpTime(responder_.Server().toStdString(), 8, outcome.callable());
+        QVERIFY(responder_.WaitForRequests(1, 2000));
     }
     QCOMPARE(outcome.calls(), 0);
-    QCOMPARE(responder_.requestCount(), 1);
+    QCOMPARE(responder_.RequestCount(), 1);
 
     // CancelAll leaves the client usable.
-    responder_.setDefaultReply(script(Kind::Normal));
+    responder_.SetDefaultReply(script(Kind::Normal));
     NetworkTimeClient client(kTryMs);
     client.CancelAll();
     TimeOutcome later;
-    client.QueryNtpTime(responder_.server().toStdString(), 1, later.callable());
+    client.QueryNtpTime(responder_.Server().toStdString(), 1, later.callable());
     QVERIFY(later.wait());
     QCOMPARE(later.code(), 0);
 }

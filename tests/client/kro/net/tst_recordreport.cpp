@@ -32,14 +32,14 @@ private:
 
 void TestRecordReport::initTestCase()
 {
-    QVERIFY(service_.start());
+    QVERIFY(service_.Start());
 }
 
 void TestRecordReport::init()
 {
-    service_.http().clearRequests();
-    qputenv("CLASSVUE_RECORD_HOST", service_.host().toUtf8());
-    qputenv("CLASSVUE_CA_FILE", service_.caFile().toUtf8());
+    service_.Http().ClearRequests();
+    qputenv("CLASSVUE_RECORD_HOST", service_.Host().toUtf8());
+    qputenv("CLASSVUE_CA_FILE", service_.CaFile().toUtf8());
 }
 
 void TestRecordReport::reportReachesTheRecordService_data()
@@ -57,9 +57,9 @@ void TestRecordReport::reportReachesTheRecordService()
 
     AsyncHttpClient client;
     RecordReport::Send(client, test, 1400000001u, "student_7", kUserSig, "1041");
-    QVERIFY(service_.http().waitForRequests(path, 1, 10000));
+    QVERIFY(service_.Http().WaitForRequests(path, 1, 10000));
 
-    const QVector<HttpRequest> reports = service_.reports();
+    const QVector<HttpRequest> reports = service_.Reports();
     QCOMPARE(reports.size(), 1);
     const HttpRequest& report = reports.first();
     QCOMPARE(report.method, QStringLiteral("POST"));
@@ -67,9 +67,9 @@ void TestRecordReport::reportReachesTheRecordService()
     QCOMPARE(report.rawQuery,
              QStringLiteral("sdkappid=1400000001&identifier=student_7&usersig=eJw1jV%2Br%2F2%2FLp%2BQ%3D%3D"
                             "&contenttype=json"));
-    QCOMPARE(report.queryValue(QStringLiteral("usersig")), QString::fromStdString(kUserSig));
+    QCOMPARE(report.QueryValue(QStringLiteral("usersig")), QString::fromStdString(kUserSig));
     QCOMPARE(report.body, QByteArray(R"({"cmd":"open_record_svc","group_id":"1041","sub_cmd":"report_group"})"));
-    QVERIFY(report.header("Content-Type").isEmpty());
+    QVERIFY(report.Header("Content-Type").isEmpty());
 }
 
 void TestRecordReport::queryValuesArePercentEncoded()
@@ -78,7 +78,7 @@ void TestRecordReport::queryValuesArePercentEncoded()
     QCOMPARE(QString::fromStdString(report.url),
              QStringLiteral("https://%1/v4/ruvex_edu/record?sdkappid=7&identifier=a%20b%26c%3Dd&usersig=x%2By%2Fz%3D"
                             "&contenttype=json")
-                 .arg(service_.host()));
+                 .arg(service_.Host()));
     QCOMPARE(QByteArray::fromStdString(report.body),
              QByteArray(R"({"cmd":"open_record_svc","group_id":"-5","sub_cmd":"report_group"})"));
 
@@ -88,7 +88,7 @@ void TestRecordReport::queryValuesArePercentEncoded()
     client.Post(HttpRequestOptions(), report.url, report.body, exchange.resultCallable());
     QVERIFY(exchange.wait());
     QCOMPARE(exchange.code(), 0);
-    QCOMPARE(service_.reports().value(0).queryValue(QStringLiteral("identifier")), QStringLiteral("a b&c=d"));
+    QCOMPARE(service_.Reports().value(0).QueryValue(QStringLiteral("identifier")), QStringLiteral("a b&c=d"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordReport)

@@ -87,11 +87,11 @@ private:
 
     QString liveUrl(const QString& scheduleId) const
     {
-        return standin_->media().liveBaseUrl() + QStringLiteral("/live/") + scheduleId;
+        return standin_->Media().LiveBaseUrl() + QStringLiteral("/live/") + scheduleId;
     }
     QString recordedUrl() const
     {
-        return standin_->baseUrl() + standin_->web().demoData().findLesson("1031")->recordedVideoPath;
+        return standin_->BaseUrl() + standin_->Web().GetDemoData().FindLesson("1031")->recordedVideoPath;
     }
 
     std::unique_ptr<school::SchoolStandin> standin_;
@@ -103,8 +103,8 @@ private:
 void TestStreamPlayer::initTestCase()
 {
     standin_ = std::make_unique<school::SchoolStandin>();
-    QVERIFY(standin_->start());
-    QVERIFY2(standin_->startMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
+    QVERIFY(standin_->Start());
+    QVERIFY2(standin_->StartMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
     player_ = ApiVideoPlay::Instance();
     QCOMPARE(ApiVideoPlay::Instance(), player_);
 }
@@ -338,11 +338,11 @@ void TestStreamPlayer::unplayableVideo_data()
 void TestStreamPlayer::unplayableVideo()
 {
     QFETCH(bool, broken);
-    const QString path = standin_->web().demoData().findLesson("1031")->recordedVideoPath;
+    const QString path = standin_->Web().GetDemoData().FindLesson("1031")->recordedVideoPath;
     if (broken)
-        standin_->media().serveBrokenFile(path);
+        standin_->Media().ServeBrokenFile(path);
     else
-        standin_->media().serveMissingFile(path);
+        standin_->Media().ServeMissingFile(path);
     player_->Play(windowOf(*video_), recordedUrl());
     // A refused request is an error; bytes that are no video open and end at
     // once. Either way nothing plays, and the player ends in Stopped.
@@ -352,7 +352,7 @@ void TestStreamPlayer::unplayableVideo()
     QCOMPARE(owner_->count(Play::TimeChanged), 0);
 
     // The same player plays the next video.
-    standin_->media().serveFileNormally(path);
+    standin_->Media().ServeFileNormally(path);
     owner_->clear();
     player_->Play(windowOf(*video_), recordedUrl());
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
@@ -364,10 +364,10 @@ void TestStreamPlayer::publisherStoppedMidPlay()
     QVERIFY(playLive(*video_, "1021"));
     QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 500, kSettleMs);
 
-    standin_->media().stopPublisher(stream);
+    standin_->Media().StopPublisher(stream);
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
 
-    QVERIFY(standin_->media().startPublisher(stream, QStringLiteral("Unit 1 Greetings")));
+    QVERIFY(standin_->Media().StartPublisher(stream, QStringLiteral("Unit 1 Greetings")));
     QVERIFY(playLive(*video_, "1021"));
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::TimeChanged) > 0, kSettleMs);
 }

@@ -113,8 +113,8 @@ void TestLoginAccount::initTestCase()
 void TestLoginAccount::init()
 {
     QFile::remove(AppDataFolder() + QStringLiteral("account_info.json"));
-    school_.http().clearRequests();
-    school_.http().clearScripts();
+    school_.Http().ClearRequests();
+    school_.Http().ClearScripts();
 }
 
 void TestLoginAccount::cleanup()
@@ -243,17 +243,17 @@ void TestLoginAccount::validation()
         QVERIFY(ErrorLine(dlg.get())->isVisible());
         QCOMPARE(ErrorLine(dlg.get())->text(), error);
         QTest::qWait(200);
-        QCOMPARE(school_.http().requestCount(kAccountLogin), 0);
+        QCOMPARE(school_.Http().RequestCount(kAccountLogin), 0);
         QVERIFY(dlg->isVisible());
         return;
     }
     // Not a demo account: the service rejects it, but the request went out.
-    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
-    const school::HttpRequest sent = school_.http().requests(kAccountLogin).first();
+    QCOMPARE(school_.Http().RequestCount(kAccountLogin), 1);
+    const school::HttpRequest sent = school_.Http().Requests(kAccountLogin).first();
     QCOMPARE(sent.method, QStringLiteral("GET"));
-    QCOMPARE(sent.queryKeys(), QStringList({QStringLiteral("phone"), QStringLiteral("password")}));
-    QCOMPARE(sent.queryValue(QStringLiteral("phone")), account);
-    QCOMPARE(sent.queryValue(QStringLiteral("password")), password);
+    QCOMPARE(sent.QueryKeys(), QStringList({QStringLiteral("phone"), QStringLiteral("password")}));
+    QCOMPARE(sent.QueryValue(QStringLiteral("phone")), account);
+    QCOMPARE(sent.QueryValue(QStringLiteral("password")), password);
 }
 
 void TestLoginAccount::acceptedSignInEndsWithTwo_data()
@@ -306,7 +306,7 @@ void TestLoginAccount::rejectedSignInShowsNewCode()
     const QString before = CodeOf(dlg.get());
     QVERIFY(FillAndSend(dlg.get(), account_.phone, account_.password + QStringLiteral("x"), QStringLiteral("*")));
 
-    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.Http().RequestCount(kAccountLogin), 1);
     QVERIFY(dlg->isVisible());
     QCOMPARE(finished.count(), 0);
     QVERIFY(ErrorLine(dlg.get())->isVisible());
@@ -321,14 +321,14 @@ void TestLoginAccount::rejectedSignInShowsNewCode()
     Edit(dlg.get(), "identifyingInputEdit")->setText(before);
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
     QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("验证码有误"));
-    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.Http().RequestCount(kAccountLogin), 1);
 }
 
 // The service not answering properly shows the modal network message; the
 // dialog stays with its fields.
 void TestLoginAccount::networkFailureKeepsDialog()
 {
-    school_.http().failWithStatus(kAccountLogin, 500);
+    school_.Http().FailWithStatus(kAccountLogin, 500);
     auto dlg = OpenDialog();
     QVERIFY(dlg);
     QSignalSpy finished(dlg.get(), &QDialog::finished);
@@ -367,7 +367,7 @@ void TestLoginAccount::rememberedAccountFillsIn()
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), 2);
-    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.Http().RequestCount(kAccountLogin), 1);
 }
 
 void TestLoginAccount::forgottenAccountStartsEmpty()
@@ -390,13 +390,13 @@ void TestLoginAccount::rejectedRememberedAccountNeedsCode()
     QVERIFY(dlg);
     QVERIFY(Child(dlg.get(), "identifyingWid")->isHidden());
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
-    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.Http().RequestCount(kAccountLogin), 1);
     QVERIFY(Child(dlg.get(), "identifyingWid")->isVisible());
     QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("账号有误/密码有误，请重新输入！"));
 
     QTest::mouseClick(Child<QPushButton>(dlg.get(), "loginBtn"), Qt::LeftButton);
     QCOMPARE(ErrorLine(dlg.get())->text(), QStringLiteral("请输入验证码"));
-    QCOMPARE(school_.http().requestCount(kAccountLogin), 1);
+    QCOMPARE(school_.Http().RequestCount(kAccountLogin), 1);
 }
 
 void TestLoginAccount::closeAndEscape_data()

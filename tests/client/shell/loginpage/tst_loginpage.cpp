@@ -143,17 +143,17 @@ void TestLoginPage::initTestCase()
 {
     QVERIFY(world_.Start());
     QVERIFY(MakeAppDataFolder());
-    QVERIFY(foreign_.start(0));
-    foreign_.setReply(QStringLiteral("/evil"),
-                      school::HttpReply::bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
-    foreign_.setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
+    QVERIFY(foreign_.Start(0));
+    foreign_.SetReply(QStringLiteral("/evil"),
+                      school::HttpReply::Bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
+    foreign_.SetReply(QStringLiteral("/answered"), school::HttpReply::WithStatus(204));
 }
 
 void TestLoginPage::init()
 {
-    school_.signInPage().clearAnswer();
-    school_.http().clearRequests();
-    foreign_.clearRequests();
+    school_.GetSignInPage().ClearAnswer();
+    school_.Http().ClearRequests();
+    foreign_.ClearRequests();
 }
 
 // The form comes before the browser engine: building the dialog makes no web view,
@@ -161,12 +161,12 @@ void TestLoginPage::init()
 // service holds it) the account page signs in.
 void TestLoginPage::formIsUpAndWorksBeforeTheSignInPage()
 {
-    const school::DemoData demo = school_.web().demoData();
+    const school::DemoData demo = school_.Web().GetDemoData();
     const auto& account = demo.accounts.first();
     SaveAccountInfo(account.phone, account.password, true);  // remembered: no picture code
-    school_.http().holdAnswer(kSignInPath);
+    school_.Http().HoldAnswer(kSignInPath);
     const auto release = qScopeGuard([this] {
-        school_.http().clearScript(kSignInPath);
+        school_.Http().ClearScript(kSignInPath);
         SaveAccountInfo(QString(), QString(), false);
         // Off the tabs, or the next dialog opens on the page under the pointer.
         QCursor::setPos(0, 0);
@@ -182,7 +182,7 @@ void TestLoginPage::formIsUpAndWorksBeforeTheSignInPage()
     QVERIFY(!probe.viewAtFirstPaint);
 
     // The view came after the paint and asks for the page, which does not come.
-    QTRY_VERIFY_WITH_TIMEOUT(school_.http().requestCount(kSignInPath) >= 1, kPageTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(school_.Http().RequestCount(kSignInPath) >= 1, kPageTimeoutMs);
     QVERIFY(ViewOf(dlg));
 
     auto* pages = dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"));
@@ -196,7 +196,7 @@ void TestLoginPage::formIsUpAndWorksBeforeTheSignInPage()
     QCOMPARE(finished.first().first().toInt(), 2);
     QVERIFY(dlg.IsStudent());
     QCOMPARE(int(dlg.Institutions().size()), demo.students.at(account.student).institutions.size());
-    QCOMPARE(school_.http().requestCount(kAnswerPath), 0);
+    QCOMPARE(school_.Http().RequestCount(kAnswerPath), 0);
 }
 
 // The late view takes page 0's place at once and the loaded page is on screen
@@ -214,8 +214,8 @@ void TestLoginPage::signInPageAppearsInItsPlaceOnScreen()
     QVERIFY(view->isVisible());
 
     const QRect onDialog(view->mapTo(&dlg, QPoint(0, 0)), view->size());
-    QVERIFY(WaitForLoad(view, QUrl(school_.baseUrl() + kSignInPath)));
-    QTRY_VERIFY_WITH_TIMEOUT(school_.http().requestCount(kAnswerPath) >= 1, kPageTimeoutMs);
+    QVERIFY(WaitForLoad(view, QUrl(school_.BaseUrl() + kSignInPath)));
+    QTRY_VERIFY_WITH_TIMEOUT(school_.Http().RequestCount(kAnswerPath) >= 1, kPageTimeoutMs);
     const QString folder = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
     const auto saveScreen = qScopeGuard(
@@ -259,9 +259,9 @@ void TestLoginPage::pageIsSetUpAsTheServiceExpects()
     QVERIFY(!scripts.first().runsOnSubFrames());
     QVERIFY(scripts.first().sourceCode().contains(QLatin1String("var workoutobject")));
 
-    const QUrl signIn(school_.baseUrl() + kSignInPath);
+    const QUrl signIn(school_.BaseUrl() + kSignInPath);
     QVERIFY(WaitForLoad(view, signIn));
-    QVERIFY(school_.http().requestCount(kSignInPath) >= 1);
+    QVERIFY(school_.Http().RequestCount(kSignInPath) >= 1);
 
     // The page reaches the injected channel and "content" is the only object.
     QVariant objects;
@@ -281,14 +281,14 @@ void TestLoginPage::pageIsSetUpAsTheServiceExpects()
 // of the endpoint catalogue, not a "//wap/plLogin" of the service's.
 void TestLoginPage::pageUrlIsTheEndpointsOwnWhateverTheBaseEndsWith()
 {
-    qputenv("CLASSVUE_WEB_BASE_URL", (school_.baseUrl() + QStringLiteral("/")).toUtf8());
+    qputenv("CLASSVUE_WEB_BASE_URL", (school_.BaseUrl() + QStringLiteral("/")).toUtf8());
     Login dlg;
-    qputenv("CLASSVUE_WEB_BASE_URL", school_.baseUrl().toUtf8());
+    qputenv("CLASSVUE_WEB_BASE_URL", school_.BaseUrl().toUtf8());
     dlg.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QWebEngineView* view = ViewOf(dlg);
     QVERIFY(view);
-    QVERIFY(WaitForLoad(view, QUrl(school_.baseUrl() + kSignInPath)));
+    QVERIFY(WaitForLoad(view, QUrl(school_.BaseUrl() + kSignInPath)));
     QCOMPARE(view->page()->url().path(), kSignInPath);
 }
 
@@ -301,7 +301,7 @@ void TestLoginPage::answerEndsDialogWithOne_data()
     QTest::newRow("one institution")
         << QByteArray("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"北辰学堂\",\"jg_id\":\"9\"}]}") << true
         << QStringList{"7/北辰学堂/9"};
-    QTest::newRow("demo student with several") << school_.web().signInAnswerOfStudent(0) << true << QStringList();
+    QTest::newRow("demo student with several") << school_.Web().SignInAnswerOfStudent(0) << true << QStringList();
     QTest::newRow("element with a null dropped")
         << QByteArray("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":null,\"jg_id\":\"9\"},"
                       "{\"uid\":\"8\",\"jg_name\":\"B\",\"jg_id\":\"10\"}]}")
@@ -319,7 +319,7 @@ void TestLoginPage::answerEndsDialogWithOne()
     QFETCH(QStringList, institutions);
 
     if (QTest::currentDataTag() == QLatin1String("demo student with several")) {
-        const school::DemoData demo = school_.web().demoData();
+        const school::DemoData demo = school_.Web().GetDemoData();
         for (const auto& institution : demo.students.at(0).institutions)
             institutions << institution.uid + QLatin1Char('/') + institution.jgName + QLatin1Char('/') +
                                 institution.jgId;
@@ -330,10 +330,10 @@ void TestLoginPage::answerEndsDialogWithOne()
     QSignalSpy finished(&dlg, &QDialog::finished);
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(school_.baseUrl() + kSignInPath)));
+    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(school_.BaseUrl() + kSignInPath)));
     QCOMPARE(finished.count(), 0);
 
-    school_.signInPage().setAnswer(answer);
+    school_.GetSignInPage().SetAnswer(answer);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(dlg.IsStudent(), student);
@@ -352,10 +352,10 @@ void TestLoginPage::foreignPagesAreNotFollowed()
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QWebEngineView* view = ViewOf(dlg);
-    const QUrl signIn(school_.baseUrl() + kSignInPath);
+    const QUrl signIn(school_.BaseUrl() + kSignInPath);
     QVERIFY(WaitForLoad(view, signIn));
 
-    const QString evil = foreign_.baseUrl() + QStringLiteral("/evil");
+    const QString evil = foreign_.BaseUrl() + QStringLiteral("/evil");
     view->page()->runJavaScript(QStringLiteral("location.href = '%1';").arg(evil));
     view->page()->runJavaScript(
         QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f);")
@@ -365,12 +365,13 @@ void TestLoginPage::foreignPagesAreNotFollowed()
 
     // Nothing signals a refusal; give the page time to have gone anywhere.
     QTest::qWait(3000);
-    QCOMPARE(foreign_.requestCount(QStringLiteral("/evil")), 0);
+    QCOMPARE(foreign_.RequestCount(QStringLiteral("/evil")), 0);
     QCOMPARE(finished.count(), 0);
     QVERIFY(dlg.isVisible());
     QCOMPARE(view->page()->url(), signIn);
 
-    school_.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
+    school_.GetSignInPage().SetAnswer(
+        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(int(dlg.Institutions().size()), 1);
@@ -381,35 +382,36 @@ void TestLoginPage::foreignPagesAreNotFollowed()
 // is ignored; back on the sign-in page the real answer signs in.
 void TestLoginPage::otherPageOfTheServiceCannotSignIn()
 {
-    school_.http().setReply(QStringLiteral("/wap/other"),
-                            school::HttpReply::bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
-    school_.http().setReply(QStringLiteral("/answered"), school::HttpReply::withStatus(204));
+    school_.Http().SetReply(QStringLiteral("/wap/other"),
+                            school::HttpReply::Bytes("text/html; charset=utf-8", AnsweringPage(kForgedAnswer)));
+    school_.Http().SetReply(QStringLiteral("/answered"), school::HttpReply::WithStatus(204));
 
     Login dlg;
     QSignalSpy finished(&dlg, &QDialog::finished);
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QWebEngineView* view = ViewOf(dlg);
-    const QUrl signIn(school_.baseUrl() + kSignInPath);
+    const QUrl signIn(school_.BaseUrl() + kSignInPath);
     QVERIFY(WaitForLoad(view, signIn));
 
     view->page()->runJavaScript(QStringLiteral("location.href = '/wap/other';"));
-    QTRY_VERIFY_WITH_TIMEOUT(school_.http().requestCount(QStringLiteral("/answered")) == 1, kPageTimeoutMs);
-    QCOMPARE(view->page()->url(), QUrl(school_.baseUrl() + QStringLiteral("/wap/other")));
+    QTRY_VERIFY_WITH_TIMEOUT(school_.Http().RequestCount(QStringLiteral("/answered")) == 1, kPageTimeoutMs);
+    QCOMPARE(view->page()->url(), QUrl(school_.BaseUrl() + QStringLiteral("/wap/other")));
     QTest::qWait(300);
     QCOMPARE(finished.count(), 0);
     QVERIFY(dlg.isVisible());
     QVERIFY(!dlg.IsStudent());
     QVERIFY(dlg.Institutions().empty());
 
-    school_.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
+    school_.GetSignInPage().SetAnswer(
+        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"real\",\"jg_id\":\"9\"}]}");
     view->page()->load(signIn);
     QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, kPageTimeoutMs);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(dlg.Institutions().front().jg_name, std::string("real"));
 
-    school_.http().removeRoute(QStringLiteral("/wap/other"));
-    school_.http().removeRoute(QStringLiteral("/answered"));
+    school_.Http().RemoveRoute(QStringLiteral("/wap/other"));
+    school_.Http().RemoveRoute(QStringLiteral("/answered"));
 }
 
 // The page may answer while the account request waits in its loading dialog:
@@ -418,32 +420,33 @@ void TestLoginPage::otherPageOfTheServiceCannotSignIn()
 void TestLoginPage::pageAnswerDuringAccountRequestWins()
 {
     const QString accountLogin = QString::fromLatin1(school::paths::kAccountLogin);
-    const school::DemoData demo = school_.web().demoData();
+    const school::DemoData demo = school_.Web().GetDemoData();
     const auto& account = demo.accounts.first();
-    school_.http().delayAnswer(accountLogin, 4000);
+    school_.Http().DelayAnswer(accountLogin, 4000);
     SaveAccountInfo(QString(), QString(), false);
 
     Login dlg;
     QSignalSpy finished(&dlg, &QDialog::finished);
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
-    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(school_.baseUrl() + kSignInPath)));
+    QVERIFY(WaitForLoad(ViewOf(dlg), QUrl(school_.BaseUrl() + kSignInPath)));
     dlg.findChild<QStackedWidget*>(QStringLiteral("stackedWidget"))->setCurrentIndex(1);
     dlg.findChild<QLineEdit*>(QStringLiteral("inputAccountEdit"))->setText(account.phone);
     dlg.findChild<QLineEdit*>(QStringLiteral("inputPswEdit"))->setText(account.password);
     dlg.findChild<QWidget*>(QStringLiteral("identifyingWid"))->hide();
 
-    school_.signInPage().setAnswer("{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"page\",\"jg_id\":\"9\"}]}");
+    school_.GetSignInPage().SetAnswer(
+        "{\"flag\":1,\"jg_info\":[{\"uid\":\"7\",\"jg_name\":\"page\",\"jg_id\":\"9\"}]}");
     QTest::mouseClick(dlg.findChild<QPushButton*>(QStringLiteral("loginBtn")), Qt::LeftButton);
 
-    QCOMPARE(school_.http().requestCount(accountLogin), 1);
+    QCOMPARE(school_.Http().RequestCount(accountLogin), 1);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toInt(), 1);
     QCOMPARE(dlg.result(), 1);
     QCOMPARE(int(dlg.Institutions().size()), 1);
     QCOMPARE(dlg.Institutions().front().jg_name, std::string("page"));
     QVERIFY(LoadAccountInfo().account.isEmpty());
-    school_.http().clearScript(accountLogin);
+    school_.Http().ClearScript(accountLogin);
 }
 
 int main(int argc, char** argv)

@@ -150,14 +150,14 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
-    standin_.http().clearScripts();
-    standin_.http().clearRequests();
+    standin_.Http().ClearScripts();
+    standin_.Http().ClearRequests();
     exitCode_ = -1;
 }
 
 void TestMainWindow::cleanupTestCase()
 {
-    standin_.stop();
+    standin_.Stop();
 }
 
 void TestMainWindow::headerFollowsChinaTime_data()
@@ -251,7 +251,7 @@ void TestMainWindow::refreshKeepsExpandedTerms()
                                                  {LessonJson("a", kServerTime, kServerTime + 60, 1, 5),
                                                   LessonJson("b", kServerTime, kServerTime + 60, 1, 5),
                                                   LessonJson("c", kServerTime, kServerTime + 60, 1, 5)})});
-    standin_.http().replaceAnswer(school::paths::kScheduleList, school::HttpReply::json(json));
+    standin_.Http().ReplaceAnswer(school::paths::kScheduleList, school::HttpReply::Json(json));
     Classvue window(2, Parse(json));
     window.show();
     window.CourseCards().first()->Issues().first()->findChild<QPushButton*>("moreBtn")->click();
@@ -259,10 +259,10 @@ void TestMainWindow::refreshKeepsExpandedTerms()
 
     // The timer's refresh rebuilds the cards and expands the term again.
     window.RefreshTimer()->setInterval(10);
-    QTRY_COMPARE(standin_.http().requestCount(school::paths::kScheduleList), 1);
+    QTRY_COMPARE(standin_.Http().RequestCount(school::paths::kScheduleList), 1);
     QTRY_VERIFY(!window.CourseCards().isEmpty() && window.CourseCards().first()->Issues().first()->IsExpanded());
-    const auto request = standin_.http().requests(school::paths::kScheduleList).first();
-    QCOMPARE(request.queryValue("uid"), QStringLiteral("u1"));
+    const auto request = standin_.Http().Requests(school::paths::kScheduleList).first();
+    QCOMPARE(request.QueryValue("uid"), QStringLiteral("u1"));
     QCOMPARE(window.User().uid, std::string("u1"));
     QCOMPARE(window.User().jg_id, std::string("j1"));
     QCOMPARE(window.RefreshTimer()->interval(), 120000);
@@ -279,7 +279,7 @@ void TestMainWindow::failedRefreshKeepsListsAndTells()
         UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
     Classvue window(2, Parse(json));
     window.show();
-    standin_.http().failWithStatus(school::paths::kScheduleList, 500);
+    standin_.Http().FailWithStatus(school::paths::kScheduleList, 500);
     window.RefreshCourseList();
     QCOMPARE(window.CourseCards().size(), 1);
     QVERIFY(window.MessageDialog());
@@ -305,28 +305,28 @@ void TestMainWindow::timerTickWaitsForPlayer()
     window.SetPlayerWindow(&player);
     window.RefreshTimer()->setInterval(10);
     QTest::qWait(200);
-    QCOMPARE(standin_.http().requestCount(school::paths::kScheduleList), 0);
+    QCOMPARE(standin_.Http().RequestCount(school::paths::kScheduleList), 0);
     window.SetPlayerWindow(nullptr);
 }
 
 void TestMainWindow::emptyCoursesShowQrPage()
 {
     UserInfo user = Parse(UserJson({}));
-    const QString jgId = standin_.web().demoData().students.first().institutions.first().jgId;
+    const QString jgId = standin_.Web().GetDemoData().students.first().institutions.first().jgId;
     user.jg_id = jgId.toStdString();
     Classvue window(2, user);
     QCOMPARE(window.findChild<QStackedWidget*>("stackedWidget")->currentIndex(), 1);
     QCOMPARE(LabelText(window, "weekInfoLab"), QStringLiteral("星期二, 今天0节课"));
     QCOMPARE(LabelText(window, "courseEmptyLab"), QStringLiteral("您当前还没有任何课程，赶快去选课吧！"));
-    const auto qr = standin_.http().requests(school::paths::kQrCode);
+    const auto qr = standin_.Http().Requests(school::paths::kQrCode);
     QCOMPARE(qr.size(), 1);
-    QCOMPARE(qr.first().queryValue("jg_id"), jgId);
+    QCOMPARE(qr.first().QueryValue("jg_id"), jgId);
     const QPixmap picture = window.findChild<QLabel*>("choose_course_img")->pixmap(Qt::ReturnByValue);
     QVERIFY(!picture.isNull());
     QCOMPARE(picture.size(), QSize(200, 200));
 
     // A failed QR request leaves the picture empty and says nothing.
-    standin_.http().failWithStatus(school::paths::kQrCode, 404);
+    standin_.Http().FailWithStatus(school::paths::kQrCode, 404);
     Classvue failed(2, user);
     QVERIFY(failed.findChild<QLabel*>("choose_course_img")->pixmap(Qt::ReturnByValue).isNull());
     QVERIFY(!failed.MessageDialog());
@@ -334,7 +334,7 @@ void TestMainWindow::emptyCoursesShowQrPage()
 
 void TestMainWindow::institutionSwitchReplacesUser()
 {
-    const school::DemoData demo = standin_.web().demoData();
+    const school::DemoData demo = standin_.Web().GetDemoData();
     const school::DemoData::Student& student = demo.students.first();
     QVERIFY(student.institutions.size() >= 2);
     const school::DemoData::Institution& current = student.institutions.at(0);
@@ -353,7 +353,7 @@ void TestMainWindow::institutionSwitchReplacesUser()
     const QImage defaultCover = QPixmap(":/Classvue/Resources/slices/default_course_img.png").toImage();
     QTRY_VERIFY(window.CourseCards().first()->findChild<QLabel*>("courseImgLab")->pixmap(Qt::ReturnByValue).toImage() !=
                 defaultCover);
-    standin_.http().clearRequests();
+    standin_.Http().ClearRequests();
 
     // Tick the other institution's row and confirm.
     WhenModal([&](QWidget* modal) {
@@ -368,9 +368,9 @@ void TestMainWindow::institutionSwitchReplacesUser()
     });
     window.findChild<QPushButton*>("switchInstitutionBtn")->click();
 
-    const auto list = standin_.http().requests(school::paths::kInstitutionList);
+    const auto list = standin_.Http().Requests(school::paths::kInstitutionList);
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list.first().queryValue("uid"), current.uid);
+    QCOMPARE(list.first().QueryValue("uid"), current.uid);
     QCOMPARE(window.User().jg_id, other.jgId.toStdString());
     QCOMPARE(window.User().uid, other.uid.toStdString());
     QCOMPARE(LabelText(window, "institutionName"), other.jgName);
@@ -379,7 +379,7 @@ void TestMainWindow::institutionSwitchReplacesUser()
 
 void TestMainWindow::institutionSwitchCancelledKeepsUser()
 {
-    const school::DemoData::Institution& current = standin_.web().demoData().students.first().institutions.at(0);
+    const school::DemoData::Institution& current = standin_.Web().GetDemoData().students.first().institutions.at(0);
     UserInfo user = Parse(UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})}));
     user.uid = current.uid.toStdString();
     user.jg_id = current.jgId.toStdString();
@@ -387,10 +387,10 @@ void TestMainWindow::institutionSwitchCancelledKeepsUser()
     WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
     window.findChild<QPushButton*>("switchInstitutionBtn")->click();
     QCOMPARE(window.User().jg_id, current.jgId.toStdString());
-    QCOMPARE(standin_.http().requestCount(school::paths::kScheduleList), 0);
+    QCOMPARE(standin_.Http().RequestCount(school::paths::kScheduleList), 0);
 
     // A failed list tells so and changes nothing.
-    standin_.http().failWithStatus(school::paths::kInstitutionList, 503);
+    standin_.Http().FailWithStatus(school::paths::kInstitutionList, 503);
     window.findChild<QPushButton*>("switchInstitutionBtn")->click();
     QVERIFY(window.MessageDialog());
     QCOMPARE(window.User().jg_id, current.jgId.toStdString());
@@ -440,8 +440,8 @@ void TestMainWindow::closeWithPlayer()
 void TestMainWindow::signInElsewhereSignsInAgain()
 {
     // The student with one institution signs in again through the sign-in page.
-    standin_.signInPage().setAnswer(standin_.web().signInAnswerOfStudent(1));
-    const school::DemoData::Institution& only = standin_.web().demoData().students.at(1).institutions.first();
+    standin_.GetSignInPage().SetAnswer(standin_.Web().SignInAnswerOfStudent(1));
+    const school::DemoData::Institution& only = standin_.Web().GetDemoData().students.at(1).institutions.first();
     const QByteArray json =
         UserJson({CourseJson("c1", "1", 1, {LessonJson("a", kServerTime, kServerTime + 60, 1, 5)})});
     Classvue window(2, Parse(json));
@@ -458,7 +458,7 @@ void TestMainWindow::signInElsewhereSignsInAgain()
     QCOMPARE(window.LoginMode(), 2);  // the first sign-in's mode stays
     QVERIFY(window.isVisible());
     QCOMPARE(LabelText(window, "institutionName"), only.jgName);
-    standin_.signInPage().clearAnswer();
+    standin_.GetSignInPage().ClearAnswer();
 }
 
 int main(int argc, char** argv)

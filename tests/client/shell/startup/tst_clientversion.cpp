@@ -70,16 +70,16 @@ void TestClientVersion::initTestCase()
 void TestClientVersion::cleanup()
 {
     opened_.clear();
-    school_.http().clearRequests();
+    school_.Http().ClearRequests();
 }
 
 void TestClientVersion::SetServiceVersion(const QString& version, int compulsion, int change)
 {
-    school::DemoData data = school_.web().demoData();
+    school::DemoData data = school_.Web().GetDemoData();
     data.version.clientVersion = version;
     data.version.isCompulsion = compulsion;
     data.version.isChangeVersion = change;
-    school_.web().setDemoData(data);
+    school_.Web().SetDemoData(data);
 }
 
 void TestClientVersion::ourVersion()
@@ -123,7 +123,7 @@ void TestClientVersion::checkAgainstService()
     QString newVersion;
     QCOMPARE(CheckClientVersion(newVersion), 2);
     QCOMPARE(newVersion, QStringLiteral("v3.0.0"));
-    QCOMPARE(school_.http().requestCount(QString::fromLatin1(school::paths::kClientVersion)), 1);
+    QCOMPARE(school_.Http().RequestCount(QString::fromLatin1(school::paths::kClientVersion)), 1);
     QVERIFY(opened_.empty());
 }
 
@@ -211,7 +211,7 @@ void TestClientVersion::flowActions()
             QCOMPARE(request.program, QDir(workDir_.path()).absoluteFilePath(QStringLiteral("Launch")));
             QCOMPARE(QDir(request.workingDirectory).canonicalPath(), QDir(workDir_.path()).canonicalPath());
         } else {
-            QCOMPARE(request.url, QUrl(school_.baseUrl() + QStringLiteral("/liveTool?id=1")));
+            QCOMPARE(request.url, QUrl(school_.BaseUrl() + QStringLiteral("/liveTool?id=1")));
         }
     }
 }

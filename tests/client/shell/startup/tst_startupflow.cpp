@@ -50,9 +50,9 @@ void TestStartUpFlow::initTestCase()
 
 void TestStartUpFlow::cleanup()
 {
-    school_.http().clearScripts();
-    school_.http().clearRequests();
-    school_.signInPage().clearAnswer();
+    school_.Http().ClearScripts();
+    school_.Http().ClearRequests();
+    school_.GetSignInPage().ClearAnswer();
 }
 
 void TestStartUpFlow::flow_data()
@@ -96,10 +96,10 @@ void TestStartUpFlow::flow()
     QFETCH(QString, name);
     QFETCH(QString, institution);
 
-    school_.signInPage().setAnswer(student >= 0 ? school_.web().signInAnswerOfStudent(student)
-                                                : QByteArray("{\"flag\":0,\"msg\":\"not a student\"}"));
+    school_.GetSignInPage().SetAnswer(student >= 0 ? school_.Web().SignInAnswerOfStudent(student)
+                                                   : QByteArray("{\"flag\":0,\"msg\":\"not a student\"}"));
     if (scheduleFails)
-        school_.http().failWithStatus(kSchedulePath, 500);
+        school_.Http().FailWithStatus(kSchedulePath, 500);
 
     QString notice;
     QString cancelText;
@@ -165,7 +165,7 @@ void TestStartUpFlow::flow()
     else if (student == 2)
         QCOMPARE(notice, QStringLiteral("请先选择一个机构"));
 
-    const QVector<school::HttpRequest> schedule = school_.http().requests(kSchedulePath);
+    const QVector<school::HttpRequest> schedule = school_.Http().Requests(kSchedulePath);
     QCOMPARE(driver.MainWindowSeen(), !uid.isEmpty());
     if (uid.isEmpty()) {
         QVERIFY(schedule.isEmpty());

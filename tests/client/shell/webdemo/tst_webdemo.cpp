@@ -48,9 +48,9 @@ private:
 
 void TestWebDemo::initTestCase()
 {
-    QVERIFY(standin_.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
-    data_ = standin_.web().demoData();
+    QVERIFY(standin_.Start(0));
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.BaseUrl().toUtf8());
+    data_ = standin_.Web().GetDemoData();
     QVERIFY(!data_.students.isEmpty());
     QVERIFY(!data_.students.at(0).institutions.isEmpty());
     uid_ = data_.students.at(0).institutions.at(0).uid;
@@ -59,7 +59,7 @@ void TestWebDemo::initTestCase()
 
 void TestWebDemo::cleanupTestCase()
 {
-    standin_.stop();
+    standin_.Stop();
 }
 
 const school::DemoData::Lesson* TestWebDemo::LessonOfKind(int kind, QString* uid) const
@@ -186,7 +186,7 @@ void TestWebDemo::homework_listDownloadAndDelete()
     };
     std::vector<HomeWorkInfo> items = listHomework();
     if (items.empty()) {
-        standin_.web().homework().add(small->scheduleId, uid, "image/png", QByteArray("\x89PNG", 4));
+        standin_.Web().Homework().Add(small->scheduleId, uid, "image/png", QByteArray("\x89PNG", 4));
         items = listHomework();
     }
     QVERIFY(!items.empty());
@@ -217,9 +217,9 @@ void TestWebDemo::scriptedFailure_ofOneEndpoint()
     QString uid;
     const auto* small = LessonOfKind(5, &uid);
     QVERIFY(small);
-    standin_.http().failWithStatus(QLatin1String(school::paths::kSmallClassEntry), 502);
+    standin_.Http().FailWithStatus(QLatin1String(school::paths::kSmallClassEntry), 502);
     const HttpResult failed = GetSmallClassEntry(uid, small->scheduleId, nullptr);
-    standin_.http().clearScripts();
+    standin_.Http().ClearScripts();
     QVERIFY(!failed.ok);
     QVERIFY(failed.body.toString().isEmpty());
     // The other endpoints keep answering.

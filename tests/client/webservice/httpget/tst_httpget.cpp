@@ -85,21 +85,21 @@ private slots:
     void batch_skipsUrlsThatAreNotHttp();
 
 private:
-    QString Url(const QString& path) const { return standin_.baseUrl() + path; }
+    QString Url(const QString& path) const { return standin_.BaseUrl() + path; }
 
     school::SchoolStandin standin_;
 };
 
 void TestHttpGet::initTestCase()
 {
-    QVERIFY(standin_.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
+    QVERIFY(standin_.Start(0));
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.BaseUrl().toUtf8());
 }
 
 void TestHttpGet::init()
 {
-    standin_.http().clearScripts();
-    standin_.http().clearRequests();
+    standin_.Http().ClearScripts();
+    standin_.Http().ClearRequests();
 }
 
 void TestHttpGet::cleanup()
@@ -110,7 +110,7 @@ void TestHttpGet::cleanup()
 
 void TestHttpGet::cleanupTestCase()
 {
-    standin_.stop();
+    standin_.Stop();
 }
 
 void TestHttpGet::timeouts_haveTheClientsDefaults()
@@ -122,7 +122,7 @@ void TestHttpGet::timeouts_haveTheClientsDefaults()
 void TestHttpGet::sync_okWithWholeBody()
 {
     QByteArray big(200000, 'x');
-    standin_.http().setReply(QStringLiteral("/t/sync"), school::HttpReply::bytes("text/plain", big));
+    standin_.Http().SetReply(QStringLiteral("/t/sync"), school::HttpReply::Bytes("text/plain", big));
     testsupport::ModalSnapshot probe;
     HttpResult result;
     {
@@ -133,10 +133,10 @@ void TestHttpGet::sync_okWithWholeBody()
     QCOMPARE(result.body.type(), QVariant::ByteArray);
     QCOMPARE(result.body.toByteArray(), big);
     QVERIFY(!probe.seen);  // nothing is shown
-    const auto requests = standin_.http().requests(QStringLiteral("/t/sync"));
+    const auto requests = standin_.Http().Requests(QStringLiteral("/t/sync"));
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).method, QStringLiteral("GET"));
-    QVERIFY(requests.at(0).header("Cookie").isEmpty());
+    QVERIFY(requests.at(0).Header("Cookie").isEmpty());
 }
 
 using Request = std::function<HttpResult(const QString&)>;
@@ -178,8 +178,8 @@ void TestHttpGet::request_failureStatusGivesEmptyTextEvenWithBody()
 {
     QFETCH(Request, request);
     QFETCH(int, status);
-    standin_.http().setReply(QStringLiteral("/t/status"),
-                             school::HttpReply::json(R"({"flag":1,"msg":"not here"})", status));
+    standin_.Http().SetReply(QStringLiteral("/t/status"),
+                             school::HttpReply::Json(R"({"flag":1,"msg":"not here"})", status));
     const HttpResult result = request(Url(QStringLiteral("/t/status")));
     QVERIFY(!result.ok);
     QCOMPARE(result.body.type(), QVariant::String);
@@ -196,8 +196,8 @@ void TestHttpGet::request_malformedBodyReadsAsEmptyAnswer()
 {
     QFETCH(Request, request);
     const QByteArray whole = R"({"flag":1,"uname":"Li","courseInfo":[]})";
-    standin_.http().setReply(QStringLiteral("/t/cut"), school::HttpReply::json(whole));
-    standin_.http().answerMalformed(QStringLiteral("/t/cut"));
+    standin_.Http().SetReply(QStringLiteral("/t/cut"), school::HttpReply::Json(whole));
+    standin_.Http().AnswerMalformed(QStringLiteral("/t/cut"));
     const HttpResult result = request(Url(QStringLiteral("/t/cut")));
     // The request does not judge the answer: whatever arrived (or the empty text of
     // a failure) reads leniently as an answer without members.
@@ -220,12 +220,12 @@ void TestHttpGet::request_unresponsiveServerEndsAfterTransferTimeout()
 {
     QFETCH(Request, request);
     SetHttpTransferTimeoutMs(300);
-    standin_.http().setReply(QStringLiteral("/t/held"), school::HttpReply::json("{}"));
-    standin_.http().holdAnswer(QStringLiteral("/t/held"));
+    standin_.Http().SetReply(QStringLiteral("/t/held"), school::HttpReply::Json("{}"));
+    standin_.Http().HoldAnswer(QStringLiteral("/t/held"));
     const HttpResult result = request(Url(QStringLiteral("/t/held")));
     QVERIFY(!result.ok);
     QVERIFY(result.body.toString().isEmpty());
-    QCOMPARE(standin_.http().requestCount(QStringLiteral("/t/held")), 1);
+    QCOMPARE(standin_.Http().RequestCount(QStringLiteral("/t/held")), 1);
 }
 
 void TestHttpGet::request_answerPastTheBoundIsAFailure_data()
@@ -263,7 +263,7 @@ void TestHttpGet::batch_pictureWithoutEndIsAFailedEntry()
     LoopbackHttpServer server(
         [](const std::string&, const LoopbackHttpServer::Send& send) { AnswerWithoutEnd(true, send); });
     QVERIFY(server.Listening());
-    standin_.http().setReply(QStringLiteral("/pic/1.png"), school::HttpReply::bytes("image/png", "ONE"));
+    standin_.Http().SetReply(QStringLiteral("/pic/1.png"), school::HttpReply::Bytes("image/png", "ONE"));
     const QString endless = QString::fromStdString(server.BaseUrl()) + QStringLiteral("/pic/2.png");
     const QString one = Url(QStringLiteral("/pic/1.png"));
     const QMap<QString, QVariant> bodies = HttpGetBatch({Homework(endless), Homework(one)}, nullptr);
@@ -308,17 +308,17 @@ void TestHttpGet::request_unreachableHostIsAFailure()
 {
     // A port that was just free: nothing listens there.
     school::SchoolStandin gone;
-    QVERIFY(gone.start(0));
-    const QString url = gone.baseUrl() + QStringLiteral("/t/none");
-    gone.stop();
+    QVERIFY(gone.Start(0));
+    const QString url = gone.BaseUrl() + QStringLiteral("/t/none");
+    gone.Stop();
     QVERIFY(!HttpGetSync(url).ok);
     QVERIFY(!HttpGetWithLoading(url, nullptr).ok);
 }
 
 void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt()
 {
-    standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
-    standin_.http().delayAnswer(QStringLiteral("/t/slow"), 400);
+    standin_.Http().SetReply(QStringLiteral("/t/slow"), school::HttpReply::Json(R"({"flag":1})"));
+    standin_.Http().DelayAnswer(QStringLiteral("/t/slow"), 400);
     QWidget window;
     window.show();
     testsupport::ModalSnapshot probe;
@@ -338,8 +338,8 @@ void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt()
 
 void TestHttpGet::withLoading_escapeDoesNotEndTheWait()
 {
-    standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
-    standin_.http().delayAnswer(QStringLiteral("/t/slow"), 500);
+    standin_.Http().SetReply(QStringLiteral("/t/slow"), school::HttpReply::Json(R"({"flag":1})"));
+    standin_.Http().DelayAnswer(QStringLiteral("/t/slow"), 500);
     QTimer::singleShot(150, this, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
             QTest::keyClick(modal, Qt::Key_Escape);
@@ -351,8 +351,8 @@ void TestHttpGet::withLoading_escapeDoesNotEndTheWait()
 
 void TestHttpGet::withLoading_parentDestroyedDuringWaitEndsAsFailure()
 {
-    standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::json(R"({"flag":1})"));
-    standin_.http().delayAnswer(QStringLiteral("/t/slow"), 1500);
+    standin_.Http().SetReply(QStringLiteral("/t/slow"), school::HttpReply::Json(R"({"flag":1})"));
+    standin_.Http().DelayAnswer(QStringLiteral("/t/slow"), 1500);
     auto* window = new QWidget;
     window->show();
     QPointer<QWidget> guard(window);
@@ -366,8 +366,8 @@ void TestHttpGet::withLoading_parentDestroyedDuringWaitEndsAsFailure()
 void TestHttpGet::withTimeout_answerPastTheTimeOutIsAFailure()
 {
     SetHttpGetTimeoutMs(300);
-    standin_.http().setReply(QStringLiteral("/Wap/index/getQrcode"), school::HttpReply::bytes("image/png", "PNG"));
-    standin_.http().delayAnswer(QStringLiteral("/Wap/index/getQrcode"), 5000);
+    standin_.Http().SetReply(QStringLiteral("/Wap/index/getQrcode"), school::HttpReply::Bytes("image/png", "PNG"));
+    standin_.Http().DelayAnswer(QStringLiteral("/Wap/index/getQrcode"), 5000);
     QWidget window;
     window.show();
     testsupport::ModalSnapshot probe;
@@ -388,8 +388,8 @@ void TestHttpGet::withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeou
 {
     SetHttpTransferTimeoutMs(150);
     SetHttpGetTimeoutMs(3000);
-    standin_.http().setReply(QStringLiteral("/t/slow"), school::HttpReply::bytes("image/png", "PNGDATA"));
-    standin_.http().delayAnswer(QStringLiteral("/t/slow"), 600);
+    standin_.Http().SetReply(QStringLiteral("/t/slow"), school::HttpReply::Bytes("image/png", "PNGDATA"));
+    standin_.Http().DelayAnswer(QStringLiteral("/t/slow"), 600);
     const HttpResult result = HttpGetWithTimeout(Url(QStringLiteral("/t/slow")), nullptr);
     QVERIFY(result.ok);
     QCOMPARE(result.body.toByteArray(), QByteArray("PNGDATA"));
@@ -397,7 +397,7 @@ void TestHttpGet::withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeou
 
 void TestHttpGet::failureLog_neverCarriesTheQuery()
 {
-    standin_.http().failWithStatus(QStringLiteral("/Wap/login/AccountLogin"), 500);
+    standin_.Http().FailWithStatus(QStringLiteral("/Wap/login/AccountLogin"), 500);
     testsupport::LogRecorder log;
     const HttpResult result =
         HttpGetWithLoading(AccountLoginUrl(QStringLiteral("13800000000"), QStringLiteral("s3cret-pw")), nullptr);
@@ -422,11 +422,11 @@ void TestHttpGet::batch_emptyListReturnsAtOnceWithoutDialog()
 
 void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply()
 {
-    auto& http = standin_.http();
-    http.setReply(QStringLiteral("/pic/1.png"), school::HttpReply::bytes("image/png", "ONE"));
-    http.setReply(QStringLiteral("/pic/2.png"), school::HttpReply::bytes("image/png", "TWO"));
-    http.failWithStatus(QStringLiteral("/pic/missing.png"), 404);
-    http.delayAnswer(QStringLiteral("/pic/2.png"), 600);
+    auto& http = standin_.Http();
+    http.SetReply(QStringLiteral("/pic/1.png"), school::HttpReply::Bytes("image/png", "ONE"));
+    http.SetReply(QStringLiteral("/pic/2.png"), school::HttpReply::Bytes("image/png", "TWO"));
+    http.FailWithStatus(QStringLiteral("/pic/missing.png"), 404);
+    http.DelayAnswer(QStringLiteral("/pic/2.png"), 600);
     const QString one = Url(QStringLiteral("/pic/1.png"));
     const QString two = Url(QStringLiteral("/pic/2.png"));
     const QString missing = Url(QStringLiteral("/pic/missing.png"));
@@ -447,15 +447,15 @@ void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply(
     QVERIFY(bodies.value(missing).toString().isEmpty());
     QVERIFY(probe.seen && probe.visible);
     QCOMPARE(probe.parent, &window);
-    QCOMPARE(http.requestCount(QStringLiteral("/pic/1.png")), 2);  // one request per record
-    QCOMPARE(http.requests().size(), 4);
+    QCOMPARE(http.RequestCount(QStringLiteral("/pic/1.png")), 2);  // one request per record
+    QCOMPARE(http.Requests().size(), 4);
 }
 
 void TestHttpGet::batch_filesRepliesUnderTheUrlTextAsked()
 {
-    auto& http = standin_.http();
-    http.setReply(QStringLiteral("/pic/a%20b.png"), school::HttpReply::bytes("image/png", "SPACED"));
-    http.setReply(QStringLiteral("/pic/%E4%BD%9C%E4%B8%9A.png"), school::HttpReply::bytes("image/png", "CJK"));
+    auto& http = standin_.Http();
+    http.SetReply(QStringLiteral("/pic/a%20b.png"), school::HttpReply::Bytes("image/png", "SPACED"));
+    http.SetReply(QStringLiteral("/pic/%E4%BD%9C%E4%B8%9A.png"), school::HttpReply::Bytes("image/png", "CJK"));
     const QString spaced = Url(QStringLiteral("/pic/a b.png"));
     const QString cjk = Url(QStringLiteral("/pic/作业.png"));
     const QMap<QString, QVariant> bodies = HttpGetBatch({Homework(spaced), Homework(cjk)}, nullptr);
@@ -466,7 +466,7 @@ void TestHttpGet::batch_filesRepliesUnderTheUrlTextAsked()
 
 void TestHttpGet::batch_skipsUrlsThatAreNotHttp()
 {
-    standin_.http().setReply(QStringLiteral("/pic/1.png"), school::HttpReply::bytes("image/png", "ONE"));
+    standin_.Http().SetReply(QStringLiteral("/pic/1.png"), school::HttpReply::Bytes("image/png", "ONE"));
     const QString one = Url(QStringLiteral("/pic/1.png"));
     const QString local = QUrl::fromLocalFile(QFINDTESTDATA("tst_httpget.cpp")).toString();
     QMap<QString, QVariant> bodies = HttpGetBatch({Homework(local), Homework(one)}, nullptr);

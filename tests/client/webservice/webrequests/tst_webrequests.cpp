@@ -48,19 +48,19 @@ private:
 
 void TestWebRequests::initTestCase()
 {
-    QVERIFY(standin_.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
+    QVERIFY(standin_.Start(0));
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.BaseUrl().toUtf8());
 }
 
 void TestWebRequests::init()
 {
-    standin_.http().clearScripts();
-    standin_.http().clearRequests();
+    standin_.Http().ClearScripts();
+    standin_.Http().ClearRequests();
 }
 
 void TestWebRequests::cleanupTestCase()
 {
-    standin_.stop();
+    standin_.Stop();
 }
 
 void TestWebRequests::AddOperations()
@@ -105,8 +105,8 @@ void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent()
     QFETCH(QString, query);
     QFETCH(bool, dialogHasParent);
     const QByteArray answer = R"({"flag":1,"data":{}})";
-    standin_.http().setReply(path, school::HttpReply::json(answer));
-    standin_.http().delayAnswer(path, 400);
+    standin_.Http().SetReply(path, school::HttpReply::Json(answer));
+    standin_.Http().DelayAnswer(path, 400);
 
     QWidget window;
     window.show();
@@ -118,7 +118,7 @@ void TestWebRequests::operation_sendsItsEndpointAndShowsDialogWithItsParent()
     QCOMPARE(seen.parent, dialogHasParent ? &window : nullptr);
     QCOMPARE(window.findChildren<GifLoadingWid*>().size(), 0);  // closed and destroyed
 
-    const auto requests = standin_.http().requests(path);
+    const auto requests = standin_.Http().Requests(path);
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).method, QStringLiteral("GET"));
     QCOMPARE(requests.at(0).rawQuery, query);
@@ -134,7 +134,7 @@ void TestWebRequests::operation_failureStatusGivesOkFalseAndEmptyText()
 {
     QFETCH(Operation, operation);
     QFETCH(QString, path);
-    standin_.http().setReply(path, school::HttpReply::json(R"({"flag":1})", 500));
+    standin_.Http().SetReply(path, school::HttpReply::Json(R"({"flag":1})", 500));
     QWidget window;
     HttpResult result;
     Run(operation, &window, &result);
@@ -153,7 +153,7 @@ void TestWebRequests::operation_doesNotJudgeTheAnswer()
     QFETCH(Operation, operation);
     QFETCH(QString, path);
     // A body that is no JSON at all is the caller's to read.
-    standin_.http().setReply(path, school::HttpReply::bytes("text/html", "<html>oops"));
+    standin_.Http().SetReply(path, school::HttpReply::Bytes("text/html", "<html>oops"));
     HttpResult result;
     Run(operation, nullptr, &result);
     QVERIFY(result.ok);

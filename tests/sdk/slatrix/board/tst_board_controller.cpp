@@ -144,8 +144,8 @@ private slots:
     {
         QVERIFY(data_.isValid());
         qputenv("XDG_DATA_HOME", data_.path().toUtf8());
-        QVERIFY(standin_.start(0));
-        qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.baseUrl().toUtf8());
+        QVERIFY(standin_.Start(0));
+        qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.BaseUrl().toUtf8());
         logPath_ = data_.filePath(QStringLiteral("slatrix.log"));
         QVERIFY(SetSlatrixLogFilePath(logPath_.toUtf8().constData()));
 
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(init.value("ratio").toString(), QStringLiteral("16:9"));
         QVERIFY(Experimental(QStringLiteral("test.checkUserSig('signature-1')")).toBool());
         // The page was loaded with the time suffix: "t=" and the Unix time of Init.
-        const QVector<school::HttpRequest> requests = standin_.http().requests(kPagePath);
+        const QVector<school::HttpRequest> requests = standin_.Http().Requests(kPagePath);
         QVERIFY(!requests.isEmpty());
         const QString query = requests.first().rawQuery;
         QVERIFY2(query.startsWith(QStringLiteral("t=")), qPrintable(query));
@@ -595,16 +595,16 @@ private slots:
         // Events of earlier commands on the first page have all arrived.
         Experimental(QStringLiteral("test.state()"));
         QTest::qWait(100);
-        standin_.http().failWithStatus(kPagePath, 404);
+        standin_.Http().FailWithStatus(kPagePath, 404);
         RecordingCallback callback;
         ScopedController controller(&callback);
         SlatrixInitParam param;
         param.imSyncEnable = false;
-        const int before = standin_.http().requestCount(kPagePath);
+        const int before = standin_.Http().RequestCount(kPagePath);
         controller->Init(SlatrixAuthParam(), 1, param);
-        QVERIFY(standin_.http().waitForRequests(kPagePath, before + 1, 20000));
+        QVERIFY(standin_.Http().WaitForRequests(kPagePath, before + 1, 20000));
         QTest::qWait(2000);
-        standin_.http().clearScript(kPagePath);
+        standin_.Http().ClearScript(kPagePath);
         QVERIFY2(callback.calls.isEmpty(), qPrintable(callback.calls.join(QLatin1Char('|'))));
     }
 

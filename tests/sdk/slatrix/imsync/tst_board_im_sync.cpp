@@ -96,19 +96,19 @@ void BoardImSyncTest::initTestCase()
 {
     QVERIFY(data_.isValid());
     qputenv("XDG_DATA_HOME", data_.path().toUtf8());
-    QVERIFY(standin_.start());
-    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
+    QVERIFY(standin_.Start());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.ClassroomAddress().toUtf8());
     logPath_ = data_.filePath(QStringLiteral("slatrix.log"));
     QVERIFY(SetSlatrixLogFilePath(logPath_.toUtf8().constData()));
-    classroom::ClassroomService& service = standin_.classroom();
+    classroom::ClassroomService& service = standin_.Classroom();
     service.SignIn(kTeacher);
     QCOMPARE(service.CreateGroup(kTeacher, kGroup), 0);
 }
 
 void BoardImSyncTest::init()
 {
-    classroom::ClassroomService& service = standin_.classroom();
+    classroom::ClassroomService& service = standin_.Classroom();
     const QByteArray config = QJsonDocument(QJsonObject{{"sdk_config_log_file_path", data_.filePath("nuvix")},
                                                         {"sdk_config_config_file_path", data_.filePath("nuvix")}})
                                   .toJson(QJsonDocument::Compact);
@@ -201,7 +201,7 @@ void BoardImSyncTest::strokesTravelBetweenBoardsOfTwoProcesses()
     RecordingCallback callback;
     SlatrixController* board = StartBoard(callback);
     QVERIFY(board);
-    classroom::ClassroomService& service = standin_.classroom();
+    classroom::ClassroomService& service = standin_.Classroom();
     QVERIFY2(peer_.Start(QStringLiteral(SLATRIX_BOARD_PEER_PATH), QString::fromStdString(kSecondStudent), kClassId,
                          service.SdkAppId(), QByteArray::fromStdString(service.MakeUserSig(kSecondStudent))),
              qPrintable(peer_.Problem()));
@@ -248,7 +248,7 @@ void BoardImSyncTest::strokesTravelBothWaysAndNeverReachTheHost()
              QString::fromStdString(kGroup));
 
     // The teacher draws: the stroke lands on the student's board.
-    classroom::ClassroomService& service = standin_.classroom();
+    classroom::ClassroomService& service = standin_.Classroom();
     QCOMPARE((service.DrawStroke(kTeacher, kGroup, {0.1, 0.1, 0.4, 0.5, 0.8, 0.2})), 0);
     QTRY_COMPARE(ItemIds(board).size(), 1);
     QVERIFY2(ItemIds(board).first().startsWith(QString::fromStdString(kTeacher) + "-stroke-"),
@@ -343,7 +343,7 @@ void BoardImSyncTest::letGoWhileTheHostShowsAModalDialogInAReceive()
         dialog.accept();
     };
     QCOMPARE(ZOLAddRecvNewMsgCallback(&HostReceiver::Receive, &host), 0);
-    QCOMPARE(standin_.classroom().SendText(kTeacher, 2, kGroup, "modal"), 0);
+    QCOMPARE(standin_.Classroom().SendText(kTeacher, 2, kGroup, "modal"), 0);
     QTRY_COMPARE_WITH_TIMEOUT(host.modalShown, 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(secondStarted || !host.onModal, 60000);
     host.onModal = nullptr;
@@ -352,7 +352,7 @@ void BoardImSyncTest::letGoWhileTheHostShowsAModalDialogInAReceive()
     QVERIFY(secondStarted);
     // Board data that keeps coming finds no board.
     for (int i = 0; i < 20; ++i)
-        QCOMPARE((standin_.classroom().DrawStroke(kTeacher, kGroup, {0.1, 0.1, 0.2, 0.2})), 0);
+        QCOMPARE((standin_.Classroom().DrawStroke(kTeacher, kGroup, {0.1, 0.1, 0.2, 0.2})), 0);
     QTest::qWait(300);
 }
 

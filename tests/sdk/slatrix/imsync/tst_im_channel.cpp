@@ -83,9 +83,9 @@ private:
 void ImChannelTest::init()
 {
     standin_ = std::make_unique<school::SchoolStandin>();
-    QVERIFY(standin_->start());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->classroomAddress().toUtf8());
-    classroom::ClassroomService& service = standin_->classroom();
+    QVERIFY(standin_->Start());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->ClassroomAddress().toUtf8());
+    classroom::ClassroomService& service = standin_->Classroom();
     service.SignIn(kTeacher);
     QCOMPARE(service.CreateGroup(kTeacher, kGroup), 0);
     QCOMPARE(service.CreateGroup(kTeacher, kOtherGroup), 0);
@@ -113,7 +113,7 @@ void ImChannelTest::cleanup()
 
 bool ImChannelTest::Flush(Feed& feed, const std::string& marker, const std::string& group)
 {
-    if (standin_->classroom().SendMessageJson(kTeacher, 2, group, BoardMessage(marker)) != 0)
+    if (standin_->Classroom().SendMessageJson(kTeacher, 2, group, BoardMessage(marker)) != 0)
         return false;
     const QString text = QString::fromStdString(marker);
     if (!QTest::qWaitFor([&] { return feed.texts.contains(text); }, 5000))
@@ -157,7 +157,7 @@ void ImChannelTest::feedsBoardElementsOfItsGroupOnly()
     SlatrixImChannel channel(Library(), kStudent, kClassId, &feed);
     QVERIFY(channel.IsReady());
     const std::string message = "{\"message_elem_array\":" + elements.toStdString() + "}";
-    QCOMPARE(standin_->classroom().SendMessageJson(kTeacher, 2, conversation.toStdString(), message), 0);
+    QCOMPARE(standin_->Classroom().SendMessageJson(kTeacher, 2, conversation.toStdString(), message), 0);
     QVERIFY(Flush(feed, "end"));
     QCOMPARE(feed.texts, fed);
 }
@@ -239,8 +239,8 @@ void ImChannelTest::sendsTheBoardMessageToTheGroup()
     QFETCH(QString, groupId);
     const std::string group = groupId.toStdString();
     if (group != kGroup) {
-        QCOMPARE(standin_->classroom().CreateGroup(kTeacher, group), 0);
-        QCOMPARE(standin_->classroom().JoinGroup(kStudent, group), 0);
+        QCOMPARE(standin_->Classroom().CreateGroup(kTeacher, group), 0);
+        QCOMPARE(standin_->Classroom().JoinGroup(kStudent, group), 0);
     }
     Feed feed;
     SlatrixImChannel channel(Library(), kStudent, classId, &feed);
@@ -251,11 +251,11 @@ void ImChannelTest::sendsTheBoardMessageToTheGroup()
     QCOMPARE(QString::fromStdString(SlatrixImChannel::MessageJson(data)),
              QStringLiteral(R"({"message_elem_array":[{"custom_elem_data":"{\"type\":\"stroke\",\"points\":)"
                             R"([1,2,3],\"text\":\"黑板\\n\"}","custom_elem_ext":"QVWhiteBoardExt","elem_type":3}]})"));
-    const size_t before = standin_->classroom().ReceivedMessages(kTeacher).size();
+    const size_t before = standin_->Classroom().ReceivedMessages(kTeacher).size();
     QVERIFY(channel.Send(data));
-    QTRY_VERIFY(standin_->classroom().ReceivedMessages(kTeacher).size() > before);
+    QTRY_VERIFY(standin_->Classroom().ReceivedMessages(kTeacher).size() > before);
     const QJsonObject message =
-        QJsonDocument::fromJson(QByteArray::fromStdString(standin_->classroom().ReceivedMessages(kTeacher).back()))
+        QJsonDocument::fromJson(QByteArray::fromStdString(standin_->Classroom().ReceivedMessages(kTeacher).back()))
             .object();
     QCOMPARE(message.value("message_conv_id").toString(), groupId);
     QCOMPARE(message.value("message_conv_type").toInt(), 2);
@@ -291,10 +291,10 @@ void ImChannelTest::sendFailsWhenTheLibraryRefuses()
         QCOMPARE(ZOLUninit(), 0);
         nuvixUp_ = false;
     }
-    const size_t before = standin_->classroom().ReceivedMessages(kTeacher).size();
+    const size_t before = standin_->Classroom().ReceivedMessages(kTeacher).size();
     QVERIFY(!channel.Send("{\"s\":1}"));
     QTest::qWait(100);
-    QCOMPARE(standin_->classroom().ReceivedMessages(kTeacher).size(), before);
+    QCOMPARE(standin_->Classroom().ReceivedMessages(kTeacher).size(), before);
 }
 
 void ImChannelTest::notReadyWithoutTheLibrary_data()
@@ -329,7 +329,7 @@ void ImChannelTest::notReadyWithoutTheLibrary()
                         R"([{"elem_type":3,"custom_elem_ext":"QVWhiteBoardExt","custom_elem_data":"x"}]}])");
     }
     // Nothing was registered: the teacher's board data reaches no one.
-    QCOMPARE(standin_->classroom().SendMessageJson(kTeacher, 2, kGroup, BoardMessage("x")), 0);
+    QCOMPARE(standin_->Classroom().SendMessageJson(kTeacher, 2, kGroup, BoardMessage("x")), 0);
     QTest::qWait(200);
     QVERIFY(feed.texts.isEmpty());
 }
@@ -340,7 +340,7 @@ void ImChannelTest::nothingFedOnceDetachedOrGone()
     // its channel, so a call after removal would be a use after free (the sanitizer
     // build runs this too). The library holds one registration of the receive
     // function per process, so the channels take turns.
-    classroom::ClassroomService& service = standin_->classroom();
+    classroom::ClassroomService& service = standin_->Classroom();
     int sent = 0;
     for (int round = 0; round < 8; ++round) {
         auto feed = std::make_unique<Feed>();

@@ -108,9 +108,9 @@ private:
 void TestDemoTeacher::initTestCase()
 {
     standin_ = std::make_unique<school::SchoolStandin>();
-    QVERIFY(standin_->start());
-    teacher_ = std::make_unique<school::DemoTeacher>(standin_->classroom(), standin_->web().demoData(), Fast());
-    teacher_->start();
+    QVERIFY(standin_->Start());
+    teacher_ = std::make_unique<school::DemoTeacher>(standin_->Classroom(), standin_->Web().GetDemoData(), Fast());
+    teacher_->Start();
 }
 
 void TestDemoTeacher::cleanupTestCase()
@@ -121,7 +121,7 @@ void TestDemoTeacher::cleanupTestCase()
 
 void TestDemoTeacher::smallClassLives()
 {
-    classroom::ClassroomService& service = standin_->classroom();
+    classroom::ClassroomService& service = standin_->Classroom();
     // The teacher waits in the room with the camera on before anyone comes.
     QTRY_VERIFY(service.AvMember(kTeacher).inRoom);
     QCOMPARE(service.AvMember(kTeacher).roomId, 1041u);
@@ -176,9 +176,9 @@ void TestDemoTeacher::smallClassLives()
 
 void TestDemoTeacher::liveChatRoomIsBusy()
 {
-    classroom::ClassroomService& service = standin_->classroom();
+    classroom::ClassroomService& service = standin_->Classroom();
     const std::vector<std::string> online = service.ChatRoomOnline(kLiveChatRoom);
-    for (const std::string& member : school::DemoTeacher::demoClassmates())
+    for (const std::string& member : school::DemoTeacher::DemoClassmates())
         QVERIFY(std::find(online.begin(), online.end(), member) != online.end());
     QVERIFY(std::find(online.begin(), online.end(), "tea_501") != online.end());
 
@@ -219,7 +219,7 @@ void TestDemoTeacher::raisedHandIsAccepted()
 {
     QFETCH(QList<QStringList>, messages);
     QFETCH(QStringList, accepted);
-    classroom::ClassroomService& service = standin_->classroom();
+    classroom::ClassroomService& service = standin_->Classroom();
     // The teacher waits in the lesson's room with the camera on.
     QTRY_VERIFY(service.AvMember("teacher_502").inRoom);
     QCOMPARE(service.AvMember("teacher_502").roomId, 1021u);
@@ -255,13 +255,13 @@ void TestDemoTeacher::raisedHandIsAccepted()
 
 void TestDemoTeacher::stopLeavesTheRooms()
 {
-    classroom::ClassroomService& service = standin_->classroom();
-    teacher_->stop();
+    classroom::ClassroomService& service = standin_->Classroom();
+    teacher_->Stop();
     QVERIFY(!service.AvMember(kTeacher).inRoom);
     QVERIFY(!service.AvMember(kTeacher).screen);
     QVERIFY(!service.AvMember("teacher_502").inRoom);
     const std::vector<std::string> online = service.ChatRoomOnline(kLiveChatRoom);
-    for (const std::string& member : school::DemoTeacher::demoClassmates())
+    for (const std::string& member : school::DemoTeacher::DemoClassmates())
         QVERIFY(std::find(online.begin(), online.end(), member) == online.end());
     // Nothing more arrives once stopped.
     service.EnterChatRoomAs(kLiveChatRoom, "stu_late", "迟到");

@@ -22,11 +22,11 @@ namespace {
 
 const QByteArray kAnswer = R"({"flag":1,"jg_info":[{"uid":"7","jg_name":"x","jg_id":"9"}]})";
 
-// Runs stop() on another thread so that a stop that hangs fails the test instead of
+// Runs Stop() on another thread so that a stop that hangs fails the test instead of
 // hanging it; true when stop returned within the given time.
 bool stopReturnsWithin(HttpServer& server, int ms)
 {
-    auto done = std::async(std::launch::async, [&server] { server.stop(); });
+    auto done = std::async(std::launch::async, [&server] { server.Stop(); });
     const bool returned = done.wait_for(std::chrono::milliseconds(ms)) == std::future_status::ready;
     if (!returned) {
         done.wait();  // let it finish before the server goes away
@@ -68,10 +68,10 @@ private:
 void TestHttpServer::init()
 {
     server_ = new HttpServer;
-    QVERIFY(server_->start());
-    QVERIFY(server_->port() != 0);
-    QCOMPARE(server_->baseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(server_->port()));
-    server_->setReply(QStringLiteral("/Wap/Index/jgList"), HttpReply::json(kAnswer));
+    QVERIFY(server_->Start());
+    QVERIFY(server_->Port() != 0);
+    QCOMPARE(server_->BaseUrl(), QStringLiteral("http://127.0.0.1:%1").arg(server_->Port()));
+    server_->SetReply(QStringLiteral("/Wap/Index/jgList"), HttpReply::Json(kAnswer));
 }
 
 void TestHttpServer::cleanup()
@@ -108,11 +108,11 @@ void TestHttpServer::scriptedAnswer()
     script.status = status;
     script.malformed = malformed;
     if (replace) {
-        script.replacement = HttpReply::json(R"({"flag":0})");
+        script.replacement = HttpReply::Json(R"({"flag":0})");
     }
-    server_->setScript(QStringLiteral("/Wap/Index/jgList"), script);
+    server_->SetScript(QStringLiteral("/Wap/Index/jgList"), script);
 
-    const auto r = rawhttp::get(server_->port(), "/Wap/Index/jgList?uid=7&is_telephone=2");
+    const auto r = rawhttp::get(server_->Port(), "/Wap/Index/jgList?uid=7&is_telephone=2");
     QVERIFY(r.complete);
     QCOMPARE(r.status, wantStatus);
     QCOMPARE(r.body, wantBody);
@@ -123,28 +123,28 @@ void TestHttpServer::scriptedAnswer()
     }
 
     // Other paths are untouched, and clearing the script restores the route.
-    server_->setReply(QStringLiteral("/other"), HttpReply::json("{}"));
-    QCOMPARE(rawhttp::get(server_->port(), "/other").body, QByteArray("{}"));
-    server_->clearScripts();
-    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").body, kAnswer);
+    server_->SetReply(QStringLiteral("/other"), HttpReply::Json("{}"));
+    QCOMPARE(rawhttp::get(server_->Port(), "/other").body, QByteArray("{}"));
+    server_->ClearScripts();
+    QCOMPARE(rawhttp::get(server_->Port(), "/Wap/Index/jgList").body, kAnswer);
 }
 
 void TestHttpServer::delayedAnswerComesLate()
 {
-    server_->delayAnswer(QStringLiteral("/Wap/Index/jgList"), 600);
+    server_->DelayAnswer(QStringLiteral("/Wap/Index/jgList"), 600);
 
     // A client that gives up before the delay sees nothing ...
-    const auto early = rawhttp::get(server_->port(), "/Wap/Index/jgList", 150);
+    const auto early = rawhttp::get(server_->Port(), "/Wap/Index/jgList", 150);
     QVERIFY(early.connected);
     QVERIFY(!early.complete);
     QVERIFY(early.raw.isEmpty());
     // ... but the request was recorded on arrival.
-    QCOMPARE(server_->requestCount(QStringLiteral("/Wap/Index/jgList")), 1);
+    QCOMPARE(server_->RequestCount(QStringLiteral("/Wap/Index/jgList")), 1);
 
     // A patient client gets the route's answer, no sooner than the delay.
     QElapsedTimer clock;
     clock.start();
-    const auto late = rawhttp::get(server_->port(), "/Wap/Index/jgList", 5000);
+    const auto late = rawhttp::get(server_->Port(), "/Wap/Index/jgList", 5000);
     QVERIFY(late.complete);
     QVERIFY(clock.elapsed() >= 600);
     QCOMPARE(late.status, 200);
@@ -153,21 +153,21 @@ void TestHttpServer::delayedAnswerComesLate()
 
 void TestHttpServer::heldRequestGetsNoAnswerAndStopDropsIt()
 {
-    server_->holdAnswer(QStringLiteral("/Wap/Index/jgList"));
+    server_->HoldAnswer(QStringLiteral("/Wap/Index/jgList"));
 
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server_->port());
+    socket.connectToHost(QHostAddress::LocalHost, server_->Port());
     QVERIFY(socket.waitForConnected(2000));
     socket.write("GET /Wap/Index/jgList?uid=7 HTTP/1.1\r\nHost: x\r\n\r\n");
     QVERIFY(socket.waitForBytesWritten(2000));
-    QVERIFY(server_->waitForRequests(QStringLiteral("/Wap/Index/jgList"), 1, 5000));
+    QVERIFY(server_->WaitForRequests(QStringLiteral("/Wap/Index/jgList"), 1, 5000));
     QVERIFY(!socket.waitForReadyRead(300));
 
     // Stop does not wait for the held request; the client sees the connection end
     // without a single byte of response.
     QVERIFY(stopReturnsWithin(*server_, 2500));
-    QVERIFY(!server_->isRunning());
-    QCOMPARE(server_->port(), quint16(0));
+    QVERIFY(!server_->IsRunning());
+    QCOMPARE(server_->Port(), quint16(0));
     if (socket.state() == QAbstractSocket::ConnectedState) {
         socket.waitForDisconnected(2000);
     }
@@ -180,7 +180,7 @@ void TestHttpServer::stopDoesNotWaitForIdleKeepAliveConnection()
     // A keep-alive connection left idle after its answer (as a network access
     // manager leaves it) must not hold stop up until the keep-alive time runs out.
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server_->port());
+    socket.connectToHost(QHostAddress::LocalHost, server_->Port());
     QVERIFY(socket.waitForConnected(2000));
     socket.write("GET /Wap/Index/jgList HTTP/1.1\r\nHost: x\r\n\r\n");
     const auto r = rawhttp::readResponse(socket, 5000);
@@ -194,20 +194,20 @@ void TestHttpServer::abandonedHeldRequestsFreeTheirWorkers()
 {
     // More held requests than the server has workers, each given up by its client:
     // the server must notice and go on serving.
-    server_->holdAnswer(QStringLiteral("/held"));
+    server_->HoldAnswer(QStringLiteral("/held"));
     {
         std::vector<std::unique_ptr<QTcpSocket>> clients;
         for (int i = 0; i < 40; ++i) {
             auto socket = std::make_unique<QTcpSocket>();
-            socket->connectToHost(QHostAddress::LocalHost, server_->port());
+            socket->connectToHost(QHostAddress::LocalHost, server_->Port());
             QVERIFY(socket->waitForConnected(2000));
             socket->write("GET /held HTTP/1.1\r\nHost: x\r\n\r\n");
             QVERIFY(socket->waitForBytesWritten(2000));
             clients.push_back(std::move(socket));
         }
-        QVERIFY(server_->waitForRequests(QStringLiteral("/held"), 32, 10000));
+        QVERIFY(server_->WaitForRequests(QStringLiteral("/held"), 32, 10000));
     }  // every client closes its connection here
-    const auto r = rawhttp::get(server_->port(), "/Wap/Index/jgList", 10000);
+    const auto r = rawhttp::get(server_->Port(), "/Wap/Index/jgList", 10000);
     QVERIFY(r.complete);
     QCOMPARE(r.body, kAnswer);
 }
@@ -220,7 +220,7 @@ void TestHttpServer::networkAccessManagerClient()
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("uid"), QStringLiteral("7 8+9"));
     query.addQueryItem(QStringLiteral("is_telephone"), QStringLiteral("2"));
-    QUrl url(server_->baseUrl() + QStringLiteral("/Wap/Index/jgList"));
+    QUrl url(server_->BaseUrl() + QStringLiteral("/Wap/Index/jgList"));
     url.setQuery(query);
     for (int i = 0; i < 3; ++i) {
         QNetworkReply* reply = manager.get(QNetworkRequest(url));
@@ -230,12 +230,12 @@ void TestHttpServer::networkAccessManagerClient()
         QCOMPARE(reply->readAll(), kAnswer);
         reply->deleteLater();
     }
-    const auto recorded = server_->requests(QStringLiteral("/Wap/Index/jgList"));
+    const auto recorded = server_->Requests(QStringLiteral("/Wap/Index/jgList"));
     QCOMPARE(recorded.size(), 3);
     QCOMPARE(recorded.at(0).rawQuery, query.toString(QUrl::FullyEncoded));
-    QCOMPARE(recorded.at(0).queryValue(QStringLiteral("uid")), QStringLiteral("7 8+9"));
+    QCOMPARE(recorded.at(0).QueryValue(QStringLiteral("uid")), QStringLiteral("7 8+9"));
 
-    server_->holdAnswer(QStringLiteral("/Wap/Index/jgList"));
+    server_->HoldAnswer(QStringLiteral("/Wap/Index/jgList"));
     QNetworkRequest request(url);
     request.setTransferTimeout(300);
     QNetworkReply* held = manager.get(request);
@@ -249,41 +249,41 @@ void TestHttpServer::networkAccessManagerClient()
 
 void TestHttpServer::pathsMatchExactlyAsSent()
 {
-    const auto lower = rawhttp::get(server_->port(), "/wap/index/jglist?uid=7");
+    const auto lower = rawhttp::get(server_->Port(), "/wap/index/jglist?uid=7");
     QCOMPARE(lower.status, 404);
-    const auto encoded = rawhttp::get(server_->port(), "/Wap/Index/jg%4Cist?uid=7");
+    const auto encoded = rawhttp::get(server_->Port(), "/Wap/Index/jg%4Cist?uid=7");
     QCOMPARE(encoded.status, 404);
-    const auto exact = rawhttp::get(server_->port(), "/Wap/Index/jgList?uid=7");
+    const auto exact = rawhttp::get(server_->Port(), "/Wap/Index/jgList?uid=7");
     QCOMPARE(exact.status, 200);
 
-    const auto all = server_->requests();
+    const auto all = server_->Requests();
     QCOMPARE(all.size(), 3);
     QCOMPARE(all.at(0).path, QStringLiteral("/wap/index/jglist"));
     QCOMPARE(all.at(1).path, QStringLiteral("/Wap/Index/jg%4Cist"));
-    QCOMPARE(server_->requestCount(QStringLiteral("/Wap/Index/jgList")), 1);
+    QCOMPARE(server_->RequestCount(QStringLiteral("/Wap/Index/jgList")), 1);
 
     // A script is bound to the exact path too.
-    server_->failWithStatus(QStringLiteral("/wap/index/jglist"), 500);
-    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").status, 200);
+    server_->FailWithStatus(QStringLiteral("/wap/index/jglist"), 500);
+    QCOMPARE(rawhttp::get(server_->Port(), "/Wap/Index/jgList").status, 200);
 }
 
 void TestHttpServer::prefixRouteAndLongestPrefix()
 {
-    server_->setPrefixHandler(QStringLiteral("/files/"), [](const HttpRequest& r) {
-        return HttpReply::bytes("text/plain", "short:" + r.path.toUtf8());
+    server_->SetPrefixHandler(QStringLiteral("/files/"), [](const HttpRequest& r) {
+        return HttpReply::Bytes("text/plain", "short:" + r.path.toUtf8());
     });
-    server_->setPrefixHandler(QStringLiteral("/files/deep/"), [](const HttpRequest& r) {
-        return HttpReply::bytes("text/plain", "long:" + r.path.toUtf8());
+    server_->SetPrefixHandler(QStringLiteral("/files/deep/"), [](const HttpRequest& r) {
+        return HttpReply::Bytes("text/plain", "long:" + r.path.toUtf8());
     });
-    QCOMPARE(rawhttp::get(server_->port(), "/files/a.js").body, QByteArray("short:/files/a.js"));
-    QCOMPARE(rawhttp::get(server_->port(), "/files/deep/b.js?t=1").body, QByteArray("long:/files/deep/b.js"));
-    server_->removeRoute(QStringLiteral("/files/deep/"));
-    QCOMPARE(rawhttp::get(server_->port(), "/files/deep/b.js").body, QByteArray("short:/files/deep/b.js"));
+    QCOMPARE(rawhttp::get(server_->Port(), "/files/a.js").body, QByteArray("short:/files/a.js"));
+    QCOMPARE(rawhttp::get(server_->Port(), "/files/deep/b.js?t=1").body, QByteArray("long:/files/deep/b.js"));
+    server_->RemoveRoute(QStringLiteral("/files/deep/"));
+    QCOMPARE(rawhttp::get(server_->Port(), "/files/deep/b.js").body, QByteArray("short:/files/deep/b.js"));
 }
 
 void TestHttpServer::recordsRequestsAsSentInArrivalOrder()
 {
-    const quint16 port = server_->port();
+    const quint16 port = server_->Port();
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(socket.waitForConnected(2000));
@@ -297,7 +297,7 @@ void TestHttpServer::recordsRequestsAsSentInArrivalOrder()
                  "Content-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello");
     QVERIFY(rawhttp::readResponse(socket, 5000).complete);
 
-    const auto all = server_->requests();
+    const auto all = server_->Requests();
     QCOMPARE(all.size(), 3);
     QVERIFY(all.at(0).sequence < all.at(1).sequence && all.at(1).sequence < all.at(2).sequence);
 
@@ -306,12 +306,12 @@ void TestHttpServer::recordsRequestsAsSentInArrivalOrder()
     QCOMPARE(login.path, QStringLiteral("/Wap/login/AccountLogin"));
     QVERIFY(login.hasQuery);
     QCOMPARE(login.rawQuery, QStringLiteral("phone=13800000000&password=a%2Bb+c%26d%3D"));
-    QCOMPARE(login.queryKeys(), (QStringList{"phone", "password"}));
-    QCOMPARE(login.queryValue(QStringLiteral("password")), QStringLiteral("a+b+c&d="));
+    QCOMPARE(login.QueryKeys(), (QStringList{"phone", "password"}));
+    QCOMPARE(login.QueryValue(QStringLiteral("password")), QStringLiteral("a+b+c&d="));
     QCOMPARE(login.headers.size(), 3);
     QCOMPARE(login.headers.at(1), qMakePair(QByteArray("X-Second"), QByteArray("2")));
     QCOMPARE(login.headers.at(2), qMakePair(QByteArray("x-first"), QByteArray("1")));
-    QCOMPARE(login.header("X-FIRST"), QByteArray("1"));
+    QCOMPARE(login.Header("X-FIRST"), QByteArray("1"));
     QVERIFY(login.body.isEmpty());
 
     const HttpRequest& version = all.at(1);
@@ -324,9 +324,9 @@ void TestHttpServer::recordsRequestsAsSentInArrivalOrder()
     QCOMPARE(upload.rawQuery, QStringLiteral("schedule_id=5&uid=7"));
     QCOMPARE(upload.body, QByteArray("hello"));
 
-    QCOMPARE(server_->requests(QStringLiteral("/Wap/clientVersionComparison")).size(), 1);
-    server_->clearRequests();
-    QVERIFY(server_->requests().isEmpty());
+    QCOMPARE(server_->Requests(QStringLiteral("/Wap/clientVersionComparison")).size(), 1);
+    server_->ClearRequests();
+    QVERIFY(server_->Requests().isEmpty());
 }
 
 void TestHttpServer::recordsMultipartForm()
@@ -340,10 +340,10 @@ void TestHttpServer::recordsMultipartForm()
                                "Connection: close\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
                                "Content-Length: " +
                                QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    const auto r = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), server_->port(), request);
+    const auto r = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), server_->Port(), request);
     QVERIFY(r.complete);
 
-    const auto recorded = server_->requests(QStringLiteral("/Wap/Homework/uploadHomework"));
+    const auto recorded = server_->Requests(QStringLiteral("/Wap/Homework/uploadHomework"));
     QCOMPARE(recorded.size(), 1);
     QCOMPARE(recorded.at(0).body, body);
     QCOMPARE(recorded.at(0).formParts.size(), 1);
@@ -358,21 +358,21 @@ void TestHttpServer::recordsRequestsFromConcurrentClients()
 {
     // The clients run on their own threads while this thread blocks waiting: the
     // server needs nothing from the thread that drives it.
-    const quint16 port = server_->port();
+    const quint16 port = server_->Port();
     std::vector<std::thread> clients;
     for (int i = 0; i < 8; ++i) {
         clients.emplace_back([port, i] { rawhttp::get(port, "/Wap/Index/jgList?uid=" + QByteArray::number(i)); });
     }
-    QVERIFY(server_->waitForRequests(QStringLiteral("/Wap/Index/jgList"), 8, 10000));
+    QVERIFY(server_->WaitForRequests(QStringLiteral("/Wap/Index/jgList"), 8, 10000));
     for (auto& t : clients) {
         t.join();
     }
     QStringList uids;
     quint64 last = 0;
-    for (const auto& r : server_->requests()) {
+    for (const auto& r : server_->Requests()) {
         QVERIFY(r.sequence > last);
         last = r.sequence;
-        uids << r.queryValue(QStringLiteral("uid"));
+        uids << r.QueryValue(QStringLiteral("uid"));
     }
     uids.sort();
     QCOMPARE(uids, (QStringList{"0", "1", "2", "3", "4", "5", "6", "7"}));
@@ -393,7 +393,7 @@ HttpHandler counting(const std::shared_ptr<Seen>& seen)
         ++seen->calls;
         seen->bodyBytes = r.body.size();
         seen->partBytes = r.formParts.isEmpty() ? 0 : r.formParts.first().content.size();
-        return HttpReply::json("{}");
+        return HttpReply::Json("{}");
     };
 }
 
@@ -436,22 +436,22 @@ void TestHttpServer::bodyOverItsRoutesLimitIsRefusedFromTheHeaders()
     QFETCH(bool, refused);
 
     auto seen = std::make_shared<Seen>();
-    server_->setHandler(QStringLiteral("/upload"), counting(seen));
+    server_->SetHandler(QStringLiteral("/upload"), counting(seen));
     if (limit > 0) {
-        server_->setBodyLimit(QStringLiteral("/upload"), limit);
-        server_->stop();  // limits above the default take effect at start
-        QVERIFY(server_->start());
+        server_->SetBodyLimit(QStringLiteral("/upload"), limit);
+        server_->Stop();  // limits above the default take effect at start
+        QVERIFY(server_->Start());
     }
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, server_->port());
+    socket.connectToHost(QHostAddress::LocalHost, server_->Port());
     QVERIFY(socket.waitForConnected(2000));
     socket.write(post("/upload", announced) + QByteArray(sent, 'b'));
     const auto r = rawhttp::readResponse(socket, 10000);
     QVERIFY(r.complete);
     QCOMPARE(r.status, refused ? 413 : 200);
-    const auto recorded = server_->requests(QStringLiteral("/upload"));
+    const auto recorded = server_->Requests(QStringLiteral("/upload"));
     QCOMPARE(recorded.size(), 1);
-    QCOMPARE(recorded.first().header("Content-Length"), announced);
+    QCOMPARE(recorded.first().Header("Content-Length"), announced);
     if (refused) {
         // Answered from the headers: no handler ran, no body was kept, and the
         // connection is closed rather than read to its announced end.
@@ -465,20 +465,20 @@ void TestHttpServer::bodyOverItsRoutesLimitIsRefusedFromTheHeaders()
         QCOMPARE(recorded.first().bodyBytes, sent);
     }
     // The server goes on serving.
-    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").body, kAnswer);
+    QCOMPARE(rawhttp::get(server_->Port(), "/Wap/Index/jgList").body, kAnswer);
 }
 
 void TestHttpServer::requestLogKeepsTheNewestWithBodiesCut()
 {
     auto seen = std::make_shared<Seen>();
-    server_->setHandler(QStringLiteral("/upload"), counting(seen));
+    server_->SetHandler(QStringLiteral("/upload"), counting(seen));
     const int gets = HttpServer::kLoggedRequests + 5;
     for (int i = 0; i < gets; ++i) {
-        QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList?i=" + QByteArray::number(i)).status, 200);
+        QCOMPARE(rawhttp::get(server_->Port(), "/Wap/Index/jgList?i=" + QByteArray::number(i)).status, 200);
     }
     // A body and a form part well over what the log keeps: the handler gets them whole.
     const QByteArray body(100 * 1024, 'b');
-    const auto plain = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), server_->port(),
+    const auto plain = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), server_->Port(),
                                          post("/upload", QByteArray::number(body.size())) + body);
     QCOMPARE(plain.status, 200);
     QCOMPARE(seen->bodyBytes.load(), body.size());
@@ -487,17 +487,17 @@ void TestHttpServer::requestLogKeepsTheNewestWithBodiesCut()
                             "Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n\r\n" +
                             content + "\r\n--XyZ--\r\n";
     const auto multipart = rawhttp::exchange(
-        QHostAddress(QHostAddress::LocalHost), server_->port(),
+        QHostAddress(QHostAddress::LocalHost), server_->Port(),
         "POST /upload HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
         "Content-Length: " +
             QByteArray::number(form.size()) + "\r\n\r\n" + form);
     QCOMPARE(multipart.status, 200);
     QCOMPARE(seen->partBytes.load(), content.size());
 
-    const auto all = server_->requests();
+    const auto all = server_->Requests();
     QCOMPARE(all.size(), HttpServer::kLoggedRequests);
     // The oldest went; numbering goes on.
-    QCOMPARE(all.first().queryValue(QStringLiteral("i")), QString::number(gets + 2 - HttpServer::kLoggedRequests));
+    QCOMPARE(all.first().QueryValue(QStringLiteral("i")), QString::number(gets + 2 - HttpServer::kLoggedRequests));
     QCOMPARE(all.last().sequence, quint64(gets + 2));
     const HttpRequest& keptPlain = all.at(all.size() - 2);
     QCOMPARE(keptPlain.body, body.left(HttpServer::kLoggedBodyBytes));
@@ -508,7 +508,7 @@ void TestHttpServer::requestLogKeepsTheNewestWithBodiesCut()
     QCOMPARE(keptForm.formParts.size(), 1);
     QCOMPARE(keptForm.formParts.first().fileName, QByteArray("a.png"));
     QCOMPARE(keptForm.formParts.first().content, content.left(HttpServer::kLoggedBodyBytes));
-    QCOMPARE(server_->requestCount(QStringLiteral("/Wap/Index/jgList")), HttpServer::kLoggedRequests - 2);
+    QCOMPARE(server_->RequestCount(QStringLiteral("/Wap/Index/jgList")), HttpServer::kLoggedRequests - 2);
 }
 
 void TestHttpServer::bindsLoopbackOnly()
@@ -516,7 +516,7 @@ void TestHttpServer::bindsLoopbackOnly()
     // Bound to 127.0.0.1 itself, not to every address: another loopback address of
     // the same machine is refused.
     QTcpSocket other;
-    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server_->port());
+    other.connectToHost(QHostAddress(QStringLiteral("127.0.0.2")), server_->Port());
     QVERIFY(!other.waitForConnected(2000));
     QCOMPARE(other.error(), QAbstractSocket::ConnectionRefusedError);
 
@@ -525,7 +525,7 @@ void TestHttpServer::bindsLoopbackOnly()
             continue;
         }
         QTcpSocket outside;
-        outside.connectToHost(address, server_->port());
+        outside.connectToHost(address, server_->Port());
         QVERIFY2(!outside.waitForConnected(2000), qPrintable(address.toString()));
     }
 }
@@ -533,19 +533,19 @@ void TestHttpServer::bindsLoopbackOnly()
 void TestHttpServer::portCannotBeShared()
 {
     HttpServer second;
-    QVERIFY(!second.start(server_->port()));
-    QVERIFY(!second.isRunning());
-    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").body, kAnswer);
+    QVERIFY(!second.Start(server_->Port()));
+    QVERIFY(!second.IsRunning());
+    QCOMPARE(rawhttp::get(server_->Port(), "/Wap/Index/jgList").body, kAnswer);
 }
 
 void TestHttpServer::restartsAfterStop()
 {
-    server_->holdAnswer(QStringLiteral("/held"));
-    server_->stop();
-    server_->stop();
-    QVERIFY(server_->start());
-    QCOMPARE(rawhttp::get(server_->port(), "/Wap/Index/jgList").body, kAnswer);
-    QVERIFY(!server_->start());
+    server_->HoldAnswer(QStringLiteral("/held"));
+    server_->Stop();
+    server_->Stop();
+    QVERIFY(server_->Start());
+    QCOMPARE(rawhttp::get(server_->Port(), "/Wap/Index/jgList").body, kAnswer);
+    QVERIFY(!server_->Start());
 }
 
 QTEST_GUILESS_MAIN(TestHttpServer)

@@ -69,9 +69,9 @@ private slots:
 
 void TestLessonMedia::initTestCase()
 {
-    const media::MediaTools tools = media::MediaTools::find();
-    if (!tools.missingPackages().isEmpty())
-        QFAIL(qPrintable(QStringLiteral("missing packages: ") + tools.missingPackages()));
+    const media::MediaTools tools = media::MediaTools::Find();
+    if (!tools.MissingPackages().isEmpty())
+        QFAIL(qPrintable(QStringLiteral("missing packages: ") + tools.MissingPackages()));
 }
 
 void TestLessonMedia::everyProgramEndsWithTheStandin_data()
@@ -85,20 +85,20 @@ void TestLessonMedia::everyProgramEndsWithTheStandin()
 {
     QFETCH(bool, byDestructor);
     auto standin = std::make_unique<SchoolStandin>();
-    QVERIFY(standin->start());
-    QVERIFY(standin->startMedia());
-    const quint16 rtmp = standin->media().rtmpPort();
+    QVERIFY(standin->Start());
+    QVERIFY(standin->StartMedia());
+    const quint16 rtmp = standin->Media().RtmpPort();
     QVERIFY(media::AcceptsConnections(rtmp));
 
-    const QVector<pid_t> ids = standin->media().processIds();
-    QCOMPARE(ids.size(), 1 + liveLessonsNow(standin->web().demoData()));
+    const QVector<pid_t> ids = standin->Media().ProcessIds();
+    QCOMPARE(ids.size(), 1 + liveLessonsNow(standin->Web().GetDemoData()));
     for (const pid_t id : ids)
         QVERIFY(processExists(id));
 
     if (byDestructor)
         standin.reset();
     else
-        standin->stop();
+        standin->Stop();
     for (const pid_t id : ids)
         QVERIFY2(!processExists(id), qPrintable(QStringLiteral("process %1 outlived the stand-in").arg(id)));
     QVERIFY(!media::AcceptsConnections(rtmp));
@@ -107,9 +107,9 @@ void TestLessonMedia::everyProgramEndsWithTheStandin()
 void TestLessonMedia::liveEntryPointsAtTheRunningServer()
 {
     SchoolStandin standin;
-    QVERIFY(standin.start());
+    QVERIFY(standin.Start());
     const auto entry = [&standin] {
-        const auto r = get(standin.webPort(), QByteArray(school::paths::kLiveEntry) + "?schedule_id=1002&uid=20001");
+        const auto r = get(standin.WebPort(), QByteArray(school::paths::kLiveEntry) + "?schedule_id=1002&uid=20001");
         return QJsonDocument::fromJson(r.body).object().value("data").toObject().value("videoInfo").toObject();
     };
     // Not started: the URL names a port that refuses, as a dead server would.
@@ -117,90 +117,90 @@ void TestLessonMedia::liveEntryPointsAtTheRunningServer()
     QVERIFY(before.startsWith(QLatin1String("rtmp://127.0.0.1:")));
     QVERIFY(!media::AcceptsConnections(portOf(before)));
 
-    QVERIFY(standin.startMedia());
+    QVERIFY(standin.StartMedia());
     const QString url = entry().value("rtmpPullUrl").toString();
-    QCOMPARE(url, standin.media().liveBaseUrl() + QStringLiteral("/live/1002"));
+    QCOMPARE(url, standin.Media().LiveBaseUrl() + QStringLiteral("/live/1002"));
     QVERIFY(media::AcceptsConnections(portOf(url)));
-    QVERIFY(standin.media().isPublishing(QStringLiteral("/live/1002")));
+    QVERIFY(standin.Media().IsPublishing(QStringLiteral("/live/1002")));
 }
 
 void TestLessonMedia::videosAnswerRangeRequests()
 {
     SchoolStandin standin;
-    QVERIFY(standin.start());
-    QVERIFY(standin.startMedia());
-    const DemoData data = standin.web().demoData();
-    QVector<QString> expected{data.findLesson("1031")->recordedVideoPath};
-    for (const auto& segment : data.findLesson("1001")->replay)
+    QVERIFY(standin.Start());
+    QVERIFY(standin.StartMedia());
+    const DemoData data = standin.Web().GetDemoData();
+    QVector<QString> expected{data.FindLesson("1031")->recordedVideoPath};
+    for (const auto& segment : data.FindLesson("1001")->replay)
         expected << segment.videoPath;
-    const QVector<QString> served = standin.media().videoPaths();
+    const QVector<QString> served = standin.Media().VideoPaths();
     for (const QString& path : expected) {
         QVERIFY2(served.contains(path), qPrintable(path));
-        const auto whole = get(standin.webPort(), path.toUtf8());
+        const auto whole = get(standin.WebPort(), path.toUtf8());
         QCOMPARE(whole.status, 200);
         QCOMPARE(whole.header("Content-Type"), QByteArray("video/mp4"));
         // An MP4 with its index first, so a player knows the length before the data.
         QCOMPARE(whole.body.mid(4, 4), QByteArray("ftyp"));
         QVERIFY(whole.body.indexOf("moov") < whole.body.indexOf("mdat"));
 
-        const auto part = get(standin.webPort(), path.toUtf8(), "Range: bytes=1000-1999\r\n");
+        const auto part = get(standin.WebPort(), path.toUtf8(), "Range: bytes=1000-1999\r\n");
         QCOMPARE(part.status, 206);
         QCOMPARE(part.header("Content-Range"), "bytes 1000-1999/" + QByteArray::number(whole.body.size()));
         QCOMPARE(part.body, whole.body.mid(1000, 1000));
     }
-    QCOMPARE(get(standin.webPort(), "/media/recorded/none.mp4").status, 404);
+    QCOMPARE(get(standin.WebPort(), "/media/recorded/none.mp4").status, 404);
 }
 
 void TestLessonMedia::faultsOfOneVideo()
 {
     SchoolStandin standin;
-    QVERIFY(standin.start());
-    QVERIFY(standin.startMedia());
-    const QString path = standin.web().demoData().findLesson("1031")->recordedVideoPath;
-    const QByteArray good = get(standin.webPort(), path.toUtf8()).body;
+    QVERIFY(standin.Start());
+    QVERIFY(standin.StartMedia());
+    const QString path = standin.Web().GetDemoData().FindLesson("1031")->recordedVideoPath;
+    const QByteArray good = get(standin.WebPort(), path.toUtf8()).body;
 
-    standin.media().serveMissingFile(path);
-    QCOMPARE(get(standin.webPort(), path.toUtf8()).status, 404);
-    standin.media().serveBrokenFile(path);
-    const auto broken = get(standin.webPort(), path.toUtf8());
+    standin.Media().ServeMissingFile(path);
+    QCOMPARE(get(standin.WebPort(), path.toUtf8()).status, 404);
+    standin.Media().ServeBrokenFile(path);
+    const auto broken = get(standin.WebPort(), path.toUtf8());
     QCOMPARE(broken.status, 200);
     QVERIFY(!broken.body.isEmpty());
     QVERIFY(broken.body.mid(4, 4) != "ftyp");
-    standin.media().serveFileNormally(path);
-    QCOMPARE(get(standin.webPort(), path.toUtf8()).body, good);
+    standin.Media().ServeFileNormally(path);
+    QCOMPARE(get(standin.WebPort(), path.toUtf8()).body, good);
 }
 
 void TestLessonMedia::publisherAndLiveServerStopAndComeBack()
 {
     SchoolStandin standin;
-    QVERIFY(standin.start());
-    QVERIFY(standin.startMedia());
-    media::LessonMedia& m = standin.media();
+    QVERIFY(standin.Start());
+    QVERIFY(standin.StartMedia());
+    media::LessonMedia& m = standin.Media();
     const QString stream = QStringLiteral("/live/1002");
-    const quint16 port = m.rtmpPort();
+    const quint16 port = m.RtmpPort();
 
-    const QVector<pid_t> before = m.processIds();
-    m.stopPublisher(stream);
-    QVERIFY(!m.isPublishing(stream));
-    QCOMPARE(m.processIds().size(), before.size() - 1);
-    QVERIFY(m.startPublisher(stream, QStringLiteral("又开始了")));
-    QVERIFY(m.isPublishing(stream));
+    const QVector<pid_t> before = m.ProcessIds();
+    m.StopPublisher(stream);
+    QVERIFY(!m.IsPublishing(stream));
+    QCOMPARE(m.ProcessIds().size(), before.size() - 1);
+    QVERIFY(m.StartPublisher(stream, QStringLiteral("又开始了")));
+    QVERIFY(m.IsPublishing(stream));
 
-    const QVector<pid_t> running = m.processIds();
-    m.stopLiveServer();
-    QVERIFY(!m.isLiveServerRunning());
+    const QVector<pid_t> running = m.ProcessIds();
+    m.StopLiveServer();
+    QVERIFY(!m.IsLiveServerRunning());
     QVERIFY(!media::AcceptsConnections(port));
-    QVERIFY(m.processIds().isEmpty());
+    QVERIFY(m.ProcessIds().isEmpty());
     for (const pid_t id : running)
         QVERIFY(!processExists(id));
-    QVERIFY(!m.startPublisher(stream, QStringLiteral("无服务器")));
-    QCOMPARE(m.rtmpPort(), port);  // the URLs handed out stay valid for a restart
+    QVERIFY(!m.StartPublisher(stream, QStringLiteral("无服务器")));
+    QCOMPARE(m.RtmpPort(), port);  // the URLs handed out stay valid for a restart
 
-    QVERIFY(m.restartLiveServer());
-    QCOMPARE(m.rtmpPort(), port);
+    QVERIFY(m.RestartLiveServer());
+    QCOMPARE(m.RtmpPort(), port);
     QVERIFY(media::AcceptsConnections(port));
-    QVERIFY(m.isPublishing(stream));
-    QCOMPARE(m.processIds().size(), running.size());
+    QVERIFY(m.IsPublishing(stream));
+    QCOMPARE(m.ProcessIds().size(), running.size());
 }
 
 void TestLessonMedia::missingProgramsFailLikeADeadNetwork_data()
@@ -220,7 +220,7 @@ void TestLessonMedia::missingProgramsFailLikeADeadNetwork()
     QFETCH(bool, hasModule);
     QFETCH(bool, hasFfmpeg);
     QFETCH(QString, packages);
-    media::MediaTools tools = media::MediaTools::find();
+    media::MediaTools tools = media::MediaTools::Find();
     if (!hasNginx)
         tools.nginx.clear();
     if (!hasModule)
@@ -229,20 +229,20 @@ void TestLessonMedia::missingProgramsFailLikeADeadNetwork()
         tools.ffmpeg.clear();
 
     school::HttpServer web;
-    QVERIFY(web.start());
+    QVERIFY(web.Start());
     media::LessonMedia m(web, tools);
-    QCOMPARE(m.missingPackages(), packages);
+    QCOMPARE(m.MissingPackages(), packages);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("install the Debian package\\(s\\) ") +
                                                           QRegularExpression::escape(packages)));
-    QVERIFY(!m.start(DemoData::Build()));
+    QVERIFY(!m.Start(DemoData::Build()));
 
     const bool liveServer = hasNginx && hasModule;
-    QCOMPARE(media::AcceptsConnections(m.rtmpPort()), liveServer);
+    QCOMPARE(media::AcceptsConnections(m.RtmpPort()), liveServer);
     // No ffmpeg: no publisher, and no video; the video request gets no answer at all.
-    QCOMPARE(m.isPublishing(QStringLiteral("/live/1002")), liveServer && hasFfmpeg);
-    const auto video = get(web.port(), "/media/recorded/1031.mp4");
+    QCOMPARE(m.IsPublishing(QStringLiteral("/live/1002")), liveServer && hasFfmpeg);
+    const auto video = get(web.Port(), "/media/recorded/1031.mp4");
     QCOMPARE(video.status, hasFfmpeg ? 200 : 0);
-    m.stop();
+    m.Stop();
 }
 
 QTEST_GUILESS_MAIN(TestLessonMedia)

@@ -53,7 +53,7 @@ private:
 void TestSignInPage::init()
 {
     standin_ = new school::SchoolStandin;
-    QVERIFY(standin_->start());
+    QVERIFY(standin_->Start());
     view_ = new QWebEngineView;
     view_->resize(370, 430);
     channel_ = new QWebChannel(view_);
@@ -75,7 +75,7 @@ void TestSignInPage::cleanup()
 void TestSignInPage::openPage()
 {
     QSignalSpy loaded(view_, &QWebEngineView::loadFinished);
-    view_->load(QUrl(standin_->baseUrl() + QLatin1String(school::paths::kSignInPage)));
+    view_->load(QUrl(standin_->BaseUrl() + QLatin1String(school::paths::kSignInPage)));
     view_->show();
     QVERIFY(loaded.wait(20000));
     QCOMPARE(loaded.first().first().toBool(), true);
@@ -107,31 +107,31 @@ void TestSignInPage::handsOverAnswerChosenBeforeLoad()
                            "{ workoutobject = channel.objects.workoutobject; });\n"));
         view_->page()->scripts().insert(script);
     }
-    const QByteArray answer = standin_->web().signInAnswerOfStudent(0);
-    standin_->signInPage().setAnswer(answer);
+    const QByteArray answer = standin_->Web().SignInAnswerOfStudent(0);
+    standin_->GetSignInPage().SetAnswer(answer);
     openPage();
 
     QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, 15000);
     QCOMPARE(content_->texts.first(), QString::fromUtf8(answer));
-    QVERIFY(standin_->http().requestCount(QStringLiteral("/wap/plLogin/qrcode.png")) >= 1);
+    QVERIFY(standin_->Http().RequestCount(QStringLiteral("/wap/plLogin/qrcode.png")) >= 1);
 
     // Exactly once per page load: the page stops asking after handing over.
-    const int asked = standin_->http().requestCount(kAnswerPath);
+    const int asked = standin_->Http().RequestCount(kAnswerPath);
     QTest::qWait(1000);
     QCOMPARE(content_->texts.size(), 1);
-    QCOMPARE(standin_->http().requestCount(kAnswerPath), asked);
+    QCOMPARE(standin_->Http().RequestCount(kAnswerPath), asked);
 }
 
 void TestSignInPage::handsOverAnswerChosenLater()
 {
     openPage();
     // The page keeps asking while the school has no answer, and hands nothing over.
-    // (QTRY, not waitForRequests: the channel needs this thread's event loop.)
-    QTRY_VERIFY_WITH_TIMEOUT(standin_->http().requestCount(kAnswerPath) >= 3, 15000);
+    // (QTRY, not WaitForRequests: the channel needs this thread's event loop.)
+    QTRY_VERIFY_WITH_TIMEOUT(standin_->Http().RequestCount(kAnswerPath) >= 3, 15000);
     QVERIFY(content_->texts.isEmpty());
 
     const QString text = QString::fromUtf8("不是JSON \"quoted\" \\ {");
-    standin_->signInPage().setAnswer(text.toUtf8());
+    standin_->GetSignInPage().SetAnswer(text.toUtf8());
     QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, 15000);
     QCOMPARE(content_->texts.first(), text);
 }
@@ -139,15 +139,15 @@ void TestSignInPage::handsOverAnswerChosenLater()
 void TestSignInPage::scanLinkTakesScanAnswer()
 {
     const QByteArray scan = R"({"flag":1,"jg_info":[{"uid":"20011","jg_name":"x","jg_id":"301"}]})";
-    standin_->signInPage().setScanAnswer(scan);
+    standin_->GetSignInPage().SetScanAnswer(scan);
     openPage();
-    QTRY_VERIFY_WITH_TIMEOUT(standin_->http().requestCount(kAnswerPath) >= 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(standin_->Http().RequestCount(kAnswerPath) >= 1, 15000);
     QVERIFY(content_->texts.isEmpty());
 
     view_->page()->runJavaScript(QStringLiteral("document.getElementById('scan').click();"));
     QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, 15000);
     QCOMPARE(content_->texts.first(), QString::fromUtf8(scan));
-    QCOMPARE(standin_->signInPage().answer().value_or(QByteArray()), scan);
+    QCOMPARE(standin_->GetSignInPage().Answer().value_or(QByteArray()), scan);
 }
 
 int main(int argc, char** argv)

@@ -19,7 +19,7 @@ private:
 
 void TestStaticPages::initTestCase()
 {
-    QVERIFY(standin_.start());
+    QVERIFY(standin_.Start());
 }
 
 void TestStaticPages::servesResourceFiles_data()
@@ -55,7 +55,7 @@ void TestStaticPages::servesResourceFiles()
     QFETCH(QByteArray, contentType);
     QFETCH(QString, resource);
 
-    const auto r = rawhttp::get(standin_.webPort(), target);
+    const auto r = rawhttp::get(standin_.WebPort(), target);
     QCOMPARE(r.status, status);
     if (status == 200) {
         QFile file(resource);

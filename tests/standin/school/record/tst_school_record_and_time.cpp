@@ -49,17 +49,17 @@ void TestSchoolRecordAndTime::recordServiceIsTrustedThroughItsCaFileOnly()
     QFETCH(bool, encrypted);
 
     RecordService service;
-    QVERIFY(service.start());
+    QVERIFY(service.Start());
     QSslSocket socket;
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
     if (trustCa) {
-        const auto ca = QSslCertificate::fromPath(service.caFile());
+        const auto ca = QSslCertificate::fromPath(service.CaFile());
         QCOMPARE(ca.size(), 1);
         config.setCaCertificates(ca);
     }
     socket.setSslConfiguration(config);
     socket.setPeerVerifyName(peerName);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.Port());
     QCOMPARE(socket.waitForEncrypted(5000), encrypted);
     if (!encrypted) {
         return;
@@ -71,20 +71,20 @@ void TestSchoolRecordAndTime::recordServiceIsTrustedThroughItsCaFileOnly()
         answer += socket.readAll();
     }
     QVERIFY(answer.startsWith("HTTP/1.1 200"));
-    QCOMPARE(service.reports().size(), 1);
-    QCOMPARE(service.reports().first().rawQuery, QStringLiteral("x=1"));
-    QCOMPARE(service.reports().first().body, QByteArray("{}"));
+    QCOMPARE(service.Reports().size(), 1);
+    QCOMPARE(service.Reports().first().rawQuery, QStringLiteral("x=1"));
+    QCOMPARE(service.Reports().first().body, QByteArray("{}"));
 }
 
 void TestSchoolRecordAndTime::oversizedReportIsRefusedFromItsHeaders()
 {
     RecordService service;
-    QVERIFY(service.start());
+    QVERIFY(service.Start());
     QSslSocket socket;
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setCaCertificates(QSslCertificate::fromPath(service.caFile()));
+    config.setCaCertificates(QSslCertificate::fromPath(service.CaFile()));
     socket.setSslConfiguration(config);
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.port());
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.Port());
     QVERIFY(socket.waitForEncrypted(5000));
     socket.write("POST /v4/ruvex_edu/record HTTP/1.1\r\nHost: a\r\nContent-Length: 1000000000000\r\n\r\n" +
                  QByteArray(256 * 1024, '{'));
@@ -94,39 +94,39 @@ void TestSchoolRecordAndTime::oversizedReportIsRefusedFromItsHeaders()
     }
     QVERIFY2(answer.startsWith("HTTP/1.1 413"), answer.constData());
     QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(5000));
-    QCOMPARE(service.reports().size(), 1);
-    QVERIFY(service.reports().first().body.isEmpty());
+    QCOMPARE(service.Reports().size(), 1);
+    QVERIFY(service.Reports().first().body.isEmpty());
 }
 
 void TestSchoolRecordAndTime::stopDoesNotWaitForAStalledHandshake()
 {
     RecordService service;
-    QVERIFY(service.start());
+    QVERIFY(service.Start());
     QTcpSocket stalled;  // connects, then never says a word of TLS
-    stalled.connectToHost(QStringLiteral("127.0.0.1"), service.port());
+    stalled.connectToHost(QStringLiteral("127.0.0.1"), service.Port());
     QVERIFY(stalled.waitForConnected(5000));
     QTest::qWait(100);
-    auto stopped = std::async(std::launch::async, [&service] { service.stop(); });
+    auto stopped = std::async(std::launch::async, [&service] { service.Stop(); });
     const bool returned = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     stopped.wait();
     QVERIFY(returned);
-    QCOMPARE(service.port(), quint16(0));
+    QCOMPARE(service.Port(), quint16(0));
 }
 
 void TestSchoolRecordAndTime::lateReplyDoesNotHoldUpOthers()
 {
     NtpResponder responder;
-    QVERIFY(responder.start());
+    QVERIFY(responder.Start());
     NtpReplyScript late;
     late.delayMs = 600;
-    responder.queueReplies({late, NtpReplyScript()});
+    responder.QueueReplies({late, NtpReplyScript()});
     QUdpSocket first;
     QUdpSocket second;
     QByteArray request(48, '\0');
     request[0] = 0x1B;
-    first.writeDatagram(request, QHostAddress::LocalHost, responder.port());
-    QVERIFY(responder.waitForRequests(1, 2000));
-    second.writeDatagram(request, QHostAddress::LocalHost, responder.port());
+    first.writeDatagram(request, QHostAddress::LocalHost, responder.Port());
+    QVERIFY(responder.WaitForRequests(1, 2000));
+    second.writeDatagram(request, QHostAddress::LocalHost, responder.Port());
     QVERIFY(second.waitForReadyRead(2000));
     QCOMPARE(first.hasPendingDatagrams(), false);
     QCOMPARE(second.receiveDatagram().data().size(), 48);
@@ -134,7 +134,7 @@ void TestSchoolRecordAndTime::lateReplyDoesNotHoldUpOthers()
     const QByteArray reply = first.receiveDatagram().data();
     QCOMPARE(reply.size(), 48);
     QCOMPARE(reply.at(0) & 0x07, 4);  // server mode
-    const auto exchanges = responder.exchanges();
+    const auto exchanges = responder.Exchanges();
     QVERIFY(exchanges.at(0).transmitTimeMs - exchanges.at(0).receiveTimeMs >= 600);
 }
 
@@ -177,14 +177,14 @@ void TestSchoolRecordAndTime::onlyWholeClientRequestsAreAnswered()
     QFETCH(bool, answered);
 
     NtpResponder responder;
-    QVERIFY(responder.start());
+    QVERIFY(responder.Start());
     QUdpSocket client;
     QVERIFY(client.bind(QHostAddress(QHostAddress::LocalHost), 0));
-    QCOMPARE(client.writeDatagram(datagram, QHostAddress::LocalHost, responder.port()), qint64(datagram.size()));
+    QCOMPARE(client.writeDatagram(datagram, QHostAddress::LocalHost, responder.Port()), qint64(datagram.size()));
     // A request that is surely answered follows on the same socket: whatever came
     // back for the datagram under test arrives before its reply.
     const QByteArray probe = clientRequest('p');
-    QCOMPARE(client.writeDatagram(probe, QHostAddress::LocalHost, responder.port()), qint64(48));
+    QCOMPARE(client.writeDatagram(probe, QHostAddress::LocalHost, responder.Port()), qint64(48));
 
     QVERIFY(client.waitForReadyRead(3000));
     const QByteArray first = client.receiveDatagram().data();
@@ -198,17 +198,17 @@ void TestSchoolRecordAndTime::onlyWholeClientRequestsAreAnswered()
         QCOMPARE(first.mid(24, 8), probe.mid(40, 8));
     }
     // Only requests are recorded and take a script.
-    QCOMPARE(responder.requestCount(), answered ? 2 : 1);
-    QCOMPARE(responder.exchanges().last().request, probe);
+    QCOMPARE(responder.RequestCount(), answered ? 2 : 1);
+    QCOMPARE(responder.Exchanges().last().request, probe);
 }
 
 void TestSchoolRecordAndTime::recordKeepsTheNewestExchanges()
 {
     NtpResponder responder;
-    QVERIFY(responder.start());
+    QVERIFY(responder.Start());
     NtpReplyScript lost;
     lost.kind = NtpReplyScript::Kind::Lost;
-    responder.setDefaultReply(lost);
+    responder.SetDefaultReply(lost);
     QUdpSocket client;
     // Sent in small batches, so none is dropped by a full receive buffer.
     constexpr int kRequests = 1500;
@@ -216,35 +216,35 @@ void TestSchoolRecordAndTime::recordKeepsTheNewestExchanges()
         for (int i = 0; i < 50; ++i, ++sent) {
             QByteArray request = clientRequest('r');
             request.replace(44, 4, QByteArray::number(sent).rightJustified(4, '0'));
-            client.writeDatagram(request, QHostAddress::LocalHost, responder.port());
+            client.writeDatagram(request, QHostAddress::LocalHost, responder.Port());
         }
-        QVERIFY(responder.waitForRequests(sent, 5000));
+        QVERIFY(responder.WaitForRequests(sent, 5000));
     }
-    QCOMPARE(responder.requestCount(), kRequests);
-    const auto exchanges = responder.exchanges();
+    QCOMPARE(responder.RequestCount(), kRequests);
+    const auto exchanges = responder.Exchanges();
     QVERIFY2(exchanges.size() <= 1000, qPrintable(QString::number(exchanges.size())));
     QCOMPARE(exchanges.last().request.mid(44, 4), QByteArray::number(kRequests - 1));
-    responder.clear();
-    QCOMPARE(responder.requestCount(), 0);
-    QVERIFY(responder.exchanges().isEmpty());
+    responder.Clear();
+    QCOMPARE(responder.RequestCount(), 0);
+    QVERIFY(responder.Exchanges().isEmpty());
 }
 
 void TestSchoolRecordAndTime::standinStartsBothAndFailsWholeWhenTheTimePortIsTaken()
 {
     school::SchoolStandin standin;
-    QVERIFY(standin.start());
-    QVERIFY(standin.record().host().startsWith(QLatin1String("127.0.0.1:")));
-    QVERIFY(standin.ntp().server().startsWith(QLatin1String("127.0.0.1:")));
-    QVERIFY(!standin.record().caFile().isEmpty());
-    const quint16 taken = standin.ntp().port();
+    QVERIFY(standin.Start());
+    QVERIFY(standin.Record().Host().startsWith(QLatin1String("127.0.0.1:")));
+    QVERIFY(standin.Ntp().Server().startsWith(QLatin1String("127.0.0.1:")));
+    QVERIFY(!standin.Record().CaFile().isEmpty());
+    const quint16 taken = standin.Ntp().Port();
 
     school::SchoolStandin second;
-    QVERIFY(!second.start(0, 0, 0, taken));
-    QVERIFY(second.baseUrl().isEmpty());
-    QCOMPARE(second.record().port(), quint16(0));
-    standin.stop();
-    QVERIFY(standin.ntp().server().isEmpty());
-    QVERIFY(standin.record().host().isEmpty());
+    QVERIFY(!second.Start(0, 0, 0, taken));
+    QVERIFY(second.BaseUrl().isEmpty());
+    QCOMPARE(second.Record().Port(), quint16(0));
+    standin.Stop();
+    QVERIFY(standin.Ntp().Server().isEmpty());
+    QVERIFY(standin.Record().Host().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestSchoolRecordAndTime)

@@ -61,8 +61,8 @@ QStringList sorted(QStringList keys)
 
 class FixedCredentials final : public school::LessonCredentials {
 public:
-    QString userSignature(const QString& userId) override { return QStringLiteral("sig-") + userId; }
-    QString chatRoomToken(const QString& account) override { return QStringLiteral("token-") + account; }
+    QString UserSignature(const QString& userId) override { return QStringLiteral("sig-") + userId; }
+    QString ChatRoomToken(const QString& account) override { return QStringLiteral("token-") + account; }
 };
 
 }  // namespace
@@ -101,7 +101,7 @@ private:
 void TestSchoolWebService::init()
 {
     standin_ = new SchoolStandin;
-    QVERIFY(standin_->start());
+    QVERIFY(standin_->Start());
 }
 
 void TestSchoolWebService::cleanup()
@@ -112,7 +112,7 @@ void TestSchoolWebService::cleanup()
 
 QJsonObject TestSchoolWebService::getJson(const QByteArray& t, QByteArray* raw)
 {
-    const auto r = rawhttp::get(standin_->webPort(), t);
+    const auto r = rawhttp::get(standin_->WebPort(), t);
     if (raw) {
         *raw = r.body;
     }
@@ -138,7 +138,7 @@ void TestSchoolWebService::jsonTextEscaping()
     // Names in the demo data may hold anything; the answers must stay valid JSON.
     QFETCH(QString, text);
     const QByteArray json =
-        school::JsonValue::object({{"t", text}, {"n", JsonValue()}, {"a", JsonValue::array({1, true})}}).toJson();
+        school::JsonValue::Object({{"t", text}, {"n", JsonValue()}, {"a", JsonValue::Array({1, true})}}).ToJson();
     QJsonParseError error;
     const QJsonObject o = QJsonDocument::fromJson(json, &error).object();
     QCOMPARE(error.error, QJsonParseError::NoError);
@@ -179,9 +179,9 @@ void TestSchoolWebService::accountSignIn()
     QFETCH(int, institutions);
 
     // An account whose password needs every kind of escaping in a query.
-    DemoData data = standin_->web().demoData();
+    DemoData data = standin_->Web().GetDemoData();
     data.accounts.append({QStringLiteral("13800000009"), QString::fromUtf8("a+b &c=d#%中"), 1});
-    standin_->web().setDemoData(data);
+    standin_->Web().SetDemoData(data);
 
     QByteArray raw;
     const QJsonObject answer = getJson(target(paths::kAccountLogin, {{"phone", phone}, {"password", password}}), &raw);
@@ -190,7 +190,7 @@ void TestSchoolWebService::accountSignIn()
     const QJsonArray list = answer.value("jg_info").toArray();
     QCOMPARE(list.size(), institutions);
     if (flag == 1) {
-        const DemoData::Student& student = data.students.at(data.findAccount(phone)->student);
+        const DemoData::Student& student = data.students.at(data.FindAccount(phone)->student);
         for (int i = 0; i < list.size(); ++i) {
             const QJsonObject o = list.at(i).toObject();
             QCOMPARE(keysOf(o), sorted({"uid", "jg_name", "jg_id"}));
@@ -218,9 +218,9 @@ void TestSchoolWebService::institutionList()
 
 void TestSchoolWebService::scheduleListShape()
 {
-    DemoData data = standin_->web().demoData();
+    DemoData data = standin_->Web().GetDemoData();
     data.serverTime = 1700000000;
-    standin_->web().setDemoData(data);
+    standin_->Web().SetDemoData(data);
 
     QByteArray raw;
     const QJsonObject answer = getJson(target(paths::kScheduleList, {{"uid", "20001"}}), &raw);
@@ -228,10 +228,10 @@ void TestSchoolWebService::scheduleListShape()
     QVERIFY(answer.value("stamp_server_time").isDouble());
     QCOMPARE(answer.value("stamp_server_time").toInt(), 1700000000);
     QCOMPARE(answer.value("uname").toString(), data.students.at(0).name);
-    QCOMPARE(answer.value("uphoto").toString(), standin_->baseUrl() + data.students.at(0).photoPath);
+    QCOMPARE(answer.value("uphoto").toString(), standin_->BaseUrl() + data.students.at(0).photoPath);
     QCOMPARE(answer.value("jg_name").toString(), QStringLiteral("星辰教育"));
 
-    const auto& terms = data.institutionOfUid("20001")->terms;
+    const auto& terms = data.InstitutionOfUid("20001")->terms;
     const QJsonArray courses = answer.value("courseInfo").toArray();
     QCOMPARE(courses.size(), terms.size());
     const QStringList courseKeys{"course_name", "course_img", "course_id",      "issue_id", "is_delete",
@@ -244,7 +244,7 @@ void TestSchoolWebService::scheduleListShape()
         const DemoData::Term& term = terms.at(c);
         QCOMPARE(keysOf(course), sorted(courseKeys));
         QCOMPARE(course.value("issue_id").toString(), term.issueId);
-        QCOMPARE(course.value("course_img").toString(), standin_->baseUrl() + term.coverPath);
+        QCOMPARE(course.value("course_img").toString(), standin_->BaseUrl() + term.coverPath);
         QVERIFY(course.value("is_delete").isBool());
         QCOMPARE(course.value("is_delete").toBool(), term.isDelete);
         QVERIFY(course.value("isPrivateClass").isBool());
@@ -380,16 +380,16 @@ void TestSchoolWebService::demoDataLookups()
     const DemoData& fixed = data;
     QString answer;
     if (lookup == QLatin1String("studentOfUid")) {
-        const DemoData::Student* student = fixed.studentOfUid(key);
+        const DemoData::Student* student = fixed.StudentOfUid(key);
         answer = student ? student->name : QString();
     } else if (lookup.startsWith(QLatin1String("institutionOf"))) {
         const DemoData::Institution* institution =
-            lookup.endsWith(QLatin1String("Uid")) ? fixed.institutionOfUid(key) : fixed.institutionOfJgId(key);
+            lookup.endsWith(QLatin1String("Uid")) ? fixed.InstitutionOfUid(key) : fixed.InstitutionOfJgId(key);
         answer = institution ? institution->jgName : QString();
     } else {
-        const DemoData::Lesson* lesson = lookup == QLatin1String("findLesson(uid)") ? fixed.findLesson(key, scheduleId)
-                                         : lookup == QLatin1String("findLesson")    ? fixed.findLesson(scheduleId)
-                                                                                    : data.findLesson(scheduleId);
+        const DemoData::Lesson* lesson = lookup == QLatin1String("findLesson(uid)") ? fixed.FindLesson(key, scheduleId)
+                                         : lookup == QLatin1String("findLesson")    ? fixed.FindLesson(scheduleId)
+                                                                                    : data.FindLesson(scheduleId);
         answer = lesson ? lesson->title : QString();
     }
     QCOMPARE(answer, found);
@@ -401,12 +401,12 @@ void TestSchoolWebService::demoDataLessonChangedInACopyOnly()
     // found in the copy is the copy's alone.
     const DemoData original = LookupFixture();
     DemoData copy = original;
-    DemoData::Lesson* lesson = copy.findLesson(QStringLiteral("L3"));
+    DemoData::Lesson* lesson = copy.FindLesson(QStringLiteral("L3"));
     QVERIFY(lesson);
     lesson->title = QStringLiteral("changed");
-    QCOMPARE(copy.findLesson(QStringLiteral("u1"), QStringLiteral("L0"))->title, QStringLiteral("first of I1"));
-    QCOMPARE(static_cast<const DemoData&>(copy).findLesson(QStringLiteral("L3"))->title, QStringLiteral("changed"));
-    QCOMPARE(original.findLesson(QStringLiteral("L3"))->title, QStringLiteral("L3 of I3"));
+    QCOMPARE(copy.FindLesson(QStringLiteral("u1"), QStringLiteral("L0"))->title, QStringLiteral("first of I1"));
+    QCOMPARE(static_cast<const DemoData&>(copy).FindLesson(QStringLiteral("L3"))->title, QStringLiteral("changed"));
+    QCOMPARE(original.FindLesson(QStringLiteral("L3"))->title, QStringLiteral("L3 of I3"));
 }
 
 void TestSchoolWebService::lessonEntries_data()
@@ -456,16 +456,16 @@ void TestSchoolWebService::lessonEntries()
     } else {
         QCOMPARE(keysOf(data), sorted(dataKeys));
     }
-    const DemoData demo = standin_->web().demoData();
-    const QString base = standin_->baseUrl();
+    const DemoData demo = standin_->Web().GetDemoData();
+    const QString base = standin_->BaseUrl();
 
     if (data.contains("imInfo")) {
         const QJsonObject im = data.value("imInfo").toObject();
         const QString sid = QUrlQuery(QUrl::fromEncoded(request).query()).queryItemValue("schedule_id");
-        const DemoData::Lesson* lesson = demo.findLesson(sid);
+        const DemoData::Lesson* lesson = demo.FindLesson(sid);
         QVERIFY(lesson);
         QVERIFY(inOrder(raw, {"account", "token", "teacher_account", "chatroomId"}));
-        QCOMPARE(im.value("account").toString(), DemoData::chatAccountOf("20001"));
+        QCOMPARE(im.value("account").toString(), DemoData::ChatAccountOf("20001"));
         QVERIFY(!im.value("token").toString().isEmpty());
         QCOMPARE(im.value("teacher_account").toString(), lesson->teacherAccount);
         QCOMPARE(im.value("chatroomId").toString(), lesson->chatRoomId);
@@ -483,21 +483,21 @@ void TestSchoolWebService::lessonEntries()
             QCOMPARE(video.value("httpPullUrl").toString(), base + lesson->httpPullPath);
             // Live streams are paths on the live media server, which refuses
             // connections while the lesson media are not started.
-            QCOMPARE(video.value("rtmpPullUrl").toString(), standin_->media().liveBaseUrl() + lesson->rtmpPullUrl);
+            QCOMPARE(video.value("rtmpPullUrl").toString(), standin_->Media().LiveBaseUrl() + lesson->rtmpPullUrl);
             QVERIFY(video.value("rtmpPullUrl").toString().startsWith(QLatin1String("rtmp://127.0.0.1:")));
         }
     }
     if (request.startsWith(paths::kRecordedVideo)) {
         if (flag == 1) {
             QCOMPARE(answer.value("chapterInfo").toObject().value("video_url").toString(),
-                     base + demo.findLesson("1031")->recordedVideoPath);
+                     base + demo.FindLesson("1031")->recordedVideoPath);
         } else {
-            QCOMPARE(answer.value("msg").toString(), demo.findLesson("1032")->recordedVideoMessage);
+            QCOMPARE(answer.value("msg").toString(), demo.FindLesson("1032")->recordedVideoMessage);
         }
     }
     if (request.startsWith(paths::kReplayList) && flag == 1) {
         const QJsonArray segments = data.value("videoInfo").toArray();
-        const auto& replay = demo.findLesson("1001")->replay;
+        const auto& replay = demo.FindLesson("1001")->replay;
         QCOMPARE(segments.size(), replay.size());
         for (int i = 0; i < segments.size(); ++i) {
             const QJsonObject s = segments.at(i).toObject();
@@ -522,14 +522,14 @@ void TestSchoolWebService::entriesUseAttachedCredentials()
     // The stand-in attaches its classroom service, whose signatures these are.
     QVERIFY(userSig().startsWith(QStringLiteral("v1.")));
 
-    standin_->web().setLessonCredentials(std::make_shared<FixedCredentials>());
+    standin_->Web().SetLessonCredentials(std::make_shared<FixedCredentials>());
     const QJsonObject data = getJson(entry).value("data").toObject();
     QCOMPARE(data.value("qvinInfo").toObject().value("userSig").toString(), QStringLiteral("sig-20001"));
     QCOMPARE(data.value("imInfo").toObject().value("token").toString(), QStringLiteral("token-stu_20001"));
 
     // None attached: each id keeps one random signature.
-    standin_->web().setLessonCredentials(nullptr);
-    QVERIFY(standin_->web().lessonCredentials());
+    standin_->Web().SetLessonCredentials(nullptr);
+    QVERIFY(standin_->Web().GetLessonCredentials());
     const QString first = userSig();
     QVERIFY(first.size() >= 32);
     QVERIFY(!first.startsWith(QStringLiteral("v1.")));
@@ -539,37 +539,37 @@ void TestSchoolWebService::entriesUseAttachedCredentials()
 void TestSchoolWebService::endpointsFollowScripts()
 {
     const QByteArray schedule = target(paths::kScheduleList, {{"uid", "20001"}});
-    standin_->http().failWithStatus(paths::kScheduleList, 500);
-    QCOMPARE(rawhttp::get(standin_->webPort(), schedule).status, 500);
+    standin_->Http().FailWithStatus(paths::kScheduleList, 500);
+    QCOMPARE(rawhttp::get(standin_->WebPort(), schedule).status, 500);
 
-    standin_->http().answerMalformed(paths::kScheduleList);
-    const auto cut = rawhttp::get(standin_->webPort(), schedule);
+    standin_->Http().AnswerMalformed(paths::kScheduleList);
+    const auto cut = rawhttp::get(standin_->WebPort(), schedule);
     QCOMPARE(cut.status, 200);
     QJsonParseError error;
     QJsonDocument::fromJson(cut.body, &error);
     QVERIFY(error.error != QJsonParseError::NoError);
 
-    standin_->http().replaceAnswer(paths::kScheduleList, school::HttpReply::json("{}"));
-    QCOMPARE(rawhttp::get(standin_->webPort(), schedule).body, QByteArray("{}"));
+    standin_->Http().ReplaceAnswer(paths::kScheduleList, school::HttpReply::Json("{}"));
+    QCOMPARE(rawhttp::get(standin_->WebPort(), schedule).body, QByteArray("{}"));
 
-    standin_->http().clearScript(paths::kScheduleList);
-    QCOMPARE(getJson(schedule).value("uname").toString(), standin_->web().demoData().students.at(0).name);
-    QCOMPARE(standin_->http().requestCount(paths::kScheduleList), 4);
+    standin_->Http().ClearScript(paths::kScheduleList);
+    QCOMPARE(getJson(schedule).value("uname").toString(), standin_->Web().GetDemoData().students.at(0).name);
+    QCOMPARE(standin_->Http().RequestCount(paths::kScheduleList), 4);
 }
 
 void TestSchoolWebService::qrPictureAndPictures()
 {
-    const auto qr = rawhttp::get(standin_->webPort(), target(paths::kQrCode, {{"jg_id", "301"}}));
+    const auto qr = rawhttp::get(standin_->WebPort(), target(paths::kQrCode, {{"jg_id", "301"}}));
     QCOMPARE(qr.status, 200);
     const QImage picture = QImage::fromData(qr.body);
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() >= 100);
-    QCOMPARE(rawhttp::get(standin_->webPort(), target(paths::kQrCode, {{"jg_id", "999"}})).status, 404);
+    QCOMPARE(rawhttp::get(standin_->WebPort(), target(paths::kQrCode, {{"jg_id", "999"}})).status, 404);
 
-    const DemoData data = standin_->web().demoData();
+    const DemoData data = standin_->Web().GetDemoData();
     for (const QString& path :
          {data.students.at(0).photoPath, data.students.at(0).institutions.at(0).terms.at(0).coverPath}) {
-        const auto r = rawhttp::get(standin_->webPort(), path.toUtf8());
+        const auto r = rawhttp::get(standin_->WebPort(), path.toUtf8());
         QCOMPARE(r.status, 200);
         QVERIFY2(!QImage::fromData(r.body).isNull(), qPrintable(path));
     }
@@ -588,7 +588,7 @@ void TestSchoolWebService::homeworkRoundTrip()
                               " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
                               "Content-Type: multipart/form-data; boundary=b0und\r\nContent-Length: " +
                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    const auto uploaded = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), standin_->webPort(), upload);
+    const auto uploaded = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), standin_->WebPort(), upload);
     QCOMPARE(QJsonDocument::fromJson(uploaded.body).object().value("flag").toInt(), 1);
 
     const QJsonArray items = getJson(list).value("data").toArray();
@@ -596,9 +596,9 @@ void TestSchoolWebService::homeworkRoundTrip()
     const QJsonObject added = items.at(1).toObject();
     QCOMPARE(keysOf(added), sorted({"file_id", "file_url", "uid"}));
     QCOMPARE(added.value("uid").toString(), QStringLiteral("20001"));
-    QVERIFY(added.value("file_url").toString().startsWith(standin_->baseUrl()));
+    QVERIFY(added.value("file_url").toString().startsWith(standin_->BaseUrl()));
     const auto fetched =
-        rawhttp::get(standin_->webPort(), added.value("file_url").toString().mid(standin_->baseUrl().size()).toUtf8());
+        rawhttp::get(standin_->WebPort(), added.value("file_url").toString().mid(standin_->BaseUrl().size()).toUtf8());
     QCOMPARE(fetched.body, picture);
 
     const QString fileId = added.value("file_id").toString();
@@ -609,7 +609,7 @@ void TestSchoolWebService::homeworkRoundTrip()
 
     // Upload needs a POST with a file part.
     QCOMPARE(
-        rawhttp::get(standin_->webPort(), target(paths::kUploadHomework, {{"schedule_id", "1041"}, {"uid", "20001"}}))
+        rawhttp::get(standin_->WebPort(), target(paths::kUploadHomework, {{"schedule_id", "1041"}, {"uid", "20001"}}))
             .status,
         405);
 }
@@ -626,7 +626,7 @@ void TestSchoolWebService::homeworkOverTheSizeLimitIsRefused()
                               " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
                               "Content-Type: multipart/form-data; boundary=b0und\r\nContent-Length: " +
                               QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    const auto uploaded = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), standin_->webPort(), upload);
+    const auto uploaded = rawhttp::exchange(QHostAddress(QHostAddress::LocalHost), standin_->WebPort(), upload);
     QCOMPARE(uploaded.status, 413);
     QCOMPARE(getJson(list).value("data").toArray().size(), before);
 }
@@ -640,9 +640,9 @@ void TestSchoolWebService::versionAnswerFollowsData()
     QCOMPARE(answer.value("isChangeVersion").toInt(-1), 0);
     QVERIFY(inOrder(raw, {"clientVersion", "isCompulsion", "isChangeVersion"}));
 
-    DemoData data = standin_->web().demoData();
+    DemoData data = standin_->Web().GetDemoData();
     data.version = {QStringLiteral("v1.0.5"), 1, 0};
-    standin_->web().setDemoData(data);
+    standin_->Web().SetDemoData(data);
     answer = getJson(paths::kClientVersion);
     QCOMPARE(answer.value("clientVersion").toString(), QStringLiteral("v1.0.5"));
     QCOMPARE(answer.value("isCompulsion").toInt(), 1);

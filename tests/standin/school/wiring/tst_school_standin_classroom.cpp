@@ -1,6 +1,6 @@
 // The school stand-in as one whole: the signatures its lesson entries hand out sign
 // in to its classroom service over the real instant-messaging and audio/video
-// libraries, the demo small classes have their teacher-owned groups, and stop()
+// libraries, the demo small classes have their teacher-owned groups, and Stop()
 // leaves none of the classroom service's threads behind.
 
 #include "ClassroomLessonCredentials.h"
@@ -132,8 +132,8 @@ void SchoolStandinClassroomTest::cleanupTestCase()
 void SchoolStandinClassroomTest::init()
 {
     standin_ = std::make_unique<SchoolStandin>();
-    QVERIFY(standin_->start());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->classroomAddress().toUtf8());
+    QVERIFY(standin_->Start());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->ClassroomAddress().toUtf8());
 }
 
 void SchoolStandinClassroomTest::cleanup()
@@ -150,7 +150,7 @@ QJsonObject SchoolStandinClassroomTest::entry(const char* path, const QString& s
     query.addQueryItem(QStringLiteral("uid"), uid);
     query.addQueryItem(QStringLiteral("schedule_id"), scheduleId);
     const rawhttp::Response reply =
-        rawhttp::get(standin_->webPort(), QByteArray(path) + '?' + query.toString(QUrl::FullyEncoded).toUtf8());
+        rawhttp::get(standin_->WebPort(), QByteArray(path) + '?' + query.toString(QUrl::FullyEncoded).toUtf8());
     const QJsonObject data = QJsonDocument::fromJson(reply.body).object().value(QStringLiteral("data")).toObject();
     const QJsonObject qvin = data.value(QStringLiteral("qvinInfo")).toObject();
     signatures_.push_back(qvin.value(QStringLiteral("userSig")).toString().toStdString());
@@ -213,7 +213,7 @@ void SchoolStandinClassroomTest::entrySignatureSignsInToBothLibraries()
     MessageLog messages;
     QCOMPARE(ZOLAddRecvNewMsgCallback(&MessageLog::Record, &messages), 0);
     QCOMPARE(loginCode(user, sig), 0);
-    QVERIFY(standin_->classroom().IsOnline(user));
+    QVERIFY(standin_->Classroom().IsOnline(user));
 
     if (smallClass) {
         // The class group is the room id as decimal text, and the teacher owns it.
@@ -222,14 +222,14 @@ void SchoolStandinClassroomTest::entrySignatureSignsInToBothLibraries()
         QCOMPARE(ZOLGroupJoin(groupId.c_str(), nullptr, &CompletionLog::Record, &join), 0);
         QTRY_COMPARE(join.Count(), 1);
         QCOMPARE(join.LastCode(), 0);
-        QCOMPARE(standin_->classroom().GroupMembers(groupId), (std::vector<std::string>{teacher, user}));
+        QCOMPARE(standin_->Classroom().GroupMembers(groupId), (std::vector<std::string>{teacher, user}));
         // The teacher is driven from the control side and reaches the student.
-        QCOMPARE(standin_->classroom().SendText(teacher, 2, groupId, "上课了"), 0);
+        QCOMPARE(standin_->Classroom().SendText(teacher, 2, groupId, "上课了"), 0);
         QTRY_VERIFY(!messages.batches.empty() &&
                     messages.LastMessage().value(QStringLiteral("message_sender")).toString() ==
                         QString::fromStdString(teacher));
         // The teacher's inbox saw the student join.
-        const std::vector<std::string> inbox = standin_->classroom().ReceivedMessages(teacher);
+        const std::vector<std::string> inbox = standin_->Classroom().ReceivedMessages(teacher);
         QVERIFY(!inbox.empty());
         QVERIFY(QByteArray::fromStdString(inbox.back()).contains(QByteArray::fromStdString(user)));
     }
@@ -247,7 +247,7 @@ void SchoolStandinClassroomTest::entrySignatureSignsInToBothLibraries()
     cloud->enterRoom(params, VYNCAppSceneVideoCall);
     QTRY_COMPARE(recorder.Count("onEnterRoom"), 1);
     QCOMPARE(recorder.Count("onError"), 0);
-    QCOMPARE(standin_->classroom().RoomMembers(static_cast<uint32_t>(classId)), std::vector<std::string>{user});
+    QCOMPARE(standin_->Classroom().RoomMembers(static_cast<uint32_t>(classId)), std::vector<std::string>{user});
     cloud->exitRoom();
     QTRY_COMPARE(recorder.Count("onExitRoom"), 1);
     cloud->removeCallback(&recorder);
@@ -278,12 +278,12 @@ void SchoolStandinClassroomTest::entrySignatureCheck()
     // service stands in for "another service's" signatures.
     auto other = std::make_shared<classroom::ClassroomService>();
     if (fault == "other service") {
-        standin_->web().setLessonCredentials(std::make_shared<school::ClassroomLessonCredentials>(other));
+        standin_->Web().SetLessonCredentials(std::make_shared<school::ClassroomLessonCredentials>(other));
     } else if (fault == "short-lived") {
         // Expired credentials of a service the test owns, checked by that service.
         QVERIFY(other->Start(0));
         qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(other->Address()));
-        standin_->web().setLessonCredentials(std::make_shared<school::ClassroomLessonCredentials>(other, -60));
+        standin_->Web().SetLessonCredentials(std::make_shared<school::ClassroomLessonCredentials>(other, -60));
     }
     std::string sig = entry(paths::kSmallClassEntry, QStringLiteral("1041"), uid)
                           .value(QStringLiteral("userSig"))
@@ -301,12 +301,12 @@ void SchoolStandinClassroomTest::entrySignatureCheck()
     } else if (fault == "other user") {
         user = "20011";
     } else if (fault == "revoked") {
-        standin_->classroom().ExpireSignature(user);
+        standin_->Classroom().ExpireSignature(user);
     }
 
     initNuvix();
     QCOMPARE(loginCode(user, sig), expected);
-    classroom::ClassroomService& checker = fault == "short-lived" ? *other : standin_->classroom();
+    classroom::ClassroomService& checker = fault == "short-lived" ? *other : standin_->Classroom();
     QCOMPARE(checker.IsOnline(user), expected == 0);
 }
 
@@ -314,17 +314,17 @@ void SchoolStandinClassroomTest::credentialsHoldTheServiceWeakly()
 {
     auto service = std::make_shared<classroom::ClassroomService>();
     school::ClassroomLessonCredentials credentials(service);
-    const QString first = credentials.userSignature(QStringLiteral("20001"));
+    const QString first = credentials.UserSignature(QStringLiteral("20001"));
     QVERIFY(first.startsWith(QStringLiteral("v1.")));
-    QVERIFY(credentials.userSignature(QString()).isEmpty());
+    QVERIFY(credentials.UserSignature(QString()).isEmpty());
     // Chat-room tokens are stable per account and are not user signatures.
-    const QString token = credentials.chatRoomToken(QStringLiteral("stu_20001"));
+    const QString token = credentials.ChatRoomToken(QStringLiteral("stu_20001"));
     QVERIFY(!token.isEmpty());
-    QCOMPARE(credentials.chatRoomToken(QStringLiteral("stu_20001")), token);
-    QVERIFY(credentials.chatRoomToken(QStringLiteral("stu_20011")) != token);
+    QCOMPARE(credentials.ChatRoomToken(QStringLiteral("stu_20001")), token);
+    QVERIFY(credentials.ChatRoomToken(QStringLiteral("stu_20011")) != token);
     service.reset();
-    QVERIFY(credentials.userSignature(QStringLiteral("20001")).isEmpty());
-    QCOMPARE(credentials.chatRoomToken(QStringLiteral("stu_20001")), token);
+    QVERIFY(credentials.UserSignature(QStringLiteral("20001")).isEmpty());
+    QCOMPARE(credentials.ChatRoomToken(QStringLiteral("stu_20001")), token);
 }
 
 void SchoolStandinClassroomTest::applicationIdFollowsSetting_data()
@@ -345,12 +345,12 @@ void SchoolStandinClassroomTest::applicationIdFollowsSetting()
         qputenv("CLASSVUE_CLOUD_APP_ID", setting);
     SchoolStandin standin;
     qunsetenv("CLASSVUE_CLOUD_APP_ID");
-    QCOMPARE(qint64(standin.classroom().SdkAppId()), expected);
+    QCOMPARE(qint64(standin.Classroom().SdkAppId()), expected);
 }
 
 void SchoolStandinClassroomTest::demoSmallClassesHaveTeacherGroups()
 {
-    const DemoData data = standin_->web().demoData();
+    const DemoData data = standin_->Web().GetDemoData();
     int smallClasses = 0;
     for (const auto& student : data.students) {
         for (const auto& institution : student.institutions) {
@@ -359,21 +359,21 @@ void SchoolStandinClassroomTest::demoSmallClassesHaveTeacherGroups()
                     if (lesson.courseType != DemoData::SmallClass)
                         continue;
                     ++smallClasses;
-                    const std::string groupId = school::DemoClassGroups::groupIdOf(lesson).toStdString();
+                    const std::string groupId = school::DemoClassGroups::GroupIdOf(lesson).toStdString();
                     const std::string teacher = lesson.teacherUserId.toStdString();
-                    QCOMPARE(standin_->classroom().GroupMembers(groupId), std::vector<std::string>{teacher});
-                    QVERIFY(standin_->classroom().IsOnline(teacher));
+                    QCOMPARE(standin_->Classroom().GroupMembers(groupId), std::vector<std::string>{teacher});
+                    QVERIFY(standin_->Classroom().IsOnline(teacher));
                     // A student of the class can join it, once.
                     const std::string uid = institution.uid.toStdString();
-                    QCOMPARE(standin_->classroom().JoinGroup(uid, groupId), 0);
-                    QCOMPARE(standin_->classroom().JoinGroup(uid, groupId), 10013);
+                    QCOMPARE(standin_->Classroom().JoinGroup(uid, groupId), 0);
+                    QCOMPARE(standin_->Classroom().JoinGroup(uid, groupId), 10013);
                 }
             }
         }
     }
     QVERIFY(smallClasses >= 2);
     // Other kinds of lesson get no group.
-    QVERIFY(standin_->classroom().GroupMembers("1002").empty());
+    QVERIFY(standin_->Classroom().GroupMembers("1002").empty());
 }
 
 void SchoolStandinClassroomTest::settingDemoDataPreparesNewSmallClasses_data()
@@ -399,43 +399,43 @@ void SchoolStandinClassroomTest::settingDemoDataPreparesNewSmallClasses()
     QFETCH(QString, roomId);
     QFETCH(QString, teacher);
     QFETCH(QString, groupId);
-    DemoData data = standin_->web().demoData();
-    DemoData::Lesson* lesson = data.findLesson(QStringLiteral("1042"));
+    DemoData data = standin_->Web().GetDemoData();
+    DemoData::Lesson* lesson = data.FindLesson(QStringLiteral("1042"));
     QVERIFY(lesson);
     lesson->roomId = roomId;
     lesson->teacherUserId = teacher;
-    standin_->web().setDemoData(data);
+    standin_->Web().SetDemoData(data);
 
     if (!groupId.isEmpty()) {
-        QCOMPARE(standin_->classroom().GroupMembers(groupId.toStdString()),
+        QCOMPARE(standin_->Classroom().GroupMembers(groupId.toStdString()),
                  std::vector<std::string>{teacher.toStdString()});
-        QVERIFY(standin_->classroom().IsOnline(teacher.toStdString()));
-        QCOMPARE(standin_->classroom().JoinGroup("20001", groupId.toStdString()), 0);
+        QVERIFY(standin_->Classroom().IsOnline(teacher.toStdString()));
+        QCOMPARE(standin_->Classroom().JoinGroup("20001", groupId.toStdString()), 0);
     } else if (!teacher.isEmpty()) {
-        QVERIFY(!standin_->classroom().IsOnline(teacher.toStdString()));
+        QVERIFY(!standin_->Classroom().IsOnline(teacher.toStdString()));
     }
     // The groups made before stay, with their members.
-    QCOMPARE(standin_->classroom().GroupMembers("1041"), std::vector<std::string>{"teacher_504"});
+    QCOMPARE(standin_->Classroom().GroupMembers("1041"), std::vector<std::string>{"teacher_504"});
     // Setting the same data again changes nothing.
-    standin_->web().setDemoData(data);
-    QCOMPARE(standin_->classroom().GroupMembers("1041"), std::vector<std::string>{"teacher_504"});
+    standin_->Web().SetDemoData(data);
+    QCOMPARE(standin_->Classroom().GroupMembers("1041"), std::vector<std::string>{"teacher_504"});
 }
 
 void SchoolStandinClassroomTest::groupsAndTeachersOutliveRestart()
 {
-    QCOMPARE(standin_->classroom().JoinGroup("20011", "1201"), 0);
-    const quint16 firstPort = standin_->classroomPort();
+    QCOMPARE(standin_->Classroom().JoinGroup("20011", "1201"), 0);
+    const quint16 firstPort = standin_->ClassroomPort();
     QVERIFY(firstPort != 0);
-    QVERIFY(firstPort != standin_->webPort());
-    QCOMPARE(standin_->classroomAddress(), QStringLiteral("127.0.0.1:%1").arg(firstPort));
-    standin_->stop();
-    QCOMPARE(standin_->classroomPort(), quint16(0));
-    QVERIFY(standin_->classroomAddress().isEmpty());
-    QVERIFY(standin_->start());
-    QCOMPARE(standin_->classroom().GroupMembers("1201"), (std::vector<std::string>{"teacher_521", "20011"}));
-    QVERIFY(standin_->classroom().IsOnline("teacher_521"));
+    QVERIFY(firstPort != standin_->WebPort());
+    QCOMPARE(standin_->ClassroomAddress(), QStringLiteral("127.0.0.1:%1").arg(firstPort));
+    standin_->Stop();
+    QCOMPARE(standin_->ClassroomPort(), quint16(0));
+    QVERIFY(standin_->ClassroomAddress().isEmpty());
+    QVERIFY(standin_->Start());
+    QCOMPARE(standin_->Classroom().GroupMembers("1201"), (std::vector<std::string>{"teacher_521", "20011"}));
+    QVERIFY(standin_->Classroom().IsOnline("teacher_521"));
     // And an entry made after the restart still signs in.
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->classroomAddress().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->ClassroomAddress().toUtf8());
     const QJsonObject qvin = entry(paths::kSmallClassEntry, QStringLiteral("1201"), QStringLiteral("20011"));
     initNuvix();
     QCOMPARE(loginCode("20011", qvin.value(QStringLiteral("userSig")).toString().toStdString()), 0);
@@ -449,7 +449,7 @@ void SchoolStandinClassroomTest::stopLeavesNoClassroomThreads()
     // The web server's workers start with its first connection; one answered
     // request leaves the count steady.
     const auto startSteady = [&standin] {
-        return standin.start() && rawhttp::get(standin.webPort(), paths::kClientVersion).status == 200;
+        return standin.Start() && rawhttp::get(standin.WebPort(), paths::kClientVersion).status == 200;
     };
     QVERIFY(startSteady());
     const int started = ThreadCount();
@@ -457,13 +457,13 @@ void SchoolStandinClassroomTest::stopLeavesNoClassroomThreads()
     {
         // Clients that never hang up (and are sent nothing): the service's own threads
         // serve them, with none of their own.
-        RawConnection a(standin.classroomPort());
-        RawConnection b(standin.classroomPort());
-        RawConnection c(standin.classroomPort());
+        RawConnection a(standin.ClassroomPort());
+        RawConnection b(standin.ClassroomPort());
+        RawConnection c(standin.ClassroomPort());
         QVERIFY(a.connected() && b.connected() && c.connected());
         QTest::qWait(200);
         QCOMPARE(ThreadCount(), started);
-        standin.stop();
+        standin.Stop();
         QCOMPARE(ThreadCount(), before);
     }
     // Starting again works with the same threads, and the destructor stops as well.
@@ -476,10 +476,10 @@ void SchoolStandinClassroomTest::startFailsWholeWhenClassroomPortTaken()
     QTcpServer taken;
     QVERIFY(taken.listen(QHostAddress::LocalHost, 0));
     SchoolStandin standin;
-    QVERIFY(!standin.start(0, taken.serverPort()));
-    QCOMPARE(standin.webPort(), quint16(0));
-    QVERIFY(standin.baseUrl().isEmpty());
-    QVERIFY(standin.classroomAddress().isEmpty());
+    QVERIFY(!standin.Start(0, taken.serverPort()));
+    QCOMPARE(standin.WebPort(), quint16(0));
+    QVERIFY(standin.BaseUrl().isEmpty());
+    QVERIFY(standin.ClassroomAddress().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(SchoolStandinClassroomTest)

@@ -134,7 +134,7 @@ private slots:
     void failuresShowTheirText();
 
 private:
-    classroom::ClassroomService& service() { return standin_.classroom(); }
+    classroom::ClassroomService& service() { return standin_.Classroom(); }
     void StartCamera(Controls& c);
 
     school::SchoolStandin standin_;
@@ -145,9 +145,9 @@ private:
 void TestClassroomAudioVideo::initTestCase()
 {
     RegisterVideoTileTypes();
-    QVERIFY(standin_.start());
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
+    QVERIFY(standin_.Start());
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.ClassroomAddress().toUtf8());
 }
 
 void TestClassroomAudioVideo::init()
@@ -186,7 +186,7 @@ void TestClassroomAudioVideo::cleanup()
 
 void TestClassroomAudioVideo::cleanupTestCase()
 {
-    standin_.stop();
+    standin_.Stop();
 }
 
 void TestClassroomAudioVideo::microphoneHandleAndPermission_data()

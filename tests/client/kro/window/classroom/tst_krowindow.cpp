@@ -145,7 +145,7 @@ private slots:
     void screenshots();
 
 private:
-    classroom::ClassroomService& service() { return standin_.classroom(); }
+    classroom::ClassroomService& service() { return standin_.Classroom(); }
     ClassEntryInfo Entry(const std::string& roomId) const;
     KroWindow* Open(const std::string& roomId = std::string());
     bool Joined() const;
@@ -174,13 +174,13 @@ void TestKroWindow::initTestCase()
 {
     QVERIFY(data_.isValid());
     qputenv("XDG_DATA_HOME", data_.path().toUtf8());
-    QVERIFY(standin_.start());
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
-    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_RECORD_HOST", standin_.record().host().toUtf8());
-    qputenv("CLASSVUE_CA_FILE", standin_.record().caFile().toUtf8());
-    qputenv("CLASSVUE_NTP_SERVER", standin_.ntp().server().toUtf8());
+    QVERIFY(standin_.Start());
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.ClassroomAddress().toUtf8());
+    qputenv("CLASSVUE_BOARD_PAGE_HOST", standin_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_RECORD_HOST", standin_.Record().Host().toUtf8());
+    qputenv("CLASSVUE_CA_FILE", standin_.Record().CaFile().toUtf8());
+    qputenv("CLASSVUE_NTP_SERVER", standin_.Ntp().Server().toUtf8());
     service().SignIn(kTeacher);
     service().SignIn(kOther);
     bool initialised = false;
@@ -191,7 +191,7 @@ void TestKroWindow::initTestCase()
 void TestKroWindow::cleanupTestCase()
 {
     GetKROManager()->Uninit(KROCallback());
-    standin_.stop();
+    standin_.Stop();
 }
 
 void TestKroWindow::init()
@@ -1335,11 +1335,11 @@ void TestKroWindow::homeworkNotifiesTeacher()
     QVERIFY(Join());
     auto* list = window_->findChild<HomeWorkListWid*>();
     QVERIFY(list);
-    const int listRequests = standin_.http().requestCount(school::paths::kMyHomework);
+    const int listRequests = standin_.Http().RequestCount(school::paths::kMyHomework);
     const size_t from = SentControls().size();
     // The list is refreshed (a blocking request) before the teacher is told.
     emit list->UploadFinish();
-    QCOMPARE(standin_.http().requestCount(school::paths::kMyHomework), listRequests + 1);
+    QCOMPARE(standin_.Http().RequestCount(school::paths::kMyHomework), listRequests + 1);
     QVERIFY(list->isVisible());
     QTRY_COMPARE(SentControls().size(), from + 1);
     QCOMPARE(SentControls()[from], (QJsonObject{{"type", "homework"}, {"check", true}, {"to_user_id", Q(kTeacher)}}));
@@ -1353,7 +1353,7 @@ void TestKroWindow::homeworkNotifiesTeacher()
     QVERIFY(!list->isVisible());
     QTest::mouseClick(Child<QPushButton>("homeWorkBtn"), Qt::LeftButton);
     QTRY_VERIFY(list->isVisible());
-    QCOMPARE(standin_.http().requestCount(school::paths::kMyHomework), listRequests + 2);
+    QCOMPARE(standin_.Http().RequestCount(school::paths::kMyHomework), listRequests + 2);
 }
 
 // ---------------------------------------------------------------- screenshots

@@ -135,20 +135,20 @@ private:
 void TestHomework::initTestCase()
 {
     QVERIFY(dir_.isValid());
-    QVERIFY(standin_.start(0));
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
+    QVERIFY(standin_.Start(0));
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.BaseUrl().toUtf8());
 }
 
 void TestHomework::init()
 {
-    standin_.http().clearScripts();
-    standin_.http().clearRequests();
-    standin_.web().homework().clear();
+    standin_.Http().ClearScripts();
+    standin_.Http().ClearRequests();
+    standin_.Web().Homework().Clear();
 }
 
 void TestHomework::cleanupTestCase()
 {
-    standin_.stop();
+    standin_.Stop();
 }
 
 Choice TestHomework::ClickUpload(HomeWorkListWid& list, const QString& path)
@@ -214,13 +214,13 @@ void TestHomework::uploadSendsTheFixedJpegPartWithTheFileBytes()
     QTRY_VERIFY(mask.isNull());
     QTRY_VERIFY(reply.isNull());  // freed once finished
 
-    const auto requests = standin_.http().requests(school::paths::kUploadHomework);
+    const auto requests = standin_.Http().Requests(school::paths::kUploadHomework);
     QCOMPARE(requests.size(), 1);
     const school::HttpRequest& request = requests.first();
     QCOMPARE(request.method, QStringLiteral("POST"));
-    QCOMPARE(request.queryValue(QStringLiteral("schedule_id")), kLesson);
-    QCOMPARE(request.queryValue(QStringLiteral("uid")), kUid);
-    QVERIFY(request.header("Content-Type").startsWith("multipart/form-data"));
+    QCOMPARE(request.QueryValue(QStringLiteral("schedule_id")), kLesson);
+    QCOMPARE(request.QueryValue(QStringLiteral("uid")), kUid);
+    QVERIFY(request.Header("Content-Type").startsWith("multipart/form-data"));
     QCOMPARE(request.formParts.size(), 1);
     const auto& part = request.formParts.first();
     QCOMPARE(part.name, QByteArray("file"));
@@ -230,7 +230,7 @@ void TestHomework::uploadSendsTheFixedJpegPartWithTheFileBytes()
     QVERIFY(!part.content.isEmpty() && png.startsWith(part.content));
     QVERIFY(request.bodyBytes > png.size());
 
-    const auto stored = standin_.web().homework().list(kLesson, kUid);
+    const auto stored = standin_.Web().Homework().List(kLesson, kUid);
     QCOMPARE(stored.size(), 1);
     QVERIFY(stored.first().bytes == png);
 }
@@ -248,7 +248,7 @@ void TestHomework::uploadErrorClosesTheMaskWithoutUploadFinish()
     QFETCH(int, status);
     QFETCH(int, bytes);
     if (status != 0)
-        standin_.http().failWithStatus(school::paths::kUploadHomework, status);
+        standin_.Http().FailWithStatus(school::paths::kUploadHomework, status);
     const QString path = WriteFile(dir_, QStringLiteral("refused.png"), QByteArray(bytes, '\x7f'));
     QVERIFY(!path.isEmpty());
 
@@ -264,9 +264,9 @@ void TestHomework::uploadErrorClosesTheMaskWithoutUploadFinish()
 
     QTRY_VERIFY_WITH_TIMEOUT(mask.isNull(), 20000);  // closed (and gone) when the reply ended
     QTRY_VERIFY(reply.isNull());
-    QCOMPARE(standin_.http().requestCount(school::paths::kUploadHomework), 1);
+    QCOMPARE(standin_.Http().RequestCount(school::paths::kUploadHomework), 1);
     QCOMPARE(finished.count(), 0);
-    QVERIFY(standin_.web().homework().list(kLesson, kUid).isEmpty());
+    QVERIFY(standin_.Web().Homework().List(kLesson, kUid).isEmpty());
 }
 
 void TestHomework::unreadableFileUploadsNothing_data()
@@ -309,7 +309,7 @@ void TestHomework::unreadableFileUploadsNothing()
     QVERIFY(!list.UploadMask());
     QVERIFY(!list.findChild<QNetworkReply*>());
     QTest::qWait(200);
-    QCOMPARE(standin_.http().requestCount(school::paths::kUploadHomework), 0);
+    QCOMPARE(standin_.Http().RequestCount(school::paths::kUploadHomework), 0);
     QCOMPARE(finished.count(), 0);
 }
 
@@ -325,7 +325,7 @@ void TestHomework::cancelledChoiceDoesNothing()
 
 void TestHomework::maskFollowsTheListAndRepliesAreFreed()
 {
-    standin_.http().holdAnswer(school::paths::kUploadHomework);
+    standin_.Http().HoldAnswer(school::paths::kUploadHomework);
     const QString path = WriteFile(dir_, QStringLiteral("held.png"), FlatPng(40, 40, Qt::red));
     auto* list = new HomeWorkListWid(kLesson, kUid);
     list->move(60, 30);
@@ -337,7 +337,7 @@ void TestHomework::maskFollowsTheListAndRepliesAreFreed()
     QVERIFY(mask);
     QPointer<QNetworkReply> reply = list->findChild<QNetworkReply*>();
     QVERIFY(reply);
-    QTRY_COMPARE(standin_.http().requestCount(school::paths::kUploadHomework), 1);
+    QTRY_COMPARE(standin_.Http().RequestCount(school::paths::kUploadHomework), 1);
 
     list->hide();
     QCOMPARE(hidden.count(), 1);
@@ -364,12 +364,12 @@ void TestHomework::listFilledFromTheServiceAndDeleteRemoves_data()
 void TestHomework::listFilledFromTheServiceAndDeleteRemoves()
 {
     QFETCH(int, deleteStatus);
-    auto& store = standin_.web().homework();
-    store.add(kLesson, kUid, "image/png", FlatPng(270, 135, QColor(10, 162, 155)));
-    store.add(kLesson, kUid, "image/png", FlatPng(100, 200, QColor(243, 151, 0)));
-    store.add(QStringLiteral("1042"), kUid, "image/png", FlatPng(50, 50, Qt::blue));  // another lesson
+    auto& store = standin_.Web().Homework();
+    store.Add(kLesson, kUid, "image/png", FlatPng(270, 135, QColor(10, 162, 155)));
+    store.Add(kLesson, kUid, "image/png", FlatPng(100, 200, QColor(243, 151, 0)));
+    store.Add(QStringLiteral("1042"), kUid, "image/png", FlatPng(50, 50, Qt::blue));  // another lesson
     if (deleteStatus != 0)
-        standin_.http().failWithStatus(school::paths::kDeleteHomework, deleteStatus);
+        standin_.Http().FailWithStatus(school::paths::kDeleteHomework, deleteStatus);
 
     // Filled as the classroom window does: the list, then every picture.
     HomeWorkListWid list(kLesson, kUid);
@@ -434,11 +434,11 @@ void TestHomework::listFilledFromTheServiceAndDeleteRemoves()
     QCOMPARE(list.HomeWorkWids().size(), 1);
     QCOMPARE(list.HomeWorkWids().first(), second);
     QTRY_VERIFY(gone.isNull());
-    const auto requests = standin_.http().requests(school::paths::kDeleteHomework);
+    const auto requests = standin_.Http().Requests(school::paths::kDeleteHomework);
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.first().queryValue(QStringLiteral("file_id")), fileId);
-    QCOMPARE(requests.first().queryValue(QStringLiteral("uid")), kUid);
-    QCOMPARE(store.list(kLesson, kUid).size(), deleteStatus == 0 ? 1 : 2);
+    QCOMPARE(requests.first().QueryValue(QStringLiteral("file_id")), fileId);
+    QCOMPARE(requests.first().QueryValue(QStringLiteral("uid")), kUid);
+    QCOMPARE(store.List(kLesson, kUid).size(), deleteStatus == 0 ? 1 : 2);
 
     list.ClearHomeWorkWids();
     QVERIFY(list.HomeWorkWids().isEmpty());
@@ -460,11 +460,11 @@ void TestHomework::panelTogglesAndFillsFromTheService()
 {
     QFETCH(int, listStatus);
     QFETCH(int, pictures);
-    auto& store = standin_.web().homework();
-    store.add(kLesson, kUid, "image/png", FlatPng(80, 80, Qt::red));
-    store.add(kLesson, kUid, "image/png", FlatPng(90, 60, Qt::green));
+    auto& store = standin_.Web().Homework();
+    store.Add(kLesson, kUid, "image/png", FlatPng(80, 80, Qt::red));
+    store.Add(kLesson, kUid, "image/png", FlatPng(90, 60, Qt::green));
     if (listStatus != 0)
-        standin_.http().failWithStatus(school::paths::kMyHomework, listStatus);
+        standin_.Http().FailWithStatus(school::paths::kMyHomework, listStatus);
 
     QWidget window;
     window.resize(900, 600);

@@ -192,15 +192,15 @@ private:
 void TestVideoTiles::initTestCase()
 {
     RegisterVideoTileTypes();
-    QVERIFY(standin_.start());
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_.baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.classroomAddress().toUtf8());
+    QVERIFY(standin_.Start());
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_.BaseUrl().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_.ClassroomAddress().toUtf8());
 }
 
 void TestVideoTiles::init()
 {
-    standin_.http().clearScripts();
-    standin_.http().clearRequests();
+    standin_.Http().ClearScripts();
+    standin_.Http().ClearRequests();
     cloud_ = getVYNCShareInstance();
 }
 
@@ -210,12 +210,12 @@ void TestVideoTiles::cleanup()
     cloud_->exitRoom();
     destroyVYNCShareInstance();
     cloud_ = nullptr;
-    standin_.classroom().ExitRoom(kTeacher);
+    standin_.Classroom().ExitRoom(kTeacher);
 }
 
 void TestVideoTiles::cleanupTestCase()
 {
-    standin_.stop();
+    standin_.Stop();
 }
 
 void TestVideoTiles::EnterRoom()
@@ -226,9 +226,9 @@ void TestVideoTiles::EnterRoom()
         void onEnterRoom(int64_t) override { entered = true; }
     } entered;
     cloud_->addCallback(&entered);
-    sig_ = standin_.classroom().MakeUserSig(kStudent, 3600);
+    sig_ = standin_.Classroom().MakeUserSig(kStudent, 3600);
     VYNCParams params;
-    params.sdkAppId = static_cast<int>(standin_.classroom().SdkAppId());
+    params.sdkAppId = static_cast<int>(standin_.Classroom().SdkAppId());
     params.userId = kStudent;
     params.userSig = sig_.c_str();
     params.roomId = kRoom;
@@ -239,14 +239,14 @@ void TestVideoTiles::EnterRoom()
 
 void TestVideoTiles::photoUntilVideoThenTheTeachersFrames()
 {
-    standin_.classroom().EnterRoom(kTeacher, kRoom);
+    standin_.Classroom().EnterRoom(kTeacher, kRoom);
     EnterRoom();
     Tile tile = MakeTile(QPoint(40, 40));
     VideoRender* render = tile.render;
     render->SetIsTeacher(true);
     render->SetUserId(QString::fromLatin1(kTeacher));
     render->SetVideoActive(false);
-    render->SetPhotoUrl(standin_.baseUrl() + QStringLiteral("/Uploads/head/504.png"));
+    render->SetPhotoUrl(standin_.BaseUrl() + QStringLiteral("/Uploads/head/504.png"));
     tile.container->show();
     QVERIFY(QTest::qWaitForWindowExposed(tile.container.get()));
 
@@ -261,7 +261,7 @@ void TestVideoTiles::photoUntilVideoThenTheTeachersFrames()
     QVERIFY(windowtest::SaveScreenshot(GrabX(tile.container.get()), QStringLiteral("VideoRender-photo")));
 
     // The teacher's camera comes on: the window switches the page and starts the view.
-    QVERIFY(standin_.classroom().PublishCamera(kTeacher, true));
+    QVERIFY(standin_.Classroom().PublishCamera(kTeacher, true));
     render->SetVideoActive(true);
     QCOMPARE(Page(render), render->GetRenderWid());
     cloud_->setRemoteViewFillMode(kTeacher, 0);
@@ -292,13 +292,13 @@ void TestVideoTiles::failedPhotoKeepsTheEarlierOne()
     QFETCH(QString, url);
     QFETCH(QString, path);
     if (url.startsWith(QLatin1Char('/')))
-        url = standin_.baseUrl() + url;
+        url = standin_.BaseUrl() + url;
     Tile tile = MakeTile(QPoint(40, 40));
     tile.render->SetPhoto(Filled(Qt::red));
     testsupport::LogRecorder log;
     tile.render->SetPhotoUrl(url);
     if (!path.isEmpty())
-        QTRY_COMPARE(standin_.http().requestCount(path), 1);
+        QTRY_COMPARE(standin_.Http().RequestCount(path), 1);
     QTest::qWait(300);
     QVERIFY2(!log.Text().contains(QLatin1String("secret")), qPrintable(log.Text()));
     QVERIFY(!tile.render->findChild<QNetworkReply*>());  // freed also on failure
@@ -324,11 +324,11 @@ void TestVideoTiles::largePhotosDecodeBounded()
     QFETCH(QSize, size);
     QFETCH(bool, shown);
     const QString path = QStringLiteral("/Uploads/head/large.png");
-    standin_.http().setReply(path, school::HttpReply::bytes("image/png", SparsePng(size.width(), size.height())));
+    standin_.Http().SetReply(path, school::HttpReply::Bytes("image/png", SparsePng(size.width(), size.height())));
     Tile tile = MakeTile(QPoint(40, 40));
     tile.render->SetPhoto(Filled(Qt::red));
-    tile.render->SetPhotoUrl(standin_.baseUrl() + path);
-    QTRY_COMPARE(standin_.http().requestCount(path), 1);
+    tile.render->SetPhotoUrl(standin_.BaseUrl() + path);
+    QTRY_COMPARE(standin_.Http().RequestCount(path), 1);
     QTRY_VERIFY(!tile.render->findChild<QNetworkReply*>());
     const QImage photo = tile.render->VideoData().photo.toImage();
     QCOMPARE(photo.size(), shown ? QSize(42, 42) : QSize(84, 84));
@@ -339,10 +339,10 @@ void TestVideoTiles::largePhotosDecodeBounded()
 void TestVideoTiles::photoReplyGoesWithTheTile()
 {
     const QString path = QStringLiteral("/Uploads/head/slow.png");
-    standin_.http().delayAnswer(path, 3000);
+    standin_.Http().DelayAnswer(path, 3000);
     Tile tile = MakeTile(QPoint(40, 40));
-    tile.render->SetPhotoUrl(standin_.baseUrl() + path);
-    QTRY_COMPARE(standin_.http().requestCount(path), 1);
+    tile.render->SetPhotoUrl(standin_.BaseUrl() + path);
+    QTRY_COMPARE(standin_.Http().RequestCount(path), 1);
     QPointer<QNetworkReply> reply = tile.render->findChild<QNetworkReply*>();
     QVERIFY(reply);
     tile.container.reset();  // the tile goes before its photo arrives
@@ -657,7 +657,7 @@ void TestVideoTiles::externalWindowMovesAndResizes()
 
 void TestVideoTiles::speakingIndicatorFollowsTheVolumes()
 {
-    standin_.classroom().EnterRoom(kTeacher, kRoom);
+    standin_.Classroom().EnterRoom(kTeacher, kRoom);
     EnterRoom();
     Tile tile = MakeTile(QPoint(60, 60));
     tile.render->SetIsTeacher(true);
@@ -681,11 +681,11 @@ void TestVideoTiles::speakingIndicatorFollowsTheVolumes()
     volumes.teacherTile = tile.render;
     cloud_->addCallback(&volumes);
     cloud_->enableAudioVolumeEvaluation(300);
-    QVERIFY(standin_.classroom().PublishMic(kTeacher, true));
-    QVERIFY(standin_.classroom().SetVolume(kTeacher, 60));
+    QVERIFY(standin_.Classroom().PublishMic(kTeacher, true));
+    QVERIFY(standin_.Classroom().SetVolume(kTeacher, 60));
     QTRY_VERIFY(hint->isVisible());
     QVERIFY(windowtest::SaveScreenshot(GrabX(tile.container.get()), QStringLiteral("VideoRender-speaking")));
-    QVERIFY(standin_.classroom().SetVolume(kTeacher, 0));
+    QVERIFY(standin_.Classroom().SetVolume(kTeacher, 0));
     QTRY_VERIFY(!hint->isVisible());
     cloud_->enableAudioVolumeEvaluation(0);
     cloud_->removeCallback(&volumes);

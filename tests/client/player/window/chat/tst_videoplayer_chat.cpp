@@ -376,7 +376,7 @@ void TestVideoPlayerChat::fullScreenShowsTheChatOverlay()
 void TestVideoPlayerChat::liveStatusOffAndBackOn()
 {
     openLiveLesson();
-    school::DemoData data = fixture_.Standin().web().demoData();
+    school::DemoData data = fixture_.Standin().Web().GetDemoData();
     auto setLiveStatus = [&](int status) {
         for (auto& student : data.students)
             for (auto& institution : student.institutions)
@@ -384,12 +384,12 @@ void TestVideoPlayerChat::liveStatusOffAndBackOn()
                     for (auto& lesson : term.lessons)
                         if (lesson.scheduleId == QLatin1String("1002"))
                             lesson.liveStatus = status;
-        fixture_.Standin().web().setDemoData(data);
+        fixture_.Standin().Web().SetDemoData(data);
     };
-    const int requests = fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size();
+    const int requests = fixture_.Standin().Http().Requests(QLatin1String(school::paths::kLiveStatus)).size();
     speedUpLiveStatus(200);
     QTRY_VERIFY_WITH_TIMEOUT(
-        fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
+        fixture_.Standin().Http().Requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
     QVERIFY(LivePlayerFixture::Notices(player_).isEmpty());  // on air: nothing to say
 
     setLiveStatus(school::DemoData::Ended);
@@ -411,13 +411,13 @@ void TestVideoPlayerChat::teacherAbsentNoticeGoesWhenTheStreamPlaysAgain()
     // The stream's first start is behind it.
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
     school::RouteScript off;
-    off.replacement = school::HttpReply::json(R"({"flag":1,"status":0})");
-    fixture_.Standin().http().setScript(QLatin1String(school::paths::kLiveStatus), off);
+    off.replacement = school::HttpReply::Json(R"({"flag":1,"status":0})");
+    fixture_.Standin().Http().SetScript(QLatin1String(school::paths::kLiveStatus), off);
     speedUpLiveStatus(200);
     QTRY_COMPARE_WITH_TIMEOUT(LivePlayerFixture::Notices(player_), QStringList{"老师不在教室"}, kWait);
     // No further poll answer: only the stream's own return may take the notice away.
     part<QTimer>("liveStatusTimer")->stop();
-    fixture_.Standin().http().clearScript(QLatin1String(school::paths::kLiveStatus));
+    fixture_.Standin().Http().ClearScript(QLatin1String(school::paths::kLiveStatus));
     QTest::qWait(300);  // an answer already on its way has arrived
     QCOMPARE(LivePlayerFixture::Notices(player_), QStringList{"老师不在教室"});
 
@@ -431,20 +431,20 @@ void TestVideoPlayerChat::lateLiveStatusAnswerOfAnEarlierLessonIsDropped()
     openLiveLesson();
     school::RouteScript slowOff;
     slowOff.delayMs = 1500;
-    slowOff.replacement = school::HttpReply::json(R"({"flag":1,"status":0})");
-    fixture_.Standin().http().setScript(QLatin1String(school::paths::kLiveStatus), slowOff);
-    const int requests = fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size();
+    slowOff.replacement = school::HttpReply::Json(R"({"flag":1,"status":0})");
+    fixture_.Standin().Http().SetScript(QLatin1String(school::paths::kLiveStatus), slowOff);
+    const int requests = fixture_.Standin().Http().Requests(QLatin1String(school::paths::kLiveStatus)).size();
     speedUpLiveStatus(100);
     QTRY_VERIFY_WITH_TIMEOUT(
-        fixture_.Standin().http().requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
+        fixture_.Standin().Http().Requests(QLatin1String(school::paths::kLiveStatus)).size() > requests, kWait);
     part<QTimer>("liveStatusTimer")->stop();
 
     // Meanwhile the window moves on to a recorded lesson.
     VideoPlayInfo recorded;
-    recorded.recorded.url = (fixture_.Standin().baseUrl() + QStringLiteral("/media/recorded/1031.mp4")).toStdString();
+    recorded.recorded.url = (fixture_.Standin().BaseUrl() + QStringLiteral("/media/recorded/1031.mp4")).toStdString();
     fixture_.OpenReused(player_, recorded, "1031", CourseTypeRecorded);
     QTest::qWait(2500);
-    fixture_.Standin().http().clearScript(QLatin1String(school::paths::kLiveStatus));
+    fixture_.Standin().Http().ClearScript(QLatin1String(school::paths::kLiveStatus));
     QVERIFY(LivePlayerFixture::Notices(player_).isEmpty());
     QVERIFY(!part("chatWid")->isVisible());
 }

@@ -41,9 +41,9 @@ private slots:
 private:
     void Script(const school::RouteScript& script)
     {
-        fixture_.School().http().setScript(QLatin1String(school::paths::kLiveStatus), script);
+        fixture_.School().Http().SetScript(QLatin1String(school::paths::kLiveStatus), script);
     }
-    int Requests() { return fixture_.School().http().requests(QLatin1String(school::paths::kLiveStatus)).size(); }
+    int Requests() { return fixture_.School().Http().Requests(QLatin1String(school::paths::kLiveStatus)).size(); }
 
     testsupport::SchoolFixture fixture_;
 };
@@ -81,11 +81,11 @@ void TestLiveStatusPoll::answersTellThePlayer()
     for (const QString& answer : answers) {
         school::RouteScript script;
         if (answer == QLatin1String("on"))
-            script.replacement = school::HttpReply::json(R"({"flag":1,"status":1})");
+            script.replacement = school::HttpReply::Json(R"({"flag":1,"status":1})");
         else if (answer == QLatin1String("off"))
-            script.replacement = school::HttpReply::json(R"({"flag":1,"status":0})");
+            script.replacement = school::HttpReply::Json(R"({"flag":1,"status":0})");
         else if (answer == QLatin1String("noflag"))
-            script.replacement = school::HttpReply::json(R"({"flag":0,"status":1})");
+            script.replacement = school::HttpReply::Json(R"({"flag":0,"status":1})");
         else
             script.status = answer.toInt();
         Script(script);
@@ -113,7 +113,7 @@ void TestLiveStatusPoll::answersOfALessonNoLongerOnShowAreDropped()
     EventLog log(poll);
     school::RouteScript slowOff;
     slowOff.delayMs = 800;
-    slowOff.replacement = school::HttpReply::json(R"({"flag":1,"status":0})");
+    slowOff.replacement = school::HttpReply::Json(R"({"flag":1,"status":0})");
     Script(slowOff);
     const int before = Requests();
     poll.Poll();

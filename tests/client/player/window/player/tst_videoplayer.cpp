@@ -82,7 +82,7 @@ private:
     // A copy: the stand-in hands out a copy of its data, which the lesson lives in.
     school::DemoData::Lesson demoLesson(const char* id) const
     {
-        return *standin_->web().demoData().findLesson(QLatin1String(id));
+        return *standin_->Web().GetDemoData().FindLesson(QLatin1String(id));
     }
     VideoPlayInfo recordedInfo(const char* id) const;
     VideoPlayInfo replayInfo(const char* id, int segments) const;
@@ -124,8 +124,8 @@ void TestVideoPlayer::initTestCase()
     qputenv("XDG_DATA_HOME", home_.path().toUtf8());
     QVERIFY(MakeAppDataFolder());
     standin_ = std::make_unique<school::SchoolStandin>();
-    QVERIFY(standin_->start());
-    QVERIFY2(standin_->startMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
+    QVERIFY(standin_->Start());
+    QVERIFY2(standin_->StartMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
 }
 
 void TestVideoPlayer::init()
@@ -147,7 +147,7 @@ void TestVideoPlayer::cleanupTestCase()
 VideoPlayInfo TestVideoPlayer::recordedInfo(const char* id) const
 {
     VideoPlayInfo info;
-    info.recorded.url = (standin_->baseUrl() + demoLesson(id).recordedVideoPath).toStdString();
+    info.recorded.url = (standin_->BaseUrl() + demoLesson(id).recordedVideoPath).toStdString();
     info.recorded.value = 1;
     return info;
 }
@@ -158,7 +158,7 @@ VideoPlayInfo TestVideoPlayer::replayInfo(const char* id, int segments) const
     info.replyList.flag = 1;
     const auto replay = demoLesson(id).replay;
     for (int i = 0; i < segments && i < replay.size(); ++i)
-        info.replyList.segments.push_back({(standin_->baseUrl() + replay[i].videoPath).toStdString(),
+        info.replyList.segments.push_back({(standin_->BaseUrl() + replay[i].videoPath).toStdString(),
                                            replay[i].durationSeconds, replay[i].lengthText.toStdString()});
     return info;
 }
@@ -167,7 +167,7 @@ VideoPlayInfo TestVideoPlayer::liveInfo(const char* id) const
 {
     VideoPlayInfo info;
     info.entry.videoInfo.rtmpPullUrl =
-        (standin_->media().liveBaseUrl() + QStringLiteral("/live/") + QLatin1String(id)).toStdString();
+        (standin_->Media().LiveBaseUrl() + QStringLiteral("/live/") + QLatin1String(id)).toStdString();
     info.entry.imInfo.chatroomId = "room";
     return info;
 }
@@ -443,7 +443,7 @@ void TestVideoPlayer::videoSurfaceClicksFullScreenAndEscape()
 void TestVideoPlayer::failedStreamShowsPausedLookAndHint()
 {
     VideoPlayInfo info = recordedInfo("1031");
-    info.recorded.url = (standin_->baseUrl() + QStringLiteral("/media/recorded/none.mp4")).toStdString();
+    info.recorded.url = (standin_->BaseUrl() + QStringLiteral("/media/recorded/none.mp4")).toStdString();
     open(info, "1031", CourseTypeRecorded);
     player_->StartPlay();
     QTRY_COMPARE_WITH_TIMEOUT(part<QToolButton>("controlVideoPlayBtn")->text(), QStringLiteral("已暂停"), kSettleMs);

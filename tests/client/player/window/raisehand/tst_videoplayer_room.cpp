@@ -291,7 +291,7 @@ void TestVideoPlayerRoom::acceptedStudentJoinsTheRoomAndLeaves()
     } else {
         VideoPlayInfo recorded;
         recorded.recorded.url =
-            (fixture_.Standin().baseUrl() + QStringLiteral("/media/recorded/1031.mp4")).toStdString();
+            (fixture_.Standin().BaseUrl() + QStringLiteral("/media/recorded/1031.mp4")).toStdString();
         fixture_.OpenReused(player_, recorded, "1031", CourseTypeRecorded);
         QVERIFY(!part("chatWid")->isVisible());
     }

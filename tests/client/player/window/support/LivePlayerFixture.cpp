@@ -25,11 +25,11 @@ bool LivePlayerFixture::Start()
     qputenv("CLASSVUE_NIM_APP_KEY", "0123456789abcdef0123456789abcdef");
     qputenv("CLASSVUE_NIM_DB_KEY", "0123456789ab");
     standin_ = std::make_unique<school::SchoolStandin>();
-    if (!standin_->start() || !standin_->startMedia())
+    if (!standin_->Start() || !standin_->StartMedia())
         return false;
-    standin_->classroom().SetChatAppKey("0123456789abcdef0123456789abcdef");
-    qputenv("CLASSVUE_WEB_BASE_URL", standin_->baseUrl().toUtf8());
-    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->classroomAddress().toUtf8());
+    standin_->Classroom().SetChatAppKey("0123456789abcdef0123456789abcdef");
+    qputenv("CLASSVUE_WEB_BASE_URL", standin_->BaseUrl().toUtf8());
+    qputenv("CLASSVUE_CLASSROOM_ADDRESS", standin_->ClassroomAddress().toUtf8());
     return true;
 }
 
@@ -53,7 +53,7 @@ VideoPlayInfo LivePlayerFixture::LiveInfo(const char* scheduleId) const
 
 ScheduleInfo LivePlayerFixture::Lesson(const char* scheduleId, int kind) const
 {
-    const auto* lesson = standin_->web().demoData().findLesson(QLatin1String(scheduleId));
+    const auto* lesson = standin_->Web().GetDemoData().FindLesson(QLatin1String(scheduleId));
     ScheduleInfo info;
     info.schedule_id = scheduleId;
     info.title = lesson ? lesson->title.toStdString() : std::string();
@@ -104,7 +104,7 @@ QStringList LivePlayerFixture::Notices(VideoPlayer* player)
 QStringList LivePlayerFixture::Received(std::int64_t roomId, const std::string& account, int type) const
 {
     QStringList attachments;
-    for (const std::string& frame : standin_->classroom().ChatRoomInbox(roomId, account)) {
+    for (const std::string& frame : standin_->Classroom().ChatRoomInbox(roomId, account)) {
         const QJsonObject message =
             QJsonDocument::fromJson(QByteArray::fromStdString(frame)).object().value("message").toObject();
         if (message.value("msg_type").toInt(-1) == type)

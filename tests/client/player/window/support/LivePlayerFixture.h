@@ -28,7 +28,7 @@ public:
     void Stop();
 
     school::SchoolStandin& Standin() { return *standin_; }
-    classroom::ClassroomService& Classroom() const { return standin_->classroom(); }
+    classroom::ClassroomService& Classroom() const { return standin_->Classroom(); }
 
     // The window as the main window makes it (not shown).
     VideoPlayer* NewWindow();
