@@ -91,10 +91,24 @@ void NimClient::Retire(std::shared_ptr<wire::ServiceSession> link)
 {
     if (!link)
         return;
-    // A link is never destroyed on its own reader thread; the callback thread does it
-    // (or, once stopped, whoever drops the queued work).
     link->Close();
-    callbacks_.Post([link] {});
+    {
+        // Held here, the caller keeps no reference that could be the last one.
+        std::lock_guard<std::mutex> lock(mutex_);
+        retired_.push_back(std::move(link));
+    }
+    // Once the thread is stopped the work is dropped and the next Cleanup destroys them.
+    callbacks_.Post([this] { DestroyRetired(); });
+}
+
+void NimClient::DestroyRetired()
+{
+    std::vector<std::shared_ptr<wire::ServiceSession>> retired;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        retired.swap(retired_);
+    }
+    // Each destructor joins its link's reader thread, outside the lock the reader may want.
 }
 
 void NimClient::Login(const char* appKey, const char* account, const char* token, NimJsonCallback cb,
@@ -285,6 +299,7 @@ void NimClient::Cleanup()
     callbacks_.Stop();
     if (link)
         link->Close();
+    DestroyRetired();
 }
 
 void NimClient::RegDisconnect(NimJsonCallback cb, const void* userData)

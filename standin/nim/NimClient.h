@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <json/value.h>
 
@@ -47,7 +48,11 @@ private:
     void ScheduleRelogin(int attempt);
     bool SendRequest(const char* op, Json::Value request, ReplyHandler handler);
     void PostJson(NimJsonCallback cb, const void* userData, const std::string& json);
+    // Closes link and hands it to the callback thread, which destroys it: it may be
+    // let go on its own reader thread, which cannot destroy (join) itself.
     void Retire(std::shared_ptr<classroom::wire::ServiceSession> link);
+    // Destroys the retired links; never on a link's reader thread, never under mutex_.
+    void DestroyRetired();
 
     std::mutex mutex_;  // guards everything below
     bool initialised_ = false;
@@ -58,6 +63,7 @@ private:
     bool loggedIn_ = false;
     std::shared_ptr<classroom::wire::ServiceSession> link_;
     std::uint64_t linkId_ = 0;  // which link is current; frames of older links are ignored
+    std::vector<std::shared_ptr<classroom::wire::ServiceSession>> retired_;  // closed, not yet destroyed
     Registered disconnect_;
     Registered multiSpot_;
     Registered relogin_;

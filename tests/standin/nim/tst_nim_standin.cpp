@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -18,6 +19,7 @@ bool nim_client_init(const char*, const char*, const char*);
 void nim_client_login(const char*, const char*, const char*, const char*, NimJsonCallback, const void*);
 void nim_client_logout(int, const char*, NimJsonCallback, const void*);
 void nim_client_cleanup(const char*);
+void nim_client_reg_disconnect_cb(const char*, NimJsonCallback, const void*);
 void nim_plugin_chatroom_request_enter_async(std::int64_t, const char*, NimEnterTokenCallback, const void*);
 const char* nim_tool_get_uuid();
 bool nim_chatroom_init(const char*, const char*);
@@ -82,6 +84,19 @@ void OnEnter(std::int64_t, int step, int code, const char*, const char*, const v
         const_cast<Seen*>(static_cast<const Seen*>(seen))->Add("", code);
 }
 
+// Callbacks run on the library's threads: waits for them without an event loop,
+// closely enough for a test that repeats a step many times.
+bool Reaches(const std::atomic<int>& count, int wanted)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (count.load() < wanted) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return count.load() == wanted;
+}
+
 std::string Config()
 {
     return std::string(R"({"app_key":")") + kAppKey + R"(","global_config":{"login_retry_max_times":1}})";
@@ -101,6 +116,8 @@ private slots:
     void cleanupFromInsideACallbackIsTheLastCallback();
     void callsWithoutSessionCompleteOnce_data();
     void callsWithoutSessionCompleteOnce();
+    void droppedLinksGoWithoutEndingTheProcess_data();
+    void droppedLinksGoWithoutEndingTheProcess();
     void uuidsAreFresh();
     void malformedReplyIsNoAnswer_data();
     void malformedReplyIsNoAnswer();
@@ -209,6 +226,37 @@ void NimStandinTest::callsWithoutSessionCompleteOnce()
     if (call == 3)
         QCOMPARE(seen.texts.at(0), QStringLiteral("[]"));
     nim_chatroom_reg_send_msg_ack_cb("", nullptr, nullptr);
+}
+
+void NimStandinTest::droppedLinksGoWithoutEndingTheProcess_data()
+{
+    QTest::addColumn<bool>("cleanUp");
+    QTest::newRow("logged in again after each drop") << false;
+    QTest::newRow("cleaned up right after each drop") << true;
+}
+
+void NimStandinTest::droppedLinksGoWithoutEndingTheProcess()
+{
+    // A link the service ends is let go from its own reader thread's report; that
+    // thread must never be the one that destroys it (the process would abort).
+    QFETCH(bool, cleanUp);
+    const QByteArray data = dir_.path().toUtf8();
+    for (int round = 0; round < 150; ++round) {
+        QVERIFY(nim_client_init(data.constData(), "", Config().c_str()));
+        Seen lost;
+        nim_client_reg_disconnect_cb("", &OnJson, &lost);
+        Seen login;
+        nim_client_login(kAppKey, "stu_nim", token_.c_str(), "", &OnJson, &login);
+        QVERIFY(Reaches(login.count, 2));
+        QVERIFY(service_->DropChatClient("stu_nim") >= 1);  // an earlier link may not have ended there yet
+        if (cleanUp) {
+            nim_client_cleanup("");
+            continue;
+        }
+        QVERIFY(Reaches(lost.count, 1));
+        nim_client_reg_disconnect_cb("", nullptr, nullptr);
+    }
+    nim_client_cleanup("");
 }
 
 void NimStandinTest::uuidsAreFresh()
