@@ -56,6 +56,14 @@ public:
             ::close(fd_);
     }
     bool Connected() const { return fd_ >= 0; }
+    // How long one read may wait (500 ms unless set): an answer of many megabytes
+    // takes longer to build and send on a busy machine.
+    void SetReceiveTimeout(int ms)
+    {
+        timeval timeout{ms / 1000, (ms % 1000) * 1000};
+        if (fd_ >= 0)
+            ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
     // Whether the service ends the stream within ms, reading (and dropping) what
     // comes before the end.
     bool EndedWithin(int ms)

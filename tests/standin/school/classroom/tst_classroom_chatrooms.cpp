@@ -129,6 +129,7 @@ void ClassroomChatRoomsTest::historyAnswerFitsInAFrame()
         QCOMPARE(service_->PostChatMessage(kRoomA, kTeacher, 0, "n=" + std::to_string(i) + ";" + padding), 200);
     const std::unique_ptr<RawClient> link = LinkInRoomA();
     QVERIFY(link);
+    link->SetReceiveTimeout(20000);
     Json::Value request = Request("chatroom_history", 5);
     request["limit"] = 100;
     QVERIFY(link->Send(wire::WriteCompact(request)));
@@ -152,6 +153,7 @@ void ClassroomChatRoomsTest::answerTooLargeForAFrameGetsAnError()
         service_->AddChatRoomMember(kRoomA, "member_" + std::to_string(i), std::string(1024u * 1024u, 'n'), true);
     const std::unique_ptr<RawClient> link = LinkInRoomA();
     QVERIFY(link);
+    link->SetReceiveTimeout(20000);
     Json::Value request = Request("chatroom_members", 4);
     request["type"] = 0;
     request["limit"] = 0;
