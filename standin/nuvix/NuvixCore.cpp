@@ -62,17 +62,19 @@ int32_t NuvixCore::Init(uint64_t sdkAppId, const char* config)
 
 int32_t NuvixCore::Uninit()
 {
-    std::unique_ptr<Session> session;
+    std::vector<std::unique_ptr<Session>> sessions;
     {
         std::unique_lock<std::mutex> lock(mutex_);
         if (!initialised_)
             return codes::kNotInitialised;
         initialised_ = false;
         ++generation_;
-        session = std::move(session_);
+        sessions.swap(retiring_);
+        if (session_)
+            sessions.push_back(std::move(session_));
         callOuts_.Wait(lock);
     }
-    if (session)
+    for (const std::unique_ptr<Session>& session : sessions)
         session->link->Close();  // joins the reader thread; the lock is free for it
     queue_->Clear();
     Log().Write("uninitialised");
@@ -97,14 +99,30 @@ int32_t NuvixCore::Login(const char* userId, const char* userSig, ZOLCommCallbac
 {
     if (userId == nullptr || *userId == '\0' || userSig == nullptr || *userSig == '\0')
         return codes::kInvalidParameter;
-    std::unique_ptr<Session> old;
+    std::vector<std::unique_ptr<Session>> ended;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!initialised_)
             return codes::kNotInitialised;
-        if (session_ && session_->state != SessionState::Ended)
+        if (session_ && (session_->state == SessionState::LoggingIn || session_->state == SessionState::LoggedIn))
             return codes::kLoginInProgress;
-        old = std::move(session_);
+        for (auto it = retiring_.begin(); it != retiring_.end();) {
+            if ((*it)->state == SessionState::Ended) {
+                ended.push_back(std::move(*it));
+                it = retiring_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (session_ && session_->state == SessionState::LoggingOut) {
+            // Its sign-out is on its way or done; the answer may come late and must
+            // find that session, never the new one.
+            Log().Write("login of %s while the logout of %s is unanswered", common::EscapedForLog(userId).c_str(),
+                        common::EscapedForLog(session_->userId).c_str());
+            retiring_.push_back(std::move(session_));
+        } else if (session_) {
+            ended.push_back(std::move(session_));
+        }
         auto session = std::make_unique<Session>();
         session->serial = nextSerial_++;
         session->userId = userId;
@@ -122,14 +140,35 @@ int32_t NuvixCore::Login(const char* userId, const char* userSig, ZOLCommCallbac
         session_ = std::move(session);
         Log().Write("login of %s started", common::EscapedForLog(userId).c_str());
     }
-    if (old)
-        old->link->Close();  // an ended session: its reader thread is finishing or done
+    for (const std::unique_ptr<Session>& session : ended)
+        session->link->Close();  // an ended session: its reader thread is finishing or done
     return codes::kOk;
 }
 
 int32_t NuvixCore::Logout(ZOLCommCallback cb, void* userData)
 {
-    return Request("im_logout", Json::Value(Json::objectValue), cb, userData);
+    std::shared_ptr<wire::ServiceSession> link;
+    std::uint64_t serial = 0;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!initialised_)
+            return codes::kNotInitialised;
+        if (!session_ || session_->state != SessionState::LoggedIn)
+            return codes::kNotLoggedIn;
+        // From here the session takes no call but its sign-out's answer, and a new
+        // sign-in may replace it before that answer comes.
+        session_->state = SessionState::LoggingOut;
+        link = session_->link;
+        serial = session_->serial;
+    }
+    if (link->Call("im_logout", Json::Value(Json::objectValue),
+                   ReplyHandler(serial, Pending{cb, userData, "im_logout"})))
+        return codes::kOk;
+    // The link has ended: so has the session.
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (Session* session = SessionOf(serial))
+        session->state = SessionState::Ended;
+    return codes::kNetworkFailed;
 }
 
 int32_t NuvixCore::Request(const char* op, Json::Value body, ZOLCommCallback cb, void* userData)
@@ -195,12 +234,23 @@ int32_t NuvixCore::SetUserSigExpired(ZOLUserSigExpiredCallback cb, void* userDat
     return codes::kOk;
 }
 
+NuvixCore::Session* NuvixCore::SessionOf(std::uint64_t serial)
+{
+    if (session_ && session_->serial == serial)
+        return session_.get();
+    for (const std::unique_ptr<Session>& session : retiring_) {
+        if (session->serial == serial)
+            return session.get();
+    }
+    return nullptr;
+}
+
 std::function<void(const wire::ServiceReply&)> NuvixCore::ReplyHandler(std::uint64_t serial, Pending pending)
 {
     return [this, serial, pending = std::move(pending)](const wire::ServiceReply& reply) {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (session_ && session_->serial == serial)
-            HandleReply(*session_, pending, reply);
+        if (Session* session = SessionOf(serial))
+            HandleReply(*session, pending, reply);
     };
 }
 
@@ -232,9 +282,15 @@ void NuvixCore::HandleReply(Session& session, const Pending& pending, const wire
     if (pending.op == "im_login") {
         session.state = code == codes::kOk ? SessionState::LoggedIn : SessionState::Ended;
         Log().Write("login of %s: code %d", common::EscapedForLog(session.userId).c_str(), code);
-    } else if (pending.op == "im_logout" && code == codes::kOk) {
-        session.state = SessionState::Ended;
-        Log().Write("logout of %s", common::EscapedForLog(session.userId).c_str());
+    } else if (pending.op == "im_logout" && session.state == SessionState::LoggingOut) {
+        // A refused sign-out leaves the current session signed in; a retired one
+        // is over whatever the answer.
+        const bool current = &session == session_.get();
+        session.state = code == codes::kOk || !current ? SessionState::Ended : SessionState::LoggedIn;
+        if (code == codes::kOk)
+            Log().Write("logout of %s", common::EscapedForLog(session.userId).c_str());
+        else
+            Log().Write("logout of %s: code %d", common::EscapedForLog(session.userId).c_str(), code);
     }
     PostCompletion(pending, code, reply.desc, reply.data.isNull() ? std::string() : wire::WriteCompact(reply.data));
 }
@@ -253,12 +309,13 @@ void NuvixCore::HandleSessionEnd(Session& session, bool kicked)
 void NuvixCore::OnClosed(std::uint64_t serial, bool connected)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!session_ || session_->serial != serial)
+    Session* session = SessionOf(serial);
+    if (session == nullptr)
         return;
     // Calls still waiting have had their completion with the lost link already.
-    if (session_->state != SessionState::Ended)
+    if (session == session_.get() && session->state != SessionState::Ended)
         Log().Write(connected ? "connection to the classroom service lost" : "cannot reach the classroom service");
-    session_->state = SessionState::Ended;
+    session->state = SessionState::Ended;
 }
 
 void NuvixCore::PostCompletion(const Pending& pending, int32_t code, std::string desc, std::string json)

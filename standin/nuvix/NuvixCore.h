@@ -50,7 +50,7 @@ private:
         void* userData = nullptr;
         std::string op;
     };
-    enum class SessionState { LoggingIn, LoggedIn, Ended };
+    enum class SessionState { LoggingIn, LoggedIn, LoggingOut, Ended };
     struct Session {
         std::uint64_t serial = 0;
         std::string userId;
@@ -65,6 +65,9 @@ private:
 
     NuvixCore();
 
+    // The session of a link: the current one or one being retired; null when none.
+    // The caller holds mutex_.
+    Session* SessionOf(std::uint64_t serial);
     // The handler of a call's reply, on the link's reader thread.
     std::function<void(const classroom::wire::ServiceReply&)> ReplyHandler(std::uint64_t serial, Pending pending);
     void OnEvent(std::uint64_t serial, const std::string& event, const Json::Value& frame);
@@ -84,6 +87,10 @@ private:
     std::uint64_t sdkAppId_ = 0;
     bool syncReport_ = false;
     std::unique_ptr<Session> session_;
+    // Sessions still signing out when a new sign-in replaced them. Their calls keep
+    // their own answers (a late sign-out answer completes that sign-out and touches
+    // nothing else); each is closed once ended, at a later sign-in or ZOLUninit.
+    std::vector<std::unique_ptr<Session>> retiring_;
     std::uint64_t nextSerial_ = 1;
     std::vector<Receiver> receivers_;
     ZOLKickedOfflineCallback kicked_ = nullptr;

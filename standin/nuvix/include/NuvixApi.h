@@ -70,10 +70,13 @@ NUVIX_API int32_t ZOLSetConfig(const char* json_config, ZOLCommCallback cb, void
 /* Connects to the classroom service (setting CLASSVUE_CLASSROOM_ADDRESS, default
  * 127.0.0.1:18090) and signs in. The completion reports the service's answer, or 6002
  * when it cannot be reached. Signing in again elsewhere (same user) ends this
- * session with the kicked-offline notifier, once. */
+ * session with the kicked-offline notifier, once. 6023 while a session is being made
+ * or is signed in; a login while the last logout awaits its answer starts the new
+ * session at once, and that answer completes the logout alone. */
 NUVIX_API int32_t ZOLLogin(const char* user_id, const char* user_sig, ZOLCommCallback cb, void* user_data);
 
-/* Signs out; the completion follows the service's answer. 6014 when not signed in. */
+/* Signs out; the completion follows the service's answer. 6014 when not signed in
+ * (or already signing out): from this call on the session takes no other call. */
 NUVIX_API int32_t ZOLLogout(ZOLCommCallback cb, void* user_data);
 
 /* Group operations (need a signed-in session). Create takes an object with

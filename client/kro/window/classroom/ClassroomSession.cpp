@@ -25,7 +25,10 @@ ClassroomSession::ClassroomSession(KROManager* manager, Timing timing, QObject* 
       joinTimer_(new QTimer(this))
 {
     joinTimer_->setInterval(timing_.joinTimeoutMs);
-    connect(joinTimer_, &QTimer::timeout, this, &ClassroomSession::JoinTimedOut);
+    connect(joinTimer_, &QTimer::timeout, this, [this] {
+        joinTimedOut_ = true;
+        emit JoinTimedOut();
+    });
 }
 
 ClassroomSession::ClassroomSession(KROManager* manager, QObject* parent) : ClassroomSession(manager, Timing(), parent)
@@ -61,8 +64,13 @@ void ClassroomSession::SignIn()
         if (!self || self->road_ != Road::SigningIn)
             return;
         if (code != 0) {
+            if (self->joinTimedOut_) {
+                // The window shows the time-out; a sign-in that keeps failing ends here.
+                LOG(WARNING) << "Sign-in failed after the join time-out; not tried again";
+                return;
+            }
             QTimer::singleShot(self->timing_.loginRetryMs, self.data(), [self] {
-                if (self && self->road_ == Road::SigningIn)
+                if (self && self->road_ == Road::SigningIn && !self->joinTimedOut_)
                     self->SignIn();
             });
             return;

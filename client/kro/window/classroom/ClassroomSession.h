@@ -1,7 +1,8 @@
 #pragma once
 
 // The classroom window's way in and out of the class, without widgets: sign-in
-// (tried again after a pause while it fails), the join, the join time-out, the
+// (tried again after a pause while it fails, until the join time-out), the join,
+// the join time-out, the
 // quit with its sign-out and fallback, and the sign-out of a window that closes
 // while signing in or after a failed join. It drives the classroom manager only
 // through the KROManager interface given at construction, which must outlive it.
@@ -32,7 +33,8 @@ public:
     // The pauses of the roads, in milliseconds; tests shorten them.
     struct Timing {
         int joinTimeoutMs = 120000;
-        // A failed sign-in is tried again after this pause.
+        // A failed sign-in is tried again after this pause; once the join has timed
+        // out it is not tried again.
         int loginRetryMs = 1000;
         // Without an answer to the quit or the sign-out the window closes after this.
         int closeFallbackMs = 8000;
@@ -70,7 +72,8 @@ signals:
     void TeacherNotIn();
     // The window must leave (a join failed otherwise, the class was destroyed).
     void LeaveRequested();
-    // No join result within the time-out.
+    // No join result within the time-out. A sign-in failing from then on is not
+    // tried again.
     void JoinTimedOut();
     // The close road has finished: close the window now.
     void CloseNow();
@@ -89,6 +92,7 @@ private:
     std::string userSig_;
     KROClassroomOption option_;
     QTimer* joinTimer_;
+    bool joinTimedOut_ = false;
     QPointer<QTimer> closeFallback_;
     // Set when the window closes while the sign-in is pending; shared with that
     // sign-in's result, which may come after the session has gone.

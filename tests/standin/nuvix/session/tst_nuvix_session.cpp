@@ -47,6 +47,8 @@ private slots:
     void expiredSignatureEndsSessionAndLogin();
     void clearedNotifierIsNotCalled();
     void logoutEndsSession();
+    void lateLogoutAnswerSparesTheNextLogin_data();
+    void lateLogoutAnswerSparesTheNextLogin();
     void uninitDropsOutstandingWorkAndStopsThreads();
     void loadingBySonameGivesSameInstance();
     void registrationsWorkBeforeInit();
@@ -350,6 +352,67 @@ void NuvixSessionTest::logoutEndsSession()
     LoginOk();
     Settle();
     QCOMPARE(log.Count(), 1);
+}
+
+void NuvixSessionTest::lateLogoutAnswerSparesTheNextLogin_data()
+{
+    QTest::addColumn<QString>("end");  // how the unanswered logout ends
+    QTest::newRow("answer released after the next login") << "released";
+    QTest::newRow("service stops after the next login") << "stopped";
+}
+
+// A login made while the last logout's answer is still out signs in at once; the
+// late answer completes that logout alone and leaves the new session signed in.
+void NuvixSessionTest::lateLogoutAnswerSparesTheNextLogin()
+{
+    QFETCH(QString, end);
+    NotifierCount kicked;
+    ZOLSetKickedOfflineCallback(&NotifierCount::Record, &kicked);
+    LoginOk();
+    service_->HoldNext("im_logout");
+    CompletionLog logout;
+    QCOMPARE(ZOLLogout(&CompletionLog::Record, &logout), 0);
+    QTRY_COMPARE(service_->HeldCount(), std::size_t(1));
+    QTRY_VERIFY(!service_->IsOnline(kStudent));
+    // Signing out: nothing else is taken meanwhile.
+    CompletionLog refused;
+    QCOMPARE(ZOLLogout(&CompletionLog::Record, &refused), 6014);
+    QCOMPARE(ZOLGroupJoin("9001", nullptr, &CompletionLog::Record, &refused), 6014);
+
+    LoginOk();
+    QVERIFY(service_->IsOnline(kStudent));
+    service_->SignIn("teacher_1");
+    if (end == "released") {
+        service_->ReleaseHeld();
+        QTRY_COMPARE(logout.Count(), 1);
+        QCOMPARE(logout.LastCode(), 0);
+    } else {
+        service_->Stop();
+        QTRY_COMPARE(logout.Count(), 1);
+        QCOMPARE(logout.LastCode(), 6002);
+        QVERIFY(service_->Start(0));
+        qputenv("CLASSVUE_CLASSROOM_ADDRESS", QByteArray::fromStdString(service_->Address()));
+    }
+    Settle();
+    QCOMPARE(logout.Count(), 1);
+    QCOMPARE(refused.Count(), 0);
+    QCOMPARE(kicked.calls, 0);
+    if (end == "released") {
+        // The new session is the one signed in, and it works.
+        QVERIFY(service_->IsOnline(kStudent));
+        CompletionLog sent;
+        QCOMPARE(ZOLMsgSendNewMsg("teacher_1", kZOLConv_C2C, TextMessage("still here").c_str(), &CompletionLog::Record,
+                                  &sent),
+                 0);
+        QTRY_COMPARE(sent.Count(), 1);
+        QCOMPARE(sent.LastCode(), 0);
+        CompletionLog secondLogout;
+        QCOMPARE(ZOLLogout(&CompletionLog::Record, &secondLogout), 0);
+        QTRY_COMPARE(secondLogout.Count(), 1);
+        QCOMPARE(secondLogout.LastCode(), 0);
+    }
+    // Signing in once more closes the retired link and works as ever.
+    LoginOk();
 }
 
 void NuvixSessionTest::uninitDropsOutstandingWorkAndStopsThreads()

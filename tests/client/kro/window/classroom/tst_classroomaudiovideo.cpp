@@ -54,18 +54,19 @@ QImage IconPicture(const QString& name)
 }
 
 // Hands the audio/video object's ready callbacks to the controls on the GUI
-// thread, as the window's relay does.
+// thread, as the window's relay does. A ready still queued when the controls go
+// is dropped with them.
 struct ReadyRelay : IVYNCCloudCallback {
     explicit ReadyRelay(ClassroomAudioVideo* controls) : av(controls) {}
     void onMicDidReady() override
     {
         QMetaObject::invokeMethod(
-            qApp, [av = av] { av->MicReady(); }, Qt::QueuedConnection);
+            av, [av = av] { av->MicReady(); }, Qt::QueuedConnection);
     }
     void onCameraDidReady() override
     {
         QMetaObject::invokeMethod(
-            qApp, [av = av] { av->CameraReady(); }, Qt::QueuedConnection);
+            av, [av = av] { av->CameraReady(); }, Qt::QueuedConnection);
     }
     ClassroomAudioVideo* av;
 };
@@ -228,9 +229,11 @@ void TestClassroomAudioVideo::microphoneHandleAndPermission()
     QCOMPARE(c.MicPicture(), Picture(picture));
     QTRY_COMPARE(service().AvMember(kStudent).audio, publishing);
 
-    // Allowed again: the microphone runs and shows the volume it has.
+    // Allowed again: the microphone runs and, once it reports ready (the service may
+    // see it publish first), shows the volume it has.
     c.av->SetMicAllowed(true);
     QTRY_VERIFY(service().AvMember(kStudent).audio);
+    QTRY_VERIFY(c.permissions.MicOn());
     QCOMPARE(c.MicPicture(), Picture(value != 0 ? "active_mic.png" : "mic.png"));
 }
 

@@ -48,6 +48,8 @@ private slots:
     void joinResults_data();
     void joinResults();
     void joinTimesOutWithoutAnswer();
+    void signInFailingPastTheTimeOutIsNotRetried_data();
+    void signInFailingPastTheTimeOutIsNotRetried();
     void closeOnEachRoad_data();
     void closeOnEachRoad();
     void signInAnsweredAfterClose_data();
@@ -172,6 +174,41 @@ void TestClassroomSession::joinTimesOutWithoutAnswer()
     Answer(manager.logins.back(), 0);
     QCOMPARE(timeOutSpy.count(), 0);
     QTRY_VERIFY(timeOutSpy.count() >= 1);
+}
+
+void TestClassroomSession::signInFailingPastTheTimeOutIsNotRetried_data()
+{
+    QTest::addColumn<int>("retryMs");
+    QTest::newRow("failure answered after the time-out") << 20;
+    QTest::newRow("retry due after the time-out") << 600;
+}
+
+// A sign-in that keeps failing ends with the join time-out instead of being tried
+// for ever; the window shows the time-out and may close as on any sign-in.
+void TestClassroomSession::signInFailingPastTheTimeOutIsNotRetried()
+{
+    QFETCH(int, retryMs);
+    RecordingKroManager manager;
+    ClassroomSession::Timing timing = ShortTiming();
+    timing.loginRetryMs = retryMs;
+    ClassroomSession session(&manager, timing);
+    QSignalSpy timeOutSpy(&session, &ClassroomSession::JoinTimedOut);
+    session.Start("student-1", "sig", Option());
+    Answer(manager.logins.back(), 6023);
+    const bool retriedInTime = retryMs < timing.joinTimeoutMs;
+    if (retriedInTime)
+        QTRY_COMPARE(manager.logins.size(), size_t(2));
+    QTRY_VERIFY(timeOutSpy.count() >= 1);
+    const size_t logins = manager.logins.size();
+    QCOMPARE(logins, size_t(retriedInTime ? 2 : 1));
+    if (retriedInTime)
+        Answer(manager.logins.back(), 6023);
+    QTest::qWait(retryMs * 2 + 200);
+    QCOMPARE(manager.logins.size(), logins);
+    QCOMPARE(session.CurrentRoad(), Road::SigningIn);
+    QVERIFY(manager.joins.empty());
+    QVERIFY(session.CloseRequested());
+    QCOMPARE(manager.logouts.size(), size_t(1));
 }
 
 void TestClassroomSession::closeOnEachRoad_data()

@@ -120,6 +120,7 @@ private slots:
     void joinShowsBoardAndTeacherTile();
     void joinFailures_data();
     void joinFailures();
+    void signInWhileTheLastSignOutIsUnanswered();
     void joinTimeOutFollowsTheJoinWithoutTheOverlay_data();
     void joinTimeOutFollowsTheJoinWithoutTheOverlay();
     void closeRoad_data();
@@ -436,6 +437,10 @@ void TestKroWindow::joinFailures()
     QTRY_COMPARE_WITH_TIMEOUT(leaving.count(), 1, kJoinWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 2000);
     QVERIFY(!log.Text().contains(QStringLiteral("Quit: ")));
+    // The window signed out on its way: that sign-out reaches the service (after
+    // the failed join's group quit) and is held there before it is let go.
+    if (roomId.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(service().HeldCount() == 1, kJoinWaitMs);
     service().ReleaseHeld();
     QCOMPARE(leaving.count(), 1);
     QCOMPARE(dialogs.size(), dialogAnswer != 0 ? 1 : 0);
@@ -445,8 +450,49 @@ void TestKroWindow::joinFailures()
         QVERIFY(log.Text().contains(QStringLiteral("names no class")));
         QCOMPARE(service().SentMessages(kStudent).size(), sentBefore);
     }
+    const auto inGroup = [this] {
+        const std::vector<std::string> members = service().GroupMembers(groupId_);
+        return std::find(members.begin(), members.end(), kStudent) != members.end();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!inGroup(), 10000);
+}
+
+// A window opened while the last one's sign-out is still unanswered signs in and
+// joins; the late answer ends that sign-out only and leaves the student in class.
+void TestKroWindow::signInWhileTheLastSignOutIsUnanswered()
+{
+    service().FailNext("av_enter", -3308);
+    service().HoldNext("im_logout");
+    QVERIFY(Open());
+    window_->EnterClassroom();
+    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), kJoinWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(service().HeldCount() == 1, kJoinWaitMs);
+    QVERIFY(!service().IsOnline(kStudent));
+
+    testsupport::LogRecorder log;
+    QVERIFY(Open());
+    QSignalSpy leaving(window_.data(), &KroWindow::RefreshStudentMainWidnowCourse);
+    QSignalSpy multiSpot(window_.data(), &KroWindow::MultiSpotLogin);
+    window_->EnterClassroom();
+    QTRY_VERIFY_WITH_TIMEOUT(Joined(), kJoinWaitMs);
+    QVERIFY(log.Text().contains(QStringLiteral("Login res code: 0 ")));
+    QVERIFY(!log.Text().contains(QStringLiteral("Login res code: 6023")));
+
+    service().ReleaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(log.Text().contains(QStringLiteral("Logout: ")), 10000);
+    QVERIFY(service().IsOnline(kStudent));
+    // The student's session still carries what the window sends.
+    int sendCode = -1;
+    const size_t sentBefore = service().SentMessages(kStudent).size();
+    GetKROManager()->SendGroupCustomMessage("{\"type\":\"still here\"}",
+                                            [&](KROModule, int32_t code, const std::string&) { sendCode = code; });
+    QTRY_COMPARE_WITH_TIMEOUT(sendCode, 0, 10000);
+    QCOMPARE(service().SentMessages(kStudent).size(), sentBefore + 1);
+    QVERIFY(Joined());
+    QCOMPARE(leaving.count(), 0);
+    QCOMPARE(multiSpot.count(), 0);
     const std::vector<std::string> members = service().GroupMembers(groupId_);
-    QVERIFY(std::find(members.begin(), members.end(), kStudent) == members.end());
+    QVERIFY(std::find(members.begin(), members.end(), kStudent) != members.end());
 }
 
 void TestKroWindow::joinTimeOutFollowsTheJoinWithoutTheOverlay_data()
