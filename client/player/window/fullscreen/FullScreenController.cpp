@@ -118,3 +118,10 @@ void FullScreenController::FollowVideoRequest(bool full, mv::info::FullType type
     ShowOnButton(type, true);
     parts_.video->SetFullRequest(!full, type);
 }
+
+void FullScreenController::HideFloating()
+{
+    parts_.bar->hide();
+    parts_.overlay->hide();
+    parts_.top->hide();
+}

@@ -59,6 +59,8 @@ public:
     // A double click on the video changed the size: the button mirrors it with the
     // full window off, and the next double click asks for the opposite of full.
     void FollowVideoRequest(bool full, mv::info::FullType type);
+    // The floating bars and the overlay hide (a new lesson starts in normal size).
+    void HideFloating();
 
 private:
     Parts parts_;

@@ -24,7 +24,6 @@
 #include "VideoWidget.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QNetworkReply>
@@ -174,11 +173,7 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     livePoll_->SetLesson(QString::fromStdString(lesson.schedule_id));
 
     lesson_ = lesson;
-    const QString title = QStringLiteral("%1 %2 %3")
-                              .arg(QString::fromStdString(lesson.title), QString::fromStdString(lesson.issue),
-                                   QString::fromStdString(lesson.course_name));
-    ui_.courseTitleLab->setText(title);
-    videoSubTop_->SetTitle(title.toStdString());
+    videoSubTop_->SetTitle(ui_.ShowTitle(lesson).toStdString());
     userName_ = userName;
     hints_->CloseAll();
     raiseHand_->CancelRequest();
@@ -215,10 +210,8 @@ void VideoPlayer::ResetControls()
     // The bar is reset below: its button keeps its look.
     look_->Show(true, PlaybackLook::Overlay::Hide, PlaybackLook::Bar::Keep);
     ui_.Reset(volume_->Speaker());
-    videoControl_->hide();
+    fullScreen_->HideFloating();
     videoControl_->SetKind(kind_);
-    chatPanel_->Overlay()->hide();
-    videoSubTop_->hide();
 }
 
 void VideoPlayer::SetPlayKind(int kind)

@@ -110,6 +110,7 @@ private slots:
     void enterInTheInputSends_data();
     void enterInTheInputSends();
     void newLessonForgetsTheRoomAndEmptiesTheChat();
+    void withoutAChatClientNothingIsLeft();
 };
 
 void TestPlayerChatPanel::onlineCountFollowsTheList_data()
@@ -327,6 +328,17 @@ void TestPlayerChatPanel::newLessonForgetsTheRoomAndEmptiesTheChat()
     QTRY_VERIFY(scene.list->findChildren<ImMessage*>().isEmpty());
     QCOMPARE(scene.OverlayRows(), 0);
     QTRY_VERIFY(scene.window.findChildren<AskDlg*>().isEmpty());
+}
+
+void TestPlayerChatPanel::withoutAChatClientNothingIsLeft()
+{
+    Scene scene;
+    scene.panel->OnLoginSuccess();
+    // The window closes the main window itself then.
+    QVERIFY(!scene.panel->LeaveAndCloseMainWindow());
+    scene.panel->LeaveAndCloseWindowIfEntered();
+    scene.panel->SendCustom(R"({"action":"request"})");
+    QVERIFY(scene.panel->IsEntered());
 }
 
 QTEST_MAIN(TestPlayerChatPanel)

@@ -105,6 +105,7 @@ private slots:
     void overlayShowsOnlyInFullScreen();
     void buttonMirrorsSizesReachedOtherwise_data();
     void buttonMirrorsSizesReachedOtherwise();
+    void floatingPartsHideForANewLesson();
 };
 
 void TestFullScreenController::eachSizeShowsItsParts_data()
@@ -255,6 +256,23 @@ void TestFullScreenController::buttonMirrorsSizesReachedOtherwise()
         QCOMPARE(asked.last().at(0).toBool(), !full);
         QCOMPARE(asked.last().at(1).value<mv::info::FullType>(), type);
     }
+}
+
+void TestFullScreenController::floatingPartsHideForANewLesson()
+{
+    Scene scene;
+    scene.screen->Apply(true, mv::info::FullType::FullScreen, true);
+    QTRY_VERIFY(scene.window.isFullScreen());
+    scene.screen->PlaceBars();
+    scene.screen->ShowOverlay(true);
+    QVERIFY(scene.bar->isVisible());
+    QVERIFY(scene.top->isVisible());
+    QVERIFY(scene.overlay->isVisible());
+
+    scene.screen->HideFloating();
+    QVERIFY(!scene.bar->isVisible());
+    QVERIFY(!scene.top->isVisible());
+    QVERIFY(!scene.overlay->isVisible());
 }
 
 QTEST_MAIN(TestFullScreenController)
