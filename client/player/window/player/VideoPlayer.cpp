@@ -421,8 +421,9 @@ void VideoPlayer::CheckFullChatWidStatus(bool is_show)
 void VideoPlayer::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape && fullScreen_->IsFull()) {
-        FullFunc(false, fullScreen_->Type());
-        fullScreen_->ShowOnButton(fullScreen_->Type(), true);
+        const mv::info::FullType type = fullScreen_->Type();
+        FullFunc(false, type);
+        fullScreen_->ShowOnButton(type, true);
     }
     QWidget::keyPressEvent(event);
 }
