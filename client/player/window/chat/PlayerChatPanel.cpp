@@ -7,11 +7,15 @@
 #include "ChatReturnBottomBtn.h"
 #include "CustomWheelListWidget.h"
 #include "ImMessage.h"
+#include "LogText.h"
 #include "OnlineList.h"
+#include "RaiseHandProtocol.h"
 #include "TaskQueue.h"
 #include "TransparentChatWid.h"
+#include "VideoPlayerForm.h"
 
 #include <QDateTime>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPlainTextEdit>
@@ -33,11 +37,25 @@ const QString kFetching = QStringLiteral("正在获取");
 
 }  // namespace
 
-PlayerChatPanel::PlayerChatPanel(const Widgets& widgets, QObject* parent)
+PlayerChatPanel::PlayerChatPanel(const VideoPlayerForm& form, QWidget* window, QObject* parent)
     : QObject(parent),
-      ui_(widgets),
       taskQueue_(std::make_unique<TaskQueue>())
 {
+    ui_.window = window;
+    ui_.input = form.inputEdit;
+    ui_.onlineCount = form.onlineLab;
+    ui_.list = form.chatListWid;
+    ui_.chatView = form.chatViewWid;
+    ui_.onlineRow = form.chatOnlineWid;
+    ui_.chatTop = form.chatTopWid;
+    ui_.online = new OnlineList(form.chatWid);
+    ui_.online->hide();
+    ui_.overlay = new TransparentChatWid(form.videoContentWid);
+    ui_.overlay->hide();
+    ui_.returnBottom = new ChatReturnBottomBtn(form.chatViewWid);
+    ui_.returnBottom->hide();
+    ui_.input->installEventFilter(this);
+
     historyTimer_ = new QTimer(this);
     historyTimer_->setObjectName(QStringLiteral("chatHistoryTimer"));
     historyTimer_->setSingleShot(true);
@@ -91,6 +109,15 @@ void PlayerChatPanel::ReleaseChat()
         chat->Cleanup();
         delete chat;
     }
+}
+
+void PlayerChatPanel::ForgetLesson()
+{
+    ForgetRoom();
+    StopAwaitingHistory();
+    CloseHint();
+    ClearRows();
+    ui_.overlay->Clear();
 }
 
 void PlayerChatPanel::SetRoom(const ImInfo& im, const std::string& userName)
@@ -172,6 +199,15 @@ void PlayerChatPanel::LeaveAndCloseWindowIfEntered()
         return;
     if (ChatAPI* chat = Chat())
         chat->LeaveAndCloseWindow();
+}
+
+bool PlayerChatPanel::LeaveAndCloseMainWindow()
+{
+    ChatAPI* chat = Chat();
+    if (!chat)
+        return false;
+    chat->LeaveAndCloseMainWindow();
+    return true;
 }
 
 void PlayerChatPanel::MarkLeft()
@@ -299,6 +335,19 @@ void PlayerChatPanel::ShowHistory(std::list<nim_chatroom::ChatRoomMessage> messa
     ui_.overlay->HideReturnButton();
 }
 
+void PlayerChatPanel::OnMessage(const nim_chatroom::ChatRoomMessage& message)
+{
+    if (message.type == nim_chatroom::kMessageText) {
+        OnTextMessage(message);
+    } else if (message.type == nim_chatroom::kMessageCustom) {
+        if (raisehand::IsTeacherMessage(message.type, message.fromAccount, im_.teacher_account))
+            emit TeacherMessage(message.attachment);
+        else
+            qCInfo(lcChatPanel) << "a custom chat-room message not from the teacher is ignored, sender"
+                                << common::EscapedForLog(message.fromAccount).c_str();
+    }
+}
+
 void PlayerChatPanel::OnTextMessage(const nim_chatroom::ChatRoomMessage& message)
 {
     feed_->Push({message.fromNick, int(message.timeTag / 1000), message.attachment,
@@ -347,6 +396,24 @@ void PlayerChatPanel::SendInput()
 void PlayerChatPanel::SendFromOverlay(const QString& text)
 {
     Send(text, true);
+}
+
+void PlayerChatPanel::SendCustom(const std::string& attachment)
+{
+    if (ChatAPI* chat = Chat())
+        chat->SendCustomMessage(attachment);
+}
+
+bool PlayerChatPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui_.input && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            SendInput();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void PlayerChatPanel::Send(const QString& text, bool fromOverlay)
@@ -401,6 +468,11 @@ void PlayerChatPanel::OnDisconnect()
         sending_ = false;
         ui_.input->setEnabled(true);
     }
+}
+
+void PlayerChatPanel::HideOnlineList()
+{
+    ui_.online->hide();
 }
 
 void PlayerChatPanel::ToggleOnlineList()

@@ -25,33 +25,29 @@ class QPlainTextEdit;
 class QTimer;
 class TaskQueue;
 class TransparentChatWid;
+struct VideoPlayerForm;
 
 // The live lesson's chat room beside the video and in the full-screen overlay:
 // entering it (on the task queue's worker, which creates the chat client) and
 // entering anew after a relogin, the members online, the history with its
-// time-out, the queue of texts sent and their answers, the scroll positions kept
-// per room, and the hints the chat shows. The player window owns it, keeps the
-// chat client's slots (called by name) and forwards them here. GUI thread only,
-// except the entry task on the worker.
+// time-out, the queue of texts sent and their answers, the teacher's custom
+// messages handed on, the scroll positions kept per room, and the hints the chat
+// shows. The player window owns it, keeps the chat client's slots (called by
+// name) and forwards them here. GUI thread only, except the entry task on the
+// worker.
 class PlayerChatPanel : public QObject {
     Q_OBJECT
 public:
-    // The window's widgets the panel drives; not owned, children of the window.
-    struct Widgets {
-        QWidget* window = nullptr;  // the chat client's owner and the hints' parent
-        QPlainTextEdit* input = nullptr;
-        QLabel* onlineCount = nullptr;
-        CustomWheelListWidget* list = nullptr;
-        QWidget* chatView = nullptr;
-        QWidget* onlineRow = nullptr;
-        QWidget* chatTop = nullptr;
-        OnlineList* online = nullptr;
-        TransparentChatWid* overlay = nullptr;
-        ChatReturnBottomBtn* returnBottom = nullptr;
-    };
-
-    explicit PlayerChatPanel(const Widgets& widgets, QObject* parent = nullptr);
+    // The form's chat widgets are driven, not owned; the members' list, the
+    // full-screen overlay and the return-to-bottom button are made here as
+    // children of the form's widgets (hidden). Enter in the form's input sends.
+    // window: the chat client's owner and the hints' parent.
+    PlayerChatPanel(const VideoPlayerForm& form, QWidget* window, QObject* parent = nullptr);
     ~PlayerChatPanel() override;
+
+    // The chat overlay shown above the full-screen bar.
+    TransparentChatWid* Overlay() const { return ui_.overlay; }
+    void HideOnlineList();
 
     // The chat client once the worker has made it; null before or when it could
     // not start. Any thread.
@@ -59,6 +55,9 @@ public:
 
     // The room is no longer entered (a new lesson, a sign-in elsewhere).
     void ForgetRoom() { entered_ = false; }
+    // A new lesson: the room is forgotten, no history is awaited, the hint goes and
+    // both chat lists are emptied.
+    void ForgetLesson();
     // A history still awaited is not any more (its time-out stops).
     void StopAwaitingHistory();
     // The lesson's chat-room credentials and the student's name.
@@ -73,6 +72,9 @@ public:
     void Clear();
     // A window whose room was entered leaves it and closes once it is left.
     void LeaveAndCloseWindowIfEntered();
+    // The room is left and then the main window closes; false without a chat client
+    // (nothing to leave).
+    bool LeaveAndCloseMainWindow();
     // The window's worker stops (joined): first thing of the window's destruction.
     void StopWorker();
     // The chat client goes (its callbacks end); last thing of the window's destruction.
@@ -87,6 +89,9 @@ public:
     void OnLoginFailed(nim::NIMResCode code);
     void OnMembers(const QVector<nim_chatroom::ChatRoomMemberInfo>& members);
     void OnHistory(std::list<nim_chatroom::ChatRoomMessage> messages);
+    // A text message is shown; a custom one from the lesson's teacher goes out by
+    // TeacherMessage, any other custom one is dropped.
+    void OnMessage(const nim_chatroom::ChatRoomMessage& message);
     void OnTextMessage(const nim_chatroom::ChatRoomMessage& message);
     void OnNotification(const nim_chatroom::ChatRoomNotification& notification);
     void OnSendAnswer(int rescode);
@@ -96,6 +101,8 @@ public:
     // Sends the input's text, or text from the full-screen overlay; one at a time.
     void SendInput();
     void SendFromOverlay(const QString& text);
+    // A custom message to the room (the raise-hand's); nothing without a chat client.
+    void SendCustom(const std::string& attachment);
     void ToggleOnlineList();
     // Empties both chat lists (the rows waiting to be shown too).
     void ClearRows();
@@ -108,8 +115,27 @@ signals:
     void HistoryShown();
     // A text sent from the overlay was accepted and nothing else waits.
     void OverlaySendConfirmed();
+    // A custom message from the lesson's teacher (the raise-hand's answers).
+    void TeacherMessage(const std::string& attachment);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The widgets the panel drives: the form's and its own three.
+    struct Widgets {
+        QWidget* window = nullptr;
+        QPlainTextEdit* input = nullptr;
+        QLabel* onlineCount = nullptr;
+        CustomWheelListWidget* list = nullptr;
+        QWidget* chatView = nullptr;
+        QWidget* onlineRow = nullptr;
+        QWidget* chatTop = nullptr;
+        OnlineList* online = nullptr;
+        TransparentChatWid* overlay = nullptr;
+        ChatReturnBottomBtn* returnBottom = nullptr;
+    };
+
     struct PendingSend {
         QString text;
         bool fromOverlay = false;

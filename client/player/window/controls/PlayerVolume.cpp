@@ -2,6 +2,7 @@
 
 #include "AudioControl.h"
 #include "AudioProgressBar.h"
+#include "RaiseHandSession.h"
 #include "SettingsStore.h"
 #include "VideoControl.h"
 #include "VideoPlayerForm.h"
@@ -10,10 +11,10 @@
 #include <QIcon>
 #include <QPushButton>
 
-PlayerVolume::PlayerVolume(const Widgets& widgets, QObject* parent)
+PlayerVolume::PlayerVolume(const VideoPlayerForm& form, VideoControl* bar, QWidget* window, QObject* parent)
     : QObject(parent),
-      widgets_(widgets),
-      bar_(widgets.bar)
+      widgets_{window, form.volumeBtn, form.audioBtn2, form.audioProgressBar},
+      bar_(bar)
 {
 }
 
@@ -52,6 +53,24 @@ void PlayerVolume::SetSpeakerEnabled(bool on)
         SetSpeaker(speaker_);
     else
         widgets_.speakerBtn->setIcon(QIcon(PlayerSlicePath("sourd_off2.png")));
+}
+
+void PlayerVolume::FollowRoom(RaiseHandSession* session)
+{
+    room_ = session;
+    session->SetMicVolume(mic_);
+    connect(session, &RaiseHandSession::RoomMediaStarted, this, [this] { emit BroadcastChanged(Broadcast()); });
+    connect(session, &RaiseHandSession::RemoteViewAdded, this, [this] { SetSpeakerEnabled(false); });
+    connect(session, &RaiseHandSession::RoomLeft, this, [this] {
+        SetSpeakerEnabled(true);
+        emit BroadcastChanged(Broadcast());
+    });
+    connect(this, &PlayerVolume::MicChanged, session, &RaiseHandSession::ChangeMicVolume);
+}
+
+int PlayerVolume::Broadcast() const
+{
+    return room_ && room_->MediaActive() ? 0 : speaker_;
 }
 
 void PlayerVolume::OpenSpeakerPopup()

@@ -1,8 +1,10 @@
 #include "FullScreenController.h"
 
 #include "CustomWheelListWidget.h"
+#include "FullScreenWid.h"
 #include "TransparentChatWid.h"
 #include "VideoControl.h"
+#include "VideoPlayerForm.h"
 #include "VideoSubTop.h"
 #include "VideoWidget.h"
 
@@ -71,4 +73,55 @@ void FullScreenController::ShowOverlay(bool show)
     parts_.overlay->move(parts_.window->mapToGlobal(QPoint(0, y)));
     parts_.overlay->show();
     parts_.overlay->raise();
+}
+
+namespace {
+
+FullScreenController::Parts FormParts(const VideoPlayerForm& form, QWidget* window, VideoControl* bar, VideoSubTop* top,
+                                      TransparentChatWid* overlay)
+{
+    FullScreenController::Parts parts;
+    parts.window = window;
+    parts.chat = form.chatWid;
+    parts.videoTop = form.videoTopWid;
+    parts.videoBottom = form.videoBottomWid;
+    parts.videoMinClose = form.videoMinCloseWid;
+    parts.videoContent = form.videoContentWid;
+    parts.chatList = form.chatListWid;
+    parts.video = form.videoWidget;
+    parts.bar = bar;
+    parts.top = top;
+    parts.overlay = overlay;
+    parts.button = form.fullScreenWid;
+    return parts;
+}
+
+}  // namespace
+
+FullScreenController::FullScreenController(const VideoPlayerForm& form, QWidget* window, VideoControl* bar,
+                                           VideoSubTop* top, TransparentChatWid* overlay, QObject* parent)
+    : FullScreenController(FormParts(form, window, bar, top, overlay), parent)
+{
+}
+
+void FullScreenController::ShowOnButton(mv::info::FullType type, bool fullWindowOff)
+{
+    if (!parts_.button)
+        return;
+    parts_.button->SetFullState(full_, type);
+    if (fullWindowOff)
+        parts_.button->SetFullState(false, mv::info::FullType::FullWindow);
+}
+
+void FullScreenController::FollowVideoRequest(bool full, mv::info::FullType type)
+{
+    ShowOnButton(type, true);
+    parts_.video->SetFullRequest(!full, type);
+}
+
+void FullScreenController::HideFloating()
+{
+    parts_.bar->hide();
+    parts_.overlay->hide();
+    parts_.top->hide();
 }

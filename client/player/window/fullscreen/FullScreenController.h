@@ -6,10 +6,12 @@
 #include <QPointer>
 
 class CustomWheelListWidget;
+class FullScreenWid;
 class TransparentChatWid;
 class VideoControl;
 class VideoSubTop;
 class VideoWidget;
+struct VideoPlayerForm;
 
 // The player window's three sizes and what shows in each: normal (the chat
 // beside a live video, the window's own bars), full window (maximised, the
@@ -32,9 +34,13 @@ public:
         VideoControl* bar = nullptr;  // the floating bar below, in full screen
         VideoSubTop* top = nullptr;   // the floating bar above, in full screen
         TransparentChatWid* overlay = nullptr;
+        FullScreenWid* button = nullptr;  // the window's full-screen button; may be null
     };
 
     explicit FullScreenController(const Parts& parts, QObject* parent = nullptr);
+    // The player window's: the parts of its form, the floating bars and the overlay.
+    FullScreenController(const VideoPlayerForm& form, QWidget* window, VideoControl* bar, VideoSubTop* top,
+                         TransparentChatWid* overlay, QObject* parent = nullptr);
 
     // Into full window or full screen (type), or back to normal; live: the lesson
     // shows its chat beside the video in normal size.
@@ -45,6 +51,16 @@ public:
     void PlaceBars();
     // Shows the chat overlay above the lower floating bar, only in full screen.
     void ShowOverlay(bool show);
+
+    // The full-screen button mirrors a size reached otherwise than by its own click
+    // (it emits nothing then): its state for type as it is now; fullWindowOff
+    // clears its full-window state too.
+    void ShowOnButton(mv::info::FullType type, bool fullWindowOff = false);
+    // A double click on the video changed the size: the button mirrors it with the
+    // full window off, and the next double click asks for the opposite of full.
+    void FollowVideoRequest(bool full, mv::info::FullType type);
+    // The floating bars and the overlay hide (a new lesson starts in normal size).
+    void HideFloating();
 
 private:
     Parts parts_;

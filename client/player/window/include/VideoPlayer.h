@@ -16,11 +16,7 @@
 #include <mutex>
 #include <string>
 
-class ChatAPI;
-class ChatReturnBottomBtn;
 class FullScreenController;
-class OnlineList;
-class PlayPauseBtn;
 class PlaybackLook;
 class PlaybackProgress;
 class PlayerChatPanel;
@@ -29,11 +25,9 @@ class PlayerVolume;
 class RaiseHandSession;
 class RaiseHandView;
 class LiveStatusPoll;
-class QTimer;
 class ReplaySegments;
 class RoomViewStrip;
 class TaskQueue;
-class TransparentChatWid;
 class VideoControl;
 class VideoSubTop;
 
@@ -153,7 +147,6 @@ public slots:
     void VlcTimerout();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -163,14 +156,11 @@ private:
     void MakeConnections();
     void ApplyKindLayout(int kind);
     void ResetControls();
-    void CentrePlayPauseBtn();
     // Resumes or pauses the stream and shows it.
     void SetPlaybackRunning(bool playing);
     void CloseAndRefreshCourses();
     unsigned VideoWindow() const;
 
-    // The stream's volume: muted while the audio/video room's media are on.
-    int BroadcastVolume() const;
     void ConnectRaiseHand();
 
     int kind_ = 0;
@@ -185,7 +175,6 @@ private:
     bool closing_ = false;
 
     std::mutex seekLock_;
-    QTimer* driverWindowTimer_ = nullptr;
     QPointer<LiveStatusPoll> livePoll_;
 
     PlayerChatPanel* chatPanel_ = nullptr;
@@ -201,10 +190,6 @@ private:
 
     QPointer<VideoControl> videoControl_;
     QPointer<VideoSubTop> videoSubTop_;
-    QPointer<PlayPauseBtn> playPauseBtn_;
-    QPointer<OnlineList> onlineList_;
-    QPointer<TransparentChatWid> transparentChat_;
-    QPointer<ChatReturnBottomBtn> returnBottomBtn_;
 
     VideoPlayerForm ui_;
 };

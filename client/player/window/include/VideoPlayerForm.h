@@ -15,6 +15,7 @@ class ReplyListBtn;
 class TinyclassBtn;
 class VideoProgressBar;
 class VideoWidget;
+struct ScheduleInfo;
 
 // A picture of the player under ":/Classvue/Resources/slices/".
 QString PlayerSlicePath(const char* file);
@@ -30,6 +31,9 @@ struct VideoPlayerForm {
     // Before each lesson: the room strips, the device check and the microphone row
     // hidden, the level at the speaker's volume.
     void Reset(int speakerVolume);
+    // The lesson's title ("title issue course") on the bar above the video; the
+    // text is returned for the full-screen bar.
+    QString ShowTitle(const ScheduleInfo& lesson);
 
     QWidget* backWid = nullptr;
     QWidget* videoWid = nullptr;

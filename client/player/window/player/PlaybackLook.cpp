@@ -2,9 +2,12 @@
 
 #include "PlayPauseBtn.h"
 #include "VideoControl.h"
+#include "VideoPlayerForm.h"
+#include "VideoWidget.h"
 
 #include <QAbstractButton>
 #include <QIcon>
+#include <QToolButton>
 
 namespace {
 
@@ -15,13 +18,39 @@ QIcon Slice(const char* file)
 
 }  // namespace
 
-PlaybackLook::PlaybackLook(QAbstractButton* button, VideoControl* bar, PlayPauseBtn* overlay,
-                           std::function<void()> centre)
-    : button_(button),
-      bar_(bar),
-      overlay_(overlay),
-      centre_(std::move(centre))
+PlaybackLook::PlaybackLook(const VideoPlayerForm& form, VideoControl* bar, QWidget* window)
+    : form_(form),
+      window_(window),
+      button_(form.controlVideoPlayBtn),
+      bar_(bar)
 {
+    overlay_ = new PlayPauseBtn(form.videoContentWid);
+    overlay_->hide();
+}
+
+PlaybackLook::~PlaybackLook()
+{
+    delete overlay_;
+}
+
+PlayPauseBtn* PlaybackLook::RoundButton() const
+{
+    return overlay_;
+}
+
+void PlaybackLook::HideOverlay()
+{
+    if (overlay_)
+        overlay_->hide();
+}
+
+void PlaybackLook::Centre()
+{
+    if (!overlay_)
+        return;
+    const int x = form_.videoWidget->width() / 2 + window_->x() - overlay_->width() / 4;
+    const int y = form_.videoWidget->height() / 2 + form_.videoTopWid->height() + window_->y();
+    overlay_->move(x, y);
 }
 
 void PlaybackLook::Draw(QAbstractButton* button, bool playing)
@@ -43,8 +72,7 @@ void PlaybackLook::Show(bool playing, Overlay overlay, Bar bar)
     if (bar == Bar::Follow && bar_)
         bar_->SetPlaying(playing);
     Draw(button_, playing);
-    if (centre_)
-        centre_();
+    Centre();
     if (!overlay_)
         return;
     overlay_->SetPlaying(playing);

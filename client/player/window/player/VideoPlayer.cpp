@@ -1,14 +1,10 @@
 #include "VideoPlayer.h"
 
 #include "ApiVideoPlay.h"
-#include "ChatAPI.h"
-#include "ChatReturnBottomBtn.h"
 #include "FullScreenController.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
 #include "LiveStatusPoll.h"
-#include "LogText.h"
-#include "OnlineList.h"
 #include "PlayPauseBtn.h"
 #include "ProcessAvCloud.h"
 #include "PlaybackLook.h"
@@ -16,7 +12,6 @@
 #include "PlayerChatPanel.h"
 #include "PlayerHints.h"
 #include "PlayerVolume.h"
-#include "RaiseHandProtocol.h"
 #include "RaiseHandSession.h"
 #include "RaiseHandView.h"
 #include "ReplaySegments.h"
@@ -29,20 +24,14 @@
 #include "VideoWidget.h"
 
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QNetworkReply>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <QToolButton>
 
 namespace {
 
 Q_LOGGING_CATEGORY(lcPlayer, "classvue.player.window")
-
-constexpr int kDriverWindowMs = 800;
 
 bool IsLive(int kind)
 {
@@ -59,7 +48,6 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
       userId_(userId),
       userName_(userName)
 {
-    driverWindowTimer_ = new QTimer(this);
     hints_ = new PlayerHints(this, this);
     livePoll_ = new LiveStatusPoll(this);
     livePoll_->SetLive(IsLive(kind_));
@@ -85,70 +73,23 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     videoControl_->hide();
     videoSubTop_ = new VideoSubTop(this, this);
     videoSubTop_->hide();
-    playPauseBtn_ = new PlayPauseBtn(ui_.videoContentWid);
-    playPauseBtn_->hide();
-    connect(playPauseBtn_, &QPushButton::clicked, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
+    look_ = std::make_unique<PlaybackLook>(ui_, videoControl_, this);
+    connect(look_->RoundButton(), &QPushButton::clicked, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
     progress_ = std::make_unique<PlaybackProgress>(ui_, videoControl_);
-    look_ = std::make_unique<PlaybackLook>(ui_.controlVideoPlayBtn, videoControl_, playPauseBtn_,
-                                           [this] { CentrePlayPauseBtn(); });
 
-    onlineList_ = new OnlineList(ui_.chatWid);
-    onlineList_->hide();
     replay_ = new ReplaySegments(this, ui_, videoControl_, this);
-    transparentChat_ = new TransparentChatWid(ui_.videoContentWid);
-    transparentChat_->hide();
-    returnBottomBtn_ = new ChatReturnBottomBtn(ui_.chatViewWid);
-    returnBottomBtn_->hide();
-    PlayerChatPanel::Widgets chatWidgets;
-    chatWidgets.window = this;
-    chatWidgets.input = ui_.inputEdit;
-    chatWidgets.onlineCount = ui_.onlineLab;
-    chatWidgets.list = ui_.chatListWid;
-    chatWidgets.chatView = ui_.chatViewWid;
-    chatWidgets.onlineRow = ui_.chatOnlineWid;
-    chatWidgets.chatTop = ui_.chatTopWid;
-    chatWidgets.online = onlineList_;
-    chatWidgets.overlay = transparentChat_;
-    chatWidgets.returnBottom = returnBottomBtn_;
-    chatPanel_ = new PlayerChatPanel(chatWidgets, this);
-
-    ui_.inputEdit->installEventFilter(this);
-
-    PlayerVolume::Widgets volumeWidgets;
-    volumeWidgets.window = this;
-    volumeWidgets.speakerBtn = ui_.volumeBtn;
-    volumeWidgets.micBtn = ui_.audioBtn2;
-    volumeWidgets.micLevel = ui_.audioProgressBar;
-    volumeWidgets.bar = videoControl_;
-    volume_ = new PlayerVolume(volumeWidgets, this);
+    chatPanel_ = new PlayerChatPanel(ui_, this, this);
+    volume_ = new PlayerVolume(ui_, videoControl_, this, this);
     volume_->Load();
-
-    FullScreenController::Parts screenParts;
-    screenParts.window = this;
-    screenParts.chat = ui_.chatWid;
-    screenParts.videoTop = ui_.videoTopWid;
-    screenParts.videoBottom = ui_.videoBottomWid;
-    screenParts.videoMinClose = ui_.videoMinCloseWid;
-    screenParts.videoContent = ui_.videoContentWid;
-    screenParts.chatList = ui_.chatListWid;
-    screenParts.video = ui_.videoWidget;
-    screenParts.bar = videoControl_;
-    screenParts.top = videoSubTop_;
-    screenParts.overlay = transparentChat_;
-    fullScreen_ = new FullScreenController(screenParts, this);
+    fullScreen_ = new FullScreenController(ui_, this, videoControl_, videoSubTop_, chatPanel_->Overlay(), this);
 
     MakeConnections();
     ApiVideoPlay::Instance()->SetOwner(this);
     ui_.tinyclassBtn->setEnabled(false);
 
     raiseHand_ = new RaiseHandSession(
-        ProcessAvCloud(), roomViews_.get(),
-        [this](const std::string& text) {
-            if (ChatAPI* chat = chatPanel_->Chat())
-                chat->SendCustomMessage(text);
-        },
-        this);
-    raiseHand_->SetMicVolume(volume_->Mic());
+        ProcessAvCloud(), roomViews_.get(), [this](const std::string& text) { chatPanel_->SendCustom(text); }, this);
+    volume_->FollowRoom(raiseHand_);
     ConnectRaiseHand();
     raiseHandView_ = new RaiseHandView(raiseHand_, ui_, videoControl_, this, this);
 }
@@ -168,19 +109,15 @@ VideoPlayer::~VideoPlayer()
     hints_->CloseAll();
     chatPanel_->CloseHint();
     delete videoControl_;
-    delete playPauseBtn_;
     delete raiseHandView_;
-    delete onlineList_;
     delete replay_;
     delete livePoll_;
-    delete returnBottomBtn_;
     delete videoSubTop_;
     chatPanel_->ReleaseChat();
 }
 
 void VideoPlayer::MakeConnections()
 {
-    connect(driverWindowTimer_, &QTimer::timeout, this, &VideoPlayer::VlcTimerout);
     connect(ui_.fullScreenWid, &FullScreenWid::FullScreen, this, &VideoPlayer::FullFunc);
     connect(ui_.videoWidget, &VideoWidget::UpdateFullScreen, this, &VideoPlayer::FullFuncByVideoWidget);
     connect(ui_.videoWidget, &VideoWidget::PressClick, this, &VideoPlayer::on_controlVideoPlayBtn_clicked);
@@ -195,10 +132,6 @@ void VideoPlayer::MakeConnections()
         ui_.tinyclassBtn->setEnabled(true);
     });
     connect(volume_, &PlayerVolume::SpeakerChosen, this, &VideoPlayer::AudioValueChange);
-    connect(volume_, &PlayerVolume::MicChanged, this, [this](int value) {
-        raiseHand_->SetMicVolume(value);
-        ProcessAvCloud()->setCurrentMicDeviceVolume(value);
-    });
     connect(chatPanel_, &PlayerChatPanel::OverlaySendConfirmed, this, [this] { videoControl_->ClearInput(); });
 }
 
@@ -209,17 +142,11 @@ unsigned VideoPlayer::VideoWindow() const
 
 void VideoPlayer::ConnectRaiseHand()
 {
+    connect(chatPanel_, &PlayerChatPanel::TeacherMessage, raiseHand_, &RaiseHandSession::OnTeacherMessage);
     connect(raiseHand_, &RaiseHandSession::DeviceMissing, this, &VideoPlayer::ShowHint);
-    connect(raiseHand_, &RaiseHandSession::RoomMediaStarted, this, [this] {
-        int muted = BroadcastVolume();
-        ApiVideoPlay::Instance()->SetVolume(muted);
-    });
-    connect(raiseHand_, &RaiseHandSession::RemoteViewAdded, this, [this] { volume_->SetSpeakerEnabled(false); });
-    connect(raiseHand_, &RaiseHandSession::RoomLeft, this, [this] {
-        volume_->SetSpeakerEnabled(true);
-        int volume = volume_->Speaker();
-        ApiVideoPlay::Instance()->SetVolume(volume);
-    });
+    // Muted while the room's media are on.
+    connect(volume_, &PlayerVolume::BroadcastChanged, this,
+            [](int volume) { ApiVideoPlay::Instance()->SetVolume(volume); });
     connect(raiseHand_, &RaiseHandSession::RoomExited, this, [this] {
         if (closing_ && !closeMainWindowRequested_)
             close();
@@ -238,26 +165,18 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
     closing_ = false;
     if (fullScreen_->IsFull()) {
         FullFunc(false, mv::info::FullType::FullScreen);
-        ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullScreen);
+        fullScreen_->ShowOnButton(mv::info::FullType::FullScreen);
     }
     livePoll_->Stop();
     closeMainWindowRequested_ = false;
-    chatPanel_->ForgetRoom();
-    chatPanel_->StopAwaitingHistory();
+    chatPanel_->ForgetLesson();
     livePoll_->SetLesson(QString::fromStdString(lesson.schedule_id));
 
     lesson_ = lesson;
-    const QString title = QStringLiteral("%1 %2 %3")
-                              .arg(QString::fromStdString(lesson.title), QString::fromStdString(lesson.issue),
-                                   QString::fromStdString(lesson.course_name));
-    ui_.courseTitleLab->setText(title);
-    videoSubTop_->SetTitle(title.toStdString());
+    videoSubTop_->SetTitle(ui_.ShowTitle(lesson).toStdString());
     userName_ = userName;
     hints_->CloseAll();
-    chatPanel_->CloseHint();
     raiseHand_->CancelRequest();
-    ClearMsgList();
-    transparentChat_->Clear();
 
     // The kind member moves on with SetPlayKind, which compares it with the new one.
     if (kind == CourseTypeRecorded || kind == CourseTypeReplay)
@@ -291,19 +210,8 @@ void VideoPlayer::ResetControls()
     // The bar is reset below: its button keeps its look.
     look_->Show(true, PlaybackLook::Overlay::Hide, PlaybackLook::Bar::Keep);
     ui_.Reset(volume_->Speaker());
-    videoControl_->hide();
+    fullScreen_->HideFloating();
     videoControl_->SetKind(kind_);
-    transparentChat_->hide();
-    videoSubTop_->hide();
-}
-
-void VideoPlayer::CentrePlayPauseBtn()
-{
-    if (!playPauseBtn_)
-        return;
-    const int x = ui_.videoWidget->width() / 2 + this->x() - playPauseBtn_->width() / 4;
-    const int y = ui_.videoWidget->height() / 2 + ui_.videoTopWid->height() + this->y();
-    playPauseBtn_->move(x, y);
 }
 
 void VideoPlayer::SetPlayKind(int kind)
@@ -387,7 +295,7 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
             progress_->SetLength(ApiVideoPlay::Instance()->GetLength());
         // The stream is back: the teacher is there, whatever the last poll said.
         hints_->CloseTeacherAbsent();
-        driverWindowTimer_->start(kDriverWindowMs);
+        ui_.videoWidget->AwaitDriverWindow();
         look_->Show(true, PlaybackLook::Overlay::Keep);
         break;
     case mv::info::Play::Stopped:
@@ -421,7 +329,7 @@ void VideoPlayer::on_refreshVideoBtn_clicked()
     ui_.refreshVideoBtn->setEnabled(false);
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->Reload();
-    int volume = BroadcastVolume();
+    int volume = volume_->Broadcast();
     player->SetVolume(volume);
     ui_.refreshVideoBtn->setEnabled(true);
 }
@@ -432,9 +340,7 @@ void VideoPlayer::on_cameraBtn_clicked()
 
 void VideoPlayer::VlcTimerout()
 {
-    // The timer only waits for the stream player's window inside the surface.
-    if (ui_.videoWidget->HasDriverWindow())
-        driverWindowTimer_->stop();
+    ui_.videoWidget->CheckDriverWindow();
 }
 
 void VideoPlayer::on_volumeBtn_clicked()
@@ -483,18 +389,6 @@ void VideoPlayer::RecvReplyListSignal(QPoint pos)
     replay_->ShowBesideBar(pos);
 }
 
-bool VideoPlayer::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == ui_.inputEdit && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            on_sendMsgBtn_clicked();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 // Full screen, dragging, minimising, closing.
 
 void VideoPlayer::FullFunc(bool is_full, mv::info::FullType type)
@@ -503,21 +397,19 @@ void VideoPlayer::FullFunc(bool is_full, mv::info::FullType type)
     raiseHand_->SetFullScreen(is_full);
     raiseHandView_->PlaceMicHint();
     update();
-    CentrePlayPauseBtn();
+    look_->Centre();
 }
 
 void VideoPlayer::FullFuncByVideoControl(bool is_full, mv::info::FullType type)
 {
     FullFunc(is_full, type);
-    ui_.fullScreenWid->SetFullState(fullScreen_->IsFull(), type);
+    fullScreen_->ShowOnButton(type);
 }
 
 void VideoPlayer::FullFuncByVideoWidget(bool is_full, mv::info::FullType type)
 {
     FullFunc(is_full, type);
-    ui_.fullScreenWid->SetFullState(fullScreen_->IsFull(), type);
-    ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullWindow);
-    ui_.videoWidget->SetFullRequest(!is_full, type);
+    fullScreen_->FollowVideoRequest(is_full, type);
 }
 
 void VideoPlayer::CheckFullChatWidStatus(bool is_show)
@@ -531,8 +423,7 @@ void VideoPlayer::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape && fullScreen_->IsFull()) {
         const mv::info::FullType type = fullScreen_->Type();
         FullFunc(false, type);
-        ui_.fullScreenWid->SetFullState(false, type);
-        ui_.fullScreenWid->SetFullState(false, mv::info::FullType::FullWindow);
+        fullScreen_->ShowOnButton(type, true);
     }
     QWidget::keyPressEvent(event);
 }
@@ -540,7 +431,7 @@ void VideoPlayer::keyPressEvent(QKeyEvent* event)
 void VideoPlayer::mousePressEvent(QMouseEvent* event)
 {
     drag_.Press(*event, *this, event->button() == Qt::LeftButton && !fullScreen_->IsFull());
-    onlineList_->hide();
+    chatPanel_->HideOnlineList();
     QWidget::mousePressEvent(event);
 }
 
@@ -550,7 +441,7 @@ void VideoPlayer::mouseMoveEvent(QMouseEvent* event)
         fullScreen_->PlaceBars();
     } else if (drag_.IsDragging() && !fullScreen_->IsFull()) {
         drag_.Move(*event, *this);
-        CentrePlayPauseBtn();
+        look_->Centre();
     }
     QWidget::mouseMoveEvent(event);
 }
@@ -564,7 +455,7 @@ void VideoPlayer::mouseReleaseEvent(QMouseEvent* event)
 void VideoPlayer::on_minBtn_clicked()
 {
     showMinimized();
-    onlineList_->hide();
+    chatPanel_->HideOnlineList();
 }
 
 void VideoPlayer::on_minBtn_2_clicked()
@@ -605,18 +496,14 @@ void VideoPlayer::BringToFront()
 
 void VideoPlayer::CloseLesson()
 {
-    if (raiseHand_->IsInRoom())
-        raiseHand_->SendHand("exit room");
-    raiseHand_->CancelRequest();
     // Camera and microphone go off now: the chat room's logout that closes the
     // window may be long in coming.
-    if (raiseHand_->Started())
-        LeaveRoom();
+    raiseHand_->EndLesson();
     chatPanel_->Clear();
     ui_.tinyclassBtn->setEnabled(false);
     livePoll_->Stop();
     ApiVideoPlay::Instance()->Stop();
-    playPauseBtn_->hide();
+    look_->HideOverlay();
     closing_ = true;
     hide();
     lesson_ = ScheduleInfo();
@@ -637,11 +524,9 @@ void VideoPlayer::CloseWithMainWindow()
     ApiVideoPlay::Instance()->Stop();
     closing_ = true;
     hide();
-    if (ChatAPI* chat = chatPanel_->Chat())
-        chat->LeaveAndCloseMainWindow();
-    else
+    if (!chatPanel_->LeaveAndCloseMainWindow())
         emit CloseMainWindow();  // no chat room to leave
-    playPauseBtn_->hide();
+    look_->HideOverlay();
 }
 
 // Live status.
@@ -684,15 +569,7 @@ void VideoPlayer::onNIMChatRoomLogMessageRecv(std::list<nim_chatroom::ChatRoomMe
 
 void VideoPlayer::onNIMChatRoomMessageRecv(nim_chatroom::ChatRoomMessage message)
 {
-    if (message.type == nim_chatroom::kMessageText) {
-        chatPanel_->OnTextMessage(message);
-    } else if (message.type == nim_chatroom::kMessageCustom) {
-        if (raisehand::IsTeacherMessage(message.type, message.fromAccount, entry_.imInfo.teacher_account))
-            raiseHand_->OnTeacherMessage(message.attachment);
-        else
-            qCInfo(lcPlayer) << "a custom chat-room message not from the teacher is ignored, sender"
-                             << common::EscapedForLog(message.fromAccount).c_str();
-    }
+    chatPanel_->OnMessage(message);
 }
 
 void VideoPlayer::ClearMsgList()
@@ -737,13 +614,9 @@ void VideoPlayer::onNIMChatAccountReLogin()
 
 void VideoPlayer::onNIMChatCloseWindow()
 {
-    if (raiseHand_->IsInRoom()) {
-        // The room's exit closes the window once the room has been left.
-        if (raiseHand_->MediaActive() || !roomViews_->IsEmpty())
-            LeaveRoom();
-        return;
-    }
-    close();
+    // Else the room's exit closes the window once the room has been left.
+    if (!raiseHand_->LeaveBeforeClose())
+        close();
 }
 
 void VideoPlayer::onNIMChatAccountCloseMainWindow()
@@ -788,11 +661,6 @@ void VideoPlayer::on_showOnlineBtn_clicked()
 }
 
 // Raise-hand and the audio/video room.
-
-int VideoPlayer::BroadcastVolume() const
-{
-    return raiseHand_->MediaActive() ? 0 : volume_->Speaker();
-}
 
 int VideoPlayer::HandState() const
 {

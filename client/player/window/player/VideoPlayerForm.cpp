@@ -320,3 +320,12 @@ void VideoPlayerForm::Reset(int speakerVolume)
     audioWid->hide();
     audioBtn2->hide();
 }
+
+QString VideoPlayerForm::ShowTitle(const ScheduleInfo& lesson)
+{
+    const QString title = QStringLiteral("%1 %2 %3")
+                              .arg(QString::fromStdString(lesson.title), QString::fromStdString(lesson.issue),
+                                   QString::fromStdString(lesson.course_name));
+    courseTitleLab->setText(title);
+    return title;
+}

@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kClickWaitMs = 500;
+constexpr int kDriverWindowMs = 800;
 
 const char kStyleSheet[] = "#backwid{background-color:white;}"
                            "#VideoControl,#videoBottomWid{background-color:rgba(42,42,42,0.9);}"
@@ -25,6 +26,9 @@ VideoWidget::VideoWidget(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_DontCreateNativeAncestors);
     setMouseTracking(true);
+    driverWindowTimer_ = new QTimer(this);
+    driverWindowTimer_->setObjectName(QStringLiteral("driverWindowTimer"));
+    connect(driverWindowTimer_, &QTimer::timeout, this, &VideoWidget::CheckDriverWindow);
 }
 
 void VideoWidget::SetFullRequest(bool is_full, mv::info::FullType type)
@@ -75,4 +79,16 @@ bool VideoWidget::HasDriverWindow() const
         XFree(children);
     XCloseDisplay(display);
     return found;
+}
+
+void VideoWidget::AwaitDriverWindow()
+{
+    driverWindowTimer_->start(kDriverWindowMs);
+}
+
+void VideoWidget::CheckDriverWindow()
+{
+    // The timer only waits for the stream player's window inside the surface.
+    if (HasDriverWindow())
+        driverWindowTimer_->stop();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QMouseEvent;
+class QTimer;
 
 // The player window's video surface: a native X11 window that the stream player
 // draws into. One press toggles play and pause 500 ms later (PressClick); a double
@@ -20,6 +21,11 @@ public:
     // Whether the stream player has made its own window inside the surface yet (it
     // draws there and is told to take no mouse input, so clicks reach the surface).
     bool HasDriverWindow() const;
+    // Looks for the stream player's window every 800 ms (from the stream's start)
+    // until it is there.
+    void AwaitDriverWindow();
+    // One look: the wait ends once the window is there.
+    void CheckDriverWindow();
 
 signals:
     void UpdateFullScreen(bool is_full, mv::info::FullType type);
@@ -32,6 +38,7 @@ protected:
 private:
     void EndClickWait();
 
+    QTimer* driverWindowTimer_ = nullptr;
     int clicks_ = 0;
     bool fullRequest_ = true;
     mv::info::FullType fullType_ = mv::info::FullType::FullScreen;

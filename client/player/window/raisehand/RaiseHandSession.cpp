@@ -64,6 +64,13 @@ void RaiseHandSession::SetFullScreen(bool fullScreen)
     views_->Layout(fullScreen_, mediaActive_);
 }
 
+void RaiseHandSession::ChangeMicVolume(int volume)
+{
+    micVolume_ = volume;
+    if (cloud_)
+        cloud_->setCurrentMicDeviceVolume(volume);
+}
+
 bool RaiseHandSession::Started() const
 {
     // The own view exists from the teacher's accept until the room is left.
@@ -246,6 +253,24 @@ void RaiseHandSession::Leave()
     views_->Clear();
     emit RoomLeft();
     SetState(raisehand::Idle);
+}
+
+void RaiseHandSession::EndLesson()
+{
+    if (inRoom_)
+        SendHand("exit room");
+    CancelRequest();
+    if (Started())
+        Leave();
+}
+
+bool RaiseHandSession::LeaveBeforeClose()
+{
+    if (!inRoom_)
+        return false;
+    if (mediaActive_ || !views_->IsEmpty())
+        Leave();
+    return true;
 }
 
 void RaiseHandSession::onExitRoom(int reason)

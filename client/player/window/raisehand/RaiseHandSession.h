@@ -40,6 +40,8 @@ public:
     void SetFullScreen(bool fullScreen);
     // The microphone volume set on entering the room.
     void SetMicVolume(int volume) { micVolume_ = volume; }
+    // The student set a new microphone volume: kept, and the microphone takes it now.
+    void ChangeMicVolume(int volume);
 
     raisehand::HandState State() const { return state_; }
     // Entered (the service said so) and not yet out.
@@ -60,6 +62,13 @@ public:
     std::string SendHand(const char* action);
     // Preview, remote views and microphone off, the views gone, back to idle.
     void Leave();
+    // The lesson closes: the teacher hears of the student's exit from the room, a
+    // request is withdrawn, and camera and microphone go off now.
+    void EndLesson();
+    // The window is to close: true when it waits for the room's exit (reported by
+    // RoomExited), the room being left now if its media or views are on; false
+    // when it is in no room and may close now.
+    bool LeaveBeforeClose();
     // Preview, remote views and microphone off, the room left; the views stay.
     void StopMedia();
     // The callbacks end and camera and microphone go off: the window goes.

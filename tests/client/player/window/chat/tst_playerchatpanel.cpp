@@ -1,6 +1,7 @@
-// The player's chat panel on real widgets without a chat client: the online
+// The player's chat panel on the window's form without a chat client: the online
 // count read from the members' list, the history accepted only while awaited,
-// the answers to sends and the link's loss with the hints they show.
+// the answers to sends and the link's loss with the hints they show, the
+// teacher's custom messages handed on, Enter in the input, and a new lesson.
 #include "AskDlg.h"
 #include "ChatReturnBottomBtn.h"
 #include "CustomWheelListWidget.h"
@@ -8,11 +9,12 @@
 #include "OnlineList.h"
 #include "PlayerChatPanel.h"
 #include "TransparentChatWid.h"
+#include "VideoPlayerForm.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
-#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -40,50 +42,46 @@ nim_chatroom::ChatRoomNotification Notice(int id, const std::string& operatorAcc
     return notice;
 }
 
-// The window's chat widgets, as the player lays them out.
+nim_chatroom::ChatRoomMessage Message(int type, const std::string& from, const std::string& attachment)
+{
+    nim_chatroom::ChatRoomMessage message;
+    message.type = type;
+    message.fromAccount = from;
+    message.fromNick = from + "_nick";
+    message.attachment = attachment;
+    return message;
+}
+
+// The window's form with its chat column, as in a live lesson.
 struct Scene {
     QWidget window;
-    QPlainTextEdit* input = new QPlainTextEdit(&window);
-    QLabel* count = new QLabel(&window);
-    QWidget* chatTop = new QWidget(&window);
-    QWidget* onlineRow = new QWidget(&window);
-    QWidget* chatView = new QWidget(&window);
-    CustomWheelListWidget* list = new CustomWheelListWidget(chatView);
-    OnlineList* online = new OnlineList(&window);
-    TransparentChatWid* overlay = new TransparentChatWid(&window);
-    ChatReturnBottomBtn* returnBottom = new ChatReturnBottomBtn(chatView);
+    VideoPlayerForm form;
+    QPlainTextEdit* input = nullptr;
+    QLabel* count = nullptr;
+    CustomWheelListWidget* list = nullptr;
+    OnlineList* online = nullptr;
     std::unique_ptr<PlayerChatPanel> panel;
 
-    Scene()
+    explicit Scene(const std::string& teacher = kTeacher)
     {
-        auto* column = new QVBoxLayout(&window);
-        column->addWidget(chatTop);
-        column->addWidget(onlineRow);
-        column->addWidget(chatView, 1);
-        column->addWidget(input);
-        column->addWidget(count);
-        (new QVBoxLayout(chatView))->addWidget(list);
-        PlayerChatPanel::Widgets widgets;
-        widgets.window = &window;
-        widgets.input = input;
-        widgets.onlineCount = count;
-        widgets.list = list;
-        widgets.chatView = chatView;
-        widgets.onlineRow = onlineRow;
-        widgets.chatTop = chatTop;
-        widgets.online = online;
-        widgets.overlay = overlay;
-        widgets.returnBottom = returnBottom;
-        panel = std::make_unique<PlayerChatPanel>(widgets);
+        form.SetupUi(&window);
+        form.ShowKind(CourseTypeLive);
+        input = form.inputEdit;
+        count = form.onlineLab;
+        list = form.chatListWid;
+        panel = std::make_unique<PlayerChatPanel>(form, &window);
+        online = window.findChild<OnlineList*>();
         ImInfo im;
         im.account = kOwnAccount;
-        im.teacher_account = kTeacher;
+        im.teacher_account = teacher;
         im.chatroomId = "room_1";
         panel->SetRoom(im, "自己");
-        window.resize(320, 480);
+        window.resize(1049, 584);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
     }
+
+    int OverlayRows() const { return panel->Overlay()->findChild<QListWidget*>(QStringLiteral("msgList"))->count(); }
 
     QString Hint() const
     {
@@ -106,6 +104,13 @@ private slots:
     void sendAnswersShowTheirHints();
     void lostLinkUnlocksTheInput();
     void enteringAnewEmptiesTheChat();
+    void ownWidgetsAreMadeHidden();
+    void customMessagesGoOnFromTheTeacherOnly_data();
+    void customMessagesGoOnFromTheTeacherOnly();
+    void enterInTheInputSends_data();
+    void enterInTheInputSends();
+    void newLessonForgetsTheRoomAndEmptiesTheChat();
+    void withoutAChatClientNothingIsLeft();
 };
 
 void TestPlayerChatPanel::onlineCountFollowsTheList_data()
@@ -221,6 +226,119 @@ void TestPlayerChatPanel::enteringAnewEmptiesTheChat()
     QVERIFY(!scene.input->isEnabled());
     scene.panel->ForgetRoom();
     QVERIFY(!scene.panel->IsEntered());
+}
+
+void TestPlayerChatPanel::ownWidgetsAreMadeHidden()
+{
+    Scene scene;
+    QVERIFY(scene.online);
+    QCOMPARE(scene.online->parentWidget(), scene.form.chatWid);
+    QVERIFY(!scene.online->isVisible());
+    QCOMPARE(scene.panel->Overlay()->parentWidget(), scene.form.videoContentWid);
+    QVERIFY(!scene.panel->Overlay()->isVisible());
+    auto* returnBottom = scene.form.chatViewWid->findChild<ChatReturnBottomBtn*>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(returnBottom);
+    QVERIFY(!returnBottom->isVisible());
+
+    // The online button's toggle shows the list; a press elsewhere hides it.
+    scene.panel->ToggleOnlineList();
+    QVERIFY(scene.online->isVisible());
+    scene.panel->HideOnlineList();
+    QVERIFY(!scene.online->isVisible());
+}
+
+void TestPlayerChatPanel::customMessagesGoOnFromTheTeacherOnly_data()
+{
+    QTest::addColumn<QString>("teacher");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<bool>("handedOn");
+    QTest::addColumn<int>("shownRows");
+
+    const int custom = nim_chatroom::kMessageCustom;
+    const int text = nim_chatroom::kMessageText;
+    const QString teacher = QString::fromStdString(kTeacher);
+    QTest::newRow("the teacher's custom message") << teacher << custom << teacher << true << 0;
+    QTest::newRow("a classmate's custom message") << teacher << custom << QStringLiteral("stu_2") << false << 0;
+    QTest::newRow("the student's own custom message")
+        << teacher << custom << QString::fromStdString(kOwnAccount) << false << 0;
+    QTest::newRow("a lesson without a teacher account has no teacher")
+        << QString() << custom << QString() << false << 0;
+    QTest::newRow("the teacher's text is shown, not handed on") << teacher << text << teacher << false << 1;
+}
+
+void TestPlayerChatPanel::customMessagesGoOnFromTheTeacherOnly()
+{
+    QFETCH(QString, teacher);
+    QFETCH(int, type);
+    QFETCH(QString, from);
+    QFETCH(bool, handedOn);
+    QFETCH(int, shownRows);
+
+    Scene scene(teacher.toStdString());
+    std::vector<std::string> handed;
+    QObject::connect(scene.panel.get(), &PlayerChatPanel::TeacherMessage,
+                     [&handed](const std::string& attachment) { handed.push_back(attachment); });
+    const std::string attachment = R"({"action":"accept","studentUid":"u_1"})";
+    scene.panel->OnMessage(Message(type, from.toStdString(), attachment));
+    QTRY_COMPARE(scene.list->findChildren<ImMessage*>().size(), shownRows);
+    QCOMPARE(handed.size(), size_t(handedOn ? 1 : 0));
+    if (handedOn)
+        QCOMPARE(handed.front(), attachment);
+}
+
+void TestPlayerChatPanel::enterInTheInputSends_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("left");
+
+    QTest::newRow("return") << int(Qt::Key_Return) << QStringLiteral("你好");
+    QTest::newRow("enter on the keypad") << int(Qt::Key_Enter) << QStringLiteral("你好");
+    QTest::newRow("another key types") << int(Qt::Key_A) << QStringLiteral("你好a");
+}
+
+void TestPlayerChatPanel::enterInTheInputSends()
+{
+    QFETCH(int, key);
+    QFETCH(QString, left);
+
+    Scene scene;
+    scene.input->setEnabled(true);
+    scene.input->setPlainText(QStringLiteral("你好"));
+    scene.input->moveCursor(QTextCursor::End);
+    scene.input->setFocus();
+    QTest::keyClick(scene.input, Qt::Key(key), Qt::NoModifier);
+    // Enter goes to the send (which, without a chat client, sends nothing) and is
+    // no line break in the input.
+    QCOMPARE(scene.input->toPlainText(), left);
+}
+
+void TestPlayerChatPanel::newLessonForgetsTheRoomAndEmptiesTheChat()
+{
+    Scene scene;
+    scene.panel->OnLoginSuccess();
+    scene.panel->OnTextMessage(Message(nim_chatroom::kMessageText, kTeacher, "上一课"));
+    QTRY_COMPARE(scene.list->findChildren<ImMessage*>().size(), 1);
+    QCOMPARE(scene.OverlayRows(), 1);
+    scene.panel->ShowHint(QStringLiteral("上一课的提示"));
+    QTRY_COMPARE(scene.Hint(), QStringLiteral("上一课的提示"));
+
+    scene.panel->ForgetLesson();
+    QVERIFY(!scene.panel->IsEntered());
+    QTRY_VERIFY(scene.list->findChildren<ImMessage*>().isEmpty());
+    QCOMPARE(scene.OverlayRows(), 0);
+    QTRY_VERIFY(scene.window.findChildren<AskDlg*>().isEmpty());
+}
+
+void TestPlayerChatPanel::withoutAChatClientNothingIsLeft()
+{
+    Scene scene;
+    scene.panel->OnLoginSuccess();
+    // The window closes the main window itself then.
+    QVERIFY(!scene.panel->LeaveAndCloseMainWindow());
+    scene.panel->LeaveAndCloseWindowIfEntered();
+    scene.panel->SendCustom(R"({"action":"request"})");
+    QVERIFY(scene.panel->IsEntered());
 }
 
 QTEST_MAIN(TestPlayerChatPanel)

@@ -4,9 +4,12 @@
 #include "AudioControl.h"
 #include "AudioProgressBar.h"
 #include "PlayerVolume.h"
+#include "RaiseHandSession.h"
 #include "RecordingOwner.h"
+#include "RoomViewStrip.h"
 #include "SettingsStore.h"
 #include "VideoControl.h"
+#include "VideoPlayerForm.h"
 #include "WidgetProbe.h"
 
 #include <QPushButton>
@@ -19,23 +22,19 @@
 
 namespace {
 
-// A window with the widgets the volumes draw on.
+// The window's form with the bar of a live lesson, whose widgets the volumes draw on.
 struct Scene {
     Scene()
     {
-        speakerBtn = new QPushButton(&window);
-        micBtn = new QPushButton(&window);
-        micLevel = new AudioProgressBar(&window);
+        form.SetupUi(&window);
+        form.ShowKind(CourseTypeLive);
+        speakerBtn = form.volumeBtn;
+        micBtn = form.audioBtn2;
+        micLevel = form.audioProgressBar;
         bar = new VideoControl(&owner, &window);
         window.show();
         micBtn->hide();
-        PlayerVolume::Widgets widgets;
-        widgets.window = &window;
-        widgets.speakerBtn = speakerBtn;
-        widgets.micBtn = micBtn;
-        widgets.micLevel = micLevel;
-        widgets.bar = bar;
-        volume = std::make_unique<PlayerVolume>(widgets);
+        volume = std::make_unique<PlayerVolume>(form, bar, &window);
     }
 
     QPushButton* BarButton() const { return bar->findChild<QPushButton*>(QStringLiteral("volumeBtn")); }
@@ -47,6 +46,7 @@ struct Scene {
 
     RecordingOwner owner;
     QWidget window;
+    VideoPlayerForm form;
     QPushButton* speakerBtn = nullptr;
     QPushButton* micBtn = nullptr;
     AudioProgressBar* micLevel = nullptr;
@@ -66,6 +66,7 @@ private slots:
     void speakerIsGreyedWhileAClassmateIsInTheRoom();
     void onePopupAtATimeKeepsTheBarUp();
     void volumesAreKeptForTheNextWindow();
+    void speakerFollowsTheRoom();
 
 private:
     QTemporaryDir home_;
@@ -179,6 +180,38 @@ void TestPlayerVolume::volumesAreKeptForTheNextWindow()
     // Loaded volumes are drawn as set ones are.
     QVERIFY(probe::IconIs(next.speakerBtn, probe::Slice("sound_mute.png")));
     QVERIFY(probe::IconIs(next.BarButton(), probe::Slice("sound_mute.png")));
+}
+
+void TestPlayerVolume::speakerFollowsTheRoom()
+{
+    Scene scene;
+    scene.volume->SetSpeaker(60);
+    RoomViewStrip views(scene.form.tinyclassWid2, scene.form.tinyclassWid, scene.form.tinyclassFullScreenWid2,
+                        scene.form.tinyclassFullScreenWid);
+    RaiseHandSession session(nullptr, &views, nullptr);
+    scene.volume->FollowRoom(&session);
+    QSignalSpy broadcast(scene.volume.get(), &PlayerVolume::BroadcastChanged);
+
+    // A classmate's view: the speaker is off, the microphone's button shows.
+    emit session.RemoteViewAdded();
+    QVERIFY(!scene.speakerBtn->isEnabled());
+    QVERIFY(!scene.BarButton()->isEnabled());
+    QVERIFY(scene.micBtn->isVisible());
+    QVERIFY(broadcast.isEmpty());
+
+    // Media on (without an audio/video object they never are): the stream is told.
+    emit session.RoomMediaStarted();
+    QCOMPARE(broadcast.size(), 1);
+    QCOMPARE(broadcast.last().first().toInt(), scene.volume->Broadcast());
+
+    // The room left: the speaker is back and the stream takes its volume again.
+    session.Leave();
+    QVERIFY(scene.speakerBtn->isEnabled());
+    QVERIFY(!scene.micBtn->isVisible());
+    QVERIFY(probe::IconIs(scene.speakerBtn, probe::Slice("sourd_off.png")));
+    QCOMPARE(broadcast.size(), 2);
+    QCOMPARE(broadcast.last().first().toInt(), 60);
+    QCOMPARE(scene.volume->Broadcast(), 60);
 }
 
 QTEST_MAIN(TestPlayerVolume)

@@ -1,14 +1,18 @@
 // The player's three sizes in a real window: what shows in normal size, full
 // window and full screen, the floating bars along the edges and the chat overlay
-// above the lower bar only in full screen.
+// above the lower bar only in full screen, and the full-screen button mirroring
+// sizes reached by the bar, the video or Esc.
 #include "CustomWheelListWidget.h"
 #include "FullScreenController.h"
+#include "FullScreenWid.h"
 #include "RecordingOwner.h"
 #include "TransparentChatWid.h"
 #include "VideoControl.h"
+#include "VideoPlayerForm.h"
 #include "VideoSubTop.h"
 #include "VideoWidget.h"
 
+#include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -60,7 +64,38 @@ struct Scene {
     }
 };
 
+// The window's form with its full-screen button, as the player makes the controller.
+struct FormScene {
+    RecordingOwner owner;
+    QWidget window;
+    VideoPlayerForm form;
+    VideoControl* bar = nullptr;
+    VideoSubTop* top = nullptr;
+    TransparentChatWid* overlay = nullptr;
+    std::unique_ptr<FullScreenController> screen;
+
+    FormScene()
+    {
+        form.SetupUi(&window);
+        bar = new VideoControl(&owner, &window);
+        top = new VideoSubTop(&owner, &window);
+        overlay = new TransparentChatWid(form.videoContentWid);
+        bar->hide();
+        top->hide();
+        overlay->hide();
+        screen = std::make_unique<FullScreenController>(form, &window, bar, top, overlay);
+        window.resize(1049, 584);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+};
+
+// How the size was reached, besides the button's own click.
+enum class Road { Bar, Escape, Video };
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Road)
 
 class TestFullScreenController : public QObject {
     Q_OBJECT
@@ -68,6 +103,9 @@ private slots:
     void eachSizeShowsItsParts_data();
     void eachSizeShowsItsParts();
     void overlayShowsOnlyInFullScreen();
+    void buttonMirrorsSizesReachedOtherwise_data();
+    void buttonMirrorsSizesReachedOtherwise();
+    void floatingPartsHideForANewLesson();
 };
 
 void TestFullScreenController::eachSizeShowsItsParts_data()
@@ -150,6 +188,90 @@ void TestFullScreenController::overlayShowsOnlyInFullScreen()
     scene.screen->Apply(false, mv::info::FullType::FullScreen, true);
     QVERIFY(!scene.overlay->isVisible());
     scene.screen->ShowOverlay(true);  // a call still on its way
+    QVERIFY(!scene.overlay->isVisible());
+}
+
+void TestFullScreenController::buttonMirrorsSizesReachedOtherwise_data()
+{
+    QTest::addColumn<bool>("wasFullScreen");
+    QTest::addColumn<bool>("wasFullWindow");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<mv::info::FullType>("type");
+    QTest::addColumn<Road>("road");
+    QTest::addColumn<bool>("fullScreenShown");
+    QTest::addColumn<bool>("fullWindowShown");
+
+    using T = mv::info::FullType;
+    QTest::newRow("the bar into full screen") << false << false << true << T::FullScreen << Road::Bar << true << false;
+    QTest::newRow("the bar into full window") << false << false << true << T::FullWindow << Road::Bar << false << true;
+    QTest::newRow("the bar back to normal") << true << false << false << T::FullScreen << Road::Bar << false << false;
+    QTest::newRow("Esc from full window") << false << true << false << T::FullWindow << Road::Escape << false << false;
+    QTest::newRow("Esc from full screen clears the full window too")
+        << true << true << false << T::FullScreen << Road::Escape << false << false;
+    QTest::newRow("the video into full screen from full window")
+        << false << true << true << T::FullScreen << Road::Video << true << false;
+    QTest::newRow("the video back to normal")
+        << true << false << false << T::FullScreen << Road::Video << false << false;
+}
+
+void TestFullScreenController::buttonMirrorsSizesReachedOtherwise()
+{
+    QFETCH(bool, wasFullScreen);
+    QFETCH(bool, wasFullWindow);
+    QFETCH(bool, full);
+    QFETCH(mv::info::FullType, type);
+    QFETCH(Road, road);
+    QFETCH(bool, fullScreenShown);
+    QFETCH(bool, fullWindowShown);
+
+    FormScene scene;
+    FullScreenWid* button = scene.form.fullScreenWid;
+    if (wasFullWindow)
+        button->SetFullState(true, mv::info::FullType::FullWindow);
+    if (wasFullScreen)
+        button->SetFullState(true, mv::info::FullType::FullScreen);
+    QSignalSpy clicked(button, &FullScreenWid::FullScreen);
+    QSignalSpy asked(scene.form.videoWidget, &VideoWidget::UpdateFullScreen);
+
+    scene.screen->Apply(full, type, true);
+    switch (road) {
+    case Road::Bar:
+        scene.screen->ShowOnButton(type);
+        break;
+    case Road::Escape:
+        scene.screen->ShowOnButton(type, true);
+        break;
+    case Road::Video:
+        scene.screen->FollowVideoRequest(full, type);
+        break;
+    }
+    QCOMPARE(button->IsFullScreen(), fullScreenShown);
+    QCOMPARE(button->IsFullWindow(), fullWindowShown);
+    QVERIFY(clicked.isEmpty());  // mirrored, not asked for again
+
+    if (road == Road::Video) {
+        // The next double click asks for the other size.
+        QTest::mouseDClick(scene.form.videoWidget, Qt::LeftButton);
+        QVERIFY(!asked.isEmpty());
+        QCOMPARE(asked.last().at(0).toBool(), !full);
+        QCOMPARE(asked.last().at(1).value<mv::info::FullType>(), type);
+    }
+}
+
+void TestFullScreenController::floatingPartsHideForANewLesson()
+{
+    Scene scene;
+    scene.screen->Apply(true, mv::info::FullType::FullScreen, true);
+    QTRY_VERIFY(scene.window.isFullScreen());
+    scene.screen->PlaceBars();
+    scene.screen->ShowOverlay(true);
+    QVERIFY(scene.bar->isVisible());
+    QVERIFY(scene.top->isVisible());
+    QVERIFY(scene.overlay->isVisible());
+
+    scene.screen->HideFloating();
+    QVERIFY(!scene.bar->isVisible());
+    QVERIFY(!scene.top->isVisible());
     QVERIFY(!scene.overlay->isVisible());
 }
 

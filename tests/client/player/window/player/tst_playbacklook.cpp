@@ -1,9 +1,12 @@
 // The playing/paused look drawn in one place: the window's play button, the
-// full-screen bar's and the round button over the video agree for each road.
+// full-screen bar's and the round button over the video agree for each road, and
+// the round button stays in the middle of the video.
 #include "PlayPauseBtn.h"
 #include "PlaybackLook.h"
 #include "RecordingOwner.h"
 #include "VideoControl.h"
+#include "VideoPlayerForm.h"
+#include "VideoWidget.h"
 
 #include <QToolButton>
 #include <QtTest>
@@ -20,6 +23,14 @@ QImage SliceImage(const char* file)
     return IconImage(QIcon(QStringLiteral(":/Classvue/Resources/slices/") + QLatin1String(file)));
 }
 
+// Where the look keeps the round button: half the video's size on from the
+// window's position, over the bar above the video.
+QPoint Centre(const VideoPlayerForm& form, const QWidget& window, const QWidget& round)
+{
+    return QPoint(form.videoWidget->width() / 2 + window.x() - round.width() / 4,
+                  form.videoWidget->height() / 2 + form.videoTopWid->height() + window.y());
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(PlaybackLook::Overlay)
@@ -30,6 +41,7 @@ class TestPlaybackLook : public QObject {
 private slots:
     void looksAgree_data();
     void looksAgree();
+    void roundButtonIsTheLooksOwn();
 };
 
 void TestPlaybackLook::looksAgree_data()
@@ -63,14 +75,18 @@ void TestPlaybackLook::looksAgree()
 
     QWidget window;
     RecordingOwner owner;
-    auto* button = new QToolButton(&window);
+    VideoPlayerForm form;
+    form.SetupUi(&window);
+    QToolButton* button = form.controlVideoPlayBtn;
     auto* control = new VideoControl(&owner, &window);
-    auto* round = new PlayPauseBtn(&window);
+    PlaybackLook look(form, control, &window);
+    PlayPauseBtn* round = look.RoundButton();
+    window.resize(1049, 584);
     window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     round->show();
+    round->move(0, 0);
     control->SetPlaying(false);
-    int centred = 0;
-    PlaybackLook look(button, control, round, [&centred] { ++centred; });
 
     look.Show(playing, overlay, bar);
     QCOMPARE(look.IsPlaying(), playing);
@@ -81,7 +97,39 @@ void TestPlaybackLook::looksAgree()
     QCOMPARE(IconImage(barButton->icon()), SliceImage(barPlaying ? "video_stop.png" : "stop_on.png"));
     QCOMPARE(round->IsPlaying(), playing);
     QCOMPARE(round->isVisible(), overlayShown);
-    QCOMPARE(centred, 1);
+    QCOMPARE(round->pos(), Centre(form, window, *round));
+}
+
+void TestPlaybackLook::roundButtonIsTheLooksOwn()
+{
+    QWidget window;
+    VideoPlayerForm form;
+    form.SetupUi(&window);
+    QPointer<PlayPauseBtn> round;
+    {
+        PlaybackLook look(form, nullptr, &window);
+        round = look.RoundButton();
+        QVERIFY(round);
+        QCOMPARE(round->parentWidget(), form.videoContentWid);
+        window.resize(1049, 584);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!round->isVisible());
+
+        // Without a bar the rest is drawn all the same.
+        look.Show(false, PlaybackLook::Overlay::Show);
+        QVERIFY(round->isVisible());
+        QVERIFY(!round->IsPlaying());
+        QCOMPARE(form.controlVideoPlayBtn->text(), QStringLiteral("已暂停"));
+
+        // Moved away (the window dragged, its size changed), it is put back.
+        round->move(0, 0);
+        look.Centre();
+        QCOMPARE(round->pos(), Centre(form, window, *round));
+        look.HideOverlay();
+        QVERIFY(!round->isVisible());
+    }
+    QVERIFY(!round);
 }
 
 QTEST_MAIN(TestPlaybackLook)

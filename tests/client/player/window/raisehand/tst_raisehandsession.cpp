@@ -68,6 +68,8 @@ private slots:
     void teacherAnswersWithoutRoom_data();
     void teacherAnswersWithoutRoom();
     void cancellingWhenIdleSendsNothing();
+    void closingLessonEndsTheHand_data();
+    void closingLessonEndsTheHand();
 };
 
 void TestRaiseHandSession::buttonRoads_data()
@@ -175,6 +177,46 @@ void TestRaiseHandSession::cancellingWhenIdleSendsNothing()
     scene.session.Leave();
     QCOMPARE(int(scene.session.State()), int(raisehand::Idle));
     QVERIFY(scene.actions.isEmpty());
+}
+
+void TestRaiseHandSession::closingLessonEndsTheHand_data()
+{
+    QTest::addColumn<bool>("requesting");
+    QTest::addColumn<bool>("ownView");  // the teacher's accept made it; the entry is under way
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<bool>("roomLeft");
+
+    QTest::newRow("idle") << false << false << QStringList() << false;
+    QTest::newRow("requesting: withdrawn")
+        << true << false << QStringList{QStringLiteral("request"), QStringLiteral("cancel")} << false;
+    QTest::newRow("entering the room: left, views gone") << false << true << QStringList() << true;
+}
+
+void TestRaiseHandSession::closingLessonEndsTheHand()
+{
+    QFETCH(bool, requesting);
+    QFETCH(bool, ownView);
+    QFETCH(QStringList, actions);
+    QFETCH(bool, roomLeft);
+
+    Scene scene;
+    if (requesting)
+        scene.session.Click(true, true);
+    if (ownView)
+        QVERIFY(scene.views.Add(QStringLiteral("own"), false, false));
+    QSignalSpy left(&scene.session, &RaiseHandSession::RoomLeft);
+
+    // Not in the room (the service never said so): the window need not wait.
+    QVERIFY(!scene.session.LeaveBeforeClose());
+    QVERIFY(left.isEmpty());
+
+    scene.session.EndLesson();
+    QCOMPARE(scene.actions, actions);
+    QCOMPARE(int(scene.session.State()), int(raisehand::Idle));
+    QVERIFY(!scene.Timeout()->isActive());
+    QCOMPARE(left.size(), roomLeft ? 1 : 0);
+    QVERIFY(scene.views.IsEmpty());
+    QVERIFY(!scene.session.Started());
 }
 
 QTEST_MAIN(TestRaiseHandSession)
