@@ -336,7 +336,7 @@ ClassroomReply ChatRooms::Send(std::uint64_t connection, const Json::Value& requ
             Json::Value stored = room->history.back();
             stored["client_msg_id"] = common::StringMember(message, "client_msg_id");
             reply.data = Json::Value(Json::objectValue);
-            reply.data["message"] = stored;
+            reply.data["message"] = std::move(stored);
             return reply;
         }
     }
@@ -372,7 +372,7 @@ int ChatRooms::Post(std::int64_t roomId, const std::string& fromAccount, int typ
     frame["message"] = message;
     Keep(*room, std::move(message));
     // Every member but the sender.
-    Broadcast(*room, roomId, frame, UINT64_MAX, out, fromAccount);
+    Broadcast(*room, roomId, std::move(frame), UINT64_MAX, out, fromAccount);
     return kOk;
 }
 
@@ -397,10 +397,13 @@ void ChatRooms::Deliver(InboxFrames& inbox, const std::string& frame)
     }
 }
 
-void ChatRooms::Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except,
-                          Outbox& out, const std::string& exceptAccount)
+void ChatRooms::Broadcast(const Room& room, std::int64_t roomId, Json::Value frame, std::uint64_t except, Outbox& out,
+                          const std::string& exceptAccount)
 {
-    const std::string text = wire::WriteCompact(frame);
+    // Connections share the frame, written after the lock; only a member in this
+    // process has it written here, for its inbox.
+    const auto shared = std::make_shared<const Json::Value>(std::move(frame));
+    std::string text;
     for (const auto& [account, member] : room.members) {
         if (!exceptAccount.empty() && account == exceptAccount)
             continue;
@@ -408,9 +411,11 @@ void ChatRooms::Broadcast(const Room& room, std::int64_t roomId, const Json::Val
             if (connection == except)
                 continue;
             if (connection == 0) {
+                if (text.empty())
+                    text = wire::WriteCompact(*shared);
                 Deliver(inboxes_[{roomId, account}], text);
             } else {
-                out.push_back(Outgoing{connection, text, false});
+                out.push_back(Outgoing{connection, shared});
             }
         }
     }
@@ -438,7 +443,7 @@ void ChatRooms::Notify(std::int64_t roomId, int id, const std::string& operatorA
     Json::Value frame = Event("chatroom_notification");
     frame["room_id"] = Json::Int64(roomId);
     frame["notification"] = notification;
-    Broadcast(*room, roomId, frame, except, out);
+    Broadcast(*room, roomId, std::move(frame), except, out);
 }
 
 void ChatRooms::Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out)

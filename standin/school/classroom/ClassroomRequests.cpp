@@ -63,7 +63,7 @@ void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& requ
     frame["code"] = reply.code;
     frame["desc"] = reply.desc;
     if (!reply.data.isNull())
-        frame["data"] = reply.data;
+        frame["data"] = std::move(reply.data);
     std::string text = wire::WriteCompact(frame);
     if (text.size() > wire::kMaxFrameBytes) {
         // No frame carries it: the caller gets its request's failure instead of silence.
@@ -80,9 +80,9 @@ void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& requ
     const auto hold = holdNext_.find(op);
     if (hold != holdNext_.end()) {
         holdNext_.erase(hold);
-        held_.push_back(answer);
+        held_.push_back(std::move(answer));
     } else {
-        out.insert(out.begin(), answer);
+        out.insert(out.begin(), std::move(answer));
     }
 }
 

@@ -64,9 +64,20 @@ public:
 void ClassroomService::Impl::Flush(Outbox& out)
 {
     // Queued per connection: a member that does not read holds up nobody here.
+    // Items that share a value follow one another: each value is written once.
+    std::shared_ptr<const Json::Value> written;
+    std::string text;
     for (const Outgoing& item : out) {
-        if (!item.frame.empty())
-            listener.Send(item.connection, item.frame);
+        const std::string* frame = &item.frame;
+        if (item.frame.empty() && item.value) {
+            if (item.value != written) {
+                text = wire::WriteCompact(*item.value);
+                written = item.value;
+            }
+            frame = &text;
+        }
+        if (!frame->empty())
+            listener.Send(item.connection, *frame);
         if (item.closeAfter)
             listener.Close(item.connection);
     }

@@ -130,7 +130,7 @@ private:
     void Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out);
     void Keep(Room& room, Json::Value message);
     static void Deliver(InboxFrames& inbox, const std::string& frame);
-    void Broadcast(const Room& room, std::int64_t roomId, const Json::Value& frame, std::uint64_t except, Outbox& out,
+    void Broadcast(const Room& room, std::int64_t roomId, Json::Value frame, std::uint64_t except, Outbox& out,
                    const std::string& exceptAccount = std::string());
     void Notify(std::int64_t roomId, int id, const std::string& operatorAccount,
                 const std::vector<std::string>& targets, std::uint64_t except, Outbox& out);
