@@ -17,8 +17,6 @@ enum class Waiting {
     // microseconds, at the cost of a busy core.
     Spinning,
     // Blocked in the event loop until an event comes, woken at least every 2 ms.
-    // (The player-window bench crashed in posted-event delivery waiting so while a
-    // reused window changed lessons: the benches of the player wait Sleeping.)
     Blocking,
 };
 

@@ -64,7 +64,10 @@ Run openNew(const char* id, int kind, bool keep, QPointer<VideoPlayer>& kept)
     clock.start();
     VideoPlayer* player = Fixture::NewPlayer(kind);
     double readyAt = -1;
-    QObject::connect(player, &VideoPlayer::EmitReady, [&] { readyAt = clock.nsecsElapsed() / 1e6; });
+    // The connection writes into this frame: it must not outlive it (a kept window
+    // goes on to further lessons).
+    const QMetaObject::Connection ready =
+        QObject::connect(player, &VideoPlayer::EmitReady, [&] { readyAt = clock.nsecsElapsed() / 1e6; });
     const VideoPlayInfo info = kind == CourseTypeRecorded ? Fixture::RecordedInfo(id) : Fixture::LiveInfo(id);
     Fixture::Open(player, info, id, kind);
     const bool live = kind != CourseTypeRecorded;
@@ -76,6 +79,7 @@ Run openNew(const char* id, int kind, bool keep, QPointer<VideoPlayer>& kept)
             clock, [&] { return readyAt >= 0; }, 30000);
         run.history = readyAt;
     }
+    QObject::disconnect(ready);
     if (keep) {
         kept = player;
     } else {

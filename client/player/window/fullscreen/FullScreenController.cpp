@@ -8,8 +8,12 @@
 #include "VideoSubTop.h"
 #include "VideoWidget.h"
 
+#include <QEvent>
+
 FullScreenController::FullScreenController(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts)
 {
+    parts_.window->installEventFilter(this);
+    parts_.videoContent->installEventFilter(this);
 }
 
 void FullScreenController::Apply(bool full, mv::info::FullType type, bool live)
@@ -51,13 +55,18 @@ void FullScreenController::Apply(bool full, mv::info::FullType type, bool live)
 
 void FullScreenController::PlaceBars()
 {
-    QWidget* window = parts_.window;
-    parts_.bar->setGeometry(0, window->height() - parts_.bar->height(), window->width(), parts_.bar->height());
+    FitBars();
     parts_.bar->show();
     parts_.bar->raise();
-    parts_.top->setGeometry(0, 0, window->width(), parts_.top->height());
     parts_.top->show();
     parts_.top->raise();
+}
+
+void FullScreenController::FitBars()
+{
+    QWidget* window = parts_.window;
+    parts_.bar->setGeometry(0, window->height() - parts_.bar->height(), window->width(), parts_.bar->height());
+    parts_.top->setGeometry(0, 0, window->width(), parts_.top->height());
 }
 
 void FullScreenController::ShowOverlay(bool show)
@@ -67,10 +76,7 @@ void FullScreenController::ShowOverlay(bool show)
         parts_.overlay->hide();
         return;
     }
-    // The overlay is a window of its own, placed above the full-screen bar.
-    const int y = parts_.videoTop->height() + parts_.videoContent->height() - parts_.overlay->height() -
-                  parts_.bar->height() - 30;
-    parts_.overlay->move(parts_.window->mapToGlobal(QPoint(0, y)));
+    PlaceOverlay();
     parts_.overlay->show();
     parts_.overlay->raise();
 }
@@ -124,4 +130,27 @@ void FullScreenController::HideFloating()
     parts_.bar->hide();
     parts_.overlay->hide();
     parts_.top->hide();
+}
+
+void FullScreenController::PlaceOverlay()
+{
+    // The overlay is a window of its own, placed above the full-screen bar, from the
+    // video's bottom as laid out now: the window's own top bar, hidden in full
+    // screen, takes no room above the video.
+    QWidget* content = parts_.videoContent;
+    const int bottom = content->mapTo(parts_.window, QPoint(0, content->height())).y();
+    const int y = bottom - parts_.overlay->height() - parts_.bar->height() - 30;
+    parts_.overlay->move(parts_.window->mapToGlobal(QPoint(0, y)));
+}
+
+bool FullScreenController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (full_ && (type == QEvent::Resize || type == QEvent::Move)) {
+        if (watched == parts_.window && type_ == mv::info::FullType::FullScreen)
+            FitBars();
+        if (parts_.overlay->isVisible())
+            PlaceOverlay();
+    }
+    return QObject::eventFilter(watched, event);
 }

@@ -16,8 +16,11 @@ struct VideoPlayerForm;
 // The player window's three sizes and what shows in each: normal (the chat
 // beside a live video, the window's own bars), full window (maximised, the
 // window's bars, no chat) and full screen (the video alone with the floating
-// bars over it and the chat overlay above the lower one). The window's room
-// views follow through the window. GUI thread only.
+// bars over it and the chat overlay above the lower one). The floating bars in
+// full screen, and the overlay while shown, follow every later resize and move of
+// the window and of the video (the window manager fitting the window to the
+// screen, the layout giving the hidden window bars' room to the video). The
+// window's room views follow through the window. GUI thread only.
 class FullScreenController : public QObject {
     Q_OBJECT
 public:
@@ -62,7 +65,13 @@ public:
     // The floating bars and the overlay hide (a new lesson starts in normal size).
     void HideFloating();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void FitBars();
+    void PlaceOverlay();
+
     Parts parts_;
     bool full_ = false;
     mv::info::FullType type_ = mv::info::FullType::FullScreen;

@@ -364,6 +364,9 @@ void TestVideoPlayerChat::fullScreenShowsTheChatOverlay()
     QTRY_VERIFY(overlay->isVisible());
     // The bar and the overlay take their full-screen places once the resize has been laid out.
     QTRY_VERIFY(overlay->geometry().bottom() < player_->findChild<VideoControl*>()->mapToGlobal(QPoint(0, 0)).y());
+    // 30 px above the bar, whether the overlay came before or after the layout.
+    QTRY_COMPARE(player_->findChild<VideoControl*>()->mapToGlobal(QPoint(0, 0)).y() - overlay->geometry().bottom() - 1,
+                 30);
     QCOMPARE(fixture_.Classroom().PostChatMessage(kRoom1002, kTeacher1002, 0, "全屏也能看到"), 200);
     QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).contains(QStringLiteral("全屏也能看到")), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);

@@ -35,7 +35,10 @@ struct Scene {
 
     Scene()
     {
+        // Without margins or spacing, as the player's form lays its video column out.
         auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
         column->addWidget(videoTop);
         column->addWidget(videoContent, 1);
         column->addWidget(videoBottom);
@@ -106,6 +109,7 @@ private slots:
     void buttonMirrorsSizesReachedOtherwise_data();
     void buttonMirrorsSizesReachedOtherwise();
     void floatingPartsHideForANewLesson();
+    void barsAndOverlayFollowTheWindowInFullScreen();
 };
 
 void TestFullScreenController::eachSizeShowsItsParts_data()
@@ -272,6 +276,42 @@ void TestFullScreenController::floatingPartsHideForANewLesson()
     scene.screen->HideFloating();
     QVERIFY(!scene.bar->isVisible());
     QVERIFY(!scene.top->isVisible());
+    QVERIFY(!scene.overlay->isVisible());
+}
+
+void TestFullScreenController::barsAndOverlayFollowTheWindowInFullScreen()
+{
+    Scene scene;
+    // 30 px between the overlay and the lower bar, as the student sees them.
+    const auto gapAboveBar = [&scene] {
+        return scene.bar->mapToGlobal(QPoint(0, 0)).y() - scene.overlay->geometry().bottom() - 1;
+    };
+    scene.screen->Apply(true, mv::info::FullType::FullScreen, true);
+    // The bar's call comes before the layout has given the hidden bars' room to
+    // the video: the overlay takes its place once it has.
+    scene.screen->ShowOverlay(true);
+    QTRY_COMPARE(scene.videoContent->height(), scene.window.height());
+    QTRY_COMPARE(gapAboveBar(), 30);
+
+    // The window manager fits the full-screen window to the screen afterwards.
+    scene.window.setGeometry(40, 30, 1200, 900);
+    QTRY_COMPARE(scene.window.size(), QSize(1200, 900));
+    QTRY_COMPARE(scene.bar->geometry(), QRect(0, 900 - scene.bar->height(), 1200, scene.bar->height()));
+    QCOMPARE(scene.top->geometry(), QRect(0, 0, 1200, scene.top->height()));
+    QTRY_COMPARE(gapAboveBar(), 30);
+    QCOMPARE(scene.overlay->x(), scene.window.mapToGlobal(QPoint(0, 0)).x());
+
+    // A hidden overlay stays hidden; back in normal size nothing follows the window.
+    scene.screen->ShowOverlay(false);
+    scene.window.resize(1000, 700);
+    QTRY_COMPARE(scene.bar->geometry().bottom(), 700 - 1);
+    QVERIFY(!scene.overlay->isVisible());
+    scene.screen->Apply(false, mv::info::FullType::FullScreen, true);
+    QTRY_VERIFY(!scene.window.isFullScreen());
+    const QRect barThen = scene.bar->geometry();
+    scene.window.resize(900, 650);
+    QTRY_COMPARE(scene.window.size(), QSize(900, 650));
+    QCOMPARE(scene.bar->geometry(), barThen);
     QVERIFY(!scene.overlay->isVisible());
 }
 
