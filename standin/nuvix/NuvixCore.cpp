@@ -147,31 +147,10 @@ int32_t NuvixCore::Login(const char* userId, const char* userSig, ZOLCommCallbac
 
 int32_t NuvixCore::Logout(ZOLCommCallback cb, void* userData)
 {
-    std::shared_ptr<wire::ServiceSession> link;
-    std::uint64_t serial = 0;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!initialised_)
-            return codes::kNotInitialised;
-        if (!session_ || session_->state != SessionState::LoggedIn)
-            return codes::kNotLoggedIn;
-        // From here the session takes no call but its sign-out's answer, and a new
-        // sign-in may replace it before that answer comes.
-        session_->state = SessionState::LoggingOut;
-        link = session_->link;
-        serial = session_->serial;
-    }
-    if (link->Call("im_logout", Json::Value(Json::objectValue),
-                   ReplyHandler(serial, Pending{cb, userData, "im_logout"})))
-        return codes::kOk;
-    // The link has ended: so has the session.
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (Session* session = SessionOf(serial))
-        session->state = SessionState::Ended;
-    return codes::kNetworkFailed;
+    return Request("im_logout", Json::Value(Json::objectValue), cb, userData, Then::SignOut);
 }
 
-int32_t NuvixCore::Request(const char* op, Json::Value body, ZOLCommCallback cb, void* userData)
+int32_t NuvixCore::Request(const char* op, Json::Value body, ZOLCommCallback cb, void* userData, Then then)
 {
     std::shared_ptr<wire::ServiceSession> link;
     std::uint64_t serial = 0;
@@ -181,11 +160,22 @@ int32_t NuvixCore::Request(const char* op, Json::Value body, ZOLCommCallback cb,
             return codes::kNotInitialised;
         if (!session_ || session_->state != SessionState::LoggedIn)
             return codes::kNotLoggedIn;
+        // A sign-out: from here the session takes no call but its answer, and a new
+        // sign-in may replace it before that answer comes.
+        if (then == Then::SignOut)
+            session_->state = SessionState::LoggingOut;
         link = session_->link;
         serial = session_->serial;
     }
-    return link->Call(op, std::move(body), ReplyHandler(serial, Pending{cb, userData, op})) ? codes::kOk
-                                                                                            : codes::kNetworkFailed;
+    if (link->Call(op, std::move(body), ReplyHandler(serial, Pending{cb, userData, op})))
+        return codes::kOk;
+    if (then == Then::SignOut) {
+        // The link has ended: so has the session.
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (Session* session = SessionOf(serial))
+            session->state = SessionState::Ended;
+    }
+    return codes::kNetworkFailed;
 }
 
 int32_t NuvixCore::AddReceiver(ZOLRecvNewMsgCallback cb, void* userData)

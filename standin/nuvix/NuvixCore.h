@@ -36,8 +36,11 @@ public:
     int32_t SetConfig(const char* config, ZOLCommCallback cb, void* userData);
     int32_t Login(const char* userId, const char* userSig, ZOLCommCallback cb, void* userData);
     int32_t Logout(ZOLCommCallback cb, void* userData);
+    // What a request does to its session: nothing, or sign it out (it takes no
+    // other call from then on).
+    enum class Then { Stay, SignOut };
     // A request of a signed-in session; body gets "op" and "seq" added.
-    int32_t Request(const char* op, Json::Value body, ZOLCommCallback cb, void* userData);
+    int32_t Request(const char* op, Json::Value body, ZOLCommCallback cb, void* userData, Then then = Then::Stay);
 
     int32_t AddReceiver(ZOLRecvNewMsgCallback cb, void* userData);
     int32_t RemoveReceiver(ZOLRecvNewMsgCallback cb);
