@@ -52,6 +52,11 @@ function(classvue_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  if(CLASSVUE_SANITIZE)
+    # The sanitizer build runs two to three times slower; ctest's limit is for a
+    # test that hangs, not for a slow machine.
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 2")
+  endif()
   set(env "QTWEBENGINE_DISABLE_SANDBOX=1" "CLASSVUE_TEST=1"
           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
