@@ -57,4 +57,11 @@ bool FrameDecoder::Next(std::string& payload)
     return true;
 }
 
+std::size_t FrameDecoder::NextFrameBytes() const
+{
+    if (broken_ || buffer_.size() - consumed_ < kPrefixBytes)
+        return 0;
+    return kPrefixBytes + LengthAt(buffer_, consumed_);
+}
+
 }  // namespace classroom::wire

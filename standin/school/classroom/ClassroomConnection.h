@@ -34,12 +34,14 @@ struct ClassroomListener::Connection {
     bool spoke = false;           // has sent a whole frame
     bool peerGone = false;        // its stream ended: it ends once its frames are handled
     bool ended = false;
-    std::size_t counted = 0;         // its bytes counted in the listener's unfinished bytes
-    Clock::time_point frameStarted;  // when they began to come
-    Clock::time_point quietSince;    // its last byte, or when reading it resumed
-    Clock::time_point fullSince;     // waiting for the budget since
-    std::size_t largestHeld = 0;     // since its buffer was last given back
-    bool starved = false;            // not read: its frame would outgrow the budget
+    // Its claim on the unfinished-frame budget: the bytes of its unfinished frame,
+    // or the room made for that frame to complete if more.
+    std::size_t counted = 0;
+    std::size_t reserved = 0;      // room made for its unfinished frame to complete
+    Clock::time_point quietSince;  // its last byte, or when reading it resumed
+    Clock::time_point fullSince;   // waiting for the budget since
+    std::size_t largestHeld = 0;   // since its buffer was last given back
+    bool starved = false;          // not read: its frame would outgrow the budget
     bool heldLargeFrames = false;
 
     // Guards what follows. fd is written by the loop only, under the lock; it stays

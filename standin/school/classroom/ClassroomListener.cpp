@@ -31,7 +31,7 @@ constexpr std::size_t kReadChunkBytes = 16 * 1024;
 // frame is done, and the heap's free pages go back to the system after it ends.
 constexpr std::size_t kKeptBufferBytes = 256 * 1024;
 // How often a frame waiting for the budget looks again, and how long it waits
-// before the oldest unfinished frame (if older than its own) makes room for it.
+// before larger unfinished frames make room for it.
 constexpr std::chrono::milliseconds kFullBudgetRetry{20};
 constexpr std::chrono::milliseconds kFullBudgetPatience{1000};
 // How long a new connection may take to send its first bytes before it counts as
@@ -153,7 +153,7 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     port_ = ntohs(local.sin_port);
     shared_ = std::move(shared);
     stopping_ = false;
-    unfinishedBytes_ = 0;
+    claimedBytes_ = 0;
     acceptPaused_ = false;
     trimWanted_ = false;
     reviewAgain_ = false;
@@ -196,7 +196,7 @@ void ClassroomListener::Stop()
     listenFd_ = -1;
     port_ = 0;
     shared_.reset();
-    unfinishedBytes_ = 0;
+    claimedBytes_ = 0;
     events_.Flush();
 }
 
@@ -300,8 +300,13 @@ void ClassroomListener::AcceptReady()
             connection->registered = true;
             connection->watched = EPOLLIN | EPOLLRDHUP;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        connections_[connection->id] = std::move(connection);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            connections_[connection->id] = connection;
+        }
+        // A client sends its sign-in as it connects: read now, it is answered a turn
+        // sooner, and is on its way before a place is made for the next newcomer.
+        ReadReady(connection, EPOLLIN);
     }
 }
 
@@ -410,12 +415,13 @@ void ClassroomListener::ReadReady(const std::shared_ptr<Connection>& connection,
     std::string payload;
     while (c.decoder.Next(payload))
         frames.push_back(std::move(payload));
+    if (!frames.empty())
+        c.reserved = 0;  // the frame room was made for is whole
     const std::size_t unfinished = c.decoder.Buffered();
-    if (unfinished != c.counted) {
-        if (c.counted == 0)
-            c.frameStarted = now;
-        unfinishedBytes_ = unfinishedBytes_ - c.counted + unfinished;
-        c.counted = unfinished;
+    const std::size_t claim = std::max(unfinished, c.reserved);
+    if (claim != c.counted) {
+        claimedBytes_ = claimedBytes_ - c.counted + claim;
+        c.counted = claim;
     }
     if (unfinished == 0 && c.largestHeld > kKeptBufferBytes && !c.decoder.Broken()) {
         // The buffer keeps the capacity of the largest frame; let it go.
@@ -497,7 +503,8 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
                 End(c);
                 continue;
             }
-            if (c.decoder.Buffered() > limits_.maxUnsignedFrameBytes) {
+            // The length a frame announces tells as soon as it has come.
+            if (c.decoder.NextFrameBytes() > limits_.maxUnsignedFrameBytes) {
                 events_.Count(Event::UnsignedFrameTooLarge);
                 End(c);
                 continue;
@@ -510,7 +517,9 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
         bool full = false;
         const std::size_t buffered = c.decoder.Buffered();
         if (buffered > 0) {
-            const std::size_t wanted = buffered + kReadChunkBytes;
+            const std::size_t frame = c.decoder.NextFrameBytes();
+            const std::size_t wanted =
+                frame > buffered ? std::min(buffered + kReadChunkBytes, frame) : buffered + kReadChunkBytes;
             full = !HasRoom(c, wanted);
             if (full && now - c.fullSince >= kFullBudgetPatience && MakeFrameRoom(c, wanted))
                 full = false;
@@ -534,26 +543,49 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
 
 bool ClassroomListener::HasRoom(const Connection& connection, std::size_t wanted) const
 {
-    return unfinishedBytes_ - connection.counted + wanted <= limits_.maxBufferedBytes;
+    if (wanted <= connection.reserved)
+        return true;  // room was made for it
+    return claimedBytes_ - connection.counted + wanted <= limits_.maxBufferedBytes;
 }
 
 bool ClassroomListener::MakeFrameRoom(Connection& connection, std::size_t wanted)
 {
-    while (!HasRoom(connection, wanted)) {
-        // A frame being sent now finishes in moments; one held back on purpose only
-        // gets older: the oldest goes, unless it is this one.
-        Connection* oldest = nullptr;
+    // Room is made for the whole frame, so that the next frame to wait does not take
+    // it, and only by ending connections that claim more than this frame will hold:
+    // large claims give way to smaller frames, never the other way round, so frames
+    // of the size members send get through however many large ones are held back.
+    const std::size_t target = std::max({wanted, connection.decoder.NextFrameBytes(), connection.counted});
+    if (target > limits_.maxBufferedBytes)
+        return false;
+    const std::size_t others = claimedBytes_ - connection.counted;
+    std::vector<Connection*> larger;
+    std::size_t largerBytes = 0;
+    if (others + target > limits_.maxBufferedBytes) {
         for (const auto& entry : connections_) {
             Connection& other = *entry.second;
-            if (&other != &connection && !other.ended && other.counted > 0 &&
-                (oldest == nullptr || other.frameStarted < oldest->frameStarted))
-                oldest = &other;
+            if (&other != &connection && !other.ended && other.counted > target) {
+                larger.push_back(&other);
+                largerBytes += other.counted;
+            }
         }
-        if (oldest == nullptr || !(oldest->frameStarted < connection.frameStarted))
-            return false;
-        End(*oldest);
-        events_.Count(Event::FrameMemoryFull);
+        const std::size_t needed = others + target - limits_.maxBufferedBytes;
+        if (largerBytes < needed)
+            return false;  // ending them would not make room: nobody goes
+        // The largest go first: the fewest connections end.
+        std::sort(larger.begin(), larger.end(),
+                  [](const Connection* a, const Connection* b) { return a->counted > b->counted; });
+        std::size_t freed = 0;
+        for (Connection* other : larger) {
+            if (freed >= needed)
+                break;
+            freed += other->counted;
+            End(*other);
+            events_.Count(Event::FrameMemoryFull);
+        }
     }
+    connection.reserved = target;
+    claimedBytes_ = claimedBytes_ - connection.counted + target;
+    connection.counted = target;
     return true;
 }
 
@@ -573,8 +605,9 @@ void ClassroomListener::End(Connection& connection)
     connection.ended = true;
     if (connection.counted > 0)
         reviewAgain_ = true;  // frames waiting for the budget may have room now
-    unfinishedBytes_ -= connection.counted;
+    claimedBytes_ -= connection.counted;
     connection.counted = 0;
+    connection.reserved = 0;
     if (connection.heldLargeFrames || connection.largestHeld > kKeptBufferBytes)
         trimWanted_ = true;
     connection.decoder = wire::FrameDecoder();

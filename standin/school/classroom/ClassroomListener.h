@@ -89,8 +89,9 @@ private:
     Clock::time_point Review(Clock::time_point now);
     // Whether its unfinished frame may grow to wanted bytes within the budget.
     bool HasRoom(const Connection& connection, std::size_t wanted) const;
-    // Ends connections holding older unfinished frames until its frame may grow to
-    // wanted bytes; false when none is older and it must go on waiting.
+    // Makes room for its unfinished frame to complete (at least wanted bytes), ending
+    // connections that claim more than that frame will hold, the largest first;
+    // false, with none ended, when they could not make the room and it must wait.
     bool MakeFrameRoom(Connection& connection, std::size_t wanted);
     void SetReading(Connection& connection, bool reading);
     // Ends a connection on the loop: its unfinished frame stops counting and its
@@ -117,7 +118,7 @@ private:
     mutable std::mutex mutex_;  // guards connections_ for other threads
     // The loop's own state.
     std::vector<std::uint64_t> ended_;
-    std::size_t unfinishedBytes_ = 0;  // bytes of unfinished frames of every connection
+    std::size_t claimedBytes_ = 0;  // the budget's use: every connection's claim
     std::uint64_t nextId_ = 1;
     Clock::time_point acceptPausedUntil_{};
     bool acceptPaused_ = false;

@@ -66,11 +66,15 @@ void ClassroomWireTest::decoderReassemblesAnySplit()
 void ClassroomWireTest::decoderHoldsOnlyWhatArrived()
 {
     wire::FrameDecoder decoder;
-    const std::string start = Prefix(wire::kMaxFrameBytes) + "{\"op\":";
+    const std::string prefix = Prefix(wire::kMaxFrameBytes);
+    QVERIFY(decoder.Feed(prefix.data(), 2));
+    QCOMPARE(decoder.NextFrameBytes(), std::size_t(0));  // its length has not come yet
+    const std::string start = prefix.substr(2) + "{\"op\":";
     QVERIFY(decoder.Feed(start.data(), start.size()));
     std::string payload;
     QVERIFY(!decoder.Next(payload));
-    QCOMPARE(decoder.Buffered(), start.size());
+    QCOMPARE(decoder.Buffered(), start.size() + 2);
+    QCOMPARE(decoder.NextFrameBytes(), std::size_t(4 + wire::kMaxFrameBytes));
     QVERIFY(!decoder.Broken());
 }
 

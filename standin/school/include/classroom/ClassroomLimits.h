@@ -25,11 +25,14 @@ struct ClassroomLimits {
     std::size_t maxQueuedBytes = 8u * 1024u * 1024u;
     // Bytes of unfinished frames held for all connections together. While they are
     // taken, a connection whose unfinished frame would grow is not read from (its
-    // peer's sending stops); after a second of that, connections holding older
-    // unfinished frames end to make room for it. The wait counts as a stall.
+    // peer's sending stops); after a second of that, connections that hold more
+    // than its whole frame end, the largest first, if that makes room for all of
+    // it, which is then kept for it. So a frame no larger than this budget shared
+    // out over maxConnections always gets through. The wait counts as a stall.
     std::size_t maxBufferedBytes = 64u * 1024u * 1024u;
-    // Bytes of an unfinished frame a connection that has not signed in may hold:
-    // every sign-in request is far smaller.
+    // Bytes of a frame, its length included, a connection that has not signed in
+    // may send; one whose length announces more is ended as soon as the length has
+    // come. Every sign-in request is far smaller.
     std::size_t maxUnsignedFrameBytes = 64u * 1024u;
     // A connection whose unfinished frame gets no byte for this long is ended,
     // signed in or not.

@@ -28,6 +28,9 @@ public:
     bool Broken() const { return broken_; }
     // Bytes held: the unfinished frame and complete frames not yet taken.
     std::size_t Buffered() const { return buffer_.size() - consumed_; }
+    // Bytes the next frame takes on the stream, its length prefix included: 0 until
+    // its prefix has come (or when the stream is broken).
+    std::size_t NextFrameBytes() const;
 
 private:
     std::uint32_t maxFrameBytes_;

@@ -95,6 +95,7 @@ private slots:
     void stalledOrOvergrownFramesEndTheirConnection_data();
     void stalledOrOvergrownFramesEndTheirConnection();
     void unfinishedFramesShareOneBudget();
+    void largerHeldFramesMakeRoomForAMembersFrame();
     void connectionsCostNoThreadEach();
     void framesBeforeTheEndAreAllHandled();
     void messageRecordsKeepTheLatest_data();
@@ -654,6 +655,48 @@ void ClassroomServiceTest::unfinishedFramesShareOneBudget()
     }
     // Those whose bytes did not fit were not read, and ended for it.
     QVERIFY2(log.contains("ended (frame memory full)"), log.constData());
+}
+
+void ClassroomServiceTest::largerHeldFramesMakeRoomForAMembersFrame()
+{
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxBufferedBytes = 4u * 1024u * 1024u;
+    limits.frameStallTimeout = std::chrono::milliseconds(60000);  // nobody ends by stalling here
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+
+    // The oldest held frame is a small one; two larger ones, held after it, fill
+    // the rest of the budget.
+    const std::string announced = LengthPrefix(wire::kMaxFrameBytes);
+    RawClient small(service_->Address());
+    QCOMPARE(SignInCode(small, *service_, "hog_small"), 0);
+    QVERIFY(small.SendBytes(announced + std::string(64u * 1024u, ' ')));
+    std::vector<std::unique_ptr<RawClient>> large;
+    for (int i = 0; i < 2; ++i) {
+        large.push_back(std::make_unique<RawClient>(service_->Address()));
+        QCOMPARE(SignInCode(*large.back(), *service_, "hog_large_" + std::to_string(i)), 0);
+    }
+    QVERIFY(large[0]->SendBytes(announced + std::string(3u * 1024u * 1024u, ' ')));
+    large[1]->SendWithoutWaiting(announced + std::string(3u * 1024u * 1024u, ' '));
+    QTest::qWait(300);
+
+    // A member's request of half a megabyte finds the budget full; after a second's
+    // wait a larger frame gives way, and room for the whole request is kept for it.
+    RawClient member(service_->Address());
+    QCOMPARE(SignInCode(member, *service_, "member"), 0);
+    Json::Value request = Request("group_join", 8);
+    request["group_id"] = "9001";
+    request["pad"] = std::string(512u * 1024u, 'x');
+    QElapsedTimer answeredIn;
+    answeredIn.start();
+    QVERIFY(member.Send(wire::WriteCompact(request)));
+    QCOMPARE(common::Int32Member(member.ReplyWithin(8, 20000), "code", -1), 10010);
+    QVERIFY2(answeredIn.elapsed() < 10000, QByteArray::number(answeredIn.elapsed()).constData());
+    QVERIFY(large[0]->EndedWithin(1000) || large[1]->EndedWithin(1000));
+    // The small frame, older but smaller than the member's, was not ended for it.
+    QVERIFY(!small.EndedWithin(300));
+    QVERIFY(service_->IsOnline("hog_small"));
 }
 
 void ClassroomServiceTest::connectionsCostNoThreadEach()
