@@ -6,6 +6,7 @@
 #include "SchoolStandin.h"
 #include "web/WebPaths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -32,10 +33,12 @@ bool WaitForWindow(qint64 pid, const QString& titleRegex = QString())
     return QTest::qWaitFor([&] { return !VisibleWindows(pid, titleRegex).isEmpty(); }, kWindowTimeoutMs);
 }
 
-// Focuses the window and types the key until the process has ended.
+// Focuses the window and types the key until the process has ended (a slow
+// machine, or the sanitizer build, may take many seconds to end it).
 bool AnswerWindow(QProcess& process, const QString& window, const QString& key)
 {
-    for (int attempt = 0; attempt < 10; ++attempt) {
+    const QDeadlineTimer deadline(kWindowTimeoutMs);
+    while (!deadline.hasExpired()) {
         Xdotool({QStringLiteral("windowfocus"), window});
         QTest::qWait(200);
         Xdotool({QStringLiteral("key"), key});
