@@ -131,11 +131,18 @@ void MevokeRenderer::Run()
                 active.push_back(entry);
         }
         lock.unlock();
-        std::vector<std::string> broken;
+        // A view may move to another window while this pass draws into its old one:
+        // only the window found gone is marked, never the one that replaced it.
+        std::vector<std::pair<std::string, VYNCView>> broken;
         for (const auto& [key, view] : active) {
             XWindowAttributes attributes;
             if (XGetWindowAttributes(display, view.window, &attributes) == 0) {
-                broken.push_back(key);
+                broken.emplace_back(key, view.window);
+                const auto gone = gcs.find(view.window);
+                if (gone != gcs.end()) {
+                    XFreeGC(display, gone->second);
+                    gcs.erase(gone);
+                }
                 continue;
             }
             GC& gc = gcs[view.window];
@@ -160,11 +167,11 @@ void MevokeRenderer::Run()
         XSync(display, False);
         ++frame;
         lock.lock();
-        for (const std::string& key : broken) {
+        for (const auto& [key, window] : broken) {
             const auto found = views_.find(key);
-            if (found != views_.end() && !found->second.broken) {
+            if (found != views_.end() && found->second.window == window && !found->second.broken) {
                 found->second.broken = true;
-                Log().Write("view window 0x%lx is gone; not drawn any more", found->second.window);
+                Log().Write("view window 0x%lx is gone; not drawn any more", window);
             }
         }
         wake_.wait_for(lock, std::chrono::milliseconds(kFrameMs), [this] { return stopping_; });

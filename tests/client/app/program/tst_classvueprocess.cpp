@@ -211,7 +211,7 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
     // The sign-in dialog may be between its first mapping and its final one when the
     // wait above returns: take the snapshot once it is listed.
     QStringList firstWindows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(firstWindows = VisibleWindows(first->processId())).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(firstWindows = VisibleWindows(first->processId())).isEmpty(), kWindowTimeoutMs);
 
     auto second = Start(school_.BaseUrl());
     QVERIFY(second);
