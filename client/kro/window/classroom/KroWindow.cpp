@@ -174,7 +174,7 @@ std::optional<int> KroWindow::RunTip(const QString& title, const QString& text, 
 {
     if (shownTip_) {
         // Each reminder would run inside the last one's loop: one is enough.
-        LOG(WARNING) << "A reminder is up; not shown: " << Utf8(title) << " " << Utf8(text);
+        LOG(WARNING) << "A reminder is up; not shown: " << common::EscapedForLog(Utf8(title + QLatin1Char(' ') + text));
         return 0;
     }
     QPointer<KroWindow> self(this);
