@@ -24,6 +24,8 @@ ClassroomSession::ClassroomSession(KROManager* manager, Timing timing, QObject* 
       timing_(timing),
       joinTimer_(new QTimer(this))
 {
+    // Once: the time-out's reminder ends in the window leaving.
+    joinTimer_->setSingleShot(true);
     joinTimer_->setInterval(timing_.joinTimeoutMs);
     connect(joinTimer_, &QTimer::timeout, this, [this] {
         joinTimedOut_ = true;

@@ -72,8 +72,8 @@ signals:
     void TeacherNotIn();
     // The window must leave (a join failed otherwise, the class was destroyed).
     void LeaveRequested();
-    // No join result within the time-out. A sign-in failing from then on is not
-    // tried again.
+    // No join result within the time-out; emitted once. A sign-in failing from
+    // then on is not tried again.
     void JoinTimedOut();
     // The close road has finished: close the window now.
     void CloseNow();

@@ -122,8 +122,8 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
 
     tools_ = new BoardTools([] { return GetKROManager()->GetBoardController(); }, permissions_, this);
     toolColumn_ = new BoardToolColumn(*tools_, *this, ui_, this);
-    connect(&toolColumn_->Buttons(), &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
-    tools_->SetDrawEnabled(false);
+    InitToolButtons();
+    ApplyDrawEnable(false);
 
     connect(ui_.penWidthSlider, &QSlider::valueChanged, this, &KroWindow::PenWidthSlideChange);
     chatPanel_ = new ClassroomChatPanel(*chat_, ui_, this);
@@ -172,8 +172,14 @@ IVYNCCloud* KroWindow::Cloud() const
 std::optional<int> KroWindow::RunTip(const QString& title, const QString& text, const QString& confirm,
                                      bool bottomRight, QWidget* parent)
 {
+    if (shownTip_) {
+        // Each reminder would run inside the last one's loop: one is enough.
+        LOG(WARNING) << "A reminder is up; not shown: " << common::EscapedForLog(Utf8(title + QLatin1Char(' ') + text));
+        return 0;
+    }
     QPointer<KroWindow> self(this);
     QPointer<TipDlg> dialog = new TipDlg(parent);
+    shownTip_ = dialog;
     dialog->SetTipText(title, text);
     dialog->SetButtons(confirm, QString(), true, false);
     if (bottomRight)
@@ -205,6 +211,11 @@ void KroWindow::EnterClassroom()
     manager->AddEventListener(eventRelay_);
     Cloud()->addCallback(vyncRelay_);
     av_->Entering();
+    StartLogin();
+}
+
+void KroWindow::StartLogin()
+{
     session_->Start(Utf8(userId_), userSig_, JoinOption());
 }
 
@@ -230,7 +241,7 @@ void KroWindow::CallbackJoin(int code, const char* /*desc*/)
 void KroWindow::OnJoined()
 {
     ShowMask(kMaskNone, false);
-    strip_->AddTile(userId_, QString(), photo_, false, true, false);
+    AddVideoTile(userId_, QString(), photo_, false, true, false);
     EmbedBoard();
     GetKROManager()->SendGroupCustomMessage(
         teacher_control_writer::ReportName(Utf8(userName_), Utf8(photo_), Utf8(teacherId_)), KROCallback());
@@ -244,6 +255,8 @@ void KroWindow::OnTeacherNotIn()
     // The form's own texts: the teacher is not in the classroom yet.
     QPointer<KroWindow> self(this);
     QPointer<TipDlg> dialog = new TipDlg(this);
+    if (!shownTip_)
+        shownTip_ = dialog;
     const int result = dialog->exec();
     delete dialog.data();
     if (!self || session_->CurrentRoad() != ClassroomSession::Road::JoinFailed)
@@ -356,6 +369,11 @@ void KroWindow::StopViews()
 
 void KroWindow::onKROForceOffline()
 {
+    if (reminder_ && reminder_->isModal()) {
+        // The notice is up already (only it runs modally as the reminder).
+        LOG(WARNING) << "Signed in elsewhere again while the notice is up";
+        return;
+    }
     delete reminder_.data();
     reminder_ = new TipDlg(this);
     reminder_->setAttribute(Qt::WA_DeleteOnClose);
@@ -455,7 +473,7 @@ void KroWindow::ConnectTeacherControl()
     connect(control_, &Dispatch::StudentNamed, chat_, &ClassroomChat::SetName);
     connect(control_, &Dispatch::StudentTileAdded, this,
             [this](const QString& id, const QString& name, const QString& photo, bool videoActive) {
-                strip_->AddTile(id, name, photo, videoActive, false, false);
+                AddVideoTile(id, name, photo, videoActive, false, false);
             });
     connect(control_, &Dispatch::BoardShown, this, [this](const std::string& owner) {
         tools_->ShowBoard();
@@ -463,9 +481,9 @@ void KroWindow::ConnectTeacherControl()
     });
     connect(control_, &Dispatch::ScreenShareShown, this, &KroWindow::ShowScreenSharePage);
     connect(control_, &Dispatch::RemoteVideoChanged, av_, &ClassroomAudioVideo::SetRemoteVideo);
-    connect(control_, &Dispatch::DrawingAllowed, tools_, &BoardTools::SetDrawEnabled);
-    connect(control_, &Dispatch::CameraAllowed, av_, &ClassroomAudioVideo::SetCameraAllowed);
-    connect(control_, &Dispatch::MicAllowed, av_, &ClassroomAudioVideo::SetMicAllowed);
+    connect(control_, &Dispatch::DrawingAllowed, this, &KroWindow::ApplyDrawEnable);
+    connect(control_, &Dispatch::CameraAllowed, this, &KroWindow::ApplyCameraControl);
+    connect(control_, &Dispatch::MicAllowed, this, &KroWindow::ApplyMicControl);
     connect(control_, &Dispatch::RemovedByTeacher, this, &KroWindow::HandleGetOut);
     connect(control_, &Dispatch::CameraGranted, av_, &ClassroomAudioVideo::StartOwnCamera);
     connect(control_, &Dispatch::CameraRefused, this, [this] {
@@ -493,6 +511,16 @@ void KroWindow::HandleGetOut()
 }
 
 // ---------------------------------------------------------------- board tools
+
+void KroWindow::InitToolButtons()
+{
+    connect(&toolColumn_->Buttons(), &QButtonGroup::idClicked, this, &KroWindow::PaintToolBtnClicked);
+}
+
+void KroWindow::ApplyDrawEnable(bool allowed)
+{
+    tools_->SetDrawEnabled(allowed);
+}
 
 void KroWindow::PaintToolBtnClicked(int id)
 {
@@ -571,7 +599,8 @@ void KroWindow::onSLXWarning(SlatrixWarningCode code, const char* msg)
 void KroWindow::onSLXError(SlatrixErrorCode code, const char* msg)
 {
     LOG(WARNING) << "onSLXError: " << code << " msg: " << Escaped(msg);
-    if (!RunTip(QStringLiteral("错误"), QStringLiteral("白板错误 %1 : %2").arg(FromUtf8(msg)).arg(code),
+    // Both values in one pass: a message holding "%1" stays as it came.
+    if (!RunTip(QStringLiteral("错误"), QStringLiteral("白板错误 %1 : %2").arg(FromUtf8(msg), QString::number(code)),
                 QStringLiteral("确定"), false, this))
         return;
     close();
@@ -638,12 +667,40 @@ void KroWindow::DealExternalWindow(TransportVideoData data)
         RunTip(QStringLiteral("未开启摄像头，开启后可放大、旋转画面"), QString(), QStringLiteral("知道了"));
         return;
     }
-    strip_->PopOut(data);
+    ExternalWindow* window = strip_->PopOut(data);
+    connect(window, &ExternalWindow::EmitExternalRestoreSignal, this, &KroWindow::RestoreExternalWindow);
 }
 
 void KroWindow::RestoreExternalWindow(TransportVideoData data)
 {
-    strip_->Restore(qobject_cast<ExternalWindow*>(sender()), data);
+    RestoreVideoTile(data);
+    strip_->ClosePopOut(qobject_cast<ExternalWindow*>(sender()));
+}
+
+void KroWindow::AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn,
+                             bool isSelf, bool isTeacher)
+{
+    strip_->AddTile(userId, name, photo, videoOn, isSelf, isTeacher);
+}
+
+void KroWindow::RestoreVideoTile(const TransportVideoData& data)
+{
+    strip_->RestoreTile(data);
+}
+
+void KroWindow::CloseExternalWindowOf(const QString& userId)
+{
+    strip_->CloseExternalWindowOf(userId);
+}
+
+void KroWindow::ApplyCameraControl(bool allowed)
+{
+    av_->SetCameraAllowed(allowed);
+}
+
+void KroWindow::ApplyMicControl(bool allowed)
+{
+    av_->SetMicAllowed(allowed);
 }
 
 void KroWindow::onError(QVMevokeError errCode, const char* errMsg)

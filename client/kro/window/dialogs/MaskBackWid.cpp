@@ -48,7 +48,9 @@ void MaskBackWid::BuildForm()
     backGrid->setSpacing(6);
     grid->addWidget(backWid_, 0, 0);
 
-    // The children are placed by hand (show and resize), not by the grid.
+    // The children are placed by hand (show and resize), not by the grid. Their
+    // names are the mask's own: the mask lies inside windows whose forms connect
+    // their slots by name (a window's "closeBtn" must stay its own button).
     startLiveBtn_ = new QPushButton(QStringLiteral("开始上课"), backWid_);
     startLiveBtn_->setObjectName(QStringLiteral("startLiveBtn"));
     startLiveBtn_->setMinimumSize(260, 47);
@@ -57,14 +59,14 @@ void MaskBackWid::BuildForm()
     startLiveBtn_->setStyleSheet(QStringLiteral("background:rgba(243, 152, 2, 1);"));
 
     closeBtn_ = new QPushButton(backWid_);
-    closeBtn_->setObjectName(QStringLiteral("closeBtn"));
+    closeBtn_->setObjectName(QStringLiteral("maskCloseBtn"));
     closeBtn_->setIcon(QIcon(QStringLiteral(":/topTool/Resources/title/closeBtn.png")));
     closeBtn_->setIconSize(QSize(22, 23));
     closeBtn_->setFixedSize(22, 23);
     closeBtn_->setFlat(true);
 
     minBtn_ = new QPushButton(backWid_);
-    minBtn_->setObjectName(QStringLiteral("minBtn"));
+    minBtn_->setObjectName(QStringLiteral("maskMinBtn"));
     minBtn_->setIcon(QIcon(QStringLiteral(":/topTool/Resources/title/smallBtn.png")));
     minBtn_->setIconSize(QSize(22, 23));
     minBtn_->setFixedSize(22, 23);

@@ -158,6 +158,9 @@ protected:
 
 private:
     // Join road.
+    // Signs in to the manager and joins the class once signed in (the session
+    // tries a failed sign-in again until the join time-out).
+    void StartLogin();
     void ShowMask(int mode, bool visible);
     KROClassroomOption JoinOption() const;
     void OnJoined();
@@ -169,7 +172,9 @@ private:
     void RemoveListeners();
     void FinishClose();
     void StopViews();
-    // Runs a modal reminder; nullopt when the window went away meanwhile.
+    // Runs a modal reminder; nullopt when the window went away meanwhile. One at a
+    // time: while one is up, a later one is only logged and counts as answered at
+    // once (0), so a storm of outside events never stacks dialogs.
     std::optional<int> RunTip(const QString& title, const QString& text, const QString& confirm,
                               bool bottomRight = false, QWidget* parent = nullptr);
 
@@ -181,8 +186,19 @@ private:
     void ConnectTeacherControl();
     void HandleGetOut();
 
-    // Board area.
+    // Board area: the tool buttons' group and the teacher's drawing permission.
+    void InitToolButtons();
+    void ApplyDrawEnable(bool allowed);
     void ShowScreenSharePage(const std::string& owner);
+
+    // Video strip and audio/video controls.
+    void AddVideoTile(const QString& userId, const QString& name, const QString& photo, bool videoOn, bool isSelf,
+                      bool isTeacher);
+    void RestoreVideoTile(const TransportVideoData& data);
+    // Closes the user's pop-out window; its tile is back, video off, on return.
+    void CloseExternalWindowOf(const QString& userId);
+    void ApplyCameraControl(bool allowed);
+    void ApplyMicControl(bool allowed);
 
     QPointer<ImStatusListener> imStatusRelay_;
     QPointer<EventListener> eventRelay_;
@@ -191,6 +207,7 @@ private:
     QPointer<VyncListener> vyncRelay_;
     QPointer<MaskBackWid> mask_;
     QPointer<TipDlg> reminder_;
+    QPointer<TipDlg> shownTip_;                  // the modal reminder RunTip is running, if any
     ClassroomHomework* homework_ = nullptr;      // the homework panel
     ClassroomVideoStrip* strip_ = nullptr;       // the tiles and pop-out windows
     ClassroomChatPanel* chatPanel_ = nullptr;    // the chat input and bubbles

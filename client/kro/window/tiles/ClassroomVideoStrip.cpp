@@ -149,13 +149,10 @@ void ClassroomVideoStrip::DeleteStudentTile(const QString& userId)
     }
 }
 
-void ClassroomVideoStrip::PopOut(const TransportVideoData& data)
+ExternalWindow* ClassroomVideoStrip::PopOut(const TransportVideoData& data)
 {
     auto* window = new ExternalWindow();
     connect(window, &ExternalWindow::EmitExternalRotateSignal, this, &ClassroomVideoStrip::RotateRequested);
-    QPointer<ExternalWindow> from(window);
-    connect(window, &ExternalWindow::EmitExternalRestoreSignal, this,
-            [this, from](TransportVideoData restored) { Restore(from.data(), restored); });
     window->SetVideoData(data);
     window->show();
     externalWindows_.insert(window);
@@ -182,12 +179,11 @@ void ClassroomVideoStrip::PopOut(const TransportVideoData& data)
     }
     if (teacherContainer_ && teacherContainer_->isHidden() && studentTiles_.empty())
         strip_->hide();
+    return window;
 }
 
-void ClassroomVideoStrip::Restore(ExternalWindow* from, const TransportVideoData& data)
+void ClassroomVideoStrip::ClosePopOut(ExternalWindow* from)
 {
-    strip_->show();
-    RestoreTile(data);
     if (from != nullptr && externalWindows_.contains(from)) {
         externalWindows_.remove(from);
         from->SetNoRestore();
@@ -197,6 +193,7 @@ void ClassroomVideoStrip::Restore(ExternalWindow* from, const TransportVideoData
 
 void ClassroomVideoStrip::RestoreTile(const TransportVideoData& data)
 {
+    strip_->show();
     IVYNCCloud* cloud = Cloud();
     const std::string user = Utf8(data.userId);
     if (data.userId == teacherId_) {
@@ -228,8 +225,8 @@ void ClassroomVideoStrip::CloseExternalWindowOf(const QString& userId)
     for (ExternalWindow* window : externalWindows_) {
         if (window->VideoData().userId == userId) {
             externalWindows_.remove(window);
-            // Its restore request comes back through the window's
-            // RestoreExternalWindow before this returns.
+            // Its restore request reaches the one who popped it out (the
+            // classroom window's RestoreExternalWindow) before this returns.
             window->CloseWithoutVideo();
             return;
         }

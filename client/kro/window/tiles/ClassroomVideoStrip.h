@@ -5,8 +5,9 @@
 // own, with the audio/video views that draw into them. The window decides when a
 // tile comes or goes; the strip creates, moves and deletes the widgets and starts
 // and stops the views. The tiles' and pop-out windows' rotate and pop-out requests
-// come out as the strip's signals; a pop-out window's restore request is handled
-// by the strip itself. GUI thread only.
+// come out as the strip's signals; a pop-out window's restore request goes to
+// whoever popped it out, who hands it back through RestoreTile and ClosePopOut.
+// GUI thread only.
 
 #include "TransportVideoData.h"
 #include "VideoRotate.h"
@@ -50,12 +51,14 @@ public:
     // A student tile at the end of the strip; its remote view starts when videoOn.
     void AddTile(const QString& userId, const QString& name, const QString& photo, bool videoOn, bool isSelf,
                  bool isTeacher);
-    // Moves a tile with video into a window of its own; a student's tile leaves the
-    // strip, the teacher's is hidden. The strip hides when nothing is left in it.
-    void PopOut(const TransportVideoData& data);
-    // The pop-out window `from` asks to come back: the tile returns and the window
-    // closes (when it is one of the strip's).
-    void Restore(ExternalWindow* from, const TransportVideoData& data);
+    // Moves a tile with video into a window of its own, which it returns; a
+    // student's tile leaves the strip, the teacher's is hidden. The strip hides
+    // when nothing is left in it. The caller connects the window's restore request.
+    ExternalWindow* PopOut(const TransportVideoData& data);
+    // A pop-out window asks to come back: the strip shows again with the tile, and
+    // the window `from` (when it is one of the strip's) closes without asking again.
+    void RestoreTile(const TransportVideoData& data);
+    void ClosePopOut(ExternalWindow* from);
     // Closes the user's pop-out window with its video off; its tile comes back
     // before this returns.
     void CloseExternalWindowOf(const QString& userId);
@@ -88,7 +91,6 @@ private:
     void ConnectTile(VideoRender* tile);
     // A student tile at the end of the strip, not yet drawing.
     VideoRender* AppendStudentTile(const QString& userId, const QString& name, bool videoOn, bool isTeacher);
-    void RestoreTile(const TransportVideoData& data);
     void DeleteStudentTile(const QString& userId);
 
     QWidget* strip_;

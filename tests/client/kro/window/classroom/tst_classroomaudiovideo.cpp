@@ -89,6 +89,17 @@ struct Controls {
     ~Controls() { manager.cloud->removeCallback(relay.get()); }
 
     VideoRender* Own() const { return strip->StudentTileOf(kStudent); }
+    // Pops a tile out with its restore request handed back to the strip, as the
+    // classroom window does.
+    void PopOut(const TransportVideoData& data)
+    {
+        ExternalWindow* popOut = strip->PopOut(data);
+        QObject::connect(popOut, &ExternalWindow::EmitExternalRestoreSignal, strip,
+                         [strip = strip, popOut](TransportVideoData restored) {
+                             strip->RestoreTile(restored);
+                             strip->ClosePopOut(popOut);
+                         });
+    }
     QImage MicPicture() const { return Image(form.micLogo->pixmap(Qt::ReturnByValue)); }
     // The announcements sent since `from`, as type, addressee and check.
     QStringList Sent(size_t from = 0) const
@@ -269,7 +280,7 @@ void TestClassroomAudioVideo::cameraWithTheTeachersApproval()
 
     // The own tile popped out: turning the camera off brings it back.
     StartCamera(c);
-    c.strip->PopOut(c.Own()->VideoData());
+    c.PopOut(c.Own()->VideoData());
     QVERIFY(c.Own() == nullptr);
     c.av->CameraPressed();
     QVERIFY(c.Own() != nullptr);
@@ -375,7 +386,7 @@ void TestClassroomAudioVideo::membersVideo()
     c.av->SetRemoteVideo("student_8999", false);
 
     // Off while popped out: the window closes and the tile is back, without video.
-    c.strip->PopOut(c.strip->StudentTileOf(kOther)->VideoData());
+    c.PopOut(c.strip->StudentTileOf(kOther)->VideoData());
     QVERIFY(c.strip->StudentTileOf(kOther) == nullptr);
     c.av->SetRemoteVideo(kOther, false);
     QVERIFY(c.strip->StudentTileOf(kOther) != nullptr);

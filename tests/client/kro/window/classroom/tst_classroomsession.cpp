@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <vector>
@@ -173,7 +174,12 @@ void TestClassroomSession::joinTimesOutWithoutAnswer()
     QTRY_COMPARE(manager.logins.size(), size_t(2));
     Answer(manager.logins.back(), 0);
     QCOMPARE(timeOutSpy.count(), 0);
-    QTRY_VERIFY(timeOutSpy.count() >= 1);
+    QVERIFY(timeOutSpy.wait(10000));
+    // Once: nothing more is due after it, so no second reminder can follow.
+    for (const QTimer* timer : session.findChildren<QTimer*>())
+        QVERIFY(!timer->isActive());
+    QTest::qWait(ShortTiming().joinTimeoutMs * 2);
+    QCOMPARE(timeOutSpy.count(), 1);
 }
 
 void TestClassroomSession::signInFailingPastTheTimeOutIsNotRetried_data()

@@ -138,8 +138,13 @@ private slots:
     void boardEvents_data();
     void boardEvents();
     void chromeDragAndPanels();
+    void windowButtonsOfTheChatPanel_data();
+    void windowButtonsOfTheChatPanel();
     void microphoneAndSpeaker();
     void tilesPopOutAndQuit();
+    void popOutAndRestoreByClicks();
+    void audioVideoStormShowsOneReminder_data();
+    void audioVideoStormShowsOneReminder();
     void chatBothWays();
     void longUserListAndChatFloodStayBounded();
     void homeworkNotifiesTeacher();
@@ -1029,12 +1034,16 @@ void TestKroWindow::boardEvents_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("dialogText");  // empty: no dialog
     QTest::addColumn<bool>("closes");
-    QTest::newRow("image loading") << "SLX_IMAGE_STATUS_CHANGED" << 1 << "" << false;
-    QTest::newRow("image loaded") << "SLX_IMAGE_STATUS_CHANGED" << 2 << "" << false;
-    QTest::newRow("image failed") << "SLX_IMAGE_STATUS_CHANGED" << 3 << "加载失败,请重试!" << false;
-    QTest::newRow("image status 0") << "SLX_IMAGE_STATUS_CHANGED" << 0 << "加载失败,请重试!" << false;
-    QTest::newRow("board warning") << "SLX_WARNING" << 7 << "" << false;
-    QTest::newRow("board error") << "SLX_ERROR" << 4 << "白板错误 <i>bad</i> : 4" << true;
+    QTest::addColumn<QString>("message");  // the board's text of a warning or error
+    const QString bad = QStringLiteral("<i>bad</i>");
+    QTest::newRow("image loading") << "SLX_IMAGE_STATUS_CHANGED" << 1 << "" << false << bad;
+    QTest::newRow("image loaded") << "SLX_IMAGE_STATUS_CHANGED" << 2 << "" << false << bad;
+    QTest::newRow("image failed") << "SLX_IMAGE_STATUS_CHANGED" << 3 << "加载失败,请重试!" << false << bad;
+    QTest::newRow("image status 0") << "SLX_IMAGE_STATUS_CHANGED" << 0 << "加载失败,请重试!" << false << bad;
+    QTest::newRow("board warning") << "SLX_WARNING" << 7 << "" << false << bad;
+    QTest::newRow("board error") << "SLX_ERROR" << 4 << "白板错误 <i>bad</i> : 4" << true << bad;
+    QTest::newRow("board error with place markers")
+        << "SLX_ERROR" << 4 << "白板错误 page %1 of %2 : 4" << true << "page %1 of %2";
 }
 
 void TestKroWindow::boardEvents()
@@ -1043,6 +1052,7 @@ void TestKroWindow::boardEvents()
     QFETCH(int, code);
     QFETCH(QString, dialogText);
     QFETCH(bool, closes);
+    QFETCH(QString, message);
     QVERIFY(Join());
     QSignalSpy leaving(window_.data(), &KroWindow::RefreshStudentMainWidnowCourse);
     auto* mask = window_->findChild<MaskBackWid*>();
@@ -1057,7 +1067,7 @@ void TestKroWindow::boardEvents()
             ? QStringLiteral("test.raise('callback', '%1', %2, '#DEFAULT', 'http://127.0.0.1/p.png')")
                   .arg(event)
                   .arg(code)
-            : QStringLiteral("test.raise('callback', '%1', %2, '<i>bad</i>')").arg(event).arg(code);
+            : QStringLiteral("test.raise('callback', '%1', %2, '%3')").arg(event, QString::number(code), message);
     QCOMPARE(QByteArray(board->CallExperimentalAPI(script.toUtf8().constData())), QByteArray("true"));
     if (!dialogText.isEmpty())
         QTRY_COMPARE(text, dialogText);
@@ -1123,6 +1133,40 @@ void TestKroWindow::chromeDragAndPanels()
     QTest::mouseClick(maximise, Qt::LeftButton);
     QCOMPARE(IconImage(maximise->icon()), PictureImage("maxminum.png"));
     QTRY_COMPARE(window_->geometry(), normal);
+}
+
+void TestKroWindow::windowButtonsOfTheChatPanel_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("leaves");  // else it minimises
+    QTest::newRow("close (x)") << "closeBtn" << true;
+    QTest::newRow("leave the classroom") << "leaveBtn" << true;
+    QTest::newRow("minimise") << "minBtn" << false;
+}
+
+// The buttons the student sees in the chat panel's top bar and the bottom bar,
+// clicked: whatever else in the window bears the same name stays out of it.
+void TestKroWindow::windowButtonsOfTheChatPanel()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, leaves);
+    QVERIFY(Open());
+    QPushButton* shown = nullptr;
+    for (QPushButton* candidate : window_->findChildren<QPushButton*>(button)) {
+        if (candidate->isVisible())
+            shown = candidate;
+    }
+    QVERIFY(shown);
+    QSignalSpy leaving(window_.data(), &KroWindow::RefreshStudentMainWidnowCourse);
+    QTest::mouseClick(shown, Qt::LeftButton);
+    if (leaves) {
+        QCOMPARE(leaving.count(), 1);
+        QTRY_VERIFY(window_.isNull());
+        return;
+    }
+    QTRY_VERIFY(window_->isMinimized());
+    QCOMPARE(leaving.count(), 0);
+    window_->showNormal();
 }
 
 // ---------------------------------------------------------------- audio and video
@@ -1267,6 +1311,119 @@ void TestKroWindow::tilesPopOutAndQuit()
     QVERIFY(TileOf(Q(kTeacher)));
     service().ExitRoom(kTeacher);
     service().ExitRoom(kOther);
+}
+
+// The student pops the teacher's video out with the tile's button and brings it
+// back with the pop-out's close button: the request reaches the window.
+void TestKroWindow::popOutAndRestoreByClicks()
+{
+    QVERIFY(Join());
+    service().EnterRoom(kTeacher, static_cast<uint32_t>(std::stoul(groupId_)));
+    Teacher(QJsonObject{{"type", "username"},
+                        {"to_user_id", "all"},
+                        {"user_list", QJsonArray{QJsonObject{{"user_id", Q(kTeacher)}, {"is_video_active", true}}}}});
+    QVERIFY(service().PublishCamera(kTeacher, true));
+    VideoRender* teacher = TileOf(Q(kTeacher));
+    QTRY_VERIFY(teacher->VideoActive());
+
+    // Hovering the video shows the tile's buttons (windows of their own).
+    auto* video = teacher->findChild<QWidget*>(QStringLiteral("render_stacked_wid_"));
+    QVERIFY(video);
+    auto* popOutButton = teacher->findChild<QPushButton*>(QStringLiteral("maxBtn"));
+    auto hovered = [&] {
+        QTest::mouseMove(video, video->rect().center());
+        return popOutButton->isVisible();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(hovered(), 10000);
+    QTest::mouseClick(popOutButton, Qt::LeftButton);
+    auto shownPopOut = []() -> ExternalWindow* {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<ExternalWindow*>(widget); found && found->isVisible())
+                return found;
+        }
+        return nullptr;
+    };
+    QTRY_VERIFY(shownPopOut());
+    ExternalWindow* popOut = shownPopOut();
+    QVERIFY(!Child("teacherContainer")->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(popOut));
+    // Its restore request goes to the window's own slot.
+    QVERIFY(QObject::disconnect(popOut, &ExternalWindow::EmitExternalRestoreSignal, window_.data(),
+                                &KroWindow::RestoreExternalWindow));
+    QVERIFY(QObject::connect(popOut, &ExternalWindow::EmitExternalRestoreSignal, window_.data(),
+                             &KroWindow::RestoreExternalWindow));
+
+    QPointer<ExternalWindow> watched(popOut);
+    QTest::mouseClick(popOut->findChild<QPushButton*>(QStringLiteral("closeBtn")), Qt::LeftButton);
+    QTRY_VERIFY(watched.isNull());
+    QVERIFY(Child("teacherContainer")->isVisible());
+    QVERIFY(TileOf(Q(kTeacher))->VideoActive());
+    service().ExitRoom(kTeacher);
+}
+
+void TestKroWindow::audioVideoStormShowsOneReminder_data()
+{
+    QTest::addColumn<bool>("warnings");  // else errors
+    QTest::newRow("errors") << false;
+    QTest::newRow("warnings") << true;
+}
+
+// A faulty service raises hundreds of audio/video errors in a row: one reminder is
+// up at a time, the rest are logged, and the window lives on.
+void TestKroWindow::audioVideoStormShowsOneReminder()
+{
+    QFETCH(bool, warnings);
+    QVERIFY(Join());
+    testsupport::LogRecorder log;
+    constexpr int kStorm = 300;
+    const QString logged = warnings ? QStringLiteral("Warning: ") : QStringLiteral("onError: ");
+    auto shownTips = [] {
+        QList<TipDlg*> shown;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<TipDlg*>(widget); dialog && dialog->isVisible())
+                shown << dialog;
+        }
+        return shown;
+    };
+    // From the event loop, which the reminder's own loop runs while it is up: how
+    // many are up at once, and once the whole storm has come, the student confirms
+    // what is shown.
+    int mostShown = 0;
+    QStringList confirmed;
+    QTimer student;
+    connect(&student, &QTimer::timeout, [&] {
+        mostShown = std::max(mostShown, static_cast<int>(shownTips().size()));
+        auto* modal = qobject_cast<TipDlg*>(QApplication::activeModalWidget());
+        if (modal == nullptr || !modal->isVisible() || log.Text().count(logged) < kStorm)
+            return;
+        confirmed << modal->findChild<QLabel*>(QStringLiteral("tipTextLab"))->text();
+        QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("confirmBtn")), Qt::LeftButton);
+    });
+    student.start(10);
+    for (int i = 0; i < kStorm; ++i) {
+        if (warnings)
+            QVERIFY(service().RaiseAvWarning(kStudent, 1103 + i, "storm"));
+        else
+            QVERIFY(service().RaiseAvError(kStudent, -1302 - i, "storm"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log.Text().count(logged) == kStorm && !confirmed.isEmpty() && shownTips().isEmpty(),
+                             60000);
+    student.stop();
+    QCOMPARE(mostShown, 1);
+    // The first of the storm was shown, the rest only logged.
+    QCOMPARE(confirmed,
+             QStringList{warnings ? QStringLiteral("视频画面有异常(1103)") : QStringLiteral("错误码 -1302")});
+    QVERIFY(window_);
+    QVERIFY(Joined());
+
+    // Once it is answered, the next one shows again.
+    QString text;
+    windowtest::ModalAnswer<TipDlg> answer([&](TipDlg* dialog) {
+        text = dialog->findChild<QLabel*>(QStringLiteral("tipTextLab"))->text();
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("confirmBtn")), Qt::LeftButton);
+    });
+    QVERIFY(service().RaiseAvError(kStudent, -1302, "after"));
+    QTRY_COMPARE(text, QStringLiteral("错误码 -1302"));
 }
 
 // ---------------------------------------------------------------- chat and homework

@@ -32,7 +32,7 @@ QPushButton* Button(QWidget* parent, const char* name)
 QStringList VisibleChildren(MaskBackWid& mask)
 {
     QStringList names;
-    for (const char* name : {"startLiveBtn", "closeBtn", "minBtn", "progressLab", "loadingWid"}) {
+    for (const char* name : {"startLiveBtn", "maskCloseBtn", "maskMinBtn", "progressLab", "loadingWid"}) {
         auto* child = mask.findChild<QWidget*>(QString::fromLatin1(name));
         if (child && child->isVisible())
             names << QString::fromLatin1(name);
@@ -188,7 +188,7 @@ void TestClassroomDialogs::maskModes_data()
     const QString light = QStringLiteral("background:rgba(0,0,0,0.3);");
     const QString dark = QStringLiteral("background:rgba(0,0,0,0.5);");
     QTest::newRow("0 backdrop only") << 0 << light << QStringList{} << QString();
-    QTest::newRow("1 start") << 1 << dark << QStringList{"startLiveBtn", "closeBtn", "minBtn"} << QString();
+    QTest::newRow("1 start") << 1 << dark << QStringList{"startLiveBtn", "maskCloseBtn", "maskMinBtn"} << QString();
     QTest::newRow("2 homework") << 2 << light << QStringList{"progressLab"} << QStringLiteral("正在上传作业");
     QTest::newRow("3 picture") << 3 << light << QStringList{"progressLab"} << QStringLiteral("正在加载图片");
     QTest::newRow("4 courseware") << 4 << light << QStringList{"progressLab"}
@@ -230,9 +230,9 @@ void TestClassroomDialogs::maskModes()
         QCOMPARE(Label(mask, "progressLab")->text(), label);
     for (const QString& name : visible) {
         auto* child = mask->findChild<QWidget*>(name);
-        if (name == QStringLiteral("closeBtn"))
+        if (name == QStringLiteral("maskCloseBtn"))
             QCOMPARE(child->pos(), QPoint(640 - 35, 5));
-        else if (name == QStringLiteral("minBtn"))
+        else if (name == QStringLiteral("maskMinBtn"))
             QCOMPARE(child->pos(), QPoint(640 - 60, 5));
         else
             QCOMPARE(child->pos(), CentredPos(child, mask));
@@ -252,9 +252,9 @@ void TestClassroomDialogs::maskModes()
     mask->resize(800, 450);
     for (const QString& name : visible) {
         auto* child = mask->findChild<QWidget*>(name);
-        if (name == QStringLiteral("closeBtn"))
+        if (name == QStringLiteral("maskCloseBtn"))
             QCOMPARE(child->pos(), QPoint(800 - 35, 5));
-        else if (name == QStringLiteral("minBtn"))
+        else if (name == QStringLiteral("maskMinBtn"))
             QCOMPARE(child->pos(), QPoint(800 - 85, 5));
         else
             QCOMPARE(child->pos(), CentredPos(child, mask));
@@ -303,13 +303,13 @@ void TestClassroomDialogs::maskButtons()
     QSignalSpy minimise(&mask, &MaskBackWid::EmitMinMain);
     QSignalSpy close(&mask, &MaskBackWid::EmitCloseMain);
     QTest::mouseClick(Button(&mask, "startLiveBtn"), Qt::LeftButton);
-    QTest::mouseClick(Button(&mask, "minBtn"), Qt::LeftButton);
+    QTest::mouseClick(Button(&mask, "maskMinBtn"), Qt::LeftButton);
     QCOMPARE(start.count(), 1);
     QCOMPARE(minimise.count(), 1);
-    QTest::mouseClick(Button(&mask, "closeBtn"), Qt::LeftButton);
+    QTest::mouseClick(Button(&mask, "maskCloseBtn"), Qt::LeftButton);
     QCOMPARE(close.count(), 1);
-    QVERIFY(!Button(&mask, "minBtn")->isEnabled());
-    QTest::mouseClick(Button(&mask, "minBtn"), Qt::LeftButton);
+    QVERIFY(!Button(&mask, "maskMinBtn")->isEnabled());
+    QTest::mouseClick(Button(&mask, "maskMinBtn"), Qt::LeftButton);
     QCOMPARE(minimise.count(), 1);
     QCOMPARE(Button(&mask, "startLiveBtn")->text(), QStringLiteral("开始上课"));
 }
