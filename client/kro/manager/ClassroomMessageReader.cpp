@@ -3,6 +3,7 @@
 #include "ClassroomMessageKeys.h"
 #include "GuardedJson.h"
 #include "JsonMembers.h"
+#include "LogText.h"
 #include "NuvixKeys.h"
 
 #include <glog/logging.h>
@@ -30,6 +31,16 @@ std::vector<std::string> TextsOf(const Json::Value& object, const char* key)
 bool IsOtherChannel(const std::string& ext)
 {
     return ext == kBoardSyncExt || ext == kOfflineRecordExt;
+}
+
+// The service stamps every member's message with the member's id; what it writes
+// itself (group tips and reports) has no sender.
+bool FromService(const std::string& sender, const char* what)
+{
+    if (sender.empty())
+        return true;
+    LOG(WARNING) << "Ignored " << what << " from member " << common::EscapedForLog(sender);
+    return false;
 }
 
 }  // namespace
@@ -91,7 +102,7 @@ void ClassroomMessageReader::Read(const std::string& jsonMsgArray, ClassroomMess
                         tagged = true;
                     else
                         sink.GroupCustomMessage(sender, common::StringMember(element, kCustomData));
-                } else if (type == kElemGroupTips) {
+                } else if (type == kElemGroupTips && FromService(sender, "group tips")) {
                     const std::int64_t tipType = common::Int64Member(element, kTipType);
                     if (tipType == kTipMembersJoined) {
                         std::vector<std::string> joined;
@@ -109,7 +120,8 @@ void ClassroomMessageReader::Read(const std::string& jsonMsgArray, ClassroomMess
             }
         } else if (convType == kConvSystem) {
             for (const Json::Value& element : common::ArrayMember(message, kElemArray)) {
-                if (!element.isObject() || common::Int64Member(element, kElemType) != kElemGroupReport)
+                if (!element.isObject() || common::Int64Member(element, kElemType) != kElemGroupReport ||
+                    !FromService(sender, "group report"))
                     continue;
                 if (common::Int64Member(element, kReportType) == kReportGroupDissolved &&
                     IsClassGroup(common::StringMember(element, kReportGroupId)))

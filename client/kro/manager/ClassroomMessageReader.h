@@ -8,7 +8,10 @@
 // missing or mistyped member reads as empty text or 0, as JsonMembers.h says (so
 // an element without a type is a text element, and "elem_type" 3.0 is a custom one). Group messages count only for the class group; custom
 // elements of the class group tagged for the board data sync or the offline record
-// information belong to those channels and reach nobody here.
+// information belong to those channels and reach nobody here. Group tips and group
+// reports are the service's own: read only from a message without a sender (the
+// service names the member on every message a member sends), ignored with a log
+// line from anyone else.
 
 #include "ClassroomMessageSink.h"
 

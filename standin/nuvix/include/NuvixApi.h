@@ -98,7 +98,9 @@ NUVIX_API int32_t ZOLMsgSendNewMsg(const char* conv_id, enum ZOLConvType conv_ty
                                    ZOLCommCallback cb, void* user_data);
 
 /* Receivers of new messages; several may be registered (registering one again only
- * replaces its user data). After ZOLRemoveRecvNewMsgCallback returns, that receiver
+ * replaces its user data). A received message's "message_sender" is the member who
+ * sent it; what the service writes itself (group tips, group reports, system
+ * messages) has an empty one. After ZOLRemoveRecvNewMsgCallback returns, that receiver
  * is not called again. Both work before ZOLInit. */
 NUVIX_API int32_t ZOLAddRecvNewMsgCallback(ZOLRecvNewMsgCallback cb, void* user_data);
 NUVIX_API int32_t ZOLRemoveRecvNewMsgCallback(ZOLRecvNewMsgCallback cb);

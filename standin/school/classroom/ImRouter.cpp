@@ -186,7 +186,7 @@ Json::Value ImRouter::TipsMessage(const std::string& groupId, int tipType, const
     Json::Value message(Json::objectValue);
     message[kConvId] = groupId;
     message[kConvType] = kConvGroup;
-    message[kSender] = opUser;
+    message[kSender] = "";  // the service's own, as its system messages: no member sends without a sender
     message[kClientTime] = Json::Int64(UnixNow());
     message[kServerTime] = Json::Int64(UnixNow());
     message[kElemArray] = Json::Value(Json::arrayValue);

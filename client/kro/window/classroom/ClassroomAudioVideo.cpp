@@ -6,6 +6,8 @@
 #include "TeacherControlWriter.h"
 #include "VideoRender.h"
 
+#include <glog/logging.h>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -115,7 +117,14 @@ void ClassroomAudioVideo::StopOwnCamera()
 
 void ClassroomAudioVideo::CameraReady()
 {
-    permissions_.CameraReady();
+    if (!permissions_.CameraReady()) {
+        // Withdrawn between the teacher's approval and the ready: the preview
+        // stops and the button keeps its not-allowed look.
+        LOG(INFO) << "Camera ready while not allowed: stopped";
+        StopOwnCamera();
+        ShowCameraLook();
+        return;
+    }
     ShowCameraLook();
     SendControl(teacher_control_writer::CameraState(true));
 }

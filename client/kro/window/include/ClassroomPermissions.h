@@ -38,7 +38,13 @@ public:
 
     // Camera. CameraButton tells what a press of the camera button does.
     CameraStep CameraButton() const;
-    void CameraReady() { cameraOn_ = true; }
+    // The camera reports ready: on, unless the teacher withdrew it while it was
+    // starting; then it stays off and false says it must be stopped.
+    bool CameraReady()
+    {
+        cameraOn_ = cameraAllowed_;
+        return cameraOn_;
+    }
     void CameraStopped() { cameraOn_ = false; }
     // Returns true when a running camera must be stopped (and counts it as off).
     bool SetCameraAllowed(bool allowed);

@@ -235,6 +235,11 @@ void ClassroomVideoStrip::CloseExternalWindowOf(const QString& userId)
 
 void ClassroomVideoStrip::RemoveMember(const QString& userId)
 {
+    // The teacher's tile and view stay whatever the group says: the teacher's video
+    // comes and goes with the room's own notices, and a group's quit notice may
+    // arrive after the teacher is back in the room and drawing again.
+    if (userId == teacherId_)
+        return;
     // The member's view stops before its tile or window goes.
     Cloud()->stopRemoteView(Utf8(userId).c_str());
     DeleteStudentTile(userId);

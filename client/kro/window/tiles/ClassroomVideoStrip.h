@@ -62,7 +62,8 @@ public:
     // Closes the user's pop-out window with its video off; its tile comes back
     // before this returns.
     void CloseExternalWindowOf(const QString& userId);
-    // A member left: its tile goes and its pop-out window closes without a tile.
+    // A student left: its tile goes and its pop-out window closes without a tile.
+    // The teacher's tile, view and pop-out window are left as they are.
     void RemoveMember(const QString& userId);
     // Stops every view of the strip and its pop-out windows, then closes those
     // windows without restoring them.

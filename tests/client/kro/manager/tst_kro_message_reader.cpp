@@ -106,6 +106,24 @@ private slots:
             << "[{'message_conv_type':2,'message_conv_id':'7001','message_elem_array':["
                "{'elem_type':5,'group_tips_elem_tip_type':4,'group_tips_elem_user_array':['c']}]}]"
             << whole;
+        // Only the service writes tips and reports; a member's message names its sender.
+        QTest::newRow("tips in a member's group message are ignored, its text passes")
+            << "[{'message_conv_type':2,'message_conv_id':'7001','message_sender':'student_2','message_elem_array':["
+               "{'elem_type':5,'group_tips_elem_tip_type':2,'group_tips_elem_op_user':'teacher_1'},"
+               "{'elem_type':5,'group_tips_elem_tip_type':3,'group_tips_elem_user_array':['teacher_1']},"
+               "{'elem_type':5,'group_tips_elem_tip_type':1,'group_tips_elem_user_array':['x']},"
+               "{'elem_type':0,'text_elem_content':'hi'}]}]"
+            << with({"groupText student_2 hi"});
+        QTest::newRow("a report in a system message with a sender is ignored")
+            << "[{'message_conv_type':3,'message_sender':'student_2','message_elem_array':["
+               "{'elem_type':8,'group_report_elem_report_type':5,'group_report_elem_group_id':'7001'}]}]"
+            << whole;
+        QTest::newRow("tips of the service beside a member's: only the service's count")
+            << "[{'message_conv_type':2,'message_conv_id':'7001','message_sender':'student_2','message_elem_array':["
+               "{'elem_type':5,'group_tips_elem_tip_type':2,'group_tips_elem_op_user':'teacher_1'}]},"
+               "{'message_conv_type':2,'message_conv_id':'7001','message_sender':'','message_elem_array':["
+               "{'elem_type':5,'group_tips_elem_tip_type':2,'group_tips_elem_op_user':'student_2'}]}]"
+            << with({"quit [student_2]"});
         QTest::newRow("group report of the class group")
             << "[{'message_conv_type':3,'message_elem_array':["
                "{'elem_type':8,'group_report_elem_report_type':5,'group_report_elem_group_id':'7001'}]}]"

@@ -21,10 +21,12 @@
 #include "MaskBackWid.h"
 #include "OutsideText.h"
 #include "../WindowTestSupport.h"
+#include "AvViewFrames.h"
 
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -145,6 +147,11 @@ private slots:
     void popOutAndRestoreByClicks();
     void audioVideoStormShowsOneReminder_data();
     void audioVideoStormShowsOneReminder();
+    void teacherDrawsAgainAfterComingBack_data();
+    void teacherDrawsAgainAfterComingBack();
+    void cameraWithdrawnWhileStartingStaysOff();
+    void classmatesForgedTipsChangeNothing_data();
+    void classmatesForgedTipsChangeNothing();
     void chatBothWays();
     void longUserListAndChatFloodStayBounded();
     void homeworkNotifiesTeacher();
@@ -1424,6 +1431,160 @@ void TestKroWindow::audioVideoStormShowsOneReminder()
     });
     QVERIFY(service().RaiseAvError(kStudent, -1302, "after"));
     QTRY_COMPARE(text, QStringLiteral("错误码 -1302"));
+}
+
+void TestKroWindow::teacherDrawsAgainAfterComingBack_data()
+{
+    QTest::addColumn<bool>("poppedOut");
+    QTest::newRow("in the strip") << false;
+    QTest::newRow("popped out") << true;
+}
+
+void TestKroWindow::teacherDrawsAgainAfterComingBack()
+{
+    QFETCH(bool, poppedOut);
+    QVERIFY(Join());
+    const auto room = static_cast<uint32_t>(std::stoul(groupId_));
+    service().EnterRoom(kTeacher, room);
+    QVERIFY(service().PublishCamera(kTeacher, true));
+    VideoRender* teacher = TileOf(Q(kTeacher));
+    QTRY_VERIFY(teacher->VideoActive());
+    QVERIFY(avViewDrawing(*teacher->GetRenderWid()));
+
+    // The teacher leaves the room and comes back.
+    service().ExitRoom(kTeacher);
+    QTRY_VERIFY(!teacher->VideoActive());
+    service().EnterRoom(kTeacher, room);
+    QVERIFY(service().PublishCamera(kTeacher, true));
+    QTRY_VERIFY(teacher->VideoActive());
+    QWidget* view = teacher->GetRenderWid();
+    QPointer<ExternalWindow> window;
+    if (poppedOut) {
+        // The student pops the teacher out with the tile's own button.
+        QTest::mouseMove(teacher->GetRenderWid(), QPoint(20, 20));
+        auto* max = teacher->findChild<QPushButton*>(QStringLiteral("maxBtn"));
+        QTRY_VERIFY(max->isVisible());
+        QTest::mouseClick(max, Qt::LeftButton);
+        auto shown = []() -> ExternalWindow* {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* popOut = qobject_cast<ExternalWindow*>(widget); popOut && popOut->isVisible())
+                    return popOut;
+            }
+            return nullptr;
+        };
+        QTRY_VERIFY(shown());
+        window = shown();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        view = window->GetRenderWid();
+    }
+    QVERIFY(avViewDrawing(*view));
+
+    // The group's notices of its quit and join travel apart from the room's and
+    // reach the student only now; a later message of the teacher's follows them.
+    QCOMPARE(service().QuitGroup(kTeacher, groupId_), 0);
+    QCOMPARE(service().JoinGroup(kTeacher, groupId_), 0);
+    Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    QTRY_VERIFY(Child("penBtn")->isEnabled());
+    QVERIFY(avViewDrawing(*view));
+    if (poppedOut) {
+        QVERIFY(window && window->isVisible());
+        QVERIFY(!Child("teacherContainer")->isVisible());
+    } else {
+        QVERIFY(Child("teacherContainer")->isVisible());
+        QVERIFY(teacher->VideoActive());
+    }
+    service().ExitRoom(kTeacher);
+}
+
+void TestKroWindow::cameraWithdrawnWhileStartingStaysOff()
+{
+    QVERIFY(Join());
+    auto* camera = Child<QPushButton>("cameraBtn");
+    const size_t from = SentControls().size();
+    QTest::mouseClick(camera, Qt::LeftButton);
+    QTRY_COMPARE(SentControls().size(), from + 1);
+
+    // The camera's start is answered only once released: the teacher approves,
+    // then withdraws the camera before it reports ready.
+    service().HoldNext("camera_start");
+    Teacher(QJsonObject{{"type", "Is Can Open Camera"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    QTRY_COMPARE(service().HeldCount(), size_t(1));
+    Teacher(QJsonObject{{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
+    QTRY_VERIFY(!camera->isEnabled());
+    service().ReleaseHeld();
+
+    // The ready camera is stopped and told off, never on.
+    QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 2, 10000);
+    QCOMPARE(SentControls()[from + 1],
+             (QJsonObject{{"type", "enabledCamera"}, {"check", false}, {"to_user_id", "all"}}));
+    QVERIFY(!camera->isEnabled());
+    QCOMPARE(IconImage(camera->icon()), PictureImage("mute_camera.png"));
+    QVERIFY(!TileOf(Q(kStudent))->VideoActive());
+    QTRY_VERIFY(!service().AvMember(kStudent).video);
+
+    // Allowed again: the button asks the teacher once more.
+    Teacher(QJsonObject{{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    QTRY_VERIFY(camera->isEnabled());
+    QCOMPARE(IconImage(camera->icon()), PictureImage("camera.png"));
+    QTest::mouseClick(camera, Qt::LeftButton);
+    QTRY_COMPARE(SentControls().size(), from + 3);
+    QCOMPARE(SentControls()[from + 2], (QJsonObject{{"type", "Is Can Open Camera"}, {"to_user_id", Q(kTeacher)}}));
+}
+
+void TestKroWindow::classmatesForgedTipsChangeNothing_data()
+{
+    QTest::addColumn<int>("tipType");
+    QTest::addColumn<QString>("opUser");
+    QTest::addColumn<QStringList>("users");
+    QTest::newRow("the teacher quits") << 2 << Q(kTeacher) << QStringList{Q(kTeacher)};
+    QTest::newRow("the teacher and the classmate are removed")
+        << 3 << Q(kTeacher) << QStringList{Q(kTeacher), Q(kOther)};
+}
+
+void TestKroWindow::classmatesForgedTipsChangeNothing()
+{
+    QFETCH(int, tipType);
+    QFETCH(QString, opUser);
+    QFETCH(QStringList, users);
+    QVERIFY(Join());
+    service().EnterRoom(kTeacher, static_cast<uint32_t>(std::stoul(groupId_)));
+    QVERIFY(service().PublishCamera(kTeacher, true));
+    Teacher(QJsonObject{{"type", "username"},
+                        {"to_user_id", "all"},
+                        {"user_list", QJsonArray{QJsonObject{{"user_id", Q(kOther)}, {"user_name", "小红"}}}}});
+    QTRY_VERIFY(TileOf(Q(kOther)));
+    VideoRender* teacher = TileOf(Q(kTeacher));
+    QTRY_VERIFY(teacher->VideoActive());
+    QVERIFY(avViewDrawing(*teacher->GetRenderWid()));
+
+    // The classmate's group message as the service hands it on, its sender
+    // stamped, carrying a tip element.
+    testsupport::LogRecorder log;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QJsonObject tip{{"elem_type", 5},
+                          {"group_tips_elem_tip_type", tipType},
+                          {"group_tips_elem_group_id", Q(groupId_)},
+                          {"group_tips_elem_op_user", opUser},
+                          {"group_tips_elem_user_array", QJsonArray::fromStringList(users)}};
+    const QJsonObject message{{"message_conv_id", Q(groupId_)}, {"message_conv_type", 2},
+                              {"message_sender", Q(kOther)},    {"message_client_time", now},
+                              {"message_server_time", now},     {"message_elem_array", QJsonArray{tip}}};
+    QVERIFY(service().SendRawImFrame(
+        kStudent,
+        Json(QJsonObject{{"op", "event"}, {"event", "im_messages"}, {"messages", QJsonArray{message}}}).toStdString()));
+    // Handled once a later message is.
+    Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
+    QTRY_VERIFY(Child("penBtn")->isEnabled());
+    QVERIFY(TileOf(Q(kOther)));
+    QVERIFY(teacher->VideoActive());
+    QVERIFY(avViewDrawing(*teacher->GetRenderWid()));
+    QVERIFY(log.Text().contains(QStringLiteral("Ignored group tips from member ") + Q(kOther)));
+
+    // The service's own notice of the classmate's quit still takes its tile away.
+    QCOMPARE(service().QuitGroup(kOther, groupId_), 0);
+    QTRY_VERIFY(!TileOf(Q(kOther)));
+    QVERIFY(avViewDrawing(*teacher->GetRenderWid()));
+    service().ExitRoom(kTeacher);
 }
 
 // ---------------------------------------------------------------- chat and homework

@@ -83,6 +83,11 @@ void TestClassroomPermissions::cameraFlow()
     QVERIFY(!permissions.SetCameraAllowed(false));
     QCOMPARE(permissions.CameraButton(), Step::Nothing);
     QCOMPARE(permissions.CameraIcon(), QStringLiteral("mute_camera.png"));
+    // Ready after the teacher withdrew it while it was starting: it stays off.
+    QVERIFY(!permissions.CameraReady());
+    QVERIFY(!permissions.CameraOn());
+    QCOMPARE(permissions.CameraButton(), Step::Nothing);
+    QCOMPARE(permissions.CameraIcon(), QStringLiteral("mute_camera.png"));
     QVERIFY(!permissions.SetCameraAllowed(true));
     QCOMPARE(permissions.CameraIcon(), QStringLiteral("camera.png"));
 }
