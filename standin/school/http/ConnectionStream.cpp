@@ -3,7 +3,10 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <openssl/err.h>
 #include <poll.h>
+#include <pthread.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,7 +17,11 @@ namespace school {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr size_t kReadChunk = 4096;
+// What one TLS write takes at most: a retried write must repeat the same bytes.
+constexpr size_t kTlsWriteChunk = 1024 * 1024;
 // What Refuse() reads and throws away at most before closing: enough for what a
 // client has in flight when the answer reaches it.
 constexpr size_t kDiscardedBytes = 4 * 1024 * 1024;
@@ -35,6 +42,25 @@ void addressOf(const sockaddr_storage& addr, std::string& ip, int& port)
     ip = text;
 }
 
+int msLeft(Clock::time_point until)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    return static_cast<int>(std::max<long long>(left, 0));
+}
+
+// What a TLS call that did not complete waits for: POLLIN, POLLOUT, or 0 when it failed.
+short tlsWaitsFor(SSL* ssl, int result)
+{
+    switch (SSL_get_error(ssl, result)) {
+    case SSL_ERROR_WANT_READ:
+        return POLLIN;
+    case SSL_ERROR_WANT_WRITE:
+        return POLLOUT;
+    default:
+        return 0;
+    }
+}
+
 }  // namespace
 
 ConnectionStream::ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs)
@@ -51,15 +77,88 @@ ConnectionStream::~ConnectionStream()
     }
 }
 
-bool ConnectionStream::StartTls(SSL_CTX* context)
+void ConnectionStream::BlockPipeSignal()
+{
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+}
+
+bool ConnectionStream::BeginTls(SSL_CTX* context)
 {
     ssl_ = SSL_new(context);
     if (!ssl_ || SSL_set_fd(ssl_, fd_) != 1) {
         return false;
     }
-    // The socket blocks; a client that never completes the handshake is ended by
-    // the server's stop, which shuts the socket down.
-    return SSL_accept(ssl_) == 1;
+    SSL_set_accept_state(ssl_);
+    return true;
+}
+
+ConnectionStream::Step ConnectionStream::HandshakeStep()
+{
+    // The thread's error queue may hold errors of another connection's calls.
+    ERR_clear_error();
+    const int result = SSL_accept(ssl_);
+    if (result == 1) {
+        return Step::Done;
+    }
+    const short waitsFor = tlsWaitsFor(ssl_, result);
+    ERR_clear_error();
+    if (waitsFor == 0) {
+        return Step::Ended;
+    }
+    wantsWrite_ = waitsFor == POLLOUT;
+    return Step::Waiting;
+}
+
+bool ConnectionStream::HasWholeHead() const
+{
+    return buffer_.find("\r\n\r\n", bufferPos_) != std::string::npos;
+}
+
+ConnectionStream::Step ConnectionStream::ReadAvailable()
+{
+    if (bufferPos_ > 0) {
+        buffer_.erase(0, bufferPos_);
+        bufferPos_ = 0;
+    }
+    bool read = false;
+    char chunk[kReadChunk];
+    while (!HasWholeHead() && buffer_.size() < kMaxHeadBytes) {
+        ssize_t n;
+        if (ssl_) {
+            ERR_clear_error();
+            n = SSL_read(ssl_, chunk, static_cast<int>(sizeof chunk));
+            if (n <= 0) {
+                const short waitsFor = tlsWaitsFor(ssl_, static_cast<int>(n));
+                ERR_clear_error();
+                if (waitsFor == 0) {
+                    return Step::Ended;
+                }
+                wantsWrite_ = waitsFor == POLLOUT;
+                break;
+            }
+        } else {
+            n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n == 0) {
+                return Step::Ended;
+            }
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                    return Step::Ended;
+                }
+                wantsWrite_ = false;
+                break;
+            }
+        }
+        buffer_.append(chunk, static_cast<size_t>(n));
+        read = true;
+    }
+    return read ? Step::Done : Step::Waiting;
 }
 
 bool ConnectionStream::TlsPending() const
@@ -89,26 +188,49 @@ bool ConnectionStream::is_writable() const
     return !dropped_ && PollFor(POLLOUT, writeTimeoutMs_);
 }
 
-bool ConnectionStream::WaitForRequest(int timeoutMs) const
+ssize_t ConnectionStream::ReadWaiting(char* ptr, size_t size)
 {
-    return bufferPos_ < buffer_.size() || TlsPending() || PollFor(POLLIN, timeoutMs);
+    const auto until = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
+    for (;;) {
+        if (dropped_) {
+            return -1;
+        }
+        short waitsFor = POLLIN;
+        if (ssl_) {
+            ERR_clear_error();
+            const int n = SSL_read(ssl_, ptr, static_cast<int>(std::min<size_t>(size, kReadChunk)));
+            if (n > 0) {
+                return n;
+            }
+            const int error = SSL_get_error(ssl_, n);
+            waitsFor = tlsWaitsFor(ssl_, n);
+            ERR_clear_error();
+            if (waitsFor == 0) {
+                return error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
+            }
+        } else {
+            const ssize_t n = ::recv(fd_, ptr, size, 0);
+            if (n >= 0) {
+                return n;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                return -1;
+            }
+        }
+        if (!PollFor(waitsFor, msLeft(until))) {
+            return -1;
+        }
+    }
 }
 
 ssize_t ConnectionStream::read(char* ptr, size_t size)
 {
     if (bufferPos_ >= buffer_.size()) {
-        if (dropped_ || (!TlsPending() && !PollFor(POLLIN, readTimeoutMs_))) {
-            return -1;
-        }
         buffer_.resize(kReadChunk);
-        ssize_t n;
-        if (ssl_) {
-            n = SSL_read(ssl_, &buffer_[0], static_cast<int>(kReadChunk));
-        } else {
-            do {
-                n = ::recv(fd_, &buffer_[0], kReadChunk, 0);
-            } while (n < 0 && errno == EINTR);
-        }
+        const ssize_t n = ReadWaiting(&buffer_[0], kReadChunk);
         if (n <= 0) {
             buffer_.clear();
             bufferPos_ = 0;
@@ -129,20 +251,44 @@ ssize_t ConnectionStream::read(char* ptr, size_t size)
 
 ssize_t ConnectionStream::write(const char* ptr, size_t size)
 {
-    if (!is_writable()) {
+    if (dropped_) {
         return -1;
     }
-    if (ssl_) {
-        // Blocking TLS writes all of it or fails; SIGPIPE is blocked on the
-        // server's TLS threads (see LoopbackHttpCore).
-        const int n = size == 0 ? 0 : SSL_write(ssl_, ptr, static_cast<int>(size));
-        return n > 0 ? n : -1;
+    if (size == 0) {
+        return 0;
     }
-    ssize_t n;
-    do {
-        n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
-    } while (n < 0 && errno == EINTR);
-    return n;
+    const auto until = Clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
+    const size_t tlsSize = std::min(size, kTlsWriteChunk);
+    for (;;) {
+        short waitsFor = POLLOUT;
+        if (ssl_) {
+            // SIGPIPE is blocked on the server's threads (BlockPipeSignal).
+            ERR_clear_error();
+            const int n = SSL_write(ssl_, ptr, static_cast<int>(tlsSize));
+            if (n > 0) {
+                return n;
+            }
+            waitsFor = tlsWaitsFor(ssl_, n);
+            ERR_clear_error();
+            if (waitsFor == 0) {
+                return -1;
+            }
+        } else {
+            const ssize_t n = ::send(fd_, ptr, size, MSG_NOSIGNAL);
+            if (n >= 0) {
+                return n;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                return -1;
+            }
+        }
+        if (dropped_ || !PollFor(waitsFor, msLeft(until))) {
+            return -1;
+        }
+    }
 }
 
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const
@@ -185,18 +331,19 @@ void ConnectionStream::Refuse(const char* answer, size_t size)
         written += static_cast<size_t>(n);
     }
     if (ssl_ && !dropped_) {
+        ERR_clear_error();
         SSL_shutdown(ssl_);
+        ERR_clear_error();
     }
     ::shutdown(fd_, SHUT_WR);
     buffer_.clear();
     bufferPos_ = 0;
     char sink[kReadChunk];
     size_t discarded = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDiscardMs);
+    const auto until = Clock::now() + std::chrono::milliseconds(kDiscardMs);
     while (discarded < kDiscardedBytes) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-        if (left <= 0 || !PollFor(POLLIN, static_cast<int>(left))) {
+        const int left = msLeft(until);
+        if (left <= 0 || !PollFor(POLLIN, left)) {
             break;
         }
         // Under TLS too the raw bytes are thrown away: nothing more is decrypted.
@@ -217,7 +364,9 @@ void ConnectionStream::Drop()
     if (ssl_ && !dropped_) {
         // Tell a TLS client that the stream ends here, so an answer framed by the
         // connection's end reads as complete rather than cut off.
+        ERR_clear_error();
         SSL_shutdown(ssl_);
+        ERR_clear_error();
     }
     dropped_ = true;
     ::shutdown(fd_, SHUT_RDWR);

@@ -18,7 +18,6 @@
 #include <exception>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 namespace school {
 
@@ -120,7 +119,6 @@ public:
     RouteTable routes;
     RequestLog log;
     std::unique_ptr<LoopbackHttpCore> core;
-    std::thread listener;
     std::atomic<quint16> port{0};
     TlsIdentity tlsIdentity;
     std::atomic<bool> tls{false};
@@ -294,35 +292,18 @@ bool HttpServer::Start(quint16 port)
     // reading it (chunked).
     core->set_payload_max_length(static_cast<size_t>(impl->routes.LargestBodyLimit()));
 
-    int bound = -1;
-    if (port == 0) {
-        bound = core->bind_to_any_port(kLoopback);
-    } else if (core->bind_to_port(kLoopback, port)) {
-        bound = port;
-    }
-    if (bound <= 0) {
-        qCWarning(lcHttp) << "cannot bind" << kLoopback << "port" << port;
-        return false;
-    }
-
     {
         std::lock_guard<std::mutex> lock(impl_->stopMutex);
         impl_->stopping = false;
     }
-    auto listenReturned = std::make_shared<std::atomic<bool>>(false);
-    LoopbackHttpCore* raw = core.get();
-    impl_->listener = std::thread([raw, listenReturned] {
-        raw->listen_after_bind();
-        *listenReturned = true;
-    });
-    // Stop() only reaches a server that has entered its accept loop; waiting for
-    // the workers as well means a started server runs all of its threads.
-    while (!(raw->is_running() && raw->WorkersReady()) && !*listenReturned) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const quint16 bound = core->Listen(port);
+    if (bound == 0) {
+        qCWarning(lcHttp) << "cannot bind" << kLoopback << "port" << port;
+        return false;
     }
     impl_->core = std::move(core);
     impl_->tls = tls != nullptr;
-    impl_->port = static_cast<quint16>(bound);
+    impl_->port = bound;
     return true;
 }
 
@@ -341,11 +322,7 @@ void HttpServer::Stop()
         impl_->stopping = true;
     }
     impl_->stopSignal.notify_all();
-    impl_->core->CloseAllConnections();
-    impl_->core->stop();
-    if (impl_->listener.joinable()) {
-        impl_->listener.join();
-    }
+    impl_->core->Stop();
     impl_->core.reset();
     impl_->port = 0;
 }

@@ -1,43 +1,99 @@
 #pragma once
 
+#include "http/RequestWorkers.h"
+
 #include <httplib.h>
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
 #include <mutex>
-#include <set>
+#include <thread>
 
 namespace school {
 
 class ConnectionStream;
 
-// The HTTP library's server with our own connection loop. Internal to HttpServer.
-// Every accepted connection is tracked so that CloseAllConnections ends idle
-// keep-alive waits and reads at once: stopping never waits for a client. Given a
-// TLS context, every connection starts with the TLS handshake.
+// The HTTP library's request handling with our own connections. Internal to
+// HttpServer. One event-driven thread accepts every connection, runs its TLS
+// handshake (given a TLS context) and reads each request's line and headers
+// without ever waiting for a client; only a request whose head is whole goes to a
+// worker thread (RequestWorkers), which reads its body, runs the handler and
+// writes the answer, then gives a kept-alive connection back to the loop to wait
+// for its next request. So a client that sends its request slowly, or none, costs
+// no worker and keeps no one else waiting: its handshake, its head and the wait
+// for its next request each have a time of their own, after which the connection
+// is closed. Stop ends every connection at once: it never waits for a client.
 class LoopbackHttpCore final : public httplib::Server {
 public:
+    // How long a TLS handshake may take, how long a connection may wait before
+    // it sends a request (its first, or the next after an answer) and how long a
+    // request's line and headers may take from their first byte to their end.
+    static constexpr std::chrono::milliseconds kHandshakeTime{10000};
+    static constexpr std::chrono::milliseconds kIdleTime{5000};
+    static constexpr std::chrono::milliseconds kHeadTime{5000};
+
     // Takes ownership of the TLS context; null serves plain HTTP.
     explicit LoopbackHttpCore(SSL_CTX* tls = nullptr);
-    ~LoopbackHttpCore() override;
+    ~LoopbackHttpCore() override;  // stops
     LoopbackHttpCore(const LoopbackHttpCore&) = delete;
     LoopbackHttpCore& operator=(const LoopbackHttpCore&) = delete;
 
-    // Shuts down every open connection and refuses new ones. Any thread.
-    void CloseAllConnections();
-    // True once the worker threads exist (they are made when listening starts).
-    bool WorkersReady() const { return workersReady_; }
+    // Binds 127.0.0.1 on the port (0: one the system picks, never one shared with
+    // another server) and starts serving; the bound port, or 0 when it cannot bind.
+    // Routes and settings are made before.
+    std::uint16_t Listen(std::uint16_t port);
+    // Closes every connection, lets the requests being answered end (their reads
+    // and writes fail at once) and joins every thread. Not from a handler.
+    void Stop();
     // The connection whose request the calling thread is handling, or null.
     static ConnectionStream* CurrentConnection();
 
 private:
-    bool process_and_close_socket(socket_t sock) override;
+    struct Connection;
+    using Clock = std::chrono::steady_clock;
+
+    void Run();
+    void AcceptReady();
+    // Takes the connection as far as it goes without waiting: handshake, then its
+    // request's head; a whole head (or one too large) goes to a worker.
+    void Advance(const std::shared_ptr<Connection>& connection);
+    void HandOver(const std::shared_ptr<Connection>& connection, bool headTooLarge);
+    // On a worker: answers the request whose head is buffered.
+    void Serve(const std::shared_ptr<Connection>& connection, bool headTooLarge);
+    // Ends the connections whose time is up; the next time one falls due.
+    Clock::time_point Review(Clock::time_point now);
+    // Has the loop wait for the socket to be readable (or writable, for a TLS step).
+    void Watch(Connection& connection, bool forWriting);
+    void Unwatch(Connection& connection);
+    // On the loop: ends a connection it holds.
+    void End(Connection& connection);
+    // Closes the connection and forgets it (any thread).
+    void Forget(Connection& connection);
+    void Wake();
 
     SSL_CTX* tls_;
-    std::atomic<bool> closing_{false};
-    std::atomic<bool> workersReady_{false};
-    std::mutex mutex_;
-    std::set<socket_t> open_;
+    RequestWorkers workers_;
+    std::thread loop_;
+    int listenFd_ = -1;
+    int pollFd_ = -1;
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_{false};
+    std::uint64_t nextId_ = 1;
+    Clock::time_point acceptPausedUntil_{};
+    bool acceptPaused_ = false;
+    // The loop's own: the connections it holds (handshaking, idle or reading a head).
+    std::map<std::uint64_t, std::shared_ptr<Connection>> watched_;
+
+    std::mutex mutex_;  // guards the members below
+    // Every open connection, in the loop's hands or a worker's.
+    std::map<std::uint64_t, std::shared_ptr<Connection>> open_;
+    // Connections workers have answered and give back to the loop.
+    std::deque<std::shared_ptr<Connection>> returned_;
 };
 
 }  // namespace school

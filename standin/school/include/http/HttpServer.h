@@ -19,6 +19,12 @@ namespace school {
 // and can be scripted per path to answer late, with another status, with a
 // cut-short body, or never.
 //
+// A client that is slow or silent keeps no one else waiting: requests are read
+// without a thread of their own, each answered on a worker thread, and a
+// connection whose request line and headers have not all come within a few
+// seconds of their first byte (or whose TLS handshake takes as long, or that
+// sends no request for as long) is closed.
+//
 // A request body larger than its path's limit (SetBodyLimit; kDefaultBodyLimit
 // otherwise) is refused with 413 and the connection closed: from the headers,
 // before any of the body is read, when Content-Length announces more; once read

@@ -57,6 +57,7 @@ private slots:
     void bodyOverItsRoutesLimitIsRefusedFromTheHeaders_data();
     void bodyOverItsRoutesLimitIsRefusedFromTheHeaders();
     void requestLogKeepsTheNewestWithBodiesCut();
+    void headWithoutEndPastItsBoundIsRefused();
     void bindsLoopbackOnly();
     void portCannotBeShared();
     void restartsAfterStop();
@@ -509,6 +510,21 @@ void TestHttpServer::requestLogKeepsTheNewestWithBodiesCut()
     QCOMPARE(keptForm.formParts.first().fileName, QByteArray("a.png"));
     QCOMPARE(keptForm.formParts.first().content, content.left(HttpServer::kLoggedBodyBytes));
     QCOMPARE(server_->RequestCount(QStringLiteral("/Wap/Index/jgList")), HttpServer::kLoggedRequests - 2);
+}
+
+void TestHttpServer::headWithoutEndPastItsBoundIsRefused()
+{
+    // A head that grows past 64 KiB without its blank line is answered and closed,
+    // not read on.
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+    QVERIFY(socket.waitForConnected(2000));
+    socket.write("GET /Wap/Index/jgList HTTP/1.1\r\nHost: x\r\nX-Long: " + QByteArray(70 * 1024, 'a'));
+    const auto r = rawhttp::readResponse(socket, 10000);
+    QVERIFY(r.complete);
+    QCOMPARE(r.status, 431);
+    QVERIFY(socket.state() == QAbstractSocket::UnconnectedState || socket.waitForDisconnected(10000));
+    QCOMPARE(server_->RequestCount(QStringLiteral("/Wap/Index/jgList")), 0);
 }
 
 void TestHttpServer::bindsLoopbackOnly()
