@@ -1,6 +1,6 @@
 #pragma once
 
-// Text conversions used throughout the library.
+// The library's text operations: whole-text UTF conversions and replacement.
 
 #include <string>
 
