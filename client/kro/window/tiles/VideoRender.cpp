@@ -200,13 +200,12 @@ TransportVideoData VideoRender::VideoData() const
 
 void VideoRender::DownLoadPhoto(QString url)
 {
-    const QUrl target(url);
     // Photo addresses come from other participants: only the web's own schemes.
-    if (!IsWebUrl(target)) {
+    if (!IsWebUrl(url)) {
         LOG(WARNING) << "VideoRender: photo not fetched, not an http or https URL";
         return;
     }
-    LimitAnswerSize(manager_->get(QNetworkRequest(target)));
+    LimitAnswerSize(manager_->get(QNetworkRequest(QUrl(url))));
 }
 
 void VideoRender::ReplyFinished(QNetworkReply* reply)
