@@ -157,7 +157,7 @@ void VideoRender::SetIsSelf(bool isSelf)
 void VideoRender::SetUserName(const QString& userName)
 {
     // Kept as shown: the pop-out window takes the name from the tile.
-    userName_ = ShownOutsideText(userName);
+    userName_ = ShownMemberName(userName);
     nameLab_->setText(nameLab_->fontMetrics().elidedText(userName_, Qt::ElideRight, kNameWidth));
 }
 

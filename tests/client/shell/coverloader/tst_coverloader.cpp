@@ -57,9 +57,8 @@ void TestCoverLoader::onlyWebAddressesAreFetched()
              "\r\nConnection: close\r\n\r\n" + png);
     });
     QVERIFY(server.Listening());
-    const QString url = address.contains(QLatin1String("%1"))
-                            ? address.arg(QString::fromStdString(server.BaseUrl()))
-                            : address;
+    const QString url =
+        address.contains(QLatin1String("%1")) ? address.arg(QString::fromStdString(server.BaseUrl())) : address;
 
     CoverLoader loader;
     QSignalSpy loaded(&loader, &CoverLoader::Loaded);
