@@ -29,6 +29,9 @@ JsonRead ReadJson(std::string_view text, Json::Value& value, const char* what, b
     // Built once: reading a builder's settings is safe from any thread.
     static const auto makeBuilder = [](bool extra) {
         auto* builder = new Json::CharReaderBuilder;
+        // JSON has no comments: the nesting pre-scan does not know them, and a
+        // comment holding a quote would hide brackets from it.
+        (*builder)["allowComments"] = false;
         (*builder)["collectComments"] = false;
         (*builder)["failIfExtra"] = extra;
         // Above the pre-scan's bound, so the parser's own limit never throws.

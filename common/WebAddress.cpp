@@ -7,7 +7,9 @@
 
 namespace common {
 
-bool IsAddressFor(const QUrl& url, std::initializer_list<const char*> schemes)
+namespace {
+
+bool IsUrlFor(const QUrl& url, std::initializer_list<const char*> schemes)
 {
     if (!url.isValid() || url.host().isEmpty())
         return false;
@@ -16,11 +18,13 @@ bool IsAddressFor(const QUrl& url, std::initializer_list<const char*> schemes)
                        [&scheme](const char* wanted) { return scheme == QLatin1String(wanted); });
 }
 
+}  // namespace
+
 bool IsAddressFor(const QString& text, std::initializer_list<const char*> schemes)
 {
     const bool control =
         std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
-    return !control && IsAddressFor(QUrl(text, QUrl::TolerantMode), schemes);
+    return !control && IsUrlFor(QUrl(text, QUrl::TolerantMode), schemes);
 }
 
 }  // namespace common

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 namespace platform {
@@ -32,6 +34,25 @@ QString UserDataPath(const QString& relativePath)
         relative.remove(0, 1);
     const QString base = UserDataFolder();
     return base == QLatin1String("/") ? base + relative : base + QLatin1Char('/') + relative;
+}
+
+bool MakePrivateUserFolder(const QString& relativePath)
+{
+    const QString folder = UserDataPath(relativePath);
+    if (!QDir().mkpath(folder))
+        return false;
+    QString inside = UserDataFolder();
+    if (!inside.endsWith(QLatin1Char('/')))
+        inside += QLatin1Char('/');
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    // From the folder up to (not including) the user data folder.
+    bool allPrivate = true;
+    for (QString level = QDir::cleanPath(folder); level.size() > inside.size() && level.startsWith(inside);
+         level = QFileInfo(level).path()) {
+        if (!QFile::setPermissions(level, ownerOnly))
+            allPrivate = false;
+    }
+    return allPrivate;
 }
 
 }  // namespace platform

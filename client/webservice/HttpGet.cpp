@@ -138,9 +138,9 @@ bool AnswerFailed(const QNetworkReply* reply)
     return reply->error() != QNetworkReply::NoError || reply->property(kTooLarge).toBool();
 }
 
-bool IsWebUrl(const QUrl& url)
+bool IsWebUrl(const QString& text)
 {
-    return common::IsAddressFor(url, {"http", "https"});
+    return IsWebText(text);
 }
 
 HttpResult HttpGetSync(const QString& text)

@@ -17,6 +17,12 @@ bool NestingWithin(std::string_view text, int maxNesting)
                 inString = false;
         } else if (c == '"') {
             inString = true;
+        } else if (c == '/' && i + 1 < text.size() && (text[i + 1] == '*' || text[i + 1] == '/')) {
+            // An unterminated comment runs to the end: the parser refuses the text.
+            const std::size_t end = text[i + 1] == '*' ? text.find("*/", i + 2) : text.find_first_of("\r\n", i + 2);
+            if (end == std::string_view::npos)
+                break;
+            i = text[i + 1] == '*' ? end + 1 : end;
         } else if (c == '[' || c == '{') {
             if (++depth > maxNesting)
                 return false;

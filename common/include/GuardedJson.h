@@ -28,8 +28,9 @@ enum class JsonRead {
     TooDeep,    // nested past kMaxJsonNesting; never parsed
 };
 
-// Reads text as one JSON value with jsoncpp (comments dropped; with failIfExtra,
-// anything but blanks after the value is malformed). On anything but Ok, value is
+// Reads text as one JSON value with jsoncpp (a comment is malformed, as it is for
+// the other parsers and for NestingWithin; with failIfExtra, anything but blanks
+// after the value is malformed). On anything but Ok, value is
 // null. Refusals for depth and caught exceptions are logged with what (a short
 // name of the text, e.g. "Teacher control message"); an ordinary syntax error is
 // left to the caller, which knows whether it deserves a log line. Any thread.

@@ -6,21 +6,19 @@
 #include <initializer_list>
 
 class QString;
-class QUrl;
 
 namespace common {
 
-// True when url is valid, names a host ("http:///path" and "http://user@/path" name
-// none) and its scheme is one of schemes, given in lower case ({"http", "https"}).
-// Schemes compare without regard to case: "HTTP://host" is an http URL (QUrl keeps
-// schemes in lower case). User info does not matter: the host is the one named
-// after it.
-bool IsAddressFor(const QUrl& url, std::initializer_list<const char*> schemes);
-
-// The same for a text, read as QUrl's tolerant mode reads it: a space in a path is
-// taken as "%20" (the web service sends file addresses so), one in the host makes
-// the text no address. A text with an ASCII control character anywhere is none
-// either (that mode would pass it on percent-encoded). An empty text is none.
+// True when text, read as QUrl's tolerant mode reads it, is a valid URL that names
+// a host ("http:///path" and "http://user@/path" name none) and whose scheme is one
+// of schemes, given in lower case ({"http", "https"}). Schemes compare without
+// regard to case: "HTTP://host" is an http URL. User info does not matter: the host
+// is the one named after it. A space in a path is taken as "%20" (the web service
+// sends file addresses so), one in the host makes the text no address. A text with
+// an ASCII control character anywhere is none either (that mode would pass it on
+// percent-encoded). An empty text is none. Addresses are checked as the text they
+// arrive in, never after parsing: a parsed URL no longer shows its control
+// characters.
 bool IsAddressFor(const QString& text, std::initializer_list<const char*> schemes);
 
 }  // namespace common

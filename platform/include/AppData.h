@@ -15,4 +15,11 @@ QString UserDataFolder();
 // A trailing separator in relativePath is kept. Thread-safe.
 QString UserDataPath(const QString& relativePath);
 
+// Makes the folder UserDataPath(relativePath) with every folder of relativePath on
+// the way (the user data folder itself too when missing), and makes each folder of
+// relativePath owner-only (0700), also one that existed open to others: what the
+// client keeps there (logs with user ids, settings) is the user's alone. False when
+// a folder cannot be made or made private. Thread-safe.
+bool MakePrivateUserFolder(const QString& relativePath);
+
 }  // namespace platform

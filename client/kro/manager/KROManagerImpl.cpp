@@ -125,6 +125,10 @@ void KROManagerImpl::Init(int32_t sdkAppId, KROCallback callback)
     config["set_config_user_config"]["user_config_is_sync_report"] = true;
     ZOLSetConfig(WriteCompact(config).c_str(), nullptr, nullptr);
 
+    // The library's log and settings there hold user ids: the folder is the user's
+    // alone before the library writes into it.
+    if (!platform::MakePrivateUserFolder(QStringLiteral("Zantrel/nuvix")))
+        LOG(WARNING) << "The instant-messaging folder cannot be made private";
     const std::string folder = platform::UserDataPath(QStringLiteral("Zantrel/nuvix")).toStdString();
     Json::Value sdkConfig(Json::objectValue);
     sdkConfig["sdk_config_log_file_path"] = folder;

@@ -11,6 +11,7 @@
 #include "JsonAnswer.h"
 #include "LogText.h"
 #include "OutsidePicture.h"
+#include "OutsideText.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
 #include "QrHintDlg.h"
@@ -343,13 +344,13 @@ void Classvue::BuildCourseLists()
         choose_course_img_->setPixmap(qr);
     }
 
-    unameLab_->setText(CutText(Text(user_.uname), 9));
+    unameLab_->setText(CutText(ShownOutsideText(Text(user_.uname)), 9));
 
     const QDateTime serverTime = FromUnixTimeUtc8(user_.stamp_server_time);
     const QDate serverDate = serverTime.date();
     dateLab_->setText(serverTime.toString(QStringLiteral("yyyy年MM月")));
     dayNumLab_->setText(serverTime.toString(QStringLiteral("dd")));
-    institutionName_->setText(Text(user_.jg_name));
+    institutionName_->setText(ShownOutsideText(Text(user_.jg_name)));
 
     static const char* const kWeekdays[] = {"一", "二", "三", "四", "五", "六", "天"};
     const QString weekday = QString::fromUtf8(kWeekdays[serverDate.dayOfWeek() - 1]);

@@ -2,6 +2,7 @@
 
 #include "CoverLoader.h"
 #include "IssueCourseWid.h"
+#include "OutsideText.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -22,7 +23,7 @@ CourseWid::CourseWid(bool restore, const std::set<int>& expandedIssues, const st
     if (records_.empty())
         return;
 
-    courseTitleLab_->setText(QString::fromStdString(records_.front().course_name));
+    courseTitleLab_->setText(ShownOutsideText(QString::fromStdString(records_.front().course_name)));
     coverUrl_ = QString::fromStdString(records_.front().course_img);
     connect(cover_, &CoverLoader::Loaded, this, &CourseWid::SetCourseImg);
     cover_->Load(coverUrl_);

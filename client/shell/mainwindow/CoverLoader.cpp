@@ -20,14 +20,13 @@ CoverLoader::~CoverLoader()
 void CoverLoader::Load(const QString& url)
 {
     delete reply_.data();
-    const QUrl address(url);
-    if (!IsWebUrl(address)) {
+    if (!IsWebUrl(url)) {
         // Nothing to fetch: report the empty picture from the event loop, as a
         // failed download would.
         QTimer::singleShot(0, this, [this] { emit Loaded(QPixmap()); });
         return;
     }
-    reply_ = manager_->get(QNetworkRequest(address));
+    reply_ = manager_->get(QNetworkRequest(QUrl(url)));
     LimitAnswerSize(reply_.data());
     connect(reply_.data(), &QNetworkReply::finished, this, &CoverLoader::OnFinished);
 }

@@ -8,8 +8,9 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // Downloads one picture of a course card or the head picture. Owns its network access manager
-// and the pending reply; a new Load() abandons the previous one. Only http and
-// https URLs are fetched; anything else finishes at once with an empty picture.
+// and the pending reply; a new Load() abandons the previous one. Only what IsWebUrl
+// takes (http and https, no control character) is fetched; anything else finishes
+// at once with an empty picture.
 class CoverLoader : public QObject {
     Q_OBJECT
 public:

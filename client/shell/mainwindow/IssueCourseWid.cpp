@@ -1,6 +1,7 @@
 #include "IssueCourseWid.h"
 
 #include "Classvue.h"
+#include "OutsideText.h"
 #include "ScheduleCourseWid.h"
 #include "ShellFormat.h"
 
@@ -24,10 +25,11 @@ IssueCourseWid::IssueCourseWid(const std::vector<ScheduleInfo>& lessons, int iss
     if (privateClass)
         issueLab_->setText(QStringLiteral("已约"));
 
-    if (issueName.isEmpty())
+    const QString shownIssueName = ShownOutsideText(issueName);
+    if (shownIssueName.isEmpty())
         issuenameLab_->hide();
     else
-        issuenameLab_->setText(CutText(issueName, 20));
+        issuenameLab_->setText(CutText(shownIssueName, 20));
 
     if (lessons_.size() <= 2)
         moreBtnWid_->hide();

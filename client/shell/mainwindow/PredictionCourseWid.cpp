@@ -3,6 +3,7 @@
 #include "Classvue.h"
 #include "CoverLoader.h"
 #include "LivingStatusWid.h"
+#include "OutsideText.h"
 #include "ShellFormat.h"
 
 #include <QEvent>
@@ -40,9 +41,9 @@ PredictionCourseWid::PredictionCourseWid(const ScheduleInfo& lesson, const QStri
                                        .arg(timeText(lesson_.starTime, QStringLiteral("hh:mm")),
                                             timeText(lesson_.endTime, QStringLiteral("hh:mm"))));
     } else {
-        schedule_nameLab_->setText(CutText(QString::fromStdString(lesson_.title), 20));
+        schedule_nameLab_->setText(CutText(ShownOutsideText(QString::fromStdString(lesson_.title)), 20));
     }
-    course_titleLab_->setText(CutText(QString::fromStdString(lesson_.course_name), 15));
+    course_titleLab_->setText(CutText(ShownOutsideText(QString::fromStdString(lesson_.course_name)), 15));
     course_imgLab_->installEventFilter(this);
 }
 

@@ -1,6 +1,7 @@
 #include "ScheduleCourseWid.h"
 
 #include "Classvue.h"
+#include "OutsideText.h"
 #include "ShellFormat.h"
 
 #include <QEvent>
@@ -40,7 +41,7 @@ ScheduleCourseWid::ScheduleCourseWid(const ScheduleInfo& lesson, QWidget* parent
     setAttribute(Qt::WA_DeleteOnClose);
     EndLab_->hide();
 
-    courseScheduleNameLab_->setText(CutText(QString::fromStdString(lesson_.title), 20));
+    courseScheduleNameLab_->setText(CutText(ShownOutsideText(QString::fromStdString(lesson_.title)), 20));
 
     const int start = std::atoi(lesson_.starTime.c_str());
     if (start != 0)

@@ -1,6 +1,7 @@
 #include "InstitutionWid.h"
 
 #include "CustomCheckBox.h"
+#include "OutsideText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +32,7 @@ void InstitutionWid::SetupForm()
     auto* nameLab = new QLabel(this);
     nameLab->setObjectName(QStringLiteral("institutionNameLab"));
     nameLab->setTextFormat(Qt::PlainText);
-    nameLab->setText(QString::fromStdString(institution_.jg_name));
+    nameLab->setText(ShownOutsideText(QString::fromStdString(institution_.jg_name)));
     row->addWidget(nameLab);
     row->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     checkBox_ = new CustomCheckBox(this);

@@ -2,6 +2,7 @@
 
 #include "AskDlg.h"
 #include "InstitutionWid.h"
+#include "OutsideText.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -139,7 +140,8 @@ void SwitchInstitution::SetupForm()
 
 void SwitchInstitution::ShowCurrent(const InstitutionInfo& institution)
 {
-    currentLab_->setText(QStringLiteral("当前选择机构: %1").arg(QString::fromStdString(institution.jg_name)));
+    currentLab_->setText(
+        QStringLiteral("当前选择机构: %1").arg(ShownOutsideText(QString::fromStdString(institution.jg_name))));
 }
 
 void SwitchInstitution::SetCancelButtonText(const QString& text)

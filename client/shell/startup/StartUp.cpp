@@ -43,12 +43,8 @@ void SetUpLogging(const char* argv0)
     // are the user's alone (also when an earlier version made them open to all)
     // and its files are private from their first line.
     const QString folder = LogFolder() + QStringLiteral("/interact/");
-    QDir().mkpath(folder);
-    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    for (const QString& level : {AppDataFolder(), LogFolder(), folder}) {
-        if (!QFile::setPermissions(level, ownerOnly))
-            qWarning("log folder %s cannot be made private", qPrintable(level));
-    }
+    if (!platform::MakePrivateUserFolder(QStringLiteral("qelo_student/log/interact/")))
+        qWarning("log folder %s cannot be made private", qPrintable(folder));
     FLAGS_logfile_mode = 0600;
     const std::string base = WideToNarrow(folder);
     google::InitGoogleLogging(argv0);

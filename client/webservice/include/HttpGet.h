@@ -24,13 +24,13 @@
 #include <vector>
 
 class QNetworkReply;
-class QUrl;
 class QWidget;
 
-// True for the web's own schemes (http, https) with a host: the only URLs taken
-// from answers that the client fetches, so an answer never makes it read a local
-// file or a resource.
-bool IsWebUrl(const QUrl& url);
+// True for a text naming the web's own schemes (http, https) with a host and no
+// control character (common::IsAddressFor): the only URLs taken from answers or
+// peers that the client fetches, so an answer never makes it read a local file or
+// a resource. The requests here make the same check.
+bool IsWebUrl(const QString& text);
 
 // Aborts the reply (QNetworkReply::OperationCanceledError) once its answer passes
 // common::kMaxAnswerBytes (AnswerLimit.h), as announced by its Content-Length or as

@@ -12,7 +12,8 @@
 //
 // The reading is lenient: a body that is not JSON, or not a JSON object, has no
 // members; a missing or mistyped member reads as empty text, 0 or false. Nothing
-// here fails, throws or logs. Lookups work on the top level of the answer object.
+// here fails or throws; the only log line is the guarded reader's warning for a
+// body nested too deep (GuardedRapidJson.h), which then has no members. Lookups work on the top level of the answer object.
 // An instance is not shared between threads; its parse operations are const and
 // return new records.
 class JsonAnswer {

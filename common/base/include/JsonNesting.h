@@ -8,7 +8,10 @@
 namespace common {
 
 // Whether the arrays and objects of text, counting "[" "{" "]" "}" outside its
-// strings, nest at most maxNesting deep. One pass without recursion; text that is
+// strings and comments, nest at most maxNesting deep. Comments are skipped as
+// jsoncpp reads them ("/*" to "*/", "//" to the end of the line), which it accepts
+// after a value even when told not to: a quote inside one starts no string, so it
+// cannot hide the brackets after it. One pass without recursion; text that is
 // not JSON is judged by the depth its brackets reach. A closer with nothing open is
 // not counted (the parser refuses the text there anyway), so stray closers never
 // make room for deeper nesting after them. Any thread.

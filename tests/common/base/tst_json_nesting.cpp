@@ -1,5 +1,5 @@
 // The bracket-depth pre-scan before outside JSON is parsed: what is open at once
-// counts, brackets in strings do not, and stray closers make no room.
+// counts, brackets in strings and comments do not, and stray closers make no room.
 #include "JsonNesting.h"
 
 #include <QtTest>
@@ -53,6 +53,20 @@ void TestJsonNesting::nesting_data()
     QTest::newRow("closers inside a string do not close")
         << QByteArray::fromStdString(std::string(kBound, '[') + "\"" + std::string(10, ']') + "\"[") << false;
     QTest::newRow("backslash as the last byte") << QByteArray("[\"\\") << true;
+    // Comments as jsoncpp skips them: their brackets do not count, a quote in one
+    // starts no string, and comment markers inside a string are text.
+    QTest::newRow("quote inside a comment") << QByteArray::fromStdString("[1 /*\"*/," + Nested(kBound) + "]") << false;
+    QTest::newRow("quote inside a line comment")
+        << QByteArray::fromStdString("[1 //\"\n," + Nested(kBound) + "]") << false;
+    QTest::newRow("brackets inside a comment")
+        << QByteArray::fromStdString("[1 /*" + std::string(1001, '[') + "*/]") << true;
+    QTest::newRow("brackets inside a line comment")
+        << QByteArray::fromStdString("[1 //" + std::string(1001, '[') + "\r]") << true;
+    QTest::newRow("comment markers inside a string")
+        << QByteArray::fromStdString("[\"/*\"," + Nested(kBound) + "]") << false;
+    QTest::newRow("\"/*/\" does not close") << QByteArray::fromStdString("[/*/" + std::string(1001, '[')) << true;
+    QTest::newRow("comment closed, then brackets count")
+        << QByteArray::fromStdString("/**/" + Nested(kBound + 1)) << false;
     // Closing brackets with nothing open cannot buy room for more opening ones,
     // wherever they stand.
     QTest::newRow("stray closers first") << QByteArray::fromStdString(std::string(100, ']') +

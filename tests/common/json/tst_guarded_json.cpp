@@ -45,6 +45,13 @@ void TestGuardedJson::everyParserReadsAlike_data()
     QTest::newRow("100,000 objects") << QByteArray::fromStdString(std::string(100000, '{')) << JsonRead::TooDeep;
     QTest::newRow("deep inside an object")
         << QByteArray::fromStdString("{\"data\":" + Nested(2000) + "}") << JsonRead::TooDeep;
+    // Comments are no JSON: where a value is due, every parser refuses one. A quote
+    // inside one starts no string for the pre-scan, so the brackets after it count.
+    QTest::newRow("quote in a comment before the value")
+        << QByteArray::fromStdString("/*\"*/" + Nested(100)) << JsonRead::TooDeep;
+    QTest::newRow("line comment before a value") << QByteArray("[1, // note\n2]") << JsonRead::Malformed;
+    QTest::newRow("quote in a comment after a value")
+        << QByteArray::fromStdString("[1 /*\"*/," + Nested(100) + "]") << JsonRead::TooDeep;
 }
 
 void TestGuardedJson::everyParserReadsAlike()

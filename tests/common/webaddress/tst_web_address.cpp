@@ -54,10 +54,6 @@ void WebAddressTest::addressesNeedAKnownSchemeAndAHost()
     QFETCH(bool, stream);
     QCOMPARE(common::IsAddressFor(text, {"http", "https"}), web);
     QCOMPARE(common::IsAddressFor(text, {"rtmp", "rtmps", "http", "https"}), stream);
-    // A parsed URL reads alike, but for the control characters its parsing encodes.
-    const bool control = text.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f\\x7f]")));
-    if (!control)
-        QCOMPARE(common::IsAddressFor(QUrl(text), {"http", "https"}), web);
 }
 
 QTEST_APPLESS_MAIN(WebAddressTest)

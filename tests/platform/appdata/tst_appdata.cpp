@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <sys/stat.h>
+
 class TestAppData : public QObject {
     Q_OBJECT
 private slots:
@@ -11,6 +13,8 @@ private slots:
     void folderFollowsEnvironment();
     void pathJoinsWithSlash_data();
     void pathJoinsWithSlash();
+    void privateFolderIsOwnerOnlyAtEveryLevel_data();
+    void privateFolderIsOwnerOnlyAtEveryLevel();
 
 private:
     QByteArray savedXdg_;
@@ -67,6 +71,55 @@ void TestAppData::pathJoinsWithSlash()
     QFETCH(QString, expected);
     qputenv("XDG_DATA_HOME", "/data");
     QCOMPARE(platform::UserDataPath(relative), expected);
+}
+
+namespace {
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+}  // namespace
+
+void TestAppData::privateFolderIsOwnerOnlyAtEveryLevel_data()
+{
+    QTest::addColumn<QString>("relative");
+    QTest::addColumn<QStringList>("existing");  // made open to all (0755) first
+    QTest::newRow("fresh") << QStringLiteral("Zantrel/nuvix") << QStringList();
+    QTest::newRow("left open by an earlier version")
+        << QStringLiteral("Zantrel/nuvix") << QStringList{QStringLiteral("Zantrel"), QStringLiteral("Zantrel/nuvix")};
+    QTest::newRow("parent open, folder missing")
+        << QStringLiteral("qelo_student/log/interact/") << QStringList{QStringLiteral("qelo_student")};
+}
+
+void TestAppData::privateFolderIsOwnerOnlyAtEveryLevel()
+{
+    QFETCH(QString, relative);
+    QFETCH(QStringList, existing);
+    QTemporaryDir data;
+    QVERIFY(data.isValid());
+    QVERIFY(QFile::setPermissions(
+        data.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                         QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    for (const QString& folder : existing) {
+        QVERIFY(QDir(data.path()).mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(data.filePath(folder)).constData(), 0755) == 0);
+    }
+
+    QVERIFY(platform::MakePrivateUserFolder(relative));
+
+    QString level;
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        level += (level.isEmpty() ? QString() : QStringLiteral("/")) + part;
+        QCOMPARE(ModeOf(data.filePath(level)), mode_t(0700));
+    }
+    // The user data folder itself is not the client's to change.
+    QCOMPARE(ModeOf(data.path()), mode_t(0755));
 }
 
 QTEST_GUILESS_MAIN(TestAppData)

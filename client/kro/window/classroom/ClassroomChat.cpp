@@ -1,5 +1,6 @@
 #include "ClassroomChat.h"
 
+#include "OutsideText.h"
 #include "TeacherControlWriter.h"
 
 #include <glog/logging.h>
@@ -45,7 +46,8 @@ bool ClassroomChat::Send(const QString& text)
 
 void ClassroomChat::SetName(const QString& userId, const QString& name)
 {
-    displayNames_.insert(userId, name);
+    // Kept as shown: a name of megabytes is not kept whole.
+    displayNames_.insert(userId, ShownMemberName(name));
 }
 
 void ClassroomChat::TeacherJoined()

@@ -9,9 +9,12 @@
 //
 // Use (GUI thread only): Start() once; forward the join result to JoinResult();
 // ask CloseRequested() from the window's close event and close the window when it
-// says so or when CloseNow() is emitted. Every signal is emitted from the event
-// loop or from a call of the window, never from inside a manager call; a slot may
-// delete the session.
+// says so or when CloseNow() is emitted. Joined(), TeacherNotIn() and the
+// LeaveRequested() of a failed join are emitted from inside the join's result
+// callback, so possibly from inside a manager call, or from JoinResult();
+// JoinTimedOut(), CloseNow() and the LeaveRequested() after ClassroomDestroyed()
+// from the event loop (a timer or a queued call), never from inside a manager
+// call. A slot may delete the session.
 
 #include "KROManager.h"
 

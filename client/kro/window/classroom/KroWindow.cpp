@@ -16,6 +16,7 @@
 #include "LogText.h"
 #include "MaskBackWid.h"
 #include "NativeChildWindow.h"
+#include "OutsideText.h"
 #include "PBarSliderPlus.h"
 #include "SliderAbsoluteSetStyle.h"
 #include "TeacherControlDispatch.h"
@@ -101,7 +102,7 @@ KroWindow::KroWindow(const QString& uid, const QString& courseName, const ClassE
     setAttribute(Qt::WA_DeleteOnClose);
 
     ui_.classTimeLab->setText(QStringLiteral("%1-%2").arg(startTime, endTime));
-    ui_.courseTitleLab->setText(courseName);
+    ui_.courseTitleLab->setText(ShownOutsideText(courseName));
 
     for (QSlider* slider : {ui_.penWidthSlider, ui_.volSlider}) {
         auto* style = new SliderAbsoluteSetStyle(slider->style());

@@ -77,7 +77,7 @@ void KroImMessage::BuildForm()
 void KroImMessage::SetRecvMessage(const QString& senderName, const QString& text)
 {
     timeLab_->setText(Now());
-    const QString shownName = ShownOutsideText(senderName);
+    const QString shownName = ShownMemberName(senderName);
     const QString name = shownName.size() > kNameChars ? shownName.left(kNameChars) + QStringLiteral("...") : shownName;
     usernameLab_->setText(name + QStringLiteral("："));
     msgEdit_->setStyleSheet(QString::fromUtf8(kRecvTextStyle));

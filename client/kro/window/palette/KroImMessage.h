@@ -8,7 +8,8 @@ class QTextEdit;
 // One message of the classroom's group chat: the time "hh:mm", the sender's name
 // and the text, in a 210 px wide bubble that grows with its text (no scroll bar).
 // Names and texts are shown as plain text, without direction controls, a text
-// cut past kMaxChatTextChars (ShownChatText). GUI thread only.
+// cut past kMaxChatTextChars (ShownChatText), a name past kMaxNameChars
+// (ShownMemberName) before its own cut. GUI thread only.
 class KroImMessage : public QWidget {
     Q_OBJECT
 public:

@@ -94,7 +94,7 @@ void ExternalWindow::SetVideoData(const TransportVideoData& data)
 {
     data_ = data;
     const QString shown =
-        nameLab_->fontMetrics().elidedText(ShownOutsideText(data.userName), Qt::ElideRight, kNameWidth);
+        nameLab_->fontMetrics().elidedText(ShownMemberName(data.userName), Qt::ElideRight, kNameWidth);
     nameLab_->setText(shown);
     setWindowTitle(shown);
 }

@@ -23,8 +23,8 @@ class ExternalWindow : public QWidget {
 public:
     explicit ExternalWindow(QWidget* parent = nullptr);
 
-    // Takes the tile's data; the name shows elided at the right to 308 px, also as
-    // the window title.
+    // Takes the tile's data; the name (cut past kMaxNameChars, ShownMemberName)
+    // shows elided at the right to 308 px, also as the window title.
     void SetVideoData(const TransportVideoData& data);
     // Marks the video as off, asks for the restore and closes.
     void CloseWithoutVideo();

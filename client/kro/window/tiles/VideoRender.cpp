@@ -157,7 +157,7 @@ void VideoRender::SetIsSelf(bool isSelf)
 void VideoRender::SetUserName(const QString& userName)
 {
     // Kept as shown: the pop-out window takes the name from the tile.
-    userName_ = ShownOutsideText(userName);
+    userName_ = ShownMemberName(userName);
     nameLab_->setText(nameLab_->fontMetrics().elidedText(userName_, Qt::ElideRight, kNameWidth));
 }
 
@@ -200,13 +200,12 @@ TransportVideoData VideoRender::VideoData() const
 
 void VideoRender::DownLoadPhoto(QString url)
 {
-    const QUrl target(url);
     // Photo addresses come from other participants: only the web's own schemes.
-    if (!IsWebUrl(target)) {
+    if (!IsWebUrl(url)) {
         LOG(WARNING) << "VideoRender: photo not fetched, not an http or https URL";
         return;
     }
-    LimitAnswerSize(manager_->get(QNetworkRequest(target)));
+    LimitAnswerSize(manager_->get(QNetworkRequest(QUrl(url))));
 }
 
 void VideoRender::ReplyFinished(QNetworkReply* reply)

@@ -33,7 +33,8 @@ public:
     void SetIsTeacher(bool isTeacher);
     // The student's own tile is named "我".
     void SetIsSelf(bool isSelf);
-    // Shown elided at the right to 65 px.
+    // Kept cut past kMaxNameChars (ShownMemberName) and shown elided at the right
+    // to 65 px.
     void SetUserName(const QString& userName);
     // Video page when true, photo page when false.
     void SetVideoActive(bool videoActive);

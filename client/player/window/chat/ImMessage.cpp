@@ -105,7 +105,7 @@ void ImMessage::SetMessage(const std::string& name, const int& time, const std::
 {
     if (own)
         msgContent_->setStyleSheet(QString::fromUtf8(kOwnBubbleStyle));
-    userName_->setText(ShownChatText(QString::fromStdString(name)));
+    userName_->setText(ShownMemberName(QString::fromStdString(name)));
     timeLab_->setText(QDateTime::fromSecsSinceEpoch(time).toString(QStringLiteral("MM-dd hh:mm")));
     message_ = ShownChatText(QString::fromStdString(text));
     {

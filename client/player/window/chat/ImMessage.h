@@ -16,8 +16,9 @@ class ImMessage : public QWidget {
 public:
     explicit ImMessage(QWidget* parent = nullptr);
 
-    // name and text are UTF-8, shown without direction controls and cut past
-    // kMaxChatTextChars (ShownChatText); time is in seconds since 1970 and shown in
+    // name and text are UTF-8, shown without direction controls, the name cut past
+    // kMaxNameChars (ShownMemberName) and the text past kMaxChatTextChars
+    // (ShownChatText); time is in seconds since 1970 and shown in
     // local time as "MM-dd hh:mm". own gives the bubble the teal look; teacher shows the
     // badge. Show the widget first so that its bubble has its final width.
     void SetMessage(const std::string& name, const int& time, const std::string& text, bool teacher, bool own);

@@ -36,7 +36,7 @@ void OnLine::BuildForm()
 
 void OnLine::SetInfo(const std::string& name, const std::string& account, const std::string& teacherAccount)
 {
-    userName_->setText(ShownOutsideText(QString::fromStdString(name)));
+    userName_->setText(ShownMemberName(QString::fromStdString(name)));
     account_ = account;
     logo_->setVisible(account == teacherAccount);
 }

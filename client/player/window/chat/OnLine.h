@@ -7,7 +7,8 @@
 class QLabel;
 
 // One row of the online list: a member's name and, for the teacher, a badge.
-// The name is shown as plain text. GUI thread only.
+// The name is shown as plain text without direction controls, cut past
+// kMaxNameChars (ShownMemberName). GUI thread only.
 class OnLine : public QWidget {
     Q_OBJECT
 public:

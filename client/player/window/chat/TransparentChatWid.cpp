@@ -89,7 +89,7 @@ void TransparentChatWid::OnScrollValue(int value)
 
 void TransparentChatWid::AddMessage(const std::string& name, const std::string& text, bool highlighted)
 {
-    const QString line = QStringLiteral("%1: %2").arg(ShownChatText(QString::fromStdString(name)),
+    const QString line = QStringLiteral("%1: %2").arg(ShownMemberName(QString::fromStdString(name)),
                                                       ShownChatText(QString::fromStdString(text)));
     auto* bubble = new FullImMessage(backWid_);
     // Shown once so that the style sheet's font is in place when the width is taken.

@@ -20,7 +20,7 @@ public:
     ~TransparentChatWid() override;
 
     // Appends the bubble "name: text" (UTF-8 texts, shown as plain text without
-    // direction controls, a long text cut); a highlighted bubble (the student's own
+    // direction controls, a long name or text cut); a highlighted bubble (the student's own
     // line) is teal. Unless the return button is shown, the list scrolls to it once
     // this event-loop turn's work is done. Only the newest bubbles are kept
     // (BoundedChatList::kMaxRows).

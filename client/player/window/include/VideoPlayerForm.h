@@ -31,8 +31,8 @@ struct VideoPlayerForm {
     // Before each lesson: the room strips, the device check and the microphone row
     // hidden, the level at the speaker's volume.
     void Reset(int speakerVolume);
-    // The lesson's title ("title issue course") on the bar above the video; the
-    // text is returned for the full-screen bar.
+    // The lesson's title ("title issue course", without direction controls) on the
+    // bar above the video; the text is returned for the full-screen bar.
     QString ShowTitle(const ScheduleInfo& lesson);
 
     QWidget* backWid = nullptr;

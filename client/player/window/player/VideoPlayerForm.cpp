@@ -4,6 +4,7 @@
 #include "CustomWheelListWidget.h"
 #include "FullScreenWid.h"
 #include "HoverBtn.h"
+#include "OutsideText.h"
 #include "Records.h"
 #include "ReplyListBtn.h"
 #include "TinyclassBtn.h"
@@ -323,9 +324,10 @@ void VideoPlayerForm::Reset(int speakerVolume)
 
 QString VideoPlayerForm::ShowTitle(const ScheduleInfo& lesson)
 {
-    const QString title = QStringLiteral("%1 %2 %3")
-                              .arg(QString::fromStdString(lesson.title), QString::fromStdString(lesson.issue),
-                                   QString::fromStdString(lesson.course_name));
+    const QString title =
+        ShownOutsideText(QStringLiteral("%1 %2 %3")
+                             .arg(QString::fromStdString(lesson.title), QString::fromStdString(lesson.issue),
+                                  QString::fromStdString(lesson.course_name)));
     courseTitleLab->setText(title);
     return title;
 }

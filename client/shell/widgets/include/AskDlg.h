@@ -28,6 +28,11 @@ public:
     // label then reads "2s", "1s", "0s" and the dialog closes on the fourth tick.
     void StartCountDown();
 
+signals:
+    // Kept on the dialog's interface for a "不再提醒" choice; the check box stays
+    // hidden and nothing emits it.
+    void ConfirmNoShow(bool noshow_again);
+
 private slots:
     void on_confirmBtn_clicked();
 

@@ -13,6 +13,7 @@
 #include "WhiteBoardListener.h"
 
 #include <glog/logging.h>
+#include <sys/stat.h>
 
 #include <QDirIterator>
 #include <QEventLoop>
@@ -283,6 +284,12 @@ void TestKroManagerClassroom::initTestCase()
     QCOMPARE(init.Last().code, 0);
     QCOMPARE(init.Last().desc, QStringLiteral("NUVIX init succeed"));
     QVERIFY(QFileInfo::exists(data_.filePath(QStringLiteral("Zantrel/nuvix"))));
+    // The library's log there holds user ids: its folders are the user's alone.
+    for (const char* level : {"Zantrel", "Zantrel/nuvix"}) {
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(data_.filePath(QLatin1String(level))).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0700));
+    }
 
     manager()->AddMessageListener(&listener_);
     manager()->AddEventListener(&listener_);

@@ -137,6 +137,10 @@ void TestAskDlg::modal_everyEndingYieldsZero()
     owner.show();
     AskDlg dlg(&owner);
     dlg.SetHintMsg(QStringLiteral("你不是学生！"));
+    // The dialog declares ConfirmNoShow for a "不再提醒" choice it never offers: no
+    // ending emits it.
+    QSignalSpy noShow(&dlg, SIGNAL(ConfirmNoShow(bool)));
+    QVERIFY(noShow.isValid());
     bool wasModal = false;
     QTimer::singleShot(100, &dlg, [&] {
         wasModal = QApplication::activeModalWidget() == &dlg;
@@ -152,6 +156,7 @@ void TestAskDlg::modal_everyEndingYieldsZero()
     QCOMPARE(dlg.exec(), 0);
     QVERIFY(wasModal);
     QVERIFY(!dlg.isVisible());
+    QCOMPARE(noShow.count(), 0);
 }
 
 void TestAskDlg::countDown_showsThreeAtOnceTicksEverySecondAndClosesOnFourthTick()

@@ -65,7 +65,7 @@ private slots:
     void init();
     void startingTick_data();
     void startingTick();
-    void namesArePlainText();
+    void namesArePlainTextWithoutDirectionControls();
     void confirmTakesTickedRow();
     void pressChoosesRow_data();
     void pressChoosesRow();
@@ -119,13 +119,28 @@ void TestInstitution::startingTick()
     QCOMPARE(Footer(*dlg), footer);
 }
 
-void TestInstitution::namesArePlainText()
+void TestInstitution::namesArePlainTextWithoutDirectionControls()
 {
-    SwitchInstitution dlg(ThreeInstitutions());
+    Institutions list = ThreeInstitutions();
+    // A name that would read reversed ("堂课湖西") with its direction controls.
+    list.push_back({"u4", "\u202E西湖课堂\u061C", "40"});
+    SwitchInstitution dlg(list);
+    dlg.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     auto* name = Rows(dlg).at(1)->findChild<QLabel*>(QStringLiteral("institutionNameLab"));
     QCOMPARE(name->text(), QStringLiteral("<b>南山</b>书院"));
     QCOMPARE(name->textFormat(), Qt::PlainText);
     QCOMPARE(dlg.findChild<QLabel*>(QStringLiteral("currentInstitutionLab"))->textFormat(), Qt::PlainText);
+
+    auto* reversed = Rows(dlg).at(3)->findChild<QLabel*>(QStringLiteral("institutionNameLab"));
+    QCOMPARE(reversed->text(), QStringLiteral("西湖课堂"));
+    dlg.findChild<QListWidget*>(QStringLiteral("listWidget"))->scrollToBottom();
+    QTRY_VERIFY(reversed->isVisible() && !reversed->visibleRegion().isEmpty());
+    QTest::mouseClick(reversed, Qt::LeftButton);
+    QCOMPARE(Footer(dlg), QStringLiteral("当前选择机构: 西湖课堂"));
+    // The record itself keeps the service's text.
+    QTest::mouseClick(Button(dlg, "confirmBtn"), Qt::LeftButton);
+    QCOMPARE(dlg.ChosenInstitution().jg_name, std::string("\u202E西湖课堂\u061C"));
 }
 
 // "确定" at once takes the pre-ticked first row.

@@ -8,6 +8,7 @@
 #include "JsonAnswer.h"
 #include "PlayerWindow.h"
 #include "PredictionCourseWid.h"
+#include "ScheduleCourseWid.h"
 #include "SchoolFixture.h"
 #include "SwitchInstitution.h"
 #include "WebServiceRequests.h"
@@ -123,6 +124,7 @@ private slots:
     void cleanupTestCase();
     void headerFollowsChinaTime_data();
     void headerFollowsChinaTime();
+    void webServiceTextsShowWithoutDirectionControls();
     void liveStripTwoDayWindow();
     void liveStripFallsBackToEarliestLesson();
     void cardsOrderedBySortFirstCourseWins();
@@ -189,6 +191,41 @@ void TestMainWindow::headerFollowsChinaTime()
     QCOMPARE(LabelText(window, "institutionName"), QStringLiteral("星辰教育"));
     qunsetenv("TZ");
     tzset();
+}
+
+void TestMainWindow::webServiceTextsShowWithoutDirectionControls()
+{
+    // A schedule list whose texts carry direction controls: with them "提升小班课作文"
+    // would read "作文课班小升提". Every place that shows one shows it as written.
+    const QByteArray lesson = QStringLiteral(R"({"schedule_id":"rtl","title":"\u202e第1讲 作文\u061c","starTime":"%1",)"
+                                             R"("endTime":"%2","course_type":"1","live_status":1})")
+                                  .arg(kServerTime)
+                                  .arg(kServerTime + 3600)
+                                  .toUtf8();
+    const QByteArray course =
+        R"({"course_name":"\u202e提升小班课作文","course_img":"","course_id":"c1","issue_id":"1",)"
+        R"("issue":"\u2067春季班\u2069","is_delete":false,"isPrivateClass":false,"sort":1,"issueInfo":[)" +
+        lesson + "]}";
+    const QByteArray answer =
+        QStringLiteral(R"({"flag":1,"stamp_server_time":%1,"uphoto":"",)"
+                       R"("uname":"\u202e林小雨","jg_name":"\u061c星辰教育\u202e","courseInfo":[)")
+            .arg(kServerTime)
+            .toUtf8() +
+        course + "]}";
+    Classvue window(2, Parse(answer));
+
+    QCOMPARE(LabelText(window, "unameLab"), QStringLiteral("林小雨"));
+    QCOMPARE(LabelText(window, "institutionName"), QStringLiteral("星辰教育"));
+    QCOMPARE(window.CourseCards().size(), 1);
+    CourseWid* card = window.CourseCards().front();
+    QCOMPARE(LabelText(*card, "courseTitleLab"), QStringLiteral("提升小班课作文"));
+    QCOMPARE(card->Issues().size(), 1);
+    QCOMPARE(LabelText(*card->Issues().front(), "issuenameLab"), QStringLiteral("春季班"));
+    QCOMPARE(card->Issues().front()->Rows().size(), 1);
+    QCOMPARE(LabelText(*card->Issues().front()->Rows().front(), "courseScheduleNameLab"), QStringLiteral("第1讲 作文"));
+    QCOMPARE(window.LiveCards().size(), 1);
+    QCOMPARE(LabelText(*window.LiveCards().front(), "course_titleLab"), QStringLiteral("提升小班课作文"));
+    QCOMPARE(LabelText(*window.LiveCards().front(), "schedule_nameLab"), QStringLiteral("第1讲 作文"));
 }
 
 void TestMainWindow::liveStripTwoDayWindow()

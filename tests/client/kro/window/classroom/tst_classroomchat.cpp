@@ -1,6 +1,7 @@
 // The classroom's group chat and homework notices through a recording manager.
 
 #include "ClassroomChat.h"
+#include "OutsideText.h"
 #include "RecordingKroManager.h"
 
 #include <json/json.h>
@@ -92,6 +93,9 @@ void TestClassroomChat::linesShownByName_data()
     QTest::newRow("unnamed member") << QStringLiteral("student-9") << true << QString();
     QTest::newRow("teacher before the join") << kTeacher << false << QString();
     QTest::newRow("teacher after the join") << kTeacher << true << QStringLiteral("老师");
+    // A name of megabytes is kept (and shown) cut.
+    QTest::newRow("huge name") << QStringLiteral("student-4") << false
+                               << QString(kMaxNameChars, QLatin1Char('n')) + QStringLiteral("...");
 }
 
 void TestClassroomChat::linesShownByName()
@@ -104,6 +108,7 @@ void TestClassroomChat::linesShownByName()
     chat.SetName(QStringLiteral("student-2"), QStringLiteral("小明"));
     chat.SetName(QStringLiteral("student-3"), QStringLiteral("旧名"));
     chat.SetName(QStringLiteral("student-3"), QStringLiteral("小红"));
+    chat.SetName(QStringLiteral("student-4"), QStringLiteral("\u202E") + QString(2 * 1024 * 1024, QLatin1Char('n')));
     if (teacherJoined)
         chat.TeacherJoined();
     QSignalSpy shown(&chat, &ClassroomChat::MessageShown);

@@ -154,6 +154,7 @@ private slots:
     void classmatesForgedTipsChangeNothing();
     void chatBothWays();
     void longUserListAndChatFloodStayBounded();
+    void hugeMemberNameIsCut();
     void homeworkNotifiesTeacher();
     void screenshots();
 
@@ -244,7 +245,8 @@ ClassEntryInfo TestKroWindow::Entry(const std::string& roomId) const
 
 KroWindow* TestKroWindow::Open(const std::string& roomId)
 {
-    window_ = new KroWindow(QStringLiteral("uid-1"), QStringLiteral("二年级数学"), Entry(roomId),
+    // The course name as the web service may send it, with direction controls.
+    window_ = new KroWindow(QStringLiteral("uid-1"), QStringLiteral("\u202E二年级数学\u061C"), Entry(roomId),
                             QStringLiteral("1041"), QStringLiteral("18:00"), QStringLiteral("19:00"));
     window_->move(20, 20);
     window_->show();
@@ -1692,6 +1694,32 @@ void TestKroWindow::longUserListAndChatFloodStayBounded()
     QCOMPARE(bubbleText(0), QStringLiteral("刷屏 %1").arg(kFlood + 1 - BoundedChatList::kMaxRows));
     QTRY_VERIFY(list->verticalScrollBar()->maximum() > 0 &&
                 list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum());
+}
+
+void TestKroWindow::hugeMemberNameIsCut()
+{
+    QVERIFY(Join());
+    // The member list names a classmate with two million characters that would
+    // read reversed; the classmate then writes a line.
+    const QString huge = QStringLiteral("\u202E") + QString(2 * 1024 * 1024, QLatin1Char('n'));
+    Teacher(QJsonObject{
+        {"type", "username"},
+        {"to_user_id", "all"},
+        {"user_list", QJsonArray{QJsonObject{
+                          {"user_id", Q(kOther)}, {"user_name", huge}, {"is_video_active", false}, {"photo", ""}}}}});
+    QTRY_VERIFY_WITH_TIMEOUT(TileOf(Q(kOther)), 30000);
+    VideoRender* tile = TileOf(Q(kOther));
+    // The tile keeps the name cut (its pop-out takes it from there) and elides that.
+    QCOMPARE(tile->VideoData().userName, QString(kMaxNameChars, QLatin1Char('n')) + QStringLiteral("..."));
+    auto* name = tile->findChild<QLabel*>(QStringLiteral("nameLab"));
+    QVERIFY(name->text().endsWith(QChar(0x2026)));
+    QVERIFY(!name->text().contains(QChar(0x202E)));
+
+    QCOMPARE(service().SendText(kOther, 2, groupId_, "我的名字很长"), 0);
+    auto* list = Child<QListWidget>("chatListWidget");
+    QTRY_COMPARE(list->count(), 1);
+    QCOMPARE(list->itemWidget(list->item(0))->findChild<QLabel*>(QStringLiteral("usernameLab"))->text(),
+             QStringLiteral("nnnnn...："));
 }
 
 void TestKroWindow::homeworkNotifiesTeacher()

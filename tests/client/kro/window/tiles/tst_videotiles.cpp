@@ -20,6 +20,7 @@
 #include "ExternalWindow.h"
 #include "IVYNCCloud.h"
 #include "LogRecorder.h"
+#include "OutsideText.h"
 #include "SchoolStandin.h"
 #include "VideoRender.h"
 #include "WindowTestSupport.h"
@@ -360,6 +361,10 @@ void TestVideoTiles::namesAsPlainTextElided_data()
     QTest::newRow("long name elided") << QStringLiteral("欧阳诸葛司马上官东方慕容") << false << false << QString();
     QTest::newRow("teacher") << QStringLiteral("张老师很长的名字") << true << false << QStringLiteral("老师");
     QTest::newRow("self") << QStringLiteral("林小雨") << false << true << QStringLiteral("我");
+    // Cut before it is elided or kept: the tile and its pop-out hold no more than
+    // a name label lays out.
+    QTest::newRow("name of two million characters")
+        << QStringLiteral("\u202E") + QString(2 * 1024 * 1024, QChar(0x540D)) << false << false << QString();
 }
 
 void TestVideoTiles::namesAsPlainTextElided()
@@ -386,6 +391,9 @@ void TestVideoTiles::namesAsPlainTextElided()
     } else {
         QCOMPARE(label->text(), shown);
     }
+    if (!isTeacher && !isSelf)
+        QCOMPARE(tile.render->VideoData().userName, ShownMemberName(name));
+    QVERIFY(tile.render->VideoData().userName.size() <= kMaxNameChars + 3);
 
     // The same data in the pop-out window: elided at 308 px, also as its title.
     ExternalWindow external;
@@ -396,7 +404,8 @@ void TestVideoTiles::namesAsPlainTextElided()
     QCOMPARE(externalName->textFormat(), Qt::PlainText);
     QVERIFY(externalName->fontMetrics().horizontalAdvance(externalName->text()) <= 308);
     QCOMPARE(external.windowTitle(), externalName->text());
-    if (externalName->fontMetrics().horizontalAdvance(data.userName) > 308)
+    QVERIFY(!externalName->text().contains(QChar(0x202E)));
+    if (externalName->fontMetrics().horizontalAdvance(ShownMemberName(data.userName)) > 308)
         QVERIFY(externalName->text().endsWith(QChar(0x2026)));
 }
 

@@ -4,10 +4,12 @@
 #include "BoundedChatList.h"
 #include "ChatReturnBottomBtn.h"
 #include "CustomWheelListWidget.h"
+#include "FullImMessage.h"
 #include "ImMessage.h"
 #include "LibvlcUnderX.h"
 #include "LivePlayerFixture.h"
 #include "OutsideText.h"
+#include "OnLine.h"
 #include "OnlineList.h"
 #include "TestPicturePixels.h"
 #include "TransparentChatWid.h"
@@ -58,6 +60,8 @@ private slots:
     void closeButtonLeavesTheChatRoomAndCloses();
     void closingWithTheMainWindowLeavesFirst();
     void loginElsewhereStopsAndCloses();
+    // Last: its line stays in the room's history.
+    void hugeMemberNameIsCutWhereverItShows();
 
 private:
     template <class T = QWidget>
@@ -326,6 +330,48 @@ void TestVideoPlayerChat::chatFloodKeepsTheNewestLinesAndFollowsThem()
     // The full-screen overlay holds the same newest lines.
     auto* overlayList = player_->findChild<TransparentChatWid*>()->findChild<QListWidget*>(QStringLiteral("msgList"));
     QCOMPARE(overlayList->count(), BoundedChatList::kMaxRows);
+}
+
+void TestVideoPlayerChat::hugeMemberNameIsCutWhereverItShows()
+{
+    openLiveLesson();
+    classroom::ClassroomService& service = fixture_.Classroom();
+    // A classmate enters with a nick of two megabytes that would read reversed,
+    // and writes a line.
+    const std::string nick = "\u202E" + std::string(2 * 1024 * 1024, 'n');
+    service.EnterChatRoomAs(kRoom1002, "stu_huge_name", nick);
+    QCOMPARE(service.PostChatMessage(kRoom1002, "stu_huge_name", 0, "我的名字很长"), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).contains(QStringLiteral("我的名字很长")), kWait);
+    const QString shown = QString(kMaxNameChars, QLatin1Char('n')) + QStringLiteral("...");
+
+    // The chat line beside the video.
+    auto* list = part<CustomWheelListWidget>("chatListWid");
+    auto* line = qobject_cast<ImMessage*>(list->itemWidget(list->item(list->count() - 1)));
+    QVERIFY(line);
+    QCOMPARE(line->findChild<QLabel*>(QStringLiteral("userName"))->text(), shown);
+    // The full-screen overlay's bubble.
+    auto* overlayList = player_->findChild<TransparentChatWid*>()->findChild<QListWidget*>(QStringLiteral("msgList"));
+    auto* bubble = qobject_cast<FullImMessage*>(overlayList->itemWidget(overlayList->item(overlayList->count() - 1)));
+    QVERIFY(bubble);
+    QCOMPARE(bubble->findChild<QLabel*>(QStringLiteral("msgContent"))->text(),
+             shown + QStringLiteral(": 我的名字很长"));
+    // The online list the student opens.
+    QTest::mouseClick(part<QPushButton>("showOnlineBtn"), Qt::LeftButton);
+    auto* online = player_->findChild<OnlineList*>();
+    QTRY_VERIFY(online->isVisible());
+    OnLine* row = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (OnLine* candidate : online->Rows()) {
+                if (candidate->Account() == "stu_huge_name")
+                    row = candidate;
+            }
+            return row != nullptr;
+        }(),
+        kWait);
+    QCOMPARE(row->findChild<QLabel*>(QStringLiteral("userName"))->text(), shown);
+    QTest::mouseClick(part<QPushButton>("showOnlineBtn"), Qt::LeftButton);
+    service.LeaveChatRoomAs(kRoom1002, "stu_huge_name");
 }
 
 void TestVideoPlayerChat::historyThatNeverComesIsAwaitedUntilItsTimeOut()

@@ -1,5 +1,5 @@
 // The player's form: the lesson's title on the bar above the video, shown as
-// plain text.
+// plain text without the direction controls a web-service title may carry.
 #include "Records.h"
 #include "VideoPlayerForm.h"
 
@@ -26,6 +26,11 @@ void TestVideoPlayerForm::titleNamesTheLesson_data()
                               << QStringLiteral("第一课  语文");
     QTest::newRow("markup stays text") << QStringLiteral("<b>课</b>") << QStringLiteral("1") << QStringLiteral("英语")
                                        << QStringLiteral("<b>课</b> 1 英语");
+    // A title that would read reversed ("作文课班小升提") shows as it is written.
+    QTest::newRow("direction override") << QStringLiteral("\u202E提升小班课作文") << QStringLiteral("春季班")
+                                        << QStringLiteral("作文\u202C") << QStringLiteral("提升小班课作文 春季班 作文");
+    QTest::newRow("Arabic letter mark") << QStringLiteral("第一课\u061C") << QStringLiteral("\u061C1")
+                                        << QStringLiteral("语文") << QStringLiteral("第一课 1 语文");
 }
 
 void TestVideoPlayerForm::titleNamesTheLesson()
