@@ -129,6 +129,7 @@ bool ClassroomService::Start(std::uint16_t port)
         std::lock_guard<std::mutex> lock(impl->mutex);
         limits = impl->limits;
         impl->chat.SetEnterTokenLifetime(limits.enterTokenLifetime);
+        impl->chat.SetHistoryAllowance(limits.historyAnswersPerSecond, limits.historyBytesPerSecond);
     }
     const bool started = impl->listener.Start(
         port, limits,
