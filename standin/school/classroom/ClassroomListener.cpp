@@ -717,7 +717,7 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
             }
             const bool waits = connection->holding || !connection->queue.empty();
             const std::size_t budget = limits_.maxQueuedBytesTotal;
-            if (waits && !roomMade && queuedTotal_.load() + size > budget) {
+            if (waits && !roomMade && size > 0 && queuedTotal_.load() + size > budget) {
                 claim = connection->unwritten + size;
                 needed = queuedTotal_.load() + size - budget;
             } else {
@@ -744,11 +744,10 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
                 }
             }
         }
-        if (queued && needed == 0) {
-            if (closeAfter)
-                connection->shared->Wake();  // the loop keeps the close's deadline
+        if (queued && closeAfter)
+            connection->shared->Wake();  // the loop keeps the close's deadline
+        if (queued && needed == 0)
             return true;
-        }
         if (!MakeQueueRoom(*connection, claim, needed)) {
             std::lock_guard<std::mutex> lock(connection->mutex);
             if (!connection->ending) {
