@@ -321,6 +321,22 @@ bool ChatRooms::MayAnswerHistory(const std::string& account)
     return allowance.answers >= 1 && allowance.bytes > 0;
 }
 
+std::chrono::milliseconds ChatRooms::HistoryWait(const std::string& account) const
+{
+    const auto found = historyAllowances_.find(account);
+    if (found == historyAllowances_.end())
+        return std::chrono::milliseconds(0);
+    const HistoryAllowance& allowance = found->second;
+    double seconds = 0;
+    if (allowance.answers < 1 && historyAnswersPerSecond_ > 0)
+        seconds = (1 - allowance.answers) / historyAnswersPerSecond_;
+    if (allowance.bytes <= 0 && historyBytesPerSecond_ > 0)
+        seconds = std::max(seconds, -allowance.bytes / historyBytesPerSecond_);
+    // Some rest, and never so long that the link's other requests wait for long.
+    seconds = std::min(std::max(seconds, 0.05), 1.0);
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
 ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& request)
 {
     const auto entry = entries_.find(connection);
@@ -334,6 +350,7 @@ ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& r
     const std::string account = entry->second.account;
     if (!MayAnswerHistory(account)) {
         ClassroomReply refused = Code(kTooFrequent, "too many history requests");
+        refused.restFor = HistoryWait(account);
         refused.data = Json::Value(Json::objectValue);
         refused.data["messages"] = Json::Value(Json::arrayValue);
         return refused;

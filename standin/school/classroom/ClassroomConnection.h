@@ -30,6 +30,8 @@ struct ClassroomListener::Connection {
     std::atomic<bool> handling{false};  // its frames are with the workers
     // When it must have ended, asked to close (steady clock ticks; 0: not asked).
     std::atomic<Clock::rep> closeBy{0};
+    // Not read until then, having asked too often (steady clock ticks; 0: never).
+    std::atomic<Clock::rep> restUntil{0};
     // The write budget's use: the bytes not yet written of every connection's queue.
     std::atomic<std::size_t>* queuedTotal = nullptr;
     std::shared_ptr<Shared> shared;  // the loop's wake-up

@@ -575,8 +575,13 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
         if (!full)
             c.fullSince = now;
         c.starved = full;
-        // What one asked to close still sends is not read: nothing it asks is answered now.
-        SetReading(c, !full && !closing);
+        // What one asked to close still sends is not read: nothing it asks is answered
+        // now. Nor is what one that asked too often sends, until its rest is over.
+        const Clock::time_point restUntil{Clock::duration(c.restUntil.load())};
+        const bool resting = now < restUntil;
+        if (resting)
+            due = std::min(due, restUntil);
+        SetReading(c, !full && !closing && !resting);
     }
     return due;
 }
@@ -812,6 +817,15 @@ bool ClassroomListener::Send(std::uint64_t id, const std::string& payload)
         return false;
     }
     return Queue(id, std::move(frame), false);
+}
+
+void ClassroomListener::Rest(std::uint64_t id, std::chrono::milliseconds duration)
+{
+    const std::shared_ptr<Connection> connection = Find(id);
+    if (!connection)
+        return;
+    connection->restUntil = (Clock::now() + duration).time_since_epoch().count();
+    connection->shared->Wake();
 }
 
 void ClassroomListener::Close(std::uint64_t id)

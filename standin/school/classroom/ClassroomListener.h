@@ -68,6 +68,10 @@ public:
     // whose queue would outgrow the limit is disconnected instead.
     bool Send(std::uint64_t connection, const std::string& payload);
 
+    // Reads nothing more from one connection for this long (it asks too often: what
+    // it sends meanwhile waits in TCP). Thread-safe.
+    void Rest(std::uint64_t connection, std::chrono::milliseconds duration);
+
     // Ends one connection once everything queued before has been written, or after
     // the limits' close grace at the latest (its close handler follows on a worker
     // thread). From now on it counts as one not signed in, the first to make room

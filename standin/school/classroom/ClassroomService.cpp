@@ -91,12 +91,15 @@ bool ClassroomService::Impl::OnFrame(std::uint64_t connection, const std::string
         return false;
     Outbox out;
     bool signedIn = false;
+    std::chrono::milliseconds rest{0};
     {
         std::lock_guard<std::mutex> lock(mutex);
-        requests.Handle(connection, request, out);
+        rest = requests.Handle(connection, request, out);
         signedIn = requests.SignedIn(connection);
     }
     Flush(out);
+    if (rest.count() > 0)
+        listener.Rest(connection, rest);
     return signedIn;
 }
 

@@ -53,7 +53,8 @@ public:
     void SetEnterTokenLifetime(std::chrono::milliseconds lifetime) { enterTokenLifetime_ = lifetime; }
     // What each account's history requests may have answered, over all its links:
     // answers and bytes a second on average, twice that at once. A request while
-    // either is used up is answered kTooFrequent, without the history.
+    // either is used up is answered kTooFrequent, without the history, and its link
+    // is not read until the allowance is back (a second at most).
     void SetHistoryAllowance(double answersPerSecond, double bytesPerSecond);
 
     // Requests of a connection (ops "nim_login", "nim_logout", "nim_enter_token",
@@ -146,6 +147,8 @@ private:
     ClassroomReply History(std::uint64_t connection, const Json::Value& request);
     // Whether the account may have a history answer now, refilling its allowance.
     bool MayAnswerHistory(const std::string& account);
+    // How long a link of the account refused a history answer rests unread.
+    std::chrono::milliseconds HistoryWait(const std::string& account) const;
 
     ClassroomReply Send(std::uint64_t connection, const Json::Value& request, Outbox& out);
     void Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out);

@@ -54,7 +54,8 @@ struct ClassroomLimits {
     std::chrono::milliseconds closeGrace{3000};
     // History answers of a chat room, for each account over all its links: this
     // many a second and this many bytes a second on average, twice that at once.
-    // A request beyond them is refused with the code for a request too frequent.
+    // A request beyond them is refused with the code for a request too frequent,
+    // and its link is not read until the allowance is back (a second at most).
     double historyAnswersPerSecond = 4;
     double historyBytesPerSecond = 4.0 * 1024 * 1024;
     // How long a chat-room enter token stays usable when it is not used.

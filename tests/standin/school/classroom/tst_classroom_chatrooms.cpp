@@ -164,8 +164,9 @@ void ClassroomChatRoomsTest::historyAnswersAreRationedPerAccount()
     QVERIFY(link);
     link->SetReceiveTimeout(20000);
 
-    // The classmate asks as fast as its link takes requests.
-    constexpr int kAsked = 40;
+    // The classmate asks as fast as its link takes requests (a refused one makes
+    // its link rest, so the later ones are read as the allowance comes back).
+    constexpr int kAsked = 12;
     QElapsedTimer elapsed;
     elapsed.start();
     for (int seq = 1; seq <= kAsked; ++seq)
