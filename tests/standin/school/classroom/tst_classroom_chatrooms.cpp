@@ -322,6 +322,7 @@ void ClassroomChatRoomsTest::oneAccountCannotTakeEveryPlace()
         const std::string chunk(32u * 1024u, 'x');
         for (int i = 0; i < kPlaces; ++i) {
             held.push_back(RawClient::WithTinyReceiveBuffer(service_->Port()));
+            held.back()->SetReceiveTimeout(20000);
             QCOMPARE(CodeOf(held.back()->Login(kStudent, sig, service_->SdkAppId())), 0);
             // It reads no more: what comes for it waits, and so would the notice
             // that a newer sign-in pushed it out.
@@ -342,6 +343,7 @@ void ClassroomChatRoomsTest::oneAccountCannotTakeEveryPlace()
 
     // Every other member still signs in ...
     RawClient member(service_->Address());
+    member.SetReceiveTimeout(20000);
     QCOMPARE(CodeOf(member.Login(kClassmate, service_->MakeUserSig(kClassmate, 600), service_->SdkAppId())), 0);
     QVERIFY(service_->IsOnline(kClassmate));
     // ... the account's newest session goes on working and its oldest has ended.

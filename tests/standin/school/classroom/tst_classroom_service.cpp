@@ -53,7 +53,10 @@ int ThreadCount()
 // The code of the answer to a sign-in, -1 when none came (the connection was refused or ended).
 int SignInCode(RawClient& client, const classroom::ClassroomService& service, const std::string& user)
 {
+    // However busy the machine, a sign-in is answered: only a hang takes this long.
+    client.SetReceiveTimeout(20000);
     const Json::Value reply = client.Login(user, service.MakeUserSig(user, 600), service.SdkAppId());
+    client.SetReceiveTimeout(500);
     return common::StringMember(reply, "op") == "reply" ? common::Int32Member(reply, "code", -1) : -1;
 }
 
