@@ -80,6 +80,24 @@ std::size_t StringBytes(const Json::Value& message, const char* key)
     return value != nullptr && value->isString() && value->getString(&begin, &end) ? std::size_t(end - begin) : 0;
 }
 
+// The account's connections in the map (client sessions or room links) beyond the
+// newest keep - 1, other than except, oldest first: they go to make room for one
+// more. Connection ids grow with time, so the map's order is the oldest first.
+template <typename Sessions>
+std::vector<std::uint64_t> OldestBeyond(const Sessions& sessions, const std::string& account, std::uint64_t except,
+                                        std::size_t keep)
+{
+    std::vector<std::uint64_t> own;
+    for (const auto& [connection, session] : sessions)
+        if (connection != except && session.account == account)
+            own.push_back(connection);
+    const std::size_t others = keep > 0 ? keep - 1 : 0;
+    if (own.size() <= others)
+        return {};
+    own.resize(own.size() - others);
+    return own;
+}
+
 // The bytes a stored message holds, reckoned from its texts alone so that storing
 // and dropping it count the same.
 std::size_t KeptBytes(const Json::Value& message)
@@ -154,6 +172,12 @@ ClassroomReply ChatRooms::Login(std::uint64_t connection, const Json::Value& req
         notice["other_clients_pres"].append(present);
         out.push_back(Outgoing{other, wire::WriteCompact(notice), false});
     }
+    // A few sessions per account: a newer one ends the oldest.
+    for (const std::uint64_t oldest : OldestBeyond(clients_, account, connection, kClientsPerAccount)) {
+        clients_.erase(oldest);
+        DropEnterTokens(oldest);
+        out.push_back(Outgoing{oldest, std::string(), true});
+    }
     clients_[connection] = Client{account, clientType};
     return Code(kOk, "");
 }
@@ -219,6 +243,11 @@ ClassroomReply ChatRooms::Enter(std::uint64_t connection, const Json::Value& req
     const auto previous = entries_.find(connection);
     if (previous != entries_.end() && (previous->second.roomId != roomId || previous->second.account != account))
         LeaveEntry(connection, out);
+    // A few links per account, in whatever rooms: a newer one ends the oldest.
+    for (const std::uint64_t oldest : OldestBeyond(entries_, account, connection, kLinksPerAccount)) {
+        LeaveEntry(oldest, out);
+        out.push_back(Outgoing{oldest, std::string(), true});
+    }
     Member& member = room->members[account];
     const std::string nick = common::StringMember(request, "nick");
     if (member.nick.empty())
@@ -266,7 +295,49 @@ ClassroomReply ChatRooms::Members(std::uint64_t connection, const Json::Value& r
     return reply;
 }
 
-ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& request) const
+void ChatRooms::SetHistoryAllowance(double answersPerSecond, double bytesPerSecond)
+{
+    historyAnswersPerSecond_ = answersPerSecond;
+    historyBytesPerSecond_ = bytesPerSecond;
+    historyAllowances_.clear();
+}
+
+bool ChatRooms::MayAnswerHistory(const std::string& account)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const auto found = historyAllowances_.find(account);
+    if (found == historyAllowances_.end()) {
+        HistoryAllowance& fresh = historyAllowances_[account];
+        fresh.answers = 2 * historyAnswersPerSecond_;
+        fresh.bytes = 2 * historyBytesPerSecond_;
+        fresh.refilled = now;
+        return true;
+    }
+    HistoryAllowance& allowance = found->second;
+    const double seconds = std::chrono::duration<double>(now - allowance.refilled).count();
+    allowance.refilled = now;
+    allowance.answers = std::min(2 * historyAnswersPerSecond_, allowance.answers + seconds * historyAnswersPerSecond_);
+    allowance.bytes = std::min(2 * historyBytesPerSecond_, allowance.bytes + seconds * historyBytesPerSecond_);
+    return allowance.answers >= 1 && allowance.bytes > 0;
+}
+
+std::chrono::milliseconds ChatRooms::HistoryWait(const std::string& account) const
+{
+    const auto found = historyAllowances_.find(account);
+    if (found == historyAllowances_.end())
+        return std::chrono::milliseconds(0);
+    const HistoryAllowance& allowance = found->second;
+    double seconds = 0;
+    if (allowance.answers < 1 && historyAnswersPerSecond_ > 0)
+        seconds = (1 - allowance.answers) / historyAnswersPerSecond_;
+    if (allowance.bytes <= 0 && historyBytesPerSecond_ > 0)
+        seconds = std::max(seconds, -allowance.bytes / historyBytesPerSecond_);
+    // Some rest, and never so long that the link's other requests wait for long.
+    seconds = std::min(std::max(seconds, 0.05), 1.0);
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& request)
 {
     const auto entry = entries_.find(connection);
     if (entry == entries_.end())
@@ -274,6 +345,16 @@ ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& r
     const Room* room = FindRoom(entry->second.roomId);
     if (room == nullptr)
         return Code(kRoomNotFound, "no such room");
+    // Refused before any of the work: what one account asks for cannot take the
+    // service from the others.
+    const std::string account = entry->second.account;
+    if (!MayAnswerHistory(account)) {
+        ClassroomReply refused = Code(kTooFrequent, "too many history requests");
+        refused.restFor = HistoryWait(account);
+        refused.data = Json::Value(Json::objectValue);
+        refused.data["messages"] = Json::Value(Json::arrayValue);
+        return refused;
+    }
     std::int64_t limit = common::Int64Member(request, "limit", kHistoryMax);
     if (limit <= 0 || limit > kHistoryMax)
         limit = kHistoryMax;
@@ -305,9 +386,12 @@ ClassroomReply ChatRooms::History(std::uint64_t connection, const Json::Value& r
         listBytes += bytes;
         list.append(*it);
     }
+    HistoryAllowance& allowance = historyAllowances_[account];
+    allowance.answers -= 1;
+    allowance.bytes -= double(listBytes);  // may go below zero: the next waits the longer
     ClassroomReply reply = Code(kOk, "");
     reply.data = Json::Value(Json::objectValue);
-    reply.data["messages"] = list;
+    reply.data["messages"] = std::move(list);
     return reply;
 }
 

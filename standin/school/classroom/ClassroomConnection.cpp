@@ -41,11 +41,19 @@ void ClassroomListener::Connection::WatchLocked()
         watched = events;
 }
 
+void ClassroomListener::Connection::DropQueueLocked()
+{
+    queue.clear();
+    queuedBytes = 0;
+    if (queuedTotal != nullptr)
+        queuedTotal->fetch_sub(unwritten);
+    unwritten = 0;
+}
+
 void ClassroomListener::Connection::EndOutputLocked()
 {
     ending = true;
-    queue.clear();
-    queuedBytes = 0;
+    DropQueueLocked();
     if (fd >= 0)
         ::shutdown(fd, SHUT_RDWR);
     WatchLocked();
@@ -57,7 +65,12 @@ void ClassroomListener::Connection::WriteQueuedLocked()
         return;
     while (!queue.empty()) {
         Pending& next = queue.front();
-        if (!WriteSome(fd, next)) {
+        const std::size_t before = next.written;
+        const bool written = WriteSome(fd, next);
+        unwritten -= next.written - before;
+        if (queuedTotal != nullptr)
+            queuedTotal->fetch_sub(next.written - before);
+        if (!written) {
             std::fprintf(stderr, "[classroom] connection %llu: write failed; ended\n",
                          static_cast<unsigned long long>(id));
             EndOutputLocked();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -27,6 +28,13 @@ struct ClassroomListener::Connection {
     Clock::time_point accepted;
     std::atomic<bool> admitted{false};  // signed in, as its frame handler said
     std::atomic<bool> handling{false};  // its frames are with the workers
+    // When it must have ended, asked to close (steady clock ticks; 0: not asked).
+    std::atomic<Clock::rep> closeBy{0};
+    // Not read until then, having asked too often (steady clock ticks; 0: never).
+    std::atomic<Clock::rep> restUntil{0};
+    // The write budget's use: the bytes not yet written of every connection's queue.
+    std::atomic<std::size_t>* queuedTotal = nullptr;
+    std::shared_ptr<Shared> shared;  // the loop's wake-up
 
     // The loop's alone.
     wire::FrameDecoder decoder;
@@ -39,6 +47,8 @@ struct ClassroomListener::Connection {
     std::size_t counted = 0;
     std::size_t reserved = 0;      // room made for its unfinished frame to complete
     Clock::time_point quietSince;  // its last byte, or when reading it resumed
+    Clock::time_point frameSince;  // its unfinished frame's first byte, moved on by the time it was not read
+    Clock::time_point handedOver;  // when its last frames went to the workers
     Clock::time_point fullSince;   // waiting for the budget since
     std::size_t largestHeld = 0;   // since its buffer was last given back
     bool starved = false;          // not read: its frame would outgrow the budget
@@ -54,7 +64,8 @@ struct ClassroomListener::Connection {
     std::uint32_t watched = 0;  // the events it is watched for
     std::deque<Pending> queue;
     std::size_t queuedBytes = 0;
-    bool ending = false;  // nothing more is written: it overflowed, failed or was closed
+    std::size_t unwritten = 0;  // of the queue, not yet written: its claim on the write budget
+    bool ending = false;        // nothing more is written: it overflowed, failed or was closed
     // Its frame handler runs: what it sends waits until the handler has said whether
     // the connection signed in, so a peer answered never finds it taken for one
     // that has not.
@@ -64,6 +75,8 @@ struct ClassroomListener::Connection {
     void WatchLocked();
     // With the lock held: nothing more is written, and the loop sees the stream end.
     void EndOutputLocked();
+    // With the lock held: forgets what waits to be written.
+    void DropQueueLocked();
     // With the lock held: writes what waits as far as the socket takes it.
     void WriteQueuedLocked();
     // Takes the lock: holds what is sent while its frame handler runs, and writes it after.

@@ -154,6 +154,7 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     shared_ = std::move(shared);
     stopping_ = false;
     claimedBytes_ = 0;
+    queuedTotal_ = 0;
     acceptPaused_ = false;
     trimWanted_ = false;
     reviewAgain_ = false;
@@ -181,8 +182,7 @@ void ClassroomListener::Stop()
         Connection& connection = *entry.second;
         std::lock_guard<std::mutex> lock(connection.mutex);
         connection.ending = true;
-        connection.queue.clear();
-        connection.queuedBytes = 0;
+        connection.DropQueueLocked();
         if (connection.fd >= 0) {
             ::close(connection.fd);
             connection.fd = -1;
@@ -197,6 +197,7 @@ void ClassroomListener::Stop()
     port_ = 0;
     shared_.reset();
     claimedBytes_ = 0;
+    queuedTotal_ = 0;
     events_.Flush();
 }
 
@@ -283,8 +284,11 @@ void ClassroomListener::AcceptReady()
         auto connection = std::make_shared<Connection>();
         connection->id = nextId_++;
         connection->pollFd = pollFd_;
+        connection->queuedTotal = &queuedTotal_;
+        connection->shared = shared_;
         connection->accepted = Clock::now();
         connection->quietSince = connection->accepted;
+        connection->frameSince = connection->accepted;
         connection->fullSince = connection->accepted;
         epoll_event watching{};
         watching.events = EPOLLIN | EPOLLRDHUP;
@@ -313,13 +317,15 @@ void ClassroomListener::AcceptReady()
 bool ClassroomListener::MakeRoom()
 {
     // Of the connections not signed in, the one that goes for a newcomer is the
-    // oldest that has sent nothing at all for a while, else the oldest holding part
+    // oldest asked to close (pushed out by a newer sign-in, say), else the oldest
+    // that has sent nothing at all for a while, else the oldest holding part
     // of a frame, else the oldest that had frames answered, else the oldest not yet
     // read, else the oldest: one whose sign-in is on its way (sent, not yet read or
     // being answered) goes last. Ids grow with time: the first found is the oldest.
     std::size_t open = 0;
     std::size_t notSignedIn = 0;
     Connection* oldest = nullptr;
+    Connection* oldestLeaving = nullptr;
     Connection* oldestSilent = nullptr;
     Connection* oldestHolding = nullptr;
     Connection* oldestAnswered = nullptr;
@@ -330,11 +336,18 @@ bool ClassroomListener::MakeRoom()
         if (connection.ended)
             continue;
         ++open;
-        if (connection.admitted)
+        // One asked to close has its session no more: it only finishes writing.
+        const bool leaving = connection.closeBy.load() != 0;
+        if (connection.admitted && !leaving)
             continue;
         ++notSignedIn;
         if (oldest == nullptr)
             oldest = &connection;
+        if (leaving) {
+            if (oldestLeaving == nullptr)
+                oldestLeaving = &connection;
+            continue;
+        }
         if (connection.handling)
             continue;
         if (connection.counted > 0) {
@@ -362,7 +375,7 @@ bool ClassroomListener::MakeRoom()
     // The new connection has as much right to try as one that had its chance.
     // Signed-in members are never ended for a newcomer.
     Connection* leaving = oldest;
-    for (Connection* candidate : {oldestSilent, oldestHolding, oldestAnswered, oldestUnread}) {
+    for (Connection* candidate : {oldestLeaving, oldestSilent, oldestHolding, oldestAnswered, oldestUnread}) {
         if (candidate != nullptr) {
             leaving = candidate;
             break;
@@ -372,8 +385,8 @@ bool ClassroomListener::MakeRoom()
         events_.Count(Event::Refused);
         return false;
     }
+    events_.Count(leaving->closeBy.load() != 0 ? Event::LeavingForNewer : Event::DroppedForNewer);
     End(*leaving);
-    events_.Count(Event::DroppedForNewer);
     return true;
 }
 
@@ -409,6 +422,7 @@ void ClassroomListener::ReadReady(const std::shared_ptr<Connection>& connection,
     }
     const Clock::time_point now = Clock::now();
     c.quietSince = now;
+    const bool frameOpen = c.decoder.Buffered() > 0;
     c.decoder.Feed(chunk, static_cast<std::size_t>(n));
     c.largestHeld = std::max(c.largestHeld, c.decoder.Buffered());
     std::vector<std::string> frames;
@@ -418,6 +432,8 @@ void ClassroomListener::ReadReady(const std::shared_ptr<Connection>& connection,
     if (!frames.empty())
         c.reserved = 0;  // the frame room was made for is whole
     const std::size_t unfinished = c.decoder.Buffered();
+    if (unfinished > 0 && (!frameOpen || !frames.empty()))
+        c.frameSince = now;  // its bytes began with this read
     const std::size_t claim = std::max(unfinished, c.reserved);
     if (claim != c.counted) {
         claimedBytes_ = claimedBytes_ - c.counted + claim;
@@ -438,6 +454,7 @@ void ClassroomListener::ReadReady(const std::shared_ptr<Connection>& connection,
 void ClassroomListener::Dispatch(const std::shared_ptr<Connection>& connection, std::vector<std::string> frames)
 {
     connection->awaitingFrames = true;
+    connection->handedOver = Clock::now();
     connection->handling = true;
     SetReading(*connection, false);
     workers_.Post(connection->id, [shared = shared_, connection, frames = std::move(frames)] {
@@ -482,10 +499,12 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
         if (c.ended || c.handling)
             continue;  // one whose frames are being handled is looked at when they are done
         if (c.awaitingFrames) {
-            // Bytes were not read while its frames were handled: no stall of its own.
+            // Bytes were not read while its frames were handled: no stall of its own,
+            // and no time taken by its unfinished frame.
             c.awaitingFrames = false;
             c.quietSince = now;
             c.fullSince = now;
+            c.frameSince += now - c.handedOver;
         }
         if (c.peerGone) {
             End(c);
@@ -495,6 +514,18 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
             events_.Count(Event::FrameTooLarge);
             End(c);
             continue;
+        }
+        // Asked to close: it ends when its last frames are written, or at the latest here.
+        const Clock::rep closeBy = c.closeBy.load();
+        const bool closing = closeBy != 0;
+        if (closing) {
+            const Clock::time_point closeDeadline{Clock::duration(closeBy)};
+            if (now >= closeDeadline) {
+                events_.Count(Event::CloseOverdue);
+                End(c);
+                continue;
+            }
+            due = std::min(due, closeDeadline);
         }
         if (!c.admitted) {
             const Clock::time_point signInDeadline = c.accepted + limits_.signInTimeout;
@@ -517,6 +548,14 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
         bool full = false;
         const std::size_t buffered = c.decoder.Buffered();
         if (buffered > 0) {
+            // However steadily its bytes come, a frame has a time of its own to be whole.
+            const Clock::time_point frameDeadline = c.frameSince + limits_.frameTimeout;
+            if (now >= frameDeadline) {
+                events_.Count(Event::FrameTooSlow);
+                End(c);
+                continue;
+            }
+            due = std::min(due, frameDeadline);
             const std::size_t frame = c.decoder.NextFrameBytes();
             const std::size_t wanted =
                 frame > buffered ? std::min(buffered + kReadChunkBytes, frame) : buffered + kReadChunkBytes;
@@ -536,7 +575,13 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
         if (!full)
             c.fullSince = now;
         c.starved = full;
-        SetReading(c, !full);
+        // What one asked to close still sends is not read: nothing it asks is answered
+        // now. Nor is what one that asked too often sends, until its rest is over.
+        const Clock::time_point restUntil{Clock::duration(c.restUntil.load())};
+        const bool resting = now < restUntil;
+        if (resting)
+            due = std::min(due, restUntil);
+        SetReading(c, !full && !closing && !resting);
     }
     return due;
 }
@@ -615,8 +660,7 @@ void ClassroomListener::End(Connection& connection)
     {
         std::lock_guard<std::mutex> lock(connection.mutex);
         connection.ending = true;
-        connection.queue.clear();
-        connection.queuedBytes = 0;
+        connection.DropQueueLocked();
         if (connection.fd >= 0 && connection.registered)
             ::epoll_ctl(pollFd_, EPOLL_CTL_DEL, connection.fd, nullptr);
         std::swap(fd, connection.fd);
@@ -657,24 +701,110 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
     const std::shared_ptr<Connection> connection = Find(id);
     if (!connection)
         return false;
-    std::lock_guard<std::mutex> lock(connection->mutex);
-    if (connection->ending || connection->fd < 0)
-        return false;
-    // While its own request is answered the bound waits: the answer goes out right after.
-    if (!connection->holding && !connection->queue.empty() &&
-        connection->queuedBytes + bytes.size() > limits_.maxQueuedBytes) {
-        std::fprintf(stderr, "[classroom] connection %llu does not read (%zu bytes wait for it); disconnected\n",
-                     static_cast<unsigned long long>(id), connection->queuedBytes);
-        connection->EndOutputLocked();
-        return false;
+    const std::size_t size = bytes.size();
+    bool roomMade = false;
+    for (;;) {
+        std::size_t claim = 0;
+        std::size_t needed = 0;
+        bool queued = false;
+        {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            if (connection->ending || connection->fd < 0)
+                return false;
+            // While its own request is answered the bound waits: the answer goes out right after.
+            if (!connection->holding && !connection->queue.empty() &&
+                connection->queuedBytes + size > limits_.maxQueuedBytes) {
+                std::fprintf(stderr,
+                             "[classroom] connection %llu does not read (%zu bytes wait for it); disconnected\n",
+                             static_cast<unsigned long long>(id), connection->queuedBytes);
+                connection->EndOutputLocked();
+                return false;
+            }
+            const bool waits = connection->holding || !connection->queue.empty();
+            const std::size_t budget = limits_.maxQueuedBytesTotal;
+            if (waits && !roomMade && size > 0 && queuedTotal_.load() + size > budget) {
+                claim = connection->unwritten + size;
+                needed = queuedTotal_.load() + size - budget;
+            } else {
+                connection->queuedBytes += size;
+                connection->unwritten += size;
+                queuedTotal_ += size;
+                connection->queue.push_back(Connection::Pending{std::move(bytes), 0, closeAfter});
+                if (closeAfter) {
+                    Clock::rep unset = 0;
+                    connection->closeBy.compare_exchange_strong(
+                        unset, (Clock::now() + limits_.closeGrace).time_since_epoch().count());
+                }
+                // Nothing waits before it: what the socket takes now goes at once.
+                if (connection->queue.size() == 1)
+                    connection->WriteQueuedLocked();
+                else
+                    connection->WatchLocked();
+                queued = true;
+                // What the socket did not take waits as any queued frame does.
+                const std::size_t total = queuedTotal_.load();
+                if (!roomMade && !connection->ending && connection->unwritten > 0 && total > budget) {
+                    claim = connection->unwritten;
+                    needed = total - budget;
+                }
+            }
+        }
+        if (queued && closeAfter)
+            connection->shared->Wake();  // the loop keeps the close's deadline
+        if (queued && needed == 0)
+            return true;
+        if (!MakeQueueRoom(*connection, claim, needed)) {
+            std::lock_guard<std::mutex> lock(connection->mutex);
+            if (!connection->ending) {
+                events_.Count(Event::QueueMemoryFull);
+                connection->EndOutputLocked();
+            }
+            return false;
+        }
+        if (queued)
+            return true;
+        roomMade = true;
     }
-    connection->queuedBytes += bytes.size();
-    connection->queue.push_back(Connection::Pending{std::move(bytes), 0, closeAfter});
-    // Nothing waits before it: what the socket takes now goes at once.
-    if (connection->queue.size() == 1)
-        connection->WriteQueuedLocked();
-    else
-        connection->WatchLocked();
+}
+
+bool ClassroomListener::MakeQueueRoom(const Connection& connection, std::size_t claim, std::size_t needed)
+{
+    // As for unfinished frames: larger queues give way to smaller ones, never the
+    // other way round, so frames of the size members read get through however many
+    // large queues non-readers let pile up.
+    std::vector<std::shared_ptr<Connection>> all;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        all.reserve(connections_.size());
+        for (const auto& entry : connections_)
+            all.push_back(entry.second);
+    }
+    std::vector<std::pair<std::size_t, Connection*>> larger;
+    std::size_t largerBytes = 0;
+    for (const auto& other : all) {
+        if (other.get() == &connection)
+            continue;
+        std::lock_guard<std::mutex> lock(other->mutex);
+        if (!other->ending && other->unwritten > claim) {
+            larger.emplace_back(other->unwritten, other.get());
+            largerBytes += other->unwritten;
+        }
+    }
+    if (largerBytes < needed)
+        return false;  // ending them would not make room: nobody goes
+    // The largest go first: the fewest connections end.
+    std::sort(larger.begin(), larger.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::size_t freed = 0;
+    for (const auto& [bytes, other] : larger) {
+        if (freed >= needed)
+            break;
+        std::lock_guard<std::mutex> lock(other->mutex);
+        if (other->ending)
+            continue;
+        freed += other->unwritten;
+        events_.Count(Event::QueueMemoryFull);
+        other->EndOutputLocked();
+    }
     return true;
 }
 
@@ -687,6 +817,15 @@ bool ClassroomListener::Send(std::uint64_t id, const std::string& payload)
         return false;
     }
     return Queue(id, std::move(frame), false);
+}
+
+void ClassroomListener::Rest(std::uint64_t id, std::chrono::milliseconds duration)
+{
+    const std::shared_ptr<Connection> connection = Find(id);
+    if (!connection)
+        return;
+    connection->restUntil = (Clock::now() + duration).time_since_epoch().count();
+    connection->shared->Wake();
 }
 
 void ClassroomListener::Close(std::uint64_t id)

@@ -26,8 +26,10 @@ namespace classroom {
 // the rest queued and written as the peer reads, so that no sender ever waits for
 // a peer that does not read. It keeps the limits it was started with: places for
 // connections (fewer for those not signed in), the sign-in time-out, the bytes of
-// unfinished frames held for all connections and how long such a frame may stall;
-// what it refuses or ends for them is counted in one log line a second.
+// unfinished frames held for all connections, how long such a frame may stall and
+// take in all, the bytes queued for writing to each and to all connections, and how
+// long a connection asked to close may take to read its last frames; what it
+// refuses or ends for them is counted in one log line a second.
 class ClassroomListener {
 public:
     // Handlers run on the listener's worker threads, one connection's in the order
@@ -66,8 +68,14 @@ public:
     // whose queue would outgrow the limit is disconnected instead.
     bool Send(std::uint64_t connection, const std::string& payload);
 
-    // Ends one connection once everything queued before has been written (its close
-    // handler follows on a worker thread).
+    // Reads nothing more from one connection for this long (it asks too often: what
+    // it sends meanwhile waits in TCP). Thread-safe.
+    void Rest(std::uint64_t connection, std::chrono::milliseconds duration);
+
+    // Ends one connection once everything queued before has been written, or after
+    // the limits' close grace at the latest (its close handler follows on a worker
+    // thread). From now on it counts as one not signed in, the first to make room
+    // for a newcomer.
     void Close(std::uint64_t connection);
 
 private:
@@ -101,6 +109,11 @@ private:
     void Sweep();
     void WriteQueued(Connection& connection);
     bool Queue(std::uint64_t id, std::string bytes, bool closeAfter);
+    // Makes room in the write budget for wanted more bytes of a connection whose
+    // queue would then hold claim bytes, disconnecting connections whose queues are
+    // larger than claim, the largest first; false, with none disconnected, when
+    // that would not make the room. Called with no connection's lock held.
+    bool MakeQueueRoom(const Connection& connection, std::size_t claim, std::size_t wanted);
     std::shared_ptr<Connection> Find(std::uint64_t id);
 
     ClassroomLimits limits_;
@@ -115,7 +128,8 @@ private:
     ConnectionEventLog events_;
     // Written by the loop only, under mutex_; the loop reads it without the lock.
     std::map<std::uint64_t, std::shared_ptr<Connection>> connections_;
-    mutable std::mutex mutex_;  // guards connections_ for other threads
+    mutable std::mutex mutex_;                 // guards connections_ for other threads
+    std::atomic<std::size_t> queuedTotal_{0};  // the write budget's use: bytes queued for all connections
     // The loop's own state.
     std::vector<std::uint64_t> ended_;
     std::size_t claimedBytes_ = 0;  // the budget's use: every connection's claim

@@ -44,7 +44,7 @@ bool ClassroomRequests::Read(std::uint64_t connection, const std::string& payloa
     return true;
 }
 
-void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& request, Outbox& out)
+std::chrono::milliseconds ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& request, Outbox& out)
 {
     const std::string op = common::StringMember(request, "op");
     ClassroomReply reply;
@@ -84,6 +84,7 @@ void ClassroomRequests::Handle(std::uint64_t connection, const Json::Value& requ
     } else {
         out.insert(out.begin(), std::move(answer));
     }
+    return reply.restFor;
 }
 
 bool ClassroomRequests::SignedIn(std::uint64_t connection) const

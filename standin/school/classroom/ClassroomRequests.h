@@ -2,6 +2,7 @@
 
 #include "ClassroomOutbox.h"
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -28,8 +29,9 @@ public:
     static bool Read(std::uint64_t connection, const std::string& payload, Json::Value& request);
 
     // Answers a request read by Read. The answer to the caller comes first in out
-    // (unless held back), followed by the frames for others.
-    void Handle(std::uint64_t connection, const Json::Value& request, Outbox& out);
+    // (unless held back), followed by the frames for others. Returns how long the
+    // caller's next requests should wait unread (zero unless it asked too often).
+    std::chrono::milliseconds Handle(std::uint64_t connection, const Json::Value& request, Outbox& out);
 
     // Chat-room requests go to chat (not owned; none when unset).
     void SetChatRooms(ChatRooms* chat) { chat_ = chat; }

@@ -91,12 +91,15 @@ bool ClassroomService::Impl::OnFrame(std::uint64_t connection, const std::string
         return false;
     Outbox out;
     bool signedIn = false;
+    std::chrono::milliseconds rest{0};
     {
         std::lock_guard<std::mutex> lock(mutex);
-        requests.Handle(connection, request, out);
+        rest = requests.Handle(connection, request, out);
         signedIn = requests.SignedIn(connection);
     }
     Flush(out);
+    if (rest.count() > 0)
+        listener.Rest(connection, rest);
     return signedIn;
 }
 
@@ -129,6 +132,7 @@ bool ClassroomService::Start(std::uint16_t port)
         std::lock_guard<std::mutex> lock(impl->mutex);
         limits = impl->limits;
         impl->chat.SetEnterTokenLifetime(limits.enterTokenLifetime);
+        impl->chat.SetHistoryAllowance(limits.historyAnswersPerSecond, limits.historyBytesPerSecond);
     }
     const bool started = impl->listener.Start(
         port, limits,

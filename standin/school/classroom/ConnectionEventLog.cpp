@@ -17,6 +17,10 @@ const char* const kEventTexts[] = {
     "ended (frame over the limit announced)",
     "ended (unfinished frame stalled)",
     "ended (frame memory full)",
+    "ended (frame not whole in time)",
+    "ended (asked to close, its last frames not read in time)",
+    "ended for a newer connection (asked to close)",
+    "disconnected (write memory full)",
 };
 
 }  // namespace

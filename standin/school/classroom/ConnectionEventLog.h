@@ -20,6 +20,10 @@ public:
         FrameTooLarge,          // announced a frame over the frame limit
         FrameStalled,           // an unfinished frame got no byte for the stall time-out
         FrameMemoryFull,        // its unfinished frame waited too long for, or had to make, room in the budget
+        FrameTooSlow,           // a frame not whole within the frame time-out
+        CloseOverdue,           // asked to close, and what was queued for it not read within the grace
+        LeavingForNewer,        // asked to close, ended to make room for a new connection
+        QueueMemoryFull,        // its queue gave way to make room for a frame in the write budget
     };
 
     // Counts one event; writes the counts when a second has passed since the last line.
@@ -28,7 +32,7 @@ public:
     void Flush();
 
 private:
-    static constexpr std::size_t kEvents = 7;
+    static constexpr std::size_t kEvents = 11;
 
     void WriteLocked(std::chrono::steady_clock::time_point now);
 

@@ -322,6 +322,13 @@ ClassroomReply ImRouter::SendMessage(const std::string& user, const std::string&
     const Json::Value& elements = common::Member(message, kElemArray);
     if (!elements.isArray() || elements.empty())
         return Fail(codes::kInvalidParameter, "message has no elements");
+    // Group tips and reports come from the service alone: a member's could make
+    // others' clients drop the teacher or the whole class.
+    for (const Json::Value& element : elements) {
+        const int type = common::Int32Member(element, kElemType, kElemText);
+        if (type == kElemGroupTips || type == kElemGroupReport)
+            return Fail(codes::kInvalidParameter, "group tips and reports are the service's own");
+    }
     if (convId.empty())
         return Fail(codes::kInvalidParameter, "conversation id missing");
     std::vector<std::string> recipients;

@@ -15,8 +15,8 @@
 namespace classroom {
 
 // Chat-room side of the classroom service, reached by the chat-room SDK stand-in:
-// chat accounts with their tokens, client sessions (several per account, one per
-// client type, with multi-spot notices), one-shot enter tokens (each client
+// chat accounts with their tokens, client sessions (a few per account, with
+// multi-spot notices), one-shot enter tokens (each client
 // session keeps its latest few, for a limited time, until it logs out), rooms with fixed
 // and temporary members, history, text and custom messages to every member,
 // mute, kick and closing. Not thread-safe; the service calls it under its lock.
@@ -26,7 +26,10 @@ namespace classroom {
 // What a room keeps is bounded: a message's attachment above kMaxAttachmentBytes
 // (or the limit set with SetMaxAttachmentBytes) is refused (414, nothing stored or sent); the history keeps the newest
 // kHistoryKept messages within kHistoryBytesKept, and each inbox the newest
-// kInboxKept frames within kInboxBytesKept.
+// kInboxKept frames within kInboxBytesKept. An account holds at most
+// kClientsPerAccount client sessions and kLinksPerAccount room links: a newer one
+// ends the account's oldest, so one account cannot take every connection of the
+// service. History answers are rationed per account (SetHistoryAllowance).
 class ChatRooms {
 public:
     static constexpr std::size_t kMaxAttachmentBytes = 64 * 1024;
@@ -34,6 +37,10 @@ public:
     static constexpr std::size_t kHistoryBytesKept = 4 * 1024 * 1024;
     static constexpr std::size_t kInboxKept = 4000;
     static constexpr std::size_t kInboxBytesKept = 4 * 1024 * 1024;
+    static constexpr std::size_t kClientsPerAccount = 4;
+    static constexpr std::size_t kLinksPerAccount = 4;
+    // The code of a request refused for coming too often.
+    static constexpr int kTooFrequent = 416;
 
     // The application key clients must log in with.
     void SetAppKey(const std::string& appKey) { appKey_ = appKey; }
@@ -44,6 +51,11 @@ public:
     void SetToken(const std::string& account, const std::string& token) { tokens_[account] = token; }
     // How long an enter token stays usable (default a minute).
     void SetEnterTokenLifetime(std::chrono::milliseconds lifetime) { enterTokenLifetime_ = lifetime; }
+    // What each account's history requests may have answered, over all its links:
+    // answers and bytes a second on average, twice that at once. A request while
+    // either is used up is answered kTooFrequent, without the history, and its link
+    // is not read until the allowance is back (a second at most).
+    void SetHistoryAllowance(double answersPerSecond, double bytesPerSecond);
 
     // Requests of a connection (ops "nim_login", "nim_logout", "nim_enter_token",
     // "chatroom_enter", "chatroom_exit", "chatroom_send", "chatroom_members",
@@ -111,6 +123,13 @@ private:
         std::uint64_t client = 0;  // the client session that took it
         std::chrono::steady_clock::time_point expires;
     };
+    // An account's history allowance: what it may still take now (below zero
+    // when the last answer took more than was left), refilled as time goes.
+    struct HistoryAllowance {
+        double answers = 0;
+        double bytes = 0;
+        std::chrono::steady_clock::time_point refilled;
+    };
     struct InboxFrames {
         std::deque<std::string> frames;  // oldest first
         std::size_t bytes = 0;
@@ -125,7 +144,12 @@ private:
     // The connection leaves the room it is in, if any; false when it is in none.
     bool LeaveEntry(std::uint64_t connection, Outbox& out);
     ClassroomReply Members(std::uint64_t connection, const Json::Value& request) const;
-    ClassroomReply History(std::uint64_t connection, const Json::Value& request) const;
+    ClassroomReply History(std::uint64_t connection, const Json::Value& request);
+    // Whether the account may have a history answer now, refilling its allowance.
+    bool MayAnswerHistory(const std::string& account);
+    // How long a link of the account refused a history answer rests unread.
+    std::chrono::milliseconds HistoryWait(const std::string& account) const;
+
     ClassroomReply Send(std::uint64_t connection, const Json::Value& request, Outbox& out);
     void Leave(std::int64_t roomId, const std::string& account, std::uint64_t connection, Outbox& out);
     void Keep(Room& room, Json::Value message);
@@ -148,6 +172,9 @@ private:
     std::map<std::string, EnterToken> enterTokens_;                  // one-shot
     std::map<std::uint64_t, std::deque<std::string>> clientTokens_;  // client connection -> its tokens, oldest first
     std::chrono::milliseconds enterTokenLifetime_{60000};
+    double historyAnswersPerSecond_ = 4;
+    double historyBytesPerSecond_ = 4.0 * 1024 * 1024;
+    std::map<std::string, HistoryAllowance> historyAllowances_;  // account -> its allowance
     std::map<std::int64_t, Room> rooms_;
     std::map<std::pair<std::int64_t, std::string>, InboxFrames> inboxes_;
 };

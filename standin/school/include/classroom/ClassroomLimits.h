@@ -23,6 +23,12 @@ struct ClassroomLimits {
     // and lets more pile up is disconnected. A single frame is always taken when
     // nothing waits.
     std::size_t maxQueuedBytes = 8u * 1024u * 1024u;
+    // Bytes waiting to be written to all connections together. A frame that would
+    // take more ends the connections whose queues are larger than the one it joins
+    // would become, the largest first, if that makes room for it; else the
+    // connection it is for is disconnected instead. So a frame no larger than this
+    // budget shared out over maxConnections always gets through.
+    std::size_t maxQueuedBytesTotal = 256u * 1024u * 1024u;
     // Bytes of unfinished frames held for all connections together. While they are
     // taken, a connection whose unfinished frame would grow is not read from (its
     // peer's sending stops); after a second of that, connections that hold more
@@ -37,6 +43,21 @@ struct ClassroomLimits {
     // A connection whose unfinished frame gets no byte for this long is ended,
     // signed in or not.
     std::chrono::milliseconds frameStallTimeout{5000};
+    // A connection whose frame is not whole this long after its first byte came is
+    // ended, signed in or not, however steadily its bytes trickle in. The time it is
+    // not read while its earlier frames are answered does not count.
+    std::chrono::milliseconds frameTimeout{15000};
+    // A connection asked to close (pushed out by a newer sign-in of its account,
+    // refused, signed out) ends once what was queued for it is written, or this
+    // long after it was asked at the latest. Until it ends, it counts as one not
+    // signed in: it is the first to go for a newcomer.
+    std::chrono::milliseconds closeGrace{3000};
+    // History answers of a chat room, for each account over all its links: this
+    // many a second and this many bytes a second on average, twice that at once.
+    // A request beyond them is refused with the code for a request too frequent,
+    // and its link is not read until the allowance is back (a second at most).
+    double historyAnswersPerSecond = 4;
+    double historyBytesPerSecond = 4.0 * 1024 * 1024;
     // How long a chat-room enter token stays usable when it is not used.
     std::chrono::milliseconds enterTokenLifetime{60000};
 };

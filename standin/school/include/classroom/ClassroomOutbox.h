@@ -3,6 +3,7 @@
 // What a classroom request or control call produces: the answer to the caller and
 // the frames that go out to other connections once the service's lock is released.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ struct ClassroomReply {
     std::string desc;
     Json::Value data;
     bool closeAfter = false;  // end the caller's connection after the reply
+    // The caller asked too often: its next requests wait unread this long.
+    std::chrono::milliseconds restFor{0};
 };
 
 // An event frame {"op":"event","event":name}.

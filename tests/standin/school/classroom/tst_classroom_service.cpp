@@ -53,7 +53,10 @@ int ThreadCount()
 // The code of the answer to a sign-in, -1 when none came (the connection was refused or ended).
 int SignInCode(RawClient& client, const classroom::ClassroomService& service, const std::string& user)
 {
+    // However busy the machine, a sign-in is answered: only a hang takes this long.
+    client.SetReceiveTimeout(20000);
     const Json::Value reply = client.Login(user, service.MakeUserSig(user, 600), service.SdkAppId());
+    client.SetReceiveTimeout(500);
     return common::StringMember(reply, "op") == "reply" ? common::Int32Member(reply, "code", -1) : -1;
 }
 
@@ -94,6 +97,11 @@ private slots:
     void refusalsAreCountedNotLoggedOneByOne();
     void stalledOrOvergrownFramesEndTheirConnection_data();
     void stalledOrOvergrownFramesEndTheirConnection();
+    void tricklingFramesEndTheirConnection_data();
+    void tricklingFramesEndTheirConnection();
+    void serviceElementsFromAMemberAreRefused_data();
+    void serviceElementsFromAMemberAreRefused();
+    void writeQueuesShareOneBudget();
     void unfinishedFramesShareOneBudget();
     void largerHeldFramesMakeRoomForAMembersFrame();
     void connectionsCostNoThreadEach();
@@ -612,6 +620,135 @@ void ClassroomServiceTest::stalledOrOvergrownFramesEndTheirConnection()
         QTRY_VERIFY(!service_->IsOnline("hog"));
     RawClient member(service_->Address());
     QCOMPARE(SignInCode(member, *service_, "member"), 0);
+}
+
+void ClassroomServiceTest::tricklingFramesEndTheirConnection_data()
+{
+    QTest::addColumn<bool>("signIn");
+    QTest::newRow("signed in") << true;
+    QTest::newRow("not signed in") << false;
+}
+
+void ClassroomServiceTest::tricklingFramesEndTheirConnection()
+{
+    QFETCH(bool, signIn);
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.signInTimeout = std::chrono::milliseconds(600000);
+    limits.frameStallTimeout = std::chrono::milliseconds(2000);
+    limits.frameTimeout = std::chrono::milliseconds(3000);
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+
+    RawClient hog(service_->Address());
+    if (signIn)
+        QCOMPARE(SignInCode(hog, *service_, "hog"), 0);
+    // A byte well within every stall, for a small frame that is never whole.
+    QVERIFY(hog.SendBytes(LengthPrefix(1024)));
+    bool ended = false;
+    for (int i = 0; i < 60 && !ended; ++i) {
+        hog.SendBytes(std::string(1, ' '));
+        ended = hog.EndedWithin(500);
+    }
+    QVERIFY(ended);
+    if (signIn)
+        QTRY_VERIFY(!service_->IsOnline("hog"));
+    RawClient member(service_->Address());
+    QCOMPARE(SignInCode(member, *service_, "member"), 0);
+}
+
+void ClassroomServiceTest::serviceElementsFromAMemberAreRefused_data()
+{
+    QTest::addColumn<int>("convType");
+    QTest::addColumn<QString>("elements");
+    const QString quit = R"({"elem_type":5,"group_tips_elem_tip_type":2,"group_tips_elem_op_user":"teacher_1",)"
+                         R"("group_tips_elem_user_array":["teacher_1"]})";
+    const QString dissolved =
+        R"({"elem_type":8,"group_report_elem_report_type":5,"group_report_elem_group_id":"9001"})";
+    const QString text = R"({"elem_type":0,"text_elem_content":"hello"})";
+    QTest::newRow("the teacher's quit, to the group") << 2 << "[" + quit + "]";
+    QTest::newRow("the group dissolved, to the group") << 2 << "[" + dissolved + "]";
+    QTest::newRow("the group dissolved, to one member") << 1 << "[" + dissolved + "]";
+    QTest::newRow("a tip behind a text") << 2 << "[" + text + "," + quit + "]";
+}
+
+void ClassroomServiceTest::serviceElementsFromAMemberAreRefused()
+{
+    QFETCH(int, convType);
+    QFETCH(QString, elements);
+    QCOMPARE(service_->CreateGroup("teacher_1", "9001"), 0);
+    RawClient forger(service_->Address());
+    RawClient other(service_->Address());
+    QCOMPARE(SignInCode(forger, *service_, "forger"), 0);
+    QCOMPARE(SignInCode(other, *service_, "other"), 0);
+    QCOMPARE(service_->JoinGroup("forger", "9001"), 0);
+    QCOMPARE(service_->JoinGroup("other", "9001"), 0);
+    QCOMPARE(other.Next()["event"].asString(), std::string("im_messages"));  // its own join
+
+    const std::string conversation = convType == 2 ? "9001" : "other";
+    Json::Value request = Request("msg_send", 5);
+    request["conv_id"] = conversation;
+    request["conv_type"] = convType;
+    QVERIFY(wire::ParseObject("{\"message_elem_array\":" + elements.toStdString() + "}", request["message"]));
+    QVERIFY(forger.Send(wire::WriteCompact(request)));
+    QCOMPARE(common::Int32Member(forger.Reply(5), "code", -1), 6017);
+    // A message of the member's own goes through, and is the first the other sees.
+    request["seq"] = 6;
+    QVERIFY(wire::ParseObject(R"({"message_elem_array":[{"elem_type":0,"text_elem_content":"mine"}]})",
+                              request["message"]));
+    QVERIFY(forger.Send(wire::WriteCompact(request)));
+    QCOMPARE(common::Int32Member(forger.Reply(6), "code", -1), 0);
+    const Json::Value delivered = other.Next();
+    QCOMPARE(delivered["event"].asString(), std::string("im_messages"));
+    QCOMPARE(delivered["messages"][0]["message_elem_array"][0]["text_elem_content"].asString(), std::string("mine"));
+    QCOMPARE(service_->GroupMembers("9001"), (std::vector<std::string>{"teacher_1", "forger", "other"}));
+}
+
+void ClassroomServiceTest::writeQueuesShareOneBudget()
+{
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxQueuedBytesTotal = 2u * 1024u * 1024u;  // each non-reader alone would stay within its own bound
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+    QCOMPARE(service_->CreateGroup("teacher_1", "9001"), 0);
+
+    constexpr int kDeaf = 4;
+    const std::int64_t appId = service_->SdkAppId();
+    std::vector<std::unique_ptr<RawClient>> deaf;
+    for (int i = 0; i < kDeaf; ++i) {
+        const std::string user = "deaf_" + std::to_string(i);
+        deaf.push_back(RawClient::WithTinyReceiveBuffer(service_->Port()));
+        QCOMPARE(deaf.back()->Login(user, service_->MakeUserSig(user, 600), appId)["code"].asInt(), 0);
+        QCOMPARE(service_->JoinGroup(user, "9001"), 0);
+    }
+    RawClient sender(service_->Address());
+    RawClient reader(service_->Address());
+    QCOMPARE(SignInCode(sender, *service_, "sender"), 0);
+    QCOMPARE(SignInCode(reader, *service_, "reader"), 0);
+    QCOMPARE(service_->JoinGroup("sender", "9001"), 0);
+    QCOMPARE(service_->JoinGroup("reader", "9001"), 0);
+    QCOMPARE(reader.Next()["event"].asString(), std::string("im_messages"));  // its own join
+
+    // Some 6 MB for each non-reader, within its own bound once its socket holds what it takes.
+    Json::Value request = Request("msg_send", 0);
+    request["conv_id"] = "9001";
+    request["conv_type"] = 2;
+    Json::Value element(Json::objectValue);
+    element["elem_type"] = 3;
+    element["custom_elem_data"] = std::string(32 * 1024, 'x');
+    request["message"]["message_elem_array"].append(element);
+    for (int i = 1; i <= 200; ++i) {
+        request["seq"] = i;
+        QVERIFY(sender.Send(wire::WriteCompact(request)));
+        QCOMPARE(common::Int32Member(sender.Reply(i), "code", -1), 0);
+        const Json::Value delivered = reader.Next();
+        QVERIFY2(delivered["event"].asString() == "im_messages", qPrintable(QStringLiteral("message %1 lost").arg(i)));
+    }
+    for (int i = 0; i < kDeaf; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(!service_->IsOnline("deaf_" + std::to_string(i)), 20000);
+    QVERIFY(service_->IsOnline("sender"));
+    QVERIFY(service_->IsOnline("reader"));
 }
 
 void ClassroomServiceTest::unfinishedFramesShareOneBudget()
