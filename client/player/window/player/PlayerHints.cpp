@@ -2,7 +2,16 @@
 
 #include "AskDlg.h"
 
+#include "QtLogText.h"
+
+#include <QLoggingCategory>
 #include <QMessageBox>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlayerHints, "classvue.player.window")
+
+}  // namespace
 
 PlayerHints::PlayerHints(QWidget* window, QObject* parent) : QObject(parent), window_(window)
 {
@@ -38,8 +47,16 @@ void PlayerHints::CloseAll()
 
 void PlayerHints::ShowRoomError(const QString& text)
 {
+    if (roomError_) {
+        // One box at a time: a storm of errors would stack a box, each in the
+        // last one's event loop, until the stack runs out.
+        qCWarning(lcPlayerHints).noquote()
+            << "audio/video room error while its box is up:" << common::EscapedForLog(text).c_str();
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, window_);
     box.setTextFormat(Qt::PlainText);
+    roomError_ = &box;
     box.exec();
 }
 

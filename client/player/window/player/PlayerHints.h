@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class AskDlg;
+class QMessageBox;
 class QWidget;
 
 // The player window's notices over it: the modeless hint box (each hint replacing
@@ -23,7 +24,8 @@ public:
     // Both modeless notices go (a new lesson, the window going).
     void CloseAll();
     // An error of the audio/video room; text comes from outside and is shown as
-    // plain text. Returns once the student has closed it.
+    // plain text. Returns once the student has closed it. While one is shown the
+    // next ones are only logged and return at once.
     void ShowRoomError(const QString& text);
 
 private:
@@ -32,4 +34,5 @@ private:
     QWidget* window_;
     QPointer<AskDlg> hint_;
     QPointer<AskDlg> absence_;
+    QPointer<QMessageBox> roomError_;
 };
