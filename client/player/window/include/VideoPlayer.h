@@ -178,6 +178,8 @@ private:
     bool closing_ = false;
     // CloseLesson left the chat room and its logout has not closed the window yet.
     bool chatClosePending_ = false;
+    // The room's entry was refused: the window closes once the error's box is closed.
+    bool closeAfterRoomError_ = false;
 
     std::mutex seekLock_;
     QPointer<LiveStatusPoll> livePoll_;

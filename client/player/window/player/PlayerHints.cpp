@@ -45,19 +45,27 @@ void PlayerHints::CloseAll()
     delete hint_;
 }
 
-void PlayerHints::ShowRoomError(const QString& text)
+bool PlayerHints::ShowRoomError(const QString& text)
 {
     if (roomError_) {
-        // One box at a time: a storm of errors would stack a box, each in the
-        // last one's event loop, until the stack runs out.
+        // One box at a time: a storm of errors would stack a box per error, each in
+        // the last one's event loop, until the stack runs out. The box shown tells
+        // the newest.
         qCWarning(lcPlayerHints).noquote()
             << "audio/video room error while its box is up:" << common::EscapedForLog(text).c_str();
-        return;
+        roomError_->setText(text);
+        return false;
     }
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, window_);
-    box.setTextFormat(Qt::PlainText);
-    roomError_ = &box;
-    box.exec();
+    // On the heap: the window, and the box with it, may go while the box waits.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, window_);
+    box->setTextFormat(Qt::PlainText);
+    roomError_ = box;
+    QPointer<PlayerHints> self(this);
+    box->exec();
+    if (!self)
+        return false;
+    delete roomError_;
+    return true;
 }
 
 AskDlg* PlayerHints::Show(const QString& text)

@@ -24,9 +24,10 @@ public:
     // Both modeless notices go (a new lesson, the window going).
     void CloseAll();
     // An error of the audio/video room; text comes from outside and is shown as
-    // plain text. Returns once the student has closed it. While one is shown the
-    // next ones are only logged and return at once.
-    void ShowRoomError(const QString& text);
+    // plain text. Returns once the student has closed it: true. While one is shown
+    // a later one only takes its place in that box, is logged and returns false at
+    // once (as when the notices went meanwhile).
+    bool ShowRoomError(const QString& text);
 
 private:
     AskDlg* Show(const QString& text);

@@ -150,9 +150,14 @@ void VideoPlayer::ConnectRaiseHand()
             [](int volume) { ApiVideoPlay::Instance()->SetVolume(volume); });
     connect(raiseHand_, &RaiseHandSession::RoomExited, this, &VideoPlayer::CloseOnceLeft);
     connect(raiseHand_, &RaiseHandSession::RoomError, this, [this](int code, const QString& text) {
-        hints_->ShowRoomError(text);
+        // A refused entry closes the window once its box has been closed, also when
+        // it came while the box of another error was up.
         if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
+            closeAfterRoomError_ = true;
+        if (hints_->ShowRoomError(text) && closeAfterRoomError_) {
+            closeAfterRoomError_ = false;
             close();
+        }
     });
 }
 

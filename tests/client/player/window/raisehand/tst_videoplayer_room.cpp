@@ -435,7 +435,7 @@ void TestVideoPlayerRoom::aStormOfRoomErrorsShowsOneBoxAtATime()
     bool stormOver = false;
     QTimer watcher;
     watcher.setInterval(20);
-    connect(&watcher, &QTimer::timeout, this, [&] {
+    const QMetaObject::Connection storm = connect(&watcher, &QTimer::timeout, this, [&] {
         most = std::max(most, boxesShown());
         stormOver = stormOver || (player_ && player_->RoomViews().Ids().size() == 3);
         // Stacked boxes (or the storm's end) are closed, so every loop ends.
@@ -451,6 +451,28 @@ void TestVideoPlayerRoom::aStormOfRoomErrorsShowsOneBoxAtATime()
     QCOMPARE(most, 1);
     QVERIFY(player_->isVisible());
     QCOMPARE(player_->HandState(), int(raisehand::InRoom));
+
+    // A refused entry while another error's box is up: that box tells it, and the
+    // window closes once the student has closed the box.
+    const QString refused = QStringLiteral("进入房间失败，请联系管理员");
+    bool openWhileShown = false;
+    disconnect(storm);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        most = std::max(most, boxesShown());
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && box->text() == refused) {
+            openWhileShown = !player_.isNull();
+            box->close();
+        }
+    });
+    most = 0;
+    watcher.start();
+    QVERIFY(fixture_.Classroom().RaiseAvError(LivePlayerFixture::kUid, -1316, "busy"));
+    QVERIFY(fixture_.Classroom().RaiseAvError(LivePlayerFixture::kUid, -3301, "refused"));
+    QTRY_VERIFY_WITH_TIMEOUT(player_.isNull(), kWait);
+    watcher.stop();
+    QVERIFY(openWhileShown);
+    QCOMPARE(most, 1);
 }
 
 void TestVideoPlayerRoom::roomErrorsShowTheirBox_data()
