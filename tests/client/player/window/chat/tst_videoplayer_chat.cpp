@@ -574,7 +574,8 @@ VideoPlayInfo TestVideoPlayerChat::otherKindInfo(int kind)
         info.recorded.value = 1;
     } else if (kind == CourseTypeReplay) {
         info.replyList.flag = 1;
-        for (const auto& segment : fixture_.Standin().Web().GetDemoData().FindLesson(QStringLiteral("1001"))->replay)
+        const auto demo = fixture_.Standin().Web().GetDemoData();
+        for (const auto& segment : demo.FindLesson(QStringLiteral("1001"))->replay)
             info.replyList.segments.push_back(
                 {(base + segment.videoPath).toStdString(), segment.durationSeconds, segment.lengthText.toStdString()});
     } else {
