@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang clang-format python3
-  qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev
+  qtbase5-dev qtbase5-dev-tools qtwebengine5-dev libqt5webchannel5-dev libqt5svg5-dev libqt5x11extras5-dev
   qtdeclarative5-dev qml-module-qtwebengine qml-module-qtquick2
   libvlc-dev vlc-plugin-base vlc-plugin-video-output
   nginx-light libnginx-mod-rtmp ffmpeg

@@ -280,8 +280,10 @@ void ChatAPI::OnLogout(const char* /*json*/, const void* self)
         slot = "onNIMChatMultiSpotLogin";
     if (slot == nullptr)
         return;
+    // Queued as every other result: the owner never runs inside the SDK's call,
+    // whichever thread that is.
     if (QPointer<QObject> owner = api->Owner())
-        QMetaObject::invokeMethod(owner, slot, Qt::AutoConnection);
+        QMetaObject::invokeMethod(owner, slot, Qt::QueuedConnection);
 }
 
 void ChatAPI::Leave()
@@ -302,6 +304,11 @@ void ChatAPI::LeaveAndCloseWindow()
 {
     closeWindowPending_ = true;
     Leave();
+}
+
+void ChatAPI::CancelCloseWindow()
+{
+    closeWindowPending_ = false;
 }
 
 void ChatAPI::OnMultiSpot(const char* json, const void* self)

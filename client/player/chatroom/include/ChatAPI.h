@@ -15,7 +15,7 @@
 // Connects one player window to the chat room of a live lesson over the chat-room
 // SDK (loaded at run time). Keeps no user interface: every result is handed to the
 // owner by invoking its slot by name ("onNIMChatLoginSuccess", ...) through Qt's
-// event queue, whatever thread the SDK calls back on.
+// event queue (queued calls, also when the SDK calls back on the owner's thread).
 //
 // Order of use: construct, Init; on true SetOwner and Login; the rest follows the
 // owner's slots. Any thread may call the operations; SDK callbacks come on the
@@ -62,6 +62,9 @@ public:
     void LeaveAndCloseMainWindow();
     // As LeaveAndCloseMainWindow, for closing the player window ("onNIMChatCloseWindow").
     void LeaveAndCloseWindow();
+    // A close asked for by LeaveAndCloseWindow that the logout has not acted on yet
+    // is dropped: the window has taken another lesson meanwhile.
+    void CancelCloseWindow();
     // Process-wide SDK teardown (see the class comment).
     void Cleanup();
 

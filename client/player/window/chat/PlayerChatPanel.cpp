@@ -50,8 +50,8 @@ PlayerChatPanel::PlayerChatPanel(const VideoPlayerForm& form, QWidget* window, Q
     ui_.chatTop = form.chatTopWid;
     ui_.online = new OnlineList(form.chatWid);
     ui_.online->hide();
-    ui_.overlay = new TransparentChatWid(form.videoContentWid);
-    ui_.overlay->hide();
+    ui_.overlayParent = form.videoContentWid;
+    Overlay();
     ui_.returnBottom = new ChatReturnBottomBtn(form.chatViewWid);
     ui_.returnBottom->hide();
     ui_.input->installEventFilter(this);
@@ -80,6 +80,17 @@ PlayerChatPanel::~PlayerChatPanel()
 {
     StopWorker();
     ReleaseChat();
+}
+
+TransparentChatWid* PlayerChatPanel::Overlay()
+{
+    if (!ui_.overlay) {
+        // The overlay is a window of its own that goes when it is closed, also by
+        // the window manager: a new one takes its place, hidden and empty.
+        ui_.overlay = new TransparentChatWid(ui_.overlayParent);
+        ui_.overlay->hide();
+    }
+    return ui_.overlay;
 }
 
 ChatAPI* PlayerChatPanel::Chat() const
@@ -117,7 +128,7 @@ void PlayerChatPanel::ForgetLesson()
     StopAwaitingHistory();
     CloseHint();
     ClearRows();
-    ui_.overlay->Clear();
+    Overlay()->Clear();
 }
 
 void PlayerChatPanel::SetRoom(const ImInfo& im, const std::string& userName)
@@ -130,7 +141,7 @@ void PlayerChatPanel::Enter(bool live)
 {
     StopAwaitingHistory();
     ClearRows();
-    ui_.overlay->Clear();
+    Overlay()->Clear();
     ui_.onlineCount->setText(kFetching);
     ui_.online->Clear();
     ui_.input->setEnabled(false);
@@ -188,17 +199,26 @@ void PlayerChatPanel::Clear()
 {
     StopAwaitingHistory();
     ClearRows();
-    ui_.overlay->Clear();
+    Overlay()->Clear();
     ui_.onlineCount->setText(kFetching);
     ui_.input->setEnabled(false);
 }
 
-void PlayerChatPanel::LeaveAndCloseWindowIfEntered()
+bool PlayerChatPanel::LeaveAndCloseWindowIfEntered()
 {
     if (!entered_)
-        return;
+        return false;
+    ChatAPI* chat = Chat();
+    if (!chat)
+        return false;
+    chat->LeaveAndCloseWindow();
+    return true;
+}
+
+void PlayerChatPanel::CancelCloseWindow()
+{
     if (ChatAPI* chat = Chat())
-        chat->LeaveAndCloseWindow();
+        chat->CancelCloseWindow();
 }
 
 bool PlayerChatPanel::LeaveAndCloseMainWindow()
@@ -232,7 +252,7 @@ void PlayerChatPanel::OnLoginFailed(nim::NIMResCode code)
 void PlayerChatPanel::OnLogout()
 {
     MarkLeft();
-    ui_.overlay->Clear();
+    Overlay()->Clear();
     ui_.onlineCount->setText(kFetching);
     ui_.online->Clear();
 }
@@ -332,7 +352,7 @@ void PlayerChatPanel::ShowHistory(std::list<nim_chatroom::ChatRoomMessage> messa
     if (saved != savedScroll_.end())
         rows_->ScrollTo(saved->second);
     ui_.input->setEnabled(true);
-    ui_.overlay->HideReturnButton();
+    Overlay()->HideReturnButton();
 }
 
 void PlayerChatPanel::OnMessage(const nim_chatroom::ChatRoomMessage& message)
@@ -364,7 +384,7 @@ void PlayerChatPanel::AddMessage(const std::string& name, int time, const std::s
     rows_->Append(line);
     if (!ui_.returnBottom->isVisible())
         rows_->ScrollToBottomSoon();
-    ui_.overlay->AddMessage(name, text, own);
+    Overlay()->AddMessage(name, text, own);
 }
 
 void PlayerChatPanel::ClearRows()
@@ -448,7 +468,7 @@ void PlayerChatPanel::OnSendAnswer(int rescode)
         feed_->ShowAll();
         AddMessage(userName_, int(QDateTime::currentSecsSinceEpoch()), sent.text.toUtf8().toStdString(), false, true);
         rows_->ScrollToBottom();
-        ui_.overlay->ScrollToBottom();
+        Overlay()->ScrollToBottom();
     } else if (rescode == nim::code::kRoomMuted) {
         ShowHint(QStringLiteral("聊天室已被禁言"));
     } else if (rescode == nim::code::kMemberMuted) {

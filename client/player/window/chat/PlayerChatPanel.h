@@ -45,8 +45,9 @@ public:
     PlayerChatPanel(const VideoPlayerForm& form, QWidget* window, QObject* parent = nullptr);
     ~PlayerChatPanel() override;
 
-    // The chat overlay shown above the full-screen bar.
-    TransparentChatWid* Overlay() const { return ui_.overlay; }
+    // The chat overlay shown above the full-screen bar. It deletes itself when
+    // closed (the window manager may close it): a new, empty one is made then.
+    TransparentChatWid* Overlay();
     void HideOnlineList();
 
     // The chat client once the worker has made it; null before or when it could
@@ -70,8 +71,12 @@ public:
     void ChangeKind(bool wasLive, bool live);
     // The lesson closes: the chat is emptied and locked.
     void Clear();
-    // A window whose room was entered leaves it and closes once it is left.
-    void LeaveAndCloseWindowIfEntered();
+    // A window whose room was entered leaves it and closes once it is left; true
+    // when that close is now awaited ("onNIMChatCloseWindow").
+    bool LeaveAndCloseWindowIfEntered();
+    // The window takes a new lesson before the close asked for above came: the
+    // chat client no longer closes it at its logout.
+    void CancelCloseWindow();
     // The room is left and then the main window closes; false without a chat client
     // (nothing to leave).
     bool LeaveAndCloseMainWindow();
@@ -132,7 +137,8 @@ private:
         QWidget* onlineRow = nullptr;
         QWidget* chatTop = nullptr;
         OnlineList* online = nullptr;
-        TransparentChatWid* overlay = nullptr;
+        QPointer<TransparentChatWid> overlay;
+        QWidget* overlayParent = nullptr;
         ChatReturnBottomBtn* returnBottom = nullptr;
     };
 

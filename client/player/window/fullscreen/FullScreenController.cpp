@@ -44,13 +44,13 @@ void FullScreenController::Apply(bool full, mv::info::FullType type, bool live)
         parts_.videoTop->show();
         parts_.videoBottom->show();
         parts_.bar->hide();
-        parts_.overlay->hide();
+        parts_.overlay()->hide();
         parts_.top->hide();
         parts_.window->showNormal();
         parts_.chatList->scrollToBottom();
     }
     if (full)
-        parts_.overlay->FollowBottom();
+        parts_.overlay()->FollowBottom();
 }
 
 void FullScreenController::PlaceBars()
@@ -73,18 +73,18 @@ void FullScreenController::ShowOverlay(bool show)
 {
     // A call still on its way when full screen ended shows nothing.
     if (!show || !full_) {
-        parts_.overlay->hide();
+        parts_.overlay()->hide();
         return;
     }
     PlaceOverlay();
-    parts_.overlay->show();
-    parts_.overlay->raise();
+    parts_.overlay()->show();
+    parts_.overlay()->raise();
 }
 
 namespace {
 
 FullScreenController::Parts FormParts(const VideoPlayerForm& form, QWidget* window, VideoControl* bar, VideoSubTop* top,
-                                      TransparentChatWid* overlay)
+                                      std::function<TransparentChatWid*()> overlay)
 {
     FullScreenController::Parts parts;
     parts.window = window;
@@ -97,7 +97,7 @@ FullScreenController::Parts FormParts(const VideoPlayerForm& form, QWidget* wind
     parts.video = form.videoWidget;
     parts.bar = bar;
     parts.top = top;
-    parts.overlay = overlay;
+    parts.overlay = std::move(overlay);
     parts.button = form.fullScreenWid;
     return parts;
 }
@@ -105,8 +105,9 @@ FullScreenController::Parts FormParts(const VideoPlayerForm& form, QWidget* wind
 }  // namespace
 
 FullScreenController::FullScreenController(const VideoPlayerForm& form, QWidget* window, VideoControl* bar,
-                                           VideoSubTop* top, TransparentChatWid* overlay, QObject* parent)
-    : FullScreenController(FormParts(form, window, bar, top, overlay), parent)
+                                           VideoSubTop* top, std::function<TransparentChatWid*()> overlay,
+                                           QObject* parent)
+    : FullScreenController(FormParts(form, window, bar, top, std::move(overlay)), parent)
 {
 }
 
@@ -128,7 +129,7 @@ void FullScreenController::FollowVideoRequest(bool full, mv::info::FullType type
 void FullScreenController::HideFloating()
 {
     parts_.bar->hide();
-    parts_.overlay->hide();
+    parts_.overlay()->hide();
     parts_.top->hide();
 }
 
@@ -139,8 +140,8 @@ void FullScreenController::PlaceOverlay()
     // screen, takes no room above the video.
     QWidget* content = parts_.videoContent;
     const int bottom = content->mapTo(parts_.window, QPoint(0, content->height())).y();
-    const int y = bottom - parts_.overlay->height() - parts_.bar->height() - 30;
-    parts_.overlay->move(parts_.window->mapToGlobal(QPoint(0, y)));
+    const int y = bottom - parts_.overlay()->height() - parts_.bar->height() - 30;
+    parts_.overlay()->move(parts_.window->mapToGlobal(QPoint(0, y)));
 }
 
 bool FullScreenController::eventFilter(QObject* watched, QEvent* event)
@@ -149,7 +150,7 @@ bool FullScreenController::eventFilter(QObject* watched, QEvent* event)
     if (full_ && (type == QEvent::Resize || type == QEvent::Move)) {
         if (watched == parts_.window && type_ == mv::info::FullType::FullScreen)
             FitBars();
-        if (parts_.overlay->isVisible())
+        if (parts_.overlay()->isVisible())
             PlaceOverlay();
     }
     return QObject::eventFilter(watched, event);

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class CustomWheelListWidget;
 class FullScreenWid;
 class TransparentChatWid;
@@ -36,14 +38,16 @@ public:
         VideoWidget* video = nullptr;
         VideoControl* bar = nullptr;  // the floating bar below, in full screen
         VideoSubTop* top = nullptr;   // the floating bar above, in full screen
-        TransparentChatWid* overlay = nullptr;
+        // The chat overlay as it is now: it deletes itself when closed (the window
+        // manager may close it), and its holder makes a new one.
+        std::function<TransparentChatWid*()> overlay;
         FullScreenWid* button = nullptr;  // the window's full-screen button; may be null
     };
 
     explicit FullScreenController(const Parts& parts, QObject* parent = nullptr);
     // The player window's: the parts of its form, the floating bars and the overlay.
     FullScreenController(const VideoPlayerForm& form, QWidget* window, VideoControl* bar, VideoSubTop* top,
-                         TransparentChatWid* overlay, QObject* parent = nullptr);
+                         std::function<TransparentChatWid*()> overlay, QObject* parent = nullptr);
 
     // Into full window or full screen (type), or back to normal; live: the lesson
     // shows its chat beside the video in normal size.

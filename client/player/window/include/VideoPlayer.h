@@ -159,6 +159,9 @@ private:
     // Resumes or pauses the stream and shows it.
     void SetPlaybackRunning(bool playing);
     void CloseAndRefreshCourses();
+    // The end of CloseLesson: closes the window once the chat room (when it was
+    // being left) and then the audio/video room have been left.
+    void CloseOnceLeft();
     unsigned VideoWindow() const;
 
     void ConnectRaiseHand();
@@ -173,6 +176,10 @@ private:
 
     bool closeMainWindowRequested_ = false;
     bool closing_ = false;
+    // CloseLesson left the chat room and its logout has not closed the window yet.
+    bool chatClosePending_ = false;
+    // The room's entry was refused: the window closes once the error's box is closed.
+    bool closeAfterRoomError_ = false;
 
     std::mutex seekLock_;
     QPointer<LiveStatusPoll> livePoll_;

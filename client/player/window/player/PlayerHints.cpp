@@ -2,7 +2,16 @@
 
 #include "AskDlg.h"
 
+#include "QtLogText.h"
+
+#include <QLoggingCategory>
 #include <QMessageBox>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcPlayerHints, "classvue.player.window")
+
+}  // namespace
 
 PlayerHints::PlayerHints(QWidget* window, QObject* parent) : QObject(parent), window_(window)
 {
@@ -36,11 +45,27 @@ void PlayerHints::CloseAll()
     delete hint_;
 }
 
-void PlayerHints::ShowRoomError(const QString& text)
+bool PlayerHints::ShowRoomError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, window_);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    if (roomError_) {
+        // One box at a time: a storm of errors would stack a box per error, each in
+        // the last one's event loop, until the stack runs out. The box shown tells
+        // the newest.
+        qCWarning(lcPlayerHints).noquote()
+            << "audio/video room error while its box is up:" << common::EscapedForLog(text).c_str();
+        roomError_->setText(text);
+        return false;
+    }
+    // On the heap: the window, and the box with it, may go while the box waits.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("提醒"), text, QMessageBox::Ok, window_);
+    box->setTextFormat(Qt::PlainText);
+    roomError_ = box;
+    QPointer<PlayerHints> self(this);
+    box->exec();
+    if (!self)
+        return false;
+    delete roomError_;
+    return true;
 }
 
 AskDlg* PlayerHints::Show(const QString& text)

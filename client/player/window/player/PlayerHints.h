@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class AskDlg;
+class QMessageBox;
 class QWidget;
 
 // The player window's notices over it: the modeless hint box (each hint replacing
@@ -23,8 +24,10 @@ public:
     // Both modeless notices go (a new lesson, the window going).
     void CloseAll();
     // An error of the audio/video room; text comes from outside and is shown as
-    // plain text. Returns once the student has closed it.
-    void ShowRoomError(const QString& text);
+    // plain text. Returns once the student has closed it: true. While one is shown
+    // a later one only takes its place in that box, is logged and returns false at
+    // once (as when the notices went meanwhile).
+    bool ShowRoomError(const QString& text);
 
 private:
     AskDlg* Show(const QString& text);
@@ -32,4 +35,5 @@ private:
     QWidget* window_;
     QPointer<AskDlg> hint_;
     QPointer<AskDlg> absence_;
+    QPointer<QMessageBox> roomError_;
 };

@@ -81,7 +81,8 @@ VideoPlayer::VideoPlayer(const ScheduleInfo& lesson, const std::string& userId, 
     chatPanel_ = new PlayerChatPanel(ui_, this, this);
     volume_ = new PlayerVolume(ui_, videoControl_, this, this);
     volume_->Load();
-    fullScreen_ = new FullScreenController(ui_, this, videoControl_, videoSubTop_, chatPanel_->Overlay(), this);
+    fullScreen_ = new FullScreenController(
+        ui_, this, videoControl_, videoSubTop_, [this] { return chatPanel_->Overlay(); }, this);
 
     MakeConnections();
     ApiVideoPlay::Instance()->SetOwner(this);
@@ -147,14 +148,16 @@ void VideoPlayer::ConnectRaiseHand()
     // Muted while the room's media are on.
     connect(volume_, &PlayerVolume::BroadcastChanged, this,
             [](int volume) { ApiVideoPlay::Instance()->SetVolume(volume); });
-    connect(raiseHand_, &RaiseHandSession::RoomExited, this, [this] {
-        if (closing_ && !closeMainWindowRequested_)
-            close();
-    });
+    connect(raiseHand_, &RaiseHandSession::RoomExited, this, &VideoPlayer::CloseOnceLeft);
     connect(raiseHand_, &RaiseHandSession::RoomError, this, [this](int code, const QString& text) {
-        hints_->ShowRoomError(text);
+        // A refused entry closes the window once its box has been closed, also when
+        // it came while the box of another error was up.
         if (code == QVMEVOKE_ERR_ROOM_ENTER_FAIL)
+            closeAfterRoomError_ = true;
+        if (hints_->ShowRoomError(text) && closeAfterRoomError_) {
+            closeAfterRoomError_ = false;
             close();
+        }
     });
 }
 
@@ -162,7 +165,12 @@ void VideoPlayer::SetLessonInfo(const VideoPlayInfo& info, const ScheduleInfo& l
                                 const std::string& userName)
 {
     raiseHandView_->HideHints();
+    // The last lesson's close may still wait for the chat room's logout: this
+    // lesson takes the window, which that logout must not close any more.
+    if (closing_ && chatClosePending_)
+        chatPanel_->CancelCloseWindow();
     closing_ = false;
+    chatClosePending_ = false;
     if (fullScreen_->IsFull()) {
         FullFunc(false, mv::info::FullType::FullScreen);
         fullScreen_->ShowOnButton(mv::info::FullType::FullScreen);
@@ -279,6 +287,7 @@ void VideoPlayer::StartPlay()
 
 void VideoPlayer::StopPlay()
 {
+    ui_.videoWidget->EndDriverWindowWait();
     ApiVideoPlay::Instance()->Stop();
 }
 
@@ -299,9 +308,11 @@ void VideoPlayer::PlayStatus(mv::info::Play status)
         look_->Show(true, PlaybackLook::Overlay::Keep);
         break;
     case mv::info::Play::Stopped:
+        ui_.videoWidget->EndDriverWindowWait();
         look_->Show(false, PlaybackLook::Overlay::Show);
         break;
     case mv::info::Play::Error:
+        ui_.videoWidget->EndDriverWindowWait();
         look_->Show(false, PlaybackLook::Overlay::Show);
         ShowHint(QStringLiteral("播放失败"));
         break;
@@ -502,7 +513,7 @@ void VideoPlayer::CloseLesson()
     chatPanel_->Clear();
     ui_.tinyclassBtn->setEnabled(false);
     livePoll_->Stop();
-    ApiVideoPlay::Instance()->Stop();
+    StopPlay();
     look_->HideOverlay();
     closing_ = true;
     hide();
@@ -510,7 +521,18 @@ void VideoPlayer::CloseLesson()
     livePoll_->ForgetLesson();
     // A window whose chat room was entered closes once the chat room is left;
     // otherwise it stays hidden for the next lesson.
-    chatPanel_->LeaveAndCloseWindowIfEntered();
+    chatClosePending_ = chatPanel_->LeaveAndCloseWindowIfEntered();
+}
+
+void VideoPlayer::CloseOnceLeft()
+{
+    // Chat room, then audio/video room, then the window, whichever answer comes
+    // first: the window's end takes the chat client with it.
+    if (!closing_ || closeMainWindowRequested_ || chatClosePending_)
+        return;
+    // Else the room's exit comes back here once the room has been left.
+    if (!raiseHand_->LeaveBeforeClose())
+        close();
 }
 
 void VideoPlayer::CloseWithMainWindow()
@@ -521,7 +543,7 @@ void VideoPlayer::CloseWithMainWindow()
     closeMainWindowRequested_ = true;
     if (raiseHand_->Started())
         LeaveRoom();
-    ApiVideoPlay::Instance()->Stop();
+    StopPlay();
     closing_ = true;
     hide();
     if (!chatPanel_->LeaveAndCloseMainWindow())
@@ -614,9 +636,13 @@ void VideoPlayer::onNIMChatAccountReLogin()
 
 void VideoPlayer::onNIMChatCloseWindow()
 {
-    // Else the room's exit closes the window once the room has been left.
-    if (!raiseHand_->LeaveBeforeClose())
-        close();
+    if (!closing_ || !chatClosePending_) {
+        // Asked for by a lesson that has since given the window to another one.
+        qCInfo(lcPlayer) << "a chat-room close for an earlier lesson is dropped";
+        return;
+    }
+    chatClosePending_ = false;
+    CloseOnceLeft();
 }
 
 void VideoPlayer::onNIMChatAccountCloseMainWindow()
@@ -629,7 +655,7 @@ void VideoPlayer::onNIMChatAccountCloseMainWindow()
 void VideoPlayer::onNIMChatMultiSpotLogin()
 {
     livePoll_->Stop();
-    ApiVideoPlay::Instance()->Stop();
+    StopPlay();
     chatPanel_->ForgetRoom();
     emit MultiSpotLogin();
     if (raiseHand_->Started()) {

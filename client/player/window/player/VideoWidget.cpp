@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QTimer>
+#include <QX11Info>
 
 #include <X11/Xlib.h>
 
@@ -9,6 +10,8 @@ namespace {
 
 constexpr int kClickWaitMs = 500;
 constexpr int kDriverWindowMs = 800;
+// 20 s of playing.
+constexpr int kMaxDriverWindowLooks = 25;
 
 const char kStyleSheet[] = "#backwid{background-color:white;}"
                            "#VideoControl,#videoBottomWid{background-color:rgba(42,42,42,0.9);}"
@@ -67,7 +70,11 @@ void VideoWidget::EndClickWait()
 
 bool VideoWidget::HasDriverWindow() const
 {
-    Display* display = XOpenDisplay(nullptr);
+    // The application's own connection: the wait must not open one of its own at
+    // every look.
+    if (!QX11Info::isPlatformX11())
+        return false;
+    Display* display = QX11Info::display();
     if (!display)
         return false;
     Window root = 0;
@@ -77,18 +84,29 @@ bool VideoWidget::HasDriverWindow() const
     const bool found = XQueryTree(display, Window(winId()), &root, &parent, &children, &count) && count > 0;
     if (children)
         XFree(children);
-    XCloseDisplay(display);
     return found;
 }
 
 void VideoWidget::AwaitDriverWindow()
 {
+    looks_ = 0;
     driverWindowTimer_->start(kDriverWindowMs);
+}
+
+void VideoWidget::EndDriverWindowWait()
+{
+    driverWindowTimer_->stop();
+}
+
+bool VideoWidget::AwaitsDriverWindow() const
+{
+    return driverWindowTimer_->isActive();
 }
 
 void VideoWidget::CheckDriverWindow()
 {
-    // The timer only waits for the stream player's window inside the surface.
-    if (HasDriverWindow())
+    // The timer only waits for the stream player's window inside the surface. A
+    // stream that has played this long without one has no picture: the wait ends.
+    if (HasDriverWindow() || ++looks_ >= kMaxDriverWindowLooks)
         driverWindowTimer_->stop();
 }

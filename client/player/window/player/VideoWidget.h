@@ -22,8 +22,11 @@ public:
     // draws there and is told to take no mouse input, so clicks reach the surface).
     bool HasDriverWindow() const;
     // Looks for the stream player's window every 800 ms (from the stream's start)
-    // until it is there.
+    // until it is there, at most for 20 s (a stream without a picture makes none).
     void AwaitDriverWindow();
+    // The stream stopped or failed: no window is to come.
+    void EndDriverWindowWait();
+    bool AwaitsDriverWindow() const;
     // One look: the wait ends once the window is there.
     void CheckDriverWindow();
 
@@ -39,6 +42,7 @@ private:
     void EndClickWait();
 
     QTimer* driverWindowTimer_ = nullptr;
+    int looks_ = 0;  // of this wait
     int clicks_ = 0;
     bool fullRequest_ = true;
     mv::info::FullType fullType_ = mv::info::FullType::FullScreen;

@@ -6,7 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -46,6 +49,7 @@ private slots:
     void roomMessagesAndNotificationsReachTheOwner();
     void historyHoldsTheNewestHundredNewestFirst();
     void leaveFlagsActAtLogoutInTheirOrder();
+    void signOutResultsAreQueuedEvenOnTheSdksOwnThread();
     void anExitByTheServerLogsOut_data();
     void anExitByTheServerLogsOut();
     void multiSpotFromAnotherPcLeaves_data();
@@ -306,6 +310,67 @@ void ChatApiTest::leaveFlagsActAtLogoutInTheirOrder()
     QTest::qWait(200);
     QCOMPARE(owner_->calls.mid(before),
              (QStringList{"onNIMChatAccountCloseMainWindow", "onNIMChatAccountReLogin", "onNIMChatCloseWindow"}));
+
+    // A close of the window dropped before the logout is not forwarded.
+    api_->LeaveAndCloseWindow();
+    api_->CancelCloseWindow();
+    api_->Logout();
+    QTest::qWait(200);
+    QCOMPARE(owner_->calls.size(), before + 3);
+}
+
+namespace {
+
+// Runs work on the chat SDK's callback thread, after what the SDK has queued
+// there already: a logout of a client that has no link is answered there.
+void OnSdkThread(std::function<void()> work)
+{
+    using Callback = void (*)(const char*, const void*);
+    using Logout = void (*)(int, const char*, Callback, const void*);
+    void* client = dlopen("libnim.so", RTLD_NOW | RTLD_LOCAL);
+    QVERIFY(client);
+    const auto logout = reinterpret_cast<Logout>(dlsym(client, "nim_client_logout"));
+    QVERIFY(logout);
+    auto* held = new std::function<void()>(std::move(work));
+    logout(
+        1, "",
+        [](const char*, const void* data) {
+            auto* task = static_cast<std::function<void()>*>(const_cast<void*>(data));
+            (*task)();
+            delete task;
+        },
+        held);
+    dlclose(client);
+}
+
+}  // namespace
+
+void ChatApiTest::signOutResultsAreQueuedEvenOnTheSdksOwnThread()
+{
+    QVERIFY(api_->Init());
+    api_->SetOwner(owner_.get());
+    // The owner lives on the thread the SDK calls back on: a direct call would run
+    // its slot inside the SDK's callback.
+    std::atomic<QThread*> sdkThread{nullptr};
+    OnSdkThread([&] { sdkThread = QThread::currentThread(); });
+    QTRY_VERIFY_WITH_TIMEOUT(sdkThread.load() != nullptr, 10000);
+    QThread* gui = QThread::currentThread();
+    owner_->moveToThread(sdkThread);
+
+    api_->LeaveAndCloseWindow();  // in no room and not logged in: only the flag
+    api_->Logout();
+    std::atomic<int> duringCallback{-1};
+    std::atomic<int> fromQueue{-1};
+    OnSdkThread([&] {
+        duringCallback = owner_->Count("onNIMChatCloseWindow");
+        QCoreApplication::sendPostedEvents(owner_.get(), QEvent::MetaCall);
+        fromQueue = owner_->Count("onNIMChatCloseWindow");
+        owner_->moveToThread(gui);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(fromQueue.load() != -1, 10000);
+    QCOMPARE(duringCallback.load(), 0);
+    QCOMPARE(fromQueue.load(), 1);
+    QCOMPARE(owner_->thread(), gui);
 }
 
 void ChatApiTest::anExitByTheServerLogsOut_data()

@@ -14,6 +14,7 @@
 #include "TestPicturePixels.h"
 #include "TransparentChatWid.h"
 #include "VideoControl.h"
+#include "VideoWidget.h"
 #include "web/WebPaths.h"
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <X11/Xlib.h>
+
 #undef KeyPress
 
 namespace {
@@ -34,6 +37,35 @@ constexpr int kWait = LivePlayerFixture::kWaitMs;
 constexpr std::int64_t kRoom1002 = 81002;
 constexpr std::int64_t kRoom1021 = 81021;
 constexpr char kTeacher1002[] = "tea_501";
+
+// What a window manager sends when the student closes a window (its close button,
+// Alt+F4): the close request of the window's protocols.
+bool CloseAsTheWindowManager(QWidget* window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(window->winId());
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+    XCloseDisplay(display);
+    return sent;
+}
+
+QStringList OverlayLines(VideoPlayer* player)
+{
+    QStringList lines;
+    if (auto* overlay = player->findChild<TransparentChatWid*>()) {
+        for (QLabel* label : overlay->findChildren<QLabel*>(QStringLiteral("msgContent")))
+            lines << label->text();
+    }
+    return lines;
+}
 
 }  // namespace
 
@@ -60,6 +92,9 @@ private slots:
     void closeButtonLeavesTheChatRoomAndCloses();
     void closingWithTheMainWindowLeavesFirst();
     void loginElsewhereStopsAndCloses();
+    void aLessonOpenedWhileTheLastOneClosesStaysOpen_data();
+    void aLessonOpenedWhileTheLastOneClosesStaysOpen();
+    void anOverlayClosedFromOutsideIsMadeAgain();
     // Last: its line stays in the room's history.
     void hugeMemberNameIsCutWhereverItShows();
 
@@ -74,6 +109,8 @@ private:
     // Opens lesson 1002 (live) as a new window and waits for its chat history.
     void openLiveLesson();
     void speedUpLiveStatus(int ms) { part<QTimer>("liveStatusTimer")->setInterval(ms); }
+    // The entry of a demo lesson of another kind, as the web service gives it.
+    VideoPlayInfo otherKindInfo(int kind);
 
     LivePlayerFixture fixture_;
     QPointer<VideoPlayer> player_;
@@ -525,6 +562,115 @@ void TestVideoPlayerChat::loginElsewhereStopsAndCloses()
 {
     openLiveLesson();
     QSignalSpy multiSpot(player_.data(), &VideoPlayer::MultiSpotLogin);
+    fixture_.Classroom().LoginChatElsewhere(LivePlayerFixture::ChatAccount(), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(multiSpot.count(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(player_.isNull(), kWait);
+}
+
+void TestVideoPlayerChat::anOverlayClosedFromOutsideIsMadeAgain()
+{
+    openLiveLesson();
+    auto* surface = part<VideoWidget>("videoWidget");
+    QWindow* surfaceHandle = surface->windowHandle();
+    QVERIFY(surfaceHandle);
+    const QPoint middle = surface->rect().center();
+    const auto doubleClickVideo = [&] {
+        QTest::mouseMove(surfaceHandle, middle);
+        QTest::mouseDClick(surfaceHandle, Qt::LeftButton, {}, middle);
+    };
+    doubleClickVideo();
+    QTRY_VERIFY(player_->isFullScreen());
+    QPointer<TransparentChatWid> overlay = player_->findChild<TransparentChatWid*>();
+    QTRY_VERIFY(overlay && overlay->isVisible());
+
+    // The student closes the overlay through the window manager: it goes.
+    QVERIFY(CloseAsTheWindowManager(overlay));
+    QTRY_VERIFY_WITH_TIMEOUT(overlay.isNull(), kWait);
+
+    // Messages and size changes go on without it.
+    classroom::ClassroomService& service = fixture_.Classroom();
+    QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "关掉以后"), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).contains(QStringLiteral("关掉以后")), kWait);
+    QTest::keyClick(player_, Qt::Key_Escape);
+    QTRY_VERIFY(!player_->isFullScreen());
+    QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "又回来了"), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).contains(QStringLiteral("又回来了")), kWait);
+
+    // Full screen again shows an overlay with the lines since.
+    doubleClickVideo();
+    QTRY_VERIFY(player_->isFullScreen());
+    auto* again = player_->findChild<TransparentChatWid*>();
+    QVERIFY(again);
+    QTRY_VERIFY(again->isVisible());
+    QCOMPARE(OverlayLines(player_).filter(QStringLiteral(": 又回来了")).size(), 1);
+    // Closed again, this time by the program's own close.
+    again->close();
+    QCOMPARE(service.PostChatMessage(kRoom1002, kTeacher1002, 0, "第三次"), 200);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::ChatLines(player_).contains(QStringLiteral("第三次")), kWait);
+    QTest::keyClick(player_, Qt::Key_Escape);
+    QTRY_VERIFY(!player_->isFullScreen());
+}
+
+VideoPlayInfo TestVideoPlayerChat::otherKindInfo(int kind)
+{
+    VideoPlayInfo info;
+    const QString base = fixture_.Standin().BaseUrl();
+    if (kind == CourseTypeRecorded) {
+        info.recorded.url = (base + QStringLiteral("/media/recorded/1031.mp4")).toStdString();
+        info.recorded.value = 1;
+    } else if (kind == CourseTypeReplay) {
+        info.replyList.flag = 1;
+        const auto demo = fixture_.Standin().Web().GetDemoData();
+        for (const auto& segment : demo.FindLesson(QStringLiteral("1001"))->replay)
+            info.replyList.segments.push_back(
+                {(base + segment.videoPath).toStdString(), segment.durationSeconds, segment.lengthText.toStdString()});
+    } else {
+        info = fixture_.LiveInfo("1021");
+    }
+    return info;
+}
+
+void TestVideoPlayerChat::aLessonOpenedWhileTheLastOneClosesStaysOpen_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("lesson");
+    QTest::newRow("recorded") << int(CourseTypeRecorded) << QByteArray("1031");
+    QTest::newRow("replay") << int(CourseTypeReplay) << QByteArray("1001");
+    QTest::newRow("live") << int(CourseTypeLiveInteract) << QByteArray("1021");
+}
+
+void TestVideoPlayerChat::aLessonOpenedWhileTheLastOneClosesStaysOpen()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, lesson);
+    openLiveLesson();
+    classroom::ClassroomService& service = fixture_.Classroom();
+
+    // The student closes the live lesson; the chat room's logout keeps it waiting.
+    service.HoldNext("nim_logout");
+    const auto release = qScopeGuard([&] { service.ReleaseHeld(); });
+    QTest::mouseClick(part("chatTopWid")->findChild<QPushButton*>(QStringLiteral("closeBtn")), Qt::LeftButton);
+    QVERIFY(!player_->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(service.HeldCount(), std::size_t(1), kWait);
+
+    // Another lesson takes the window before that logout answers.
+    QSignalSpy ready(player_.data(), &VideoPlayer::EmitReady);
+    QSignalSpy multiSpot(player_.data(), &VideoPlayer::MultiSpotLogin);
+    fixture_.OpenReused(player_, otherKindInfo(kind), lesson.constData(), kind);
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
+    service.ReleaseHeld();
+    QTest::qWait(1000);  // the old close's answers have come
+    QVERIFY(player_);
+    QVERIFY(player_->isVisible());
+    QCOMPARE(player_->Lesson().schedule_id, lesson.toStdString());
+
+    if (kind != CourseTypeLiveInteract) {
+        // Back to a live lesson, where a sign-in elsewhere has a chat room to end.
+        fixture_.OpenReused(player_, fixture_.LiveInfo("1021"), "1021", CourseTypeLiveInteract);
+        QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 2, kWait);
+        QVERIFY(player_->IsInChatRoom());
+    }
+    // The sign-in elsewhere is told, not taken for the old close.
     fixture_.Classroom().LoginChatElsewhere(LivePlayerFixture::ChatAccount(), 4);
     QTRY_COMPARE_WITH_TIMEOUT(multiSpot.count(), 1, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(player_.isNull(), kWait);

@@ -56,7 +56,7 @@ struct Scene {
         parts.video = video;
         parts.bar = bar;
         parts.top = top;
-        parts.overlay = overlay;
+        parts.overlay = [this] { return overlay; };
         screen = std::make_unique<FullScreenController>(parts);
         bar->hide();
         top->hide();
@@ -86,7 +86,7 @@ struct FormScene {
         bar->hide();
         top->hide();
         overlay->hide();
-        screen = std::make_unique<FullScreenController>(form, &window, bar, top, overlay);
+        screen = std::make_unique<FullScreenController>(form, &window, bar, top, [this] { return overlay; });
         window.resize(1049, 584);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QSlider>
 #include <QSignalSpy>
@@ -60,6 +61,9 @@ private slots:
     void roomViewsFollowFullScreen();
     void microphonePopupSetsTheCaptureVolume();
     void closingInTheRoomSaysSoLeavesAndCloses();
+    void closingInTheRoomClosesOnlyOnceBothRoomsAreLeft_data();
+    void closingInTheRoomClosesOnlyOnceBothRoomsAreLeft();
+    void aStormOfRoomErrorsShowsOneBoxAtATime();
     void roomErrorsShowTheirBox_data();
     void roomErrorsShowTheirBox();
     void closingDuringEachPhaseLeavesNothingBehind_data();
@@ -362,6 +366,113 @@ void TestVideoPlayerRoom::closingInTheRoomSaysSoLeavesAndCloses()
     QTRY_VERIFY_WITH_TIMEOUT(player_.isNull(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(
         handMessages().contains(QString::fromStdString(raisehand::WriteStudentMessage("exit room", "20001"))), kWait);
+}
+
+void TestVideoPlayerRoom::closingInTheRoomClosesOnlyOnceBothRoomsAreLeft_data()
+{
+    QTest::addColumn<QByteArray>("held");
+    QTest::newRow("chat room exit late") << QByteArray("chatroom_exit");
+    QTest::newRow("chat logout late") << QByteArray("nim_logout");
+    QTest::newRow("audio/video exit late") << QByteArray("av_exit");
+}
+
+void TestVideoPlayerRoom::closingInTheRoomClosesOnlyOnceBothRoomsAreLeft()
+{
+    QFETCH(QByteArray, held);
+    joinRoom();
+    if (QTest::currentTestFailed())
+        return;
+    classroom::ClassroomService& service = fixture_.Classroom();
+    const std::string student = LivePlayerFixture::ChatAccount();
+    service.HoldNext(held.toStdString());
+    const auto release = qScopeGuard([&] { service.ReleaseHeld(); });
+    // What the service had seen of the student when the window went.
+    bool gone = false;
+    bool chatOnlineAtEnd = true;
+    bool inRoomAtEnd = true;
+    connect(player_.data(), &QObject::destroyed, this, [&] {
+        gone = true;
+        chatOnlineAtEnd = service.ChatClientOnline(student);
+        inRoomAtEnd = studentInRoom();
+    });
+    QTest::mouseClick(part("chatTopWid")->findChild<QPushButton*>(QStringLiteral("closeBtn")), Qt::LeftButton);
+    QVERIFY(!player_->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(service.HeldCount(), std::size_t(1), kWait);
+    // Every other answer comes; the window waits for the one held back.
+    if (held == "av_exit")
+        QTRY_VERIFY_WITH_TIMEOUT(!service.ChatClientOnline(student), kWait);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!studentInRoom(), kWait);
+    QTest::qWait(1000);
+    QVERIFY(!gone);
+    service.ReleaseHeld();
+    QTRY_VERIFY_WITH_TIMEOUT(gone, kWait);
+    QVERIFY(!chatOnlineAtEnd);
+    QVERIFY(!inRoomAtEnd);
+}
+
+void TestVideoPlayerRoom::aStormOfRoomErrorsShowsOneBoxAtATime()
+{
+    joinRoom();
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(player_->RoomViews().Ids().size(), 2, kWait);
+    // A faulty service: 300 errors, then a classmate comes, which marks the storm's end.
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(fixture_.Classroom().RaiseAvError(LivePlayerFixture::kUid, -1316, "busy " + std::to_string(i)));
+    fixture_.Classroom().EnterRoom(kOtherStudent, kAvRoom);
+
+    // The boxes are watched from inside whichever box's loop runs.
+    const auto boxesShown = [] {
+        int shown = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox*>(widget) && widget->isVisible())
+                ++shown;
+        }
+        return shown;
+    };
+    int most = 0;
+    bool stormOver = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    const QMetaObject::Connection storm = connect(&watcher, &QTimer::timeout, this, [&] {
+        most = std::max(most, boxesShown());
+        stormOver = stormOver || (player_ && player_->RoomViews().Ids().size() == 3);
+        // Stacked boxes (or the storm's end) are closed, so every loop ends.
+        if (most > 1 || stormOver) {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->close();
+        }
+    });
+    watcher.start();
+    QTRY_VERIFY_WITH_TIMEOUT(stormOver, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(boxesShown(), 0, kWait);
+    watcher.stop();
+    QCOMPARE(most, 1);
+    QVERIFY(player_->isVisible());
+    QCOMPARE(player_->HandState(), int(raisehand::InRoom));
+
+    // A refused entry while another error's box is up: that box tells it, and the
+    // window closes once the student has closed the box.
+    const QString refused = QStringLiteral("进入房间失败，请联系管理员");
+    bool openWhileShown = false;
+    disconnect(storm);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        most = std::max(most, boxesShown());
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && box->text() == refused) {
+            openWhileShown = !player_.isNull();
+            box->close();
+        }
+    });
+    most = 0;
+    watcher.start();
+    QVERIFY(fixture_.Classroom().RaiseAvError(LivePlayerFixture::kUid, -1316, "busy"));
+    QVERIFY(fixture_.Classroom().RaiseAvError(LivePlayerFixture::kUid, -3301, "refused"));
+    QTRY_VERIFY_WITH_TIMEOUT(player_.isNull(), kWait);
+    watcher.stop();
+    QVERIFY(openWhileShown);
+    QCOMPARE(most, 1);
 }
 
 void TestVideoPlayerRoom::roomErrorsShowTheirBox_data()
