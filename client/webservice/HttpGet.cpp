@@ -31,6 +31,49 @@ std::string LogSafe(const QUrl& url)
         url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 
+// The object name of a reply's AnswerStore.
+const char kStoreName[] = "classvue_answer_store";
+
+// How much of an answer Qt may queue for a reply before the reply is read.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+// The answer of a reply limited by LimitAnswerSize, read as it arrives: a child of
+// the reply, so it goes with it.
+class AnswerStore : public QObject {
+public:
+    explicit AnswerStore(QNetworkReply* reply) : QObject(reply) { setObjectName(QLatin1String(kStoreName)); }
+
+    // Moves what the reply holds into the store; past the bound the request fails.
+    void Take(QNetworkReply* reply)
+    {
+        if (failed_)
+            return;
+        body_.append(reply->readAll());
+        if (body_.size() > common::kMaxAnswerBytes)
+            Fail(reply);
+    }
+
+    void Fail(QNetworkReply* reply)
+    {
+        if (failed_)
+            return;
+        failed_ = true;
+        body_.clear();
+        reply->setProperty(kTooLarge, true);
+        LOG(WARNING) << "Answer from " << LogSafe(reply->url()) << " is larger than " << common::kMaxAnswerBytes
+                     << " bytes; the request fails";
+        // The rest of a fast answer may have arrived already, so the reply can end
+        // without an error: kTooLarge still makes it a failure.
+        reply->abort();
+    }
+
+    QByteArray Body() const { return body_; }
+
+private:
+    QByteArray body_;
+    bool failed_ = false;
+};
+
 // A GET with the transfer time-out (0: none) and the answer's size bound.
 QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transferTimeoutMs)
 {
@@ -70,7 +113,7 @@ HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply,
                      << ", HTTP status " << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return Failure();
     }
-    return HttpResult{true, QVariant(reply->readAll())};
+    return HttpResult{true, QVariant(AnswerBody(reply))};
 }
 
 // Shared by the two requests that wait in the installed wait; timeoutMs 0 means
@@ -119,18 +162,27 @@ HttpResult GetWithWait(const char* operation, const QString& text, QWidget* pare
 
 void LimitAnswerSize(QNetworkReply* reply)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received <= common::kMaxAnswerBytes && total <= common::kMaxAnswerBytes)
-            return;
-        if (reply->property(kTooLarge).toBool())
-            return;
-        reply->setProperty(kTooLarge, true);
-        LOG(WARNING) << "Answer from " << LogSafe(reply->url()) << " is larger than " << common::kMaxAnswerBytes
-                     << " bytes; the request fails";
-        // Qt's network thread may have read the rest of a fast answer already, so
-        // the reply can end without an error: kTooLarge still makes it a failure.
-        reply->abort();
+    auto* store = new AnswerStore(reply);
+    // What Qt may hold for the reply before it is read: it stops reading the socket
+    // while that much waits, so only the store grows, and the store is bounded.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, store, [reply, store] {
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > common::kMaxAnswerBytes)
+            store->Fail(reply);
     });
+    QObject::connect(reply, &QNetworkReply::readyRead, store, [reply, store] { store->Take(reply); });
+}
+
+QByteArray AnswerBody(QNetworkReply* reply)
+{
+    QObject* child = reply->findChild<QObject*>(QLatin1String(kStoreName), Qt::FindDirectChildrenOnly);
+    if (!child)
+        return reply->readAll();
+    auto* store = static_cast<AnswerStore*>(child);
+    store->Take(reply);
+    return store->Body();
 }
 
 bool AnswerFailed(const QNetworkReply* reply)
@@ -196,7 +248,7 @@ QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWid
         [&](QNetworkReply* reply) {
             const QString key = askedFor.take(reply);
             if (!AnswerFailed(reply)) {
-                bodies.insert(key, QVariant(reply->readAll()));
+                bodies.insert(key, QVariant(AnswerBody(reply)));
             } else {
                 LOG(WARNING) << "HttpGetBatch: download of " << LogSafe(reply->url()) << " failed: error "
                              << reply->error();

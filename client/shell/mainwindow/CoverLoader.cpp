@@ -39,7 +39,7 @@ void CoverLoader::OnFinished()
         return;
     QPixmap picture;
     if (!AnswerFailed(reply))
-        picture = QPixmap::fromImage(DecodeOutsidePicture(reply->readAll()));
+        picture = QPixmap::fromImage(DecodeOutsidePicture(AnswerBody(reply)));
     reply->deleteLater();
     reply_.clear();
     emit Loaded(picture);

@@ -218,7 +218,7 @@ void VideoRender::ReplyFinished(QNetworkReply* reply)
     if (AnswerFailed(reply))
         return;
     const QPixmap photo = QPixmap::fromImage(
-        DecodeOutsidePicture(reply->readAll(), QSize(kPhotoSide, kPhotoSide), Qt::IgnoreAspectRatio));
+        DecodeOutsidePicture(AnswerBody(reply), QSize(kPhotoSide, kPhotoSide), Qt::IgnoreAspectRatio));
     if (photo.isNull()) {
         LOG(WARNING) << "VideoRender: the photo does not decode; the earlier one stays";
         return;

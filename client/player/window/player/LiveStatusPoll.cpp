@@ -84,7 +84,7 @@ void LiveStatusPoll::TakeAnswer(QNetworkReply* reply)
         teacherThere_ = false;
         return;
     }
-    const JsonAnswer answer(reply->readAll().toStdString());
+    const JsonAnswer answer(AnswerBody(reply).toStdString());
     if (answer.ParseLiveStatus()) {
         const bool back = !teacherThere_;
         teacherThere_ = true;
