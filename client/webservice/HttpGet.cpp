@@ -1,10 +1,14 @@
 #include "HttpGet.h"
 
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -15,6 +19,7 @@
 #include "AnswerLimit.h"
 #include "HttpTimeouts.h"
 #include "QtLogText.h"
+#include "Setting.h"
 #include "WebAddress.h"
 #include "HttpWait.h"
 
@@ -77,7 +82,7 @@ private:
 // A GET with the transfer time-out (0: none) and the answer's size bound.
 QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transferTimeoutMs)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = WebRequest(url);
     if (transferTimeoutMs > 0)
         request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply* reply = manager.get(request);
@@ -89,6 +94,25 @@ QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transfer
 bool IsWebText(const QString& text)
 {
     return common::IsAddressFor(text, {"http", "https"});
+}
+
+// The certificates of the CA file setting, read again when the setting names
+// another file or the file has changed.
+QList<QSslCertificate> SettingCaCertificates()
+{
+    static QString readPath;
+    static QDateTime readStamp;
+    static QList<QSslCertificate> certificates;
+    const QString path = platform::CaFile();
+    const QDateTime stamp = path.isEmpty() ? QDateTime() : QFileInfo(path).lastModified();
+    if (path != readPath || stamp != readStamp) {
+        readPath = path;
+        readStamp = stamp;
+        certificates = path.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(path, QSsl::Pem);
+        if (!path.isEmpty() && certificates.isEmpty())
+            LOG(WARNING) << "The CA file " << common::EscapedForLog(path) << " holds no certificate it could read";
+    }
+    return certificates;
 }
 
 HttpResult Failure()
@@ -188,6 +212,18 @@ QByteArray AnswerBody(QNetworkReply* reply)
 bool AnswerFailed(const QNetworkReply* reply)
 {
     return reply->error() != QNetworkReply::NoError || reply->property(kTooLarge).toBool();
+}
+
+QNetworkRequest WebRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    const QList<QSslCertificate> certificates = SettingCaCertificates();
+    if (!certificates.isEmpty()) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(certificates);
+        request.setSslConfiguration(configuration);
+    }
+    return request;
 }
 
 bool IsWebUrl(const QUrl& url)

@@ -57,7 +57,9 @@ void OnMediaFreed(const libvlc_event_t*, void* opaque)
 }  // namespace
 
 HttpMediaReader::HttpMediaReader(std::string location, std::string caFile, std::function<void()> onFailure)
-    : location_(std::move(location)), caFile_(std::move(caFile)), onFailure_(std::move(onFailure))
+    : location_(std::move(location)),
+      caFile_(std::move(caFile)),
+      onFailure_(std::move(onFailure))
 {
     InitCurlOnce();
     multi_ = curl_multi_init();

@@ -96,7 +96,7 @@ private:
     // rest waiting; the transfer's next byte follows them.
     std::string window_;
     std::uint64_t windowStart_ = 0;
-    std::uint64_t skip_ = 0;  // bytes of the transfer still to drop before it reaches the window
+    std::uint64_t skip_ = 0;       // bytes of the transfer still to drop before it reaches the window
     std::uint64_t askedFrom_ = 0;  // the range the transfer asked for
     bool statusChecked_ = false;
     bool refused_ = false;  // the answer was no media (a status that is not 2xx)

@@ -27,7 +27,7 @@ void CoverLoader::Load(const QString& url)
         QTimer::singleShot(0, this, [this] { emit Loaded(QPixmap()); });
         return;
     }
-    reply_ = manager_->get(QNetworkRequest(address));
+    reply_ = manager_->get(WebRequest(address));
     LimitAnswerSize(reply_.data());
     connect(reply_.data(), &QNetworkReply::finished, this, &CoverLoader::OnFinished);
 }

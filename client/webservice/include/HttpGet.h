@@ -25,6 +25,7 @@
 #include <vector>
 
 class QNetworkReply;
+class QNetworkRequest;
 class QUrl;
 class QWidget;
 
@@ -32,6 +33,12 @@ class QWidget;
 // from answers that the client fetches, so an answer never makes it read a local
 // file or a resource.
 bool IsWebUrl(const QUrl& url);
+
+// A request for an outside address, as every Qt request of the client makes it:
+// over HTTPS it trusts the system's certificate authorities and those of the CA
+// file setting (platform::CaFile, CLASSVUE_CA_FILE), as the client's libcurl
+// requests do. GUI thread only.
+QNetworkRequest WebRequest(const QUrl& url);
 
 // Aborts the reply (QNetworkReply::OperationCanceledError) once its answer passes
 // common::kMaxAnswerBytes (AnswerLimit.h), as announced by its Content-Length or as

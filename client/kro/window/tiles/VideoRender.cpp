@@ -206,7 +206,7 @@ void VideoRender::DownLoadPhoto(QString url)
         LOG(WARNING) << "VideoRender: photo not fetched, not an http or https URL";
         return;
     }
-    LimitAnswerSize(manager_->get(QNetworkRequest(target)));
+    LimitAnswerSize(manager_->get(WebRequest(target)));
 }
 
 void VideoRender::ReplyFinished(QNetworkReply* reply)

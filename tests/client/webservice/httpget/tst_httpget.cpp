@@ -22,6 +22,7 @@
 #include "LoopbackHttpServer.h"
 #include "ModalWaits.h"
 #include "SchoolStandin.h"
+#include "record/RecordService.h"
 #include "WebServiceUrls.h"
 
 namespace {
@@ -90,6 +91,8 @@ private slots:
     void batch_pictureWithoutEndIsAFailedEntry();
     void request_fastEndlessAnswerStaysBoundedOnABusyThread_data();
     void request_fastEndlessAnswerStaysBoundedOnABusyThread();
+    void request_httpsTrustsTheCaFileSetting_data();
+    void request_httpsTrustsTheCaFileSetting();
     void request_refusesUrlsThatAreNotHttp_data();
     void request_refusesUrlsThatAreNotHttp();
     void request_unreachableHostIsAFailure();
@@ -292,31 +295,47 @@ void TestHttpGet::batch_pictureWithoutEndIsAFailedEntry()
     QVERIFY(bodies.value(endless).toString().isEmpty());
 }
 
+namespace {
+
+// Every way the client reads an answer whole: the entry and the lists wait in the
+// loading dialog, the version check in a plain loop, the QR picture with its own
+// time-out, the homework pictures in a batch, and the covers, photos and the live
+// poll make a request of their own and limit its reply.
+std::vector<std::pair<QByteArray, Request>> WholeAnswerRequests()
+{
+    return {
+        {"sync", [](const QString& u) { return HttpGetSync(u); }},
+        {"with loading", [](const QString& u) { return HttpGetWithLoading(u, nullptr); }},
+        {"with timeout", [](const QString& u) { return HttpGetWithTimeout(u, nullptr); }},
+        {"batch",
+         [](const QString& u) {
+             const QVariant body = HttpGetBatch({Homework(u)}, nullptr).value(u);
+             return HttpResult{body.type() == QVariant::ByteArray, body};
+         }},
+        {"a request of its own",
+         [](const QString& u) {
+             QNetworkAccessManager manager;
+             QNetworkReply* reply = manager.get(WebRequest(QUrl(u)));
+             LimitAnswerSize(reply);
+             QEventLoop loop;
+             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+             if (!reply->isFinished())
+                 loop.exec();
+             const bool failed = AnswerFailed(reply);
+             const QByteArray body = AnswerBody(reply);
+             delete reply;
+             return failed ? HttpResult{} : HttpResult{true, QVariant(body)};
+         }},
+    };
+}
+
+}  // namespace
+
 void TestHttpGet::request_fastEndlessAnswerStaysBoundedOnABusyThread_data()
 {
     AddRequestKinds();
-    // The entry and the lists wait in the loading dialog, the version check in a
-    // plain loop, the QR picture with its own time-out, the homework pictures in a
-    // batch, and the covers, photos and the live poll limit a reply of their own.
-    AddRequestRows("an entry");
-    QTest::newRow("batch, homework pictures") << Request([](const QString& u) {
-        const QMap<QString, QVariant> bodies = HttpGetBatch({Homework(u)}, nullptr);
-        const QVariant body = bodies.value(u);
-        return HttpResult{body.type() == QVariant::ByteArray, body};
-    });
-    QTest::newRow("a reply limited by its reader") << Request([](const QString& u) {
-        QNetworkAccessManager manager;
-        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(u)));
-        LimitAnswerSize(reply);
-        QEventLoop loop;
-        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        if (!reply->isFinished())
-            loop.exec();
-        const bool failed = AnswerFailed(reply);
-        const QByteArray body = AnswerBody(reply);
-        delete reply;
-        return failed ? HttpResult{} : HttpResult{true, QVariant(body)};
-    });
+    for (const auto& [name, request] : WholeAnswerRequests())
+        QTest::newRow(name.constData()) << request;
 }
 
 void TestHttpGet::request_fastEndlessAnswerStaysBoundedOnABusyThread()
@@ -355,6 +374,38 @@ void TestHttpGet::request_fastEndlessAnswerStaysBoundedOnABusyThread()
     QVERIFY2(most - before < kAllowedGrowth, qPrintable(QStringLiteral("grew by %1 MiB").arg((most - before) >> 20)));
     QVERIFY2(log.Text().contains(QStringLiteral("is larger than %1 bytes").arg(common::kMaxAnswerBytes)),
              qPrintable(log.Text()));
+}
+
+void TestHttpGet::request_httpsTrustsTheCaFileSetting_data()
+{
+    AddRequestKinds();
+    QTest::addColumn<bool>("given");
+    for (const auto& [name, request] : WholeAnswerRequests()) {
+        QTest::newRow(name + ", CA file given") << request << true;
+        QTest::newRow(name + ", no CA file") << request << false;
+    }
+}
+
+void TestHttpGet::request_httpsTrustsTheCaFileSetting()
+{
+    QFETCH(Request, request);
+    QFETCH(bool, given);
+    // A server whose certificate comes from a certificate authority of its own: the
+    // client trusts it only when the CA file setting names that authority's file.
+    school::RecordService service;
+    QVERIFY(service.Start());
+    QVERIFY(!service.CaFile().isEmpty());
+    service.Http().SetReply(QStringLiteral("/t/trusted"), school::HttpReply::Json(R"({"flag":1})"));
+    if (given)
+        qputenv("CLASSVUE_CA_FILE", service.CaFile().toUtf8());
+    else
+        qunsetenv("CLASSVUE_CA_FILE");
+    const HttpResult result = request(QStringLiteral("https://%1/t/trusted").arg(service.Host()));
+    qunsetenv("CLASSVUE_CA_FILE");
+    QCOMPARE(result.ok, given);
+    if (given)
+        QCOMPARE(result.body.toByteArray(), QByteArray(R"({"flag":1})"));
+    QCOMPARE(service.Http().RequestCount(QStringLiteral("/t/trusted")), given ? 1 : 0);
 }
 
 void TestHttpGet::request_refusesUrlsThatAreNotHttp_data()
