@@ -20,6 +20,9 @@ namespace {
 // and the stall clock again (Interrupt also wakes it at once).
 constexpr int kSliceMs = 100;
 
+// How much one read of the socket may bring (libcurl's default is 16 KiB).
+constexpr long kReceiveBufferBytes = 256 * 1024;
+
 void InitCurlOnce()
 {
     static std::once_flag once;
@@ -243,6 +246,8 @@ bool HttpMediaReader::Start(std::uint64_t from, bool followRedirects)
     set(CURLOPT_FAILONERROR, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, long(kConnectTimeoutMs));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
+    // Large reads: each pass over the socket brings what it holds, up to this.
+    set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile_.empty())
