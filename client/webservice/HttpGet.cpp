@@ -1,10 +1,14 @@
 #include "HttpGet.h"
 
+#include <QDateTime>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -15,6 +19,7 @@
 #include "AnswerLimit.h"
 #include "HttpTimeouts.h"
 #include "QtLogText.h"
+#include "Setting.h"
 #include "WebAddress.h"
 #include "HttpWait.h"
 
@@ -31,10 +36,53 @@ std::string LogSafe(const QUrl& url)
         url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString());
 }
 
+// The object name of a reply's AnswerStore.
+const char kStoreName[] = "classvue_answer_store";
+
+// How much of an answer Qt may queue for a reply before the reply is read.
+constexpr qint64 kReadBufferBytes = 256 * 1024;
+
+// The answer of a reply limited by LimitAnswerSize, read as it arrives: a child of
+// the reply, so it goes with it.
+class AnswerStore : public QObject {
+public:
+    explicit AnswerStore(QNetworkReply* reply) : QObject(reply) { setObjectName(QLatin1String(kStoreName)); }
+
+    // Moves what the reply holds into the store; past the bound the request fails.
+    void Take(QNetworkReply* reply)
+    {
+        if (failed_)
+            return;
+        body_.append(reply->readAll());
+        if (body_.size() > common::kMaxAnswerBytes)
+            Fail(reply);
+    }
+
+    void Fail(QNetworkReply* reply)
+    {
+        if (failed_)
+            return;
+        failed_ = true;
+        body_.clear();
+        reply->setProperty(kTooLarge, true);
+        LOG(WARNING) << "Answer from " << LogSafe(reply->url()) << " is larger than " << common::kMaxAnswerBytes
+                     << " bytes; the request fails";
+        // The rest of a fast answer may have arrived already, so the reply can end
+        // without an error: kTooLarge still makes it a failure.
+        reply->abort();
+    }
+
+    QByteArray Body() const { return body_; }
+
+private:
+    QByteArray body_;
+    bool failed_ = false;
+};
+
 // A GET with the transfer time-out (0: none) and the answer's size bound.
 QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transferTimeoutMs)
 {
-    QNetworkRequest request(url);
+    QNetworkRequest request = WebRequest(url);
     if (transferTimeoutMs > 0)
         request.setTransferTimeout(transferTimeoutMs);
     QNetworkReply* reply = manager.get(request);
@@ -46,6 +94,25 @@ QNetworkReply* Get(QNetworkAccessManager& manager, const QUrl& url, int transfer
 bool IsWebText(const QString& text)
 {
     return common::IsAddressFor(text, {"http", "https"});
+}
+
+// The certificates of the CA file setting, read again when the setting names
+// another file or the file has changed.
+QList<QSslCertificate> SettingCaCertificates()
+{
+    static QString readPath;
+    static QDateTime readStamp;
+    static QList<QSslCertificate> certificates;
+    const QString path = platform::CaFile();
+    const QDateTime stamp = path.isEmpty() ? QDateTime() : QFileInfo(path).lastModified();
+    if (path != readPath || stamp != readStamp) {
+        readPath = path;
+        readStamp = stamp;
+        certificates = path.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(path, QSsl::Pem);
+        if (!path.isEmpty() && certificates.isEmpty())
+            LOG(WARNING) << "The CA file " << common::EscapedForLog(path) << " holds no certificate it could read";
+    }
+    return certificates;
 }
 
 HttpResult Failure()
@@ -70,7 +137,7 @@ HttpResult Collect(const char* operation, const QUrl& url, QNetworkReply* reply,
                      << ", HTTP status " << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         return Failure();
     }
-    return HttpResult{true, QVariant(reply->readAll())};
+    return HttpResult{true, QVariant(AnswerBody(reply))};
 }
 
 // Shared by the two requests that wait in the installed wait; timeoutMs 0 means
@@ -119,23 +186,44 @@ HttpResult GetWithWait(const char* operation, const QString& text, QWidget* pare
 
 void LimitAnswerSize(QNetworkReply* reply)
 {
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received <= common::kMaxAnswerBytes && total <= common::kMaxAnswerBytes)
-            return;
-        if (reply->property(kTooLarge).toBool())
-            return;
-        reply->setProperty(kTooLarge, true);
-        LOG(WARNING) << "Answer from " << LogSafe(reply->url()) << " is larger than " << common::kMaxAnswerBytes
-                     << " bytes; the request fails";
-        // Qt's network thread may have read the rest of a fast answer already, so
-        // the reply can end without an error: kTooLarge still makes it a failure.
-        reply->abort();
+    auto* store = new AnswerStore(reply);
+    // What Qt may hold for the reply before it is read: it stops reading the socket
+    // while that much waits, so only the store grows, and the store is bounded.
+    reply->setReadBufferSize(kReadBufferBytes);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, store, [reply, store] {
+        bool known = false;
+        const qint64 announced = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && announced > common::kMaxAnswerBytes)
+            store->Fail(reply);
     });
+    QObject::connect(reply, &QNetworkReply::readyRead, store, [reply, store] { store->Take(reply); });
+}
+
+QByteArray AnswerBody(QNetworkReply* reply)
+{
+    QObject* child = reply->findChild<QObject*>(QLatin1String(kStoreName), Qt::FindDirectChildrenOnly);
+    if (!child)
+        return reply->readAll();
+    auto* store = static_cast<AnswerStore*>(child);
+    store->Take(reply);
+    return store->Body();
 }
 
 bool AnswerFailed(const QNetworkReply* reply)
 {
     return reply->error() != QNetworkReply::NoError || reply->property(kTooLarge).toBool();
+}
+
+QNetworkRequest WebRequest(const QUrl& url)
+{
+    QNetworkRequest request(url);
+    const QList<QSslCertificate> certificates = SettingCaCertificates();
+    if (!certificates.isEmpty()) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(certificates);
+        request.setSslConfiguration(configuration);
+    }
+    return request;
 }
 
 bool IsWebUrl(const QString& text)
@@ -196,7 +284,7 @@ QMap<QString, QVariant> HttpGetBatch(const std::vector<HomeWorkInfo>& list, QWid
         [&](QNetworkReply* reply) {
             const QString key = askedFor.take(reply);
             if (!AnswerFailed(reply)) {
-                bodies.insert(key, QVariant(reply->readAll()));
+                bodies.insert(key, QVariant(AnswerBody(reply)));
             } else {
                 LOG(WARNING) << "HttpGetBatch: download of " << LogSafe(reply->url()) << " failed: error "
                              << reply->error();

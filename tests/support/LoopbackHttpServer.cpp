@@ -6,7 +6,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : handler_(std::move(handler))
+LoopbackHttpServer::LoopbackHttpServer(Handler handler)
+    : LoopbackHttpServer(HeadHandler([handler = std::move(handler)](const std::string& requestLine, const std::string&,
+                                                                    const Send& send) { handler(requestLine, send); }))
+{
+}
+
+LoopbackHttpServer::LoopbackHttpServer(HeadHandler handler) : handler_(std::move(handler))
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -72,7 +78,8 @@ void LoopbackHttpServer::Serve()
                 }
                 return true;
             };
-            handler_(head.substr(0, head.find("\r\n")), send);
+            const std::size_t end = head.find("\r\n\r\n");
+            handler_(head.substr(0, head.find("\r\n")), head.substr(0, end + 2), send);
         }
         ::close(client);
     }

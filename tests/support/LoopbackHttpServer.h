@@ -11,14 +11,18 @@
 // a time on a thread of its own, so a GUI thread blocked in a request cannot block
 // it. The handler gets the request's first line ("GET /path HTTP/1.1") and writes
 // the whole answer through Send; the connection is closed when the handler returns.
+// A handler that also takes the request's head (its first line and header lines)
+// may read the headers.
 class LoopbackHttpServer {
 public:
     // Writes bytes to the client; false once the client has gone (or the server is
     // stopping), so an endless answer ends.
     using Send = std::function<bool(const std::string& bytes)>;
     using Handler = std::function<void(const std::string& requestLine, const Send& send)>;
+    using HeadHandler = std::function<void(const std::string& requestLine, const std::string& head, const Send& send)>;
 
     explicit LoopbackHttpServer(Handler handler);
+    explicit LoopbackHttpServer(HeadHandler handler);
     ~LoopbackHttpServer();  // stops and joins
 
     bool Listening() const { return listenFd_ >= 0; }
@@ -30,7 +34,7 @@ public:
 private:
     void Serve();
 
-    Handler handler_;
+    HeadHandler handler_;
     int listenFd_ = -1;
     std::uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};

@@ -303,18 +303,8 @@ int main(int argc, char** argv)
         bareSurface.resize(694, 390);
         for (const Kind& kind : {Kind{"live", "1002", "InToClassBtn"}, Kind{"recorded", "1031", "WatchRecordBtn"}}) {
             const bool live = QLatin1String(kind.name) == QLatin1String("live");
-            std::vector<qint64> frames;
-            bench::TreeMemory memory;
-            for (int i = 0; i < runs; ++i) {
-                const LessonFigures figures = MeasureLesson(window, school, kind.scheduleId, kind.control);
-                frames.push_back(figures.frameMs);
-                memory.residentKiB = std::max(memory.residentKiB, figures.memory.residentKiB);
-                memory.proportionalKiB = std::max(memory.proportionalKiB, figures.memory.proportionalKiB);
-                std::printf("%s lesson run %d: click to first frame %lld ms, with children VmRSS %ld KiB, Pss %ld "
-                            "KiB (this process alone VmRSS %ld KiB)\n",
-                            kind.name, i + 1, static_cast<long long>(figures.frameMs), figures.memory.residentKiB,
-                            figures.memory.proportionalKiB, bench::OwnResidentKiB());
-            }
+            // The entry's address first, for bare libvlc; then the client's click and
+            // bare libvlc take turns, run for run.
             std::vector<qint64> fetches;
             QString url;
             for (int i = 0; i < runs; ++i) {
@@ -327,9 +317,22 @@ int main(int argc, char** argv)
                 url = QString::fromStdString(live ? parsed.ParseLiveEntry().videoInfo.rtmpPullUrl
                                                   : parsed.ParseRecordedVideo().url);
             }
+            std::vector<qint64> frames;
             std::vector<qint64> bareFrames;
-            for (int i = 0; i < runs && !url.isEmpty(); ++i)
-                bareFrames.push_back(BareFirstFrame(bare, bareSurface, url));
+            bench::TreeMemory memory;
+            for (int i = 0; i < runs; ++i) {
+                const LessonFigures figures = MeasureLesson(window, school, kind.scheduleId, kind.control);
+                frames.push_back(figures.frameMs);
+                memory.residentKiB = std::max(memory.residentKiB, figures.memory.residentKiB);
+                memory.proportionalKiB = std::max(memory.proportionalKiB, figures.memory.proportionalKiB);
+                const qint64 bareFrame = url.isEmpty() ? -1 : BareFirstFrame(bare, bareSurface, url);
+                bareFrames.push_back(bareFrame);
+                std::printf("%s lesson run %d: click to first frame %lld ms (bare libvlc play to first frame %lld "
+                            "ms), with children VmRSS %ld KiB, Pss %ld KiB (this process alone VmRSS %ld KiB)\n",
+                            kind.name, i + 1, static_cast<long long>(figures.frameMs),
+                            static_cast<long long>(bareFrame), figures.memory.residentKiB,
+                            figures.memory.proportionalKiB, bench::OwnResidentKiB());
+            }
             std::printf("%s lesson, median of %d runs: click to first frame %lld ms (entry request alone %lld ms; "
                         "bare libvlc play to first frame %lld ms); largest memory with children: VmRSS %ld KiB "
                         "(%.1f MB), Pss %ld KiB (%.1f MB)\n",

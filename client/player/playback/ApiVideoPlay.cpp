@@ -1,6 +1,7 @@
 #include "ApiVideoPlay.h"
 
-#include "RedirectResolver.h"
+#include "HttpMediaReader.h"
+#include "Setting.h"
 #include "StreamLocation.h"
 #include "VlcArguments.h"
 
@@ -76,16 +77,6 @@ ApiVideoPlay::ApiVideoPlay()
 {
     qRegisterMetaType<mv::info::Play>("mv::info::Play");
 
-    resolver_ = new playback::RedirectResolver(this);
-    connect(resolver_, &playback::RedirectResolver::Resolved, this, [this](const QString& location) {
-        resolving_ = false;
-        Open(location);
-    });
-    connect(resolver_, &playback::RedirectResolver::Refused, this, [this] {
-        resolving_ = false;
-        ReportToOwner(mv::info::Play::Error);
-    });
-
     const std::vector<std::string> arguments = playback::VlcArguments();
     std::vector<const char*> argv;
     for (const std::string& argument : arguments)
@@ -123,7 +114,7 @@ ApiVideoPlay::~ApiVideoPlay()
         libvlc_event_manager_t* events = libvlc_media_player_event_manager(player_);
         for (const libvlc_event_type_t type : kEvents)
             libvlc_event_detach(events, type, OnVlcEvent, this);
-        libvlc_media_player_stop(player_);
+        StopPlayer();
         libvlc_media_player_release(player_);
     }
     if (vlc_)
@@ -147,28 +138,37 @@ void ApiVideoPlay::Play(WindowHandle window, const QString& location)
     }
     if (!player_)
         return;
-    if (!location.startsWith(QLatin1String("rtmp"), Qt::CaseInsensitive)) {
-        resolving_ = true;
-        resolver_->Resolve(location);
-        return;
-    }
-    resolver_->Cancel();
-    resolving_ = false;
     Open(location);
 }
 
 void ApiVideoPlay::Open(const QString& location)
 {
-    libvlc_media_t* media = libvlc_media_new_location(vlc_, location.toUtf8().constData());
+    libvlc_media_t* media = nullptr;
+    playback::HttpMediaReader* reader = nullptr;
+    if (location.startsWith(QLatin1String("rtmp"), Qt::CaseInsensitive)) {
+        media = libvlc_media_new_location(vlc_, location.toUtf8().constData());
+    } else {
+        // Runs on libvlc's input thread: only queues the status to this thread.
+        auto failed = [this] {
+            QMetaObject::invokeMethod(this, "PlayStatus", Qt::QueuedConnection,
+                                      Q_ARG(mv::info::Play, mv::info::Play::Error));
+        };
+        media = playback::NewHttpMedia(vlc_, location.toStdString(), platform::CaFile().toStdString(), failed, &reader);
+    }
     if (!media)
         return;
     for (const char* option : kMediaOptions)
         libvlc_media_add_option(media, option);
+    // The old media's reader may be waiting for the network: setting the new media
+    // stops its input first.
+    if (reader_)
+        reader_->Interrupt();
     libvlc_media_player_set_media(player_, media);
     libvlc_media_release(media);  // the player keeps its own reference
+    reader_ = reader;
     libvlc_media_player_set_xwindow(player_, window_);
     volumePending_ = requestedVolume_ >= 0;
-    if (libvlc_media_player_play(player_) == -1) {
+    if (StartPlayer() == -1) {
         LOG(WARNING) << "ApiVideoPlay: libvlc could not start " << playback::LogSafeLocation(location);
         ReportToOwner(mv::info::Play::Error);
     }
@@ -176,13 +176,27 @@ void ApiVideoPlay::Open(const QString& location)
 
 bool ApiVideoPlay::Restart()
 {
-    if (!player_ || window_ == 0 || resolving_)
+    if (!player_ || window_ == 0)
         return false;
-    libvlc_media_player_stop(player_);
+    StopPlayer();
     libvlc_media_player_set_xwindow(player_, window_);
     volumePending_ = requestedVolume_ >= 0;
-    libvlc_media_player_play(player_);
+    StartPlayer();
     return true;
+}
+
+void ApiVideoPlay::StopPlayer()
+{
+    if (reader_)
+        reader_->Interrupt();
+    libvlc_media_player_stop(player_);
+}
+
+int ApiVideoPlay::StartPlayer()
+{
+    if (reader_)
+        reader_->Arm();
+    return libvlc_media_player_play(player_);
 }
 
 void ApiVideoPlay::Reload()
@@ -214,10 +228,8 @@ void ApiVideoPlay::Pause()
 
 void ApiVideoPlay::Stop()
 {
-    resolver_->Cancel();
-    resolving_ = false;
     if (player_)
-        libvlc_media_player_stop(player_);
+        StopPlayer();
 }
 
 void ApiVideoPlay::Seek(float& position)
@@ -256,12 +268,10 @@ void ApiVideoPlay::ReleaseWindow(WindowHandle window)
 {
     if (window == 0 || window != window_)
         return;
-    resolver_->Cancel();
-    resolving_ = false;
     // Stopping joins libvlc's video output, so nothing draws into the window after
     // this returns.
     if (player_)
-        libvlc_media_player_stop(player_);
+        StopPlayer();
     window_ = 0;
 }
 

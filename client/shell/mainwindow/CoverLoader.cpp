@@ -26,7 +26,7 @@ void CoverLoader::Load(const QString& url)
         QTimer::singleShot(0, this, [this] { emit Loaded(QPixmap()); });
         return;
     }
-    reply_ = manager_->get(QNetworkRequest(QUrl(url)));
+    reply_ = manager_->get(WebRequest(QUrl(url)));
     LimitAnswerSize(reply_.data());
     connect(reply_.data(), &QNetworkReply::finished, this, &CoverLoader::OnFinished);
 }
@@ -38,7 +38,7 @@ void CoverLoader::OnFinished()
         return;
     QPixmap picture;
     if (!AnswerFailed(reply))
-        picture = QPixmap::fromImage(DecodeOutsidePicture(reply->readAll()));
+        picture = QPixmap::fromImage(DecodeOutsidePicture(AnswerBody(reply)));
     reply->deleteLater();
     reply_.clear();
     emit Loaded(picture);

@@ -17,6 +17,7 @@
 #include "HttpResult.h"
 #include "Records.h"
 
+#include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QVariant>
@@ -24,6 +25,8 @@
 #include <vector>
 
 class QNetworkReply;
+class QNetworkRequest;
+class QUrl;
 class QWidget;
 
 // True for a text naming the web's own schemes (http, https) with a host and no
@@ -32,12 +35,26 @@ class QWidget;
 // a resource. The requests here make the same check.
 bool IsWebUrl(const QString& text);
 
+// A request for an outside address, as every Qt request of the client makes it:
+// over HTTPS it trusts the system's certificate authorities and those of the CA
+// file setting (platform::CaFile, CLASSVUE_CA_FILE), as the client's libcurl
+// requests do. GUI thread only.
+QNetworkRequest WebRequest(const QUrl& url);
+
 // Aborts the reply (QNetworkReply::OperationCanceledError) once its answer passes
 // common::kMaxAnswerBytes (AnswerLimit.h), as announced by its Content-Length or as
 // received, and logs it; AnswerFailed then holds for it even when the rest of a
-// fast answer had arrived before the abort. Every request here does this; other
-// code that reads a reply whole calls it right after starting the request.
+// fast answer had arrived before the abort. The answer is read as it arrives into a
+// store of the reply's own, and Qt may queue only a little of it before it is read,
+// so memory stays bounded however fast the answer comes and however late the
+// thread gets to the reply's signals: read it with AnswerBody, not readAll. Every
+// request here does this; other code that reads a reply whole calls it right after
+// starting the request.
 void LimitAnswerSize(QNetworkReply* reply);
+
+// The whole answer of a finished reply limited with LimitAnswerSize (empty once it
+// failed for its size); for another reply, what readAll gives.
+QByteArray AnswerBody(QNetworkReply* reply);
 
 // True when the reply ended with an error or LimitAnswerSize ended it: its body is
 // no answer. For the finished reply of a request limited with LimitAnswerSize.

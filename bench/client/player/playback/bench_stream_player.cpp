@@ -93,9 +93,9 @@ double measureCpuPerSecond(Subject& s, const QString& url)
     return perSecond;
 }
 
-std::vector<double> measureSeeks(Subject& s, const QString& url, int runs, qint64 lengthMs)
+// Plays the recording and seeks forward and back, adding each seek's time to seeks.
+void measureSeeks(Subject& s, const QString& url, int runs, qint64 lengthMs, std::vector<double>& seeks)
 {
-    std::vector<double> seeks;
     QElapsedTimer start;
     start.start();
     s.play(url);
@@ -120,7 +120,6 @@ std::vector<double> measureSeeks(Subject& s, const QString& url, int runs, qint6
     }
     s.stop();
     RunEventsFor(200);
-    return seeks;
 }
 
 void row(const char* what, double ours, double bare, const char* unit)
@@ -194,8 +193,12 @@ int main(int argc, char** argv)
     const double bareCpuRecorded = measureCpuPerSecond(bare, recorded);
     const double oursCpuLive = measureCpuPerSecond(ours, live);
     const double bareCpuLive = measureCpuPerSecond(bare, live);
-    const std::vector<double> oursSeek = measureSeeks(ours, recorded, runs, 20000);
-    const std::vector<double> bareSeek = measureSeeks(bare, recorded, runs, 20000);
+    // The seeks too in turns of two (forward, then back) for each player.
+    std::vector<double> oursSeek, bareSeek;
+    for (int i = 0; i < runs; ++i) {
+        measureSeeks(i % 2 == 0 ? ours : bare, recorded, 2, 20000, i % 2 == 0 ? oursSeek : bareSeek);
+        measureSeeks(i % 2 == 0 ? bare : ours, recorded, 2, 20000, i % 2 == 0 ? bareSeek : oursSeek);
+    }
 
     std::printf("bench_stream_player: medians of %d runs (-1: timed out)\n", runs);
     std::printf("%-38s %10s %10s %8s\n", "", "ApiVideoPlay", "bare", "ratio");

@@ -151,7 +151,7 @@ void HomeWorkListWid::on_uploadHomeworkBtn_clicked()
     part.setBody(bytes);
     multiPart->append(part);
 
-    QNetworkRequest request(QUrl(UploadHomeworkUrl(scheduleId_, uid_)));
+    QNetworkRequest request = WebRequest(QUrl(UploadHomeworkUrl(scheduleId_, uid_)));
     QNetworkReply* reply = manager_->post(request, multiPart);
     LimitAnswerSize(reply);  // the answer is buffered even though it is not read
     multiPart->setParent(reply);

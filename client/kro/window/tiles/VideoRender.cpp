@@ -205,7 +205,7 @@ void VideoRender::DownLoadPhoto(QString url)
         LOG(WARNING) << "VideoRender: photo not fetched, not an http or https URL";
         return;
     }
-    LimitAnswerSize(manager_->get(QNetworkRequest(QUrl(url))));
+    LimitAnswerSize(manager_->get(WebRequest(QUrl(url))));
 }
 
 void VideoRender::ReplyFinished(QNetworkReply* reply)
@@ -217,7 +217,7 @@ void VideoRender::ReplyFinished(QNetworkReply* reply)
     if (AnswerFailed(reply))
         return;
     const QPixmap photo = QPixmap::fromImage(
-        DecodeOutsidePicture(reply->readAll(), QSize(kPhotoSide, kPhotoSide), Qt::IgnoreAspectRatio));
+        DecodeOutsidePicture(AnswerBody(reply), QSize(kPhotoSide, kPhotoSide), Qt::IgnoreAspectRatio));
     if (photo.isNull()) {
         LOG(WARNING) << "VideoRender: the photo does not decode; the earlier one stays";
         return;

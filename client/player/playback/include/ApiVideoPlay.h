@@ -9,7 +9,7 @@
 #include <cstdint>
 
 namespace playback {
-class RedirectResolver;
+class HttpMediaReader;
 }
 
 struct libvlc_instance_t;
@@ -37,10 +37,11 @@ public:
 
     // Plays the location into the window, replacing the current media. A location
     // whose scheme is not rtmp, rtmps, http or https, and a play call that fails at
-    // once, are reported as mv::info::Play::Error to the owner. An http(s) location's
-    // redirects are followed first (libvlc is handed the location that answers
-    // without one); a redirect to another scheme, too many of them or a failure to
-    // reach the server are reported as Error without libvlc opening anything.
+    // once, are reported as mv::info::Play::Error to the owner. libvlc asks only
+    // rtmp(s) servers itself: an http(s) location is read for it by our own reader
+    // (HttpMediaReader.h), one request per open following at most five redirects,
+    // each to http or https. A refused redirect, too many of them, an unreachable
+    // server, an error status and a transfer that breaks off or stalls are Error.
     void Play(WindowHandle window, const QString& location);
     // Restarts the current media into the kept window; when it was playing or paused
     // the position is restored, else it starts from the beginning.
@@ -74,19 +75,23 @@ private:
     ApiVideoPlay();
     ~ApiVideoPlay() override;
 
-    // Stop, draw into the kept window again and play; false without a kept window
-    // or while the location's redirects are still being followed.
+    // Stop, draw into the kept window again and play; false without a kept window.
     bool Restart();
-    // Hands the location (checked, redirects followed) to libvlc and plays it.
+    // Hands the checked location to libvlc and plays it.
     void Open(const QString& location);
+    // libvlc's stop, after a read of ours that waits for the network was told to end.
+    void StopPlayer();
+    // libvlc's play, with our reader armed for the open.
+    int StartPlayer();
     void ReportToOwner(mv::info::Play status);
     void ApplyPendingVolume();
 
     libvlc_instance_t* vlc_ = nullptr;
     libvlc_media_player_t* player_ = nullptr;
     QPointer<QObject> owner_;
-    playback::RedirectResolver* resolver_ = nullptr;  // a child
-    bool resolving_ = false;
+    // The reader of the current media for an http(s) location (the media owns it):
+    // valid while that media is the player's.
+    playback::HttpMediaReader* reader_ = nullptr;
     WindowHandle window_ = 0;
     QString location_;
     int requestedVolume_ = -1;    // -1: none asked for

@@ -63,7 +63,7 @@ void LiveStatusPoll::Poll()
     if (!live_ || scheduleId_.isEmpty())
         return;
     DropPending();
-    reply_ = network_->get(QNetworkRequest(QUrl(LiveStatusUrl(scheduleId_))));
+    reply_ = network_->get(WebRequest(QUrl(LiveStatusUrl(scheduleId_))));
     LimitAnswerSize(reply_);
     reply_->setProperty(kScheduleProperty, scheduleId_);
     QNetworkReply* reply = reply_;
@@ -84,7 +84,7 @@ void LiveStatusPoll::TakeAnswer(QNetworkReply* reply)
         teacherThere_ = false;
         return;
     }
-    const JsonAnswer answer(reply->readAll().toStdString());
+    const JsonAnswer answer(AnswerBody(reply).toStdString());
     if (answer.ParseLiveStatus()) {
         const bool back = !teacherThere_;
         teacherThere_ = true;

@@ -5,6 +5,7 @@
 #include "LibvlcUnderX.h"
 #include "LoopbackHttpServer.h"
 #include "SchoolStandin.h"
+#include "record/RecordService.h"
 #include "StatusRecorder.h"
 #include "StreamLocation.h"
 #include "TestPicturePixels.h"
@@ -12,7 +13,10 @@
 #include <QApplication>
 #include <QColor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -24,8 +28,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <map>
-
 #include <memory>
 
 using mv::info::Play;
@@ -69,8 +73,12 @@ private slots:
     void endOfMediaRaisesOneStoppedAndResumeStartsOver();
     void refusedLocations_data();
     void refusedLocations();
-    void redirects_data();
-    void redirects();
+    void webLocationIsAskedOnceAndOnlyOverTheWeb_data();
+    void webLocationIsAskedOnceAndOnlyOverTheWeb();
+    void stalledTransferLeavesTheThreadFreeAndStopsAtOnce();
+    void serverWithoutRangesPlaysAndSeeks();
+    void httpsRecordingTrustsTheCaFileSetting_data();
+    void httpsRecordingTrustsTheCaFileSetting();
     void unplayableVideo_data();
     void unplayableVideo();
     void publisherStoppedMidPlay();
@@ -95,6 +103,7 @@ private:
     }
 
     std::unique_ptr<school::SchoolStandin> standin_;
+    QByteArray recordedBytes_;  // the recorded lesson's file, for servers of the test's own
     std::unique_ptr<StatusRecorder> owner_;
     std::unique_ptr<QWidget> video_;
     ApiVideoPlay* player_ = nullptr;
@@ -107,6 +116,14 @@ void TestStreamPlayer::initTestCase()
     QVERIFY2(standin_->StartMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
     player_ = ApiVideoPlay::Instance();
     QCOMPARE(ApiVideoPlay::Instance(), player_);
+
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(recordedUrl())));
+    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    recordedBytes_ = reply->readAll();
+    delete reply;
+    QVERIFY(recordedBytes_.size() > 10000);
 }
 
 void TestStreamPlayer::init()
@@ -266,66 +283,209 @@ void TestStreamPlayer::refusedLocations()
         QVERIFY2(c.unicode() >= 0x20 && c.unicode() != 0x7f, qPrintable(logged.toUtf8().toPercentEncoding()));
 }
 
-void TestStreamPlayer::redirects_data()
+namespace {
+
+// A media server that answers each path once as it should and then turns hostile:
+// any later request for the same path, and any request that names the media
+// library as its agent, is redirected to a FIFO in the test's own folder. Whoever
+// opens the FIFO for reading shows up as its reader (a writer's non-blocking open
+// succeeds), and reads nothing from it.
+class TrapServer {
+public:
+    TrapServer(const QByteArray& media, const QString& recordedUrl)
+    {
+        fifo_ = QFile::encodeName(folder_.filePath(QStringLiteral("x.mp4")));
+        fifoMade_ = folder_.isValid() && ::mkfifo(fifo_.constData(), 0600) == 0;
+        const std::string file = "file://" + fifo_.toStdString();
+        const std::string body = media.toStdString();
+        // path -> how the first request for it is answered
+        routes_ = {
+            {"/media.mp4", "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " +
+                               std::to_string(body.size()) + "\r\n\r\n" + body},
+            {"/hop", Redirect("/media.mp4")},
+            {"/recording", Redirect(recordedUrl.toStdString())},
+            {"/file", Redirect(file)},
+            {"/hop-file", Redirect("/file")},
+            {"/smb", Redirect("smb://127.0.0.1/share/x.mp4")},
+            {"/loop", Redirect("/loop2")},
+            {"/loop2", Redirect("/loop")},
+        };
+        server_ = std::make_unique<LoopbackHttpServer>(
+            [this, body, file](const std::string& line, const std::string& head, const LoopbackHttpServer::Send& send) {
+                const std::size_t start = line.find(' ') + 1;
+                const std::string path = line.substr(start, line.find(' ', start) - start);
+                const bool again = ++asked_[path] > 1;
+                if (again || QString::fromStdString(head).contains(QLatin1String("vlc"), Qt::CaseInsensitive)) {
+                    send(Redirect(file));
+                    return;
+                }
+                const std::size_t half = body.size() / 2;
+                const std::string whole =
+                    "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(body.size()) +
+                    "\r\n\r\n";
+                if (path == "/cut") {  // half the file, then the connection closes
+                    send(whole + body.substr(0, half));
+                } else if (path == "/stall") {  // half the file, then nothing while the connection stays
+                    if (send(whole + body.substr(0, half)))
+                        while (!released_)
+                            QThread::msleep(20);
+                } else {
+                    const auto found = routes_.find(path);
+                    send(found == routes_.end() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"
+                                                : found->second);
+                }
+            });
+        watch_.setInterval(5);
+        QObject::connect(&watch_, &QTimer::timeout, [this] {
+            const int fd = ::open(fifo_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                fifoOpened_ = true;
+                ::close(fd);
+            }
+        });
+        watch_.start();
+    }
+    ~TrapServer()
+    {
+        released_ = true;
+        server_.reset();
+    }
+
+    bool Ready() const { return fifoMade_ && server_->Listening(); }
+    QString Url(const QString& path) const { return QString::fromStdString(server_->BaseUrl()) + path; }
+    bool FifoOpened() const { return fifoOpened_; }
+    int Requests() const { return server_->Requests(); }
+    // Ends a held answer, so that the server serves again.
+    void Release() { released_ = true; }
+
+private:
+    static std::string Redirect(const std::string& location)
+    {
+        return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
+    }
+
+    QTemporaryDir folder_;
+    QByteArray fifo_;
+    bool fifoMade_ = false;
+    bool fifoOpened_ = false;
+    std::map<std::string, std::string> routes_;
+    std::map<std::string, int> asked_;  // the server's thread only
+    std::atomic<bool> released_{false};
+    QTimer watch_;
+    std::unique_ptr<LoopbackHttpServer> server_;
+};
+
+}  // namespace
+
+void TestStreamPlayer::webLocationIsAskedOnceAndOnlyOverTheWeb_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("plays");
+    QTest::newRow("the media itself") << QStringLiteral("/media.mp4") << true;
+    QTest::newRow("a relative hop to it") << QStringLiteral("/hop") << true;
+    QTest::newRow("a hop to another server") << QStringLiteral("/recording") << true;
     QTest::newRow("to a local file") << QStringLiteral("/file") << false;
-    QTest::newRow("to a local file after an http hop") << QStringLiteral("/hop") << false;
+    QTest::newRow("to a local file after an http hop") << QStringLiteral("/hop-file") << false;
     QTest::newRow("to another network scheme") << QStringLiteral("/smb") << false;
     QTest::newRow("in a loop") << QStringLiteral("/loop") << false;
-    QTest::newRow("to the recording") << QStringLiteral("/recording") << true;
+    QTest::newRow("a transfer that breaks off mid-file") << QStringLiteral("/cut") << false;
+    QTest::newRow("a transfer that stalls mid-file") << QStringLiteral("/stall") << false;
 }
 
-void TestStreamPlayer::redirects()
+void TestStreamPlayer::webLocationIsAskedOnceAndOnlyOverTheWeb()
 {
     QFETCH(QString, path);
     QFETCH(bool, plays);
-    // The local file is a FIFO: whoever opens it for reading shows up as its reader
-    // (a writer's non-blocking open succeeds), and reads nothing from it.
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("x.mp4")));
-    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
-    const std::map<std::string, std::string> locations{
-        {"/file", "file://" + fifo.toStdString()},
-        {"/hop", "/file"},
-        {"/smb", "smb://127.0.0.1/share/x.mp4"},
-        {"/loop", "/loop2"},
-        {"/loop2", "/loop"},
-        {"/recording", recordedUrl().toStdString()},
-    };
-    LoopbackHttpServer server([&locations](const std::string& requestLine, const LoopbackHttpServer::Send& send) {
-        const std::size_t start = requestLine.find(' ') + 1;
-        const auto found = locations.find(requestLine.substr(start, requestLine.find(' ', start) - start));
-        if (found == locations.end())
-            send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
-        else
-            send("HTTP/1.1 302 Found\r\nLocation: " + found->second + "\r\nContent-Length: 0\r\n\r\n");
-    });
-    QVERIFY(server.Listening());
-    bool opened = false;
-    QTimer watch;
-    connect(&watch, &QTimer::timeout, [&] {
-        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            opened = true;
-            ::close(fd);
-        }
-    });
-    watch.start(5);
+    TrapServer server(recordedBytes_, recordedUrl());
+    QVERIFY(server.Ready());
 
-    player_->Play(windowOf(*video_), QString::fromStdString(server.BaseUrl()) + path);
+    player_->Play(windowOf(*video_), server.Url(path));
     if (plays) {
         QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 1000, kSettleMs);
         QCOMPARE(owner_->count(Play::Error), 0);
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs);
-        QTest::qWait(500);
-        QCOMPARE(owner_->count(Play::Playing), 0);
+        // A stalled transfer is given up after 15 s without a byte.
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs + 15000);
         QVERIFY(server.Requests() <= 1 + 5 + 1);  // the hops asked stay bounded
     }
-    QVERIFY(!opened);
+    player_->Stop();
+    QVERIFY(!server.FifoOpened());
+}
+
+void TestStreamPlayer::stalledTransferLeavesTheThreadFreeAndStopsAtOnce()
+{
+    TrapServer server(recordedBytes_, recordedUrl());
+    QVERIFY(server.Ready());
+    player_->Play(windowOf(*video_), server.Url(QStringLiteral("/stall")));
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    // Half the file plays; then libvlc's reads wait for bytes that do not come, while
+    // this thread goes on with its events.
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 2000, kSettleMs);
+    int ticks = 0;
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    tick.start(10);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks > 20, kSettleMs);
+
+    // Stopping ends the waiting read instead of waiting for its stall to be given
+    // up (15 s), and what it ended is no failure.
+    QElapsedTimer clock;
+    clock.start();
+    player_->Stop();
+    QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
+    QCOMPARE(owner_->count(Play::Error), 0);
+    QVERIFY(!server.FifoOpened());
+}
+
+void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
+{
+    // Every request gets the whole file, whatever range it asks for.
+    const std::string body = recordedBytes_.toStdString();
+    LoopbackHttpServer server([&body](const std::string&, const LoopbackHttpServer::Send& send) {
+        send("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(body.size()) +
+             "\r\n\r\n" + body);
+    });
+    QVERIFY(server.Listening());
+    player_->Play(windowOf(*video_), QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, kSettleMs);
+    float position = 0.5f;
+    player_->Seek(position);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
+    QVERIFY(player_->GetTime() < 16000);
+    QCOMPARE(owner_->count(Play::Error), 0);
+}
+
+void TestStreamPlayer::httpsRecordingTrustsTheCaFileSetting_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::newRow("CA file given") << true;
+    QTest::newRow("no CA file") << false;
+}
+
+void TestStreamPlayer::httpsRecordingTrustsTheCaFileSetting()
+{
+    QFETCH(bool, given);
+    // A server whose certificate comes from a certificate authority of its own.
+    school::RecordService service;
+    QVERIFY(service.Start());
+    service.Http().SetReply(QStringLiteral("/lesson.mp4"), school::HttpReply::Bytes("video/mp4", recordedBytes_));
+    if (given)
+        qputenv("CLASSVUE_CA_FILE", service.CaFile().toUtf8());
+    else
+        qunsetenv("CLASSVUE_CA_FILE");
+    player_->Play(windowOf(*video_), QStringLiteral("https://%1/lesson.mp4").arg(service.Host()));
+    qunsetenv("CLASSVUE_CA_FILE");
+    if (given) {
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 1000, kSettleMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs);
+        QCOMPARE(service.Http().RequestCount(QStringLiteral("/lesson.mp4")), 0);
+    }
+    player_->Stop();
 }
 
 void TestStreamPlayer::unplayableVideo_data()

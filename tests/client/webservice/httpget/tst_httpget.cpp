@@ -2,8 +2,16 @@
 // failures, time-outs, the loading dialog's life and the nested event loop.
 #include <QtTest>
 
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+
+#include <unistd.h>
 
 #include "GifLoadingWid.h"
 #include "HttpGet.h"
@@ -14,6 +22,7 @@
 #include "LoopbackHttpServer.h"
 #include "ModalWaits.h"
 #include "SchoolStandin.h"
+#include "record/RecordService.h"
 #include "WebServiceUrls.h"
 
 namespace {
@@ -40,6 +49,16 @@ void AnswerWithoutEnd(bool chunked, const LoopbackHttpServer::Send& send)
     if (send(head))
         while (send(chunk)) {
         }
+}
+
+// Resident memory of this process, in bytes (0 when it cannot be read).
+qint64 ResidentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * qint64(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 HomeWorkInfo Homework(const QString& url)
@@ -70,6 +89,10 @@ private slots:
     void request_answerPastTheBoundIsAFailure_data();
     void request_answerPastTheBoundIsAFailure();
     void batch_pictureWithoutEndIsAFailedEntry();
+    void request_fastEndlessAnswerStaysBoundedOnABusyThread_data();
+    void request_fastEndlessAnswerStaysBoundedOnABusyThread();
+    void request_httpsTrustsTheCaFileSetting_data();
+    void request_httpsTrustsTheCaFileSetting();
     void request_refusesUrlsThatAreNotHttp_data();
     void request_refusesUrlsThatAreNotHttp();
     void request_unreachableHostIsAFailure();
@@ -270,6 +293,119 @@ void TestHttpGet::batch_pictureWithoutEndIsAFailedEntry()
     QCOMPARE(bodies.value(one).toByteArray(), QByteArray("ONE"));
     QCOMPARE(bodies.value(endless).type(), QVariant::String);
     QVERIFY(bodies.value(endless).toString().isEmpty());
+}
+
+namespace {
+
+// Every way the client reads an answer whole: the entry and the lists wait in the
+// loading dialog, the version check in a plain loop, the QR picture with its own
+// time-out, the homework pictures in a batch, and the covers, photos and the live
+// poll make a request of their own and limit its reply.
+std::vector<std::pair<QByteArray, Request>> WholeAnswerRequests()
+{
+    return {
+        {"sync", [](const QString& u) { return HttpGetSync(u); }},
+        {"with loading", [](const QString& u) { return HttpGetWithLoading(u, nullptr); }},
+        {"with timeout", [](const QString& u) { return HttpGetWithTimeout(u, nullptr); }},
+        {"batch",
+         [](const QString& u) {
+             const QVariant body = HttpGetBatch({Homework(u)}, nullptr).value(u);
+             return HttpResult{body.type() == QVariant::ByteArray, body};
+         }},
+        {"a request of its own",
+         [](const QString& u) {
+             QNetworkAccessManager manager;
+             QNetworkReply* reply = manager.get(WebRequest(QUrl(u)));
+             LimitAnswerSize(reply);
+             QEventLoop loop;
+             QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+             if (!reply->isFinished())
+                 loop.exec();
+             const bool failed = AnswerFailed(reply);
+             const QByteArray body = AnswerBody(reply);
+             delete reply;
+             return failed ? HttpResult{} : HttpResult{true, QVariant(body)};
+         }},
+    };
+}
+
+}  // namespace
+
+void TestHttpGet::request_fastEndlessAnswerStaysBoundedOnABusyThread_data()
+{
+    AddRequestKinds();
+    for (const auto& [name, request] : WholeAnswerRequests())
+        QTest::newRow(name.constData()) << request;
+}
+
+void TestHttpGet::request_fastEndlessAnswerStaysBoundedOnABusyThread()
+{
+    QFETCH(Request, request);
+    // An endless chunked answer in 1 MiB chunks, written as fast as the socket takes
+    // them, while the GUI thread is mostly busy elsewhere: whatever Qt has queued for
+    // the reply must stay bounded, and the bound, not the transfer time-out, ends it.
+    constexpr qint64 kAllowedGrowth = 50 * 1024 * 1024;
+    std::atomic<bool> giveUp{false};
+    LoopbackHttpServer server([&giveUp](const std::string&, const LoopbackHttpServer::Send& send) {
+        const std::string chunk = "100000\r\n" + std::string(1024 * 1024, ' ') + "\r\n";
+        if (send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"))
+            while (!giveUp && send(chunk)) {
+            }
+    });
+    QVERIFY(server.Listening());
+    const qint64 before = ResidentBytes();
+    QVERIFY(before > 0);
+    qint64 most = before;
+    QTimer busy;
+    QObject::connect(&busy, &QTimer::timeout, &busy, [&] {
+        QThread::msleep(40);
+        most = qMax(most, ResidentBytes());
+        // Without a bound the client would grow until the machine runs out: the
+        // server stops once the test has seen enough, and the check below fails.
+        if (most - before > kAllowedGrowth)
+            giveUp = true;
+    });
+    busy.start(0);
+    testsupport::LogRecorder log;
+    const HttpResult result = request(QString::fromStdString(server.BaseUrl()) + QStringLiteral("/entry"));
+    busy.stop();
+    google::FlushLogFiles(google::GLOG_INFO);
+    QVERIFY(!result.ok);
+    QVERIFY2(most - before < kAllowedGrowth, qPrintable(QStringLiteral("grew by %1 MiB").arg((most - before) >> 20)));
+    QVERIFY2(log.Text().contains(QStringLiteral("is larger than %1 bytes").arg(common::kMaxAnswerBytes)),
+             qPrintable(log.Text()));
+}
+
+void TestHttpGet::request_httpsTrustsTheCaFileSetting_data()
+{
+    AddRequestKinds();
+    QTest::addColumn<bool>("given");
+    for (const auto& [name, request] : WholeAnswerRequests()) {
+        QTest::newRow(name + ", CA file given") << request << true;
+        QTest::newRow(name + ", no CA file") << request << false;
+    }
+}
+
+void TestHttpGet::request_httpsTrustsTheCaFileSetting()
+{
+    QFETCH(Request, request);
+    QFETCH(bool, given);
+    // A server whose certificate comes from a certificate authority of its own: the
+    // client trusts it only when the CA file setting names that authority's file.
+    school::RecordService service;
+    QVERIFY(service.Start());
+    QVERIFY(!service.CaFile().isEmpty());
+    service.Http().SetReply(QStringLiteral("/t/trusted"), school::HttpReply::Json(R"({"flag":1})"));
+    if (given)
+        qputenv("CLASSVUE_CA_FILE", service.CaFile().toUtf8());
+    else
+        qunsetenv("CLASSVUE_CA_FILE");
+    const HttpResult result = request(QStringLiteral("https://%1/t/trusted").arg(service.Host()));
+    qunsetenv("CLASSVUE_CA_FILE");
+    QCOMPARE(result.ok, given);
+    if (given)
+        QCOMPARE(result.body.toByteArray(), QByteArray(R"({"flag":1})"));
+    QCOMPARE(service.Http().RequestCount(QStringLiteral("/t/trusted")), given ? 1 : 0);
 }
 
 void TestHttpGet::request_refusesUrlsThatAreNotHttp_data()

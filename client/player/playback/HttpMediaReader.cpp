@@ -1,0 +1,387 @@
+#include "HttpMediaReader.h"
+
+#include "StreamLocation.h"
+
+#include <QString>
+
+#include <curl/curl.h>
+#include <glog/logging.h>
+#include <vlc/vlc.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace playback {
+
+namespace {
+
+// How long one wait for the network lasts before the reader looks at Interrupt
+// and the stall clock again (Interrupt also wakes it at once).
+constexpr int kSliceMs = 100;
+
+// How much one read of the socket may bring (libcurl's default is 16 KiB).
+constexpr long kReceiveBufferBytes = 256 * 1024;
+
+void InitCurlOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int OnOpen(void* opaque, void** data, std::uint64_t* size)
+{
+    *data = opaque;
+    return static_cast<HttpMediaReader*>(opaque)->Open(size) ? 0 : -1;
+}
+
+ssize_t OnRead(void* opaque, unsigned char* buffer, std::size_t length)
+{
+    return static_cast<HttpMediaReader*>(opaque)->Read(buffer, length);
+}
+
+int OnSeek(void* opaque, std::uint64_t offset)
+{
+    return static_cast<HttpMediaReader*>(opaque)->Seek(offset) ? 0 : -1;
+}
+
+void OnClose(void* opaque)
+{
+    static_cast<HttpMediaReader*>(opaque)->Close();
+}
+
+// libvlc frees a media when its last holder releases it, after any input that read
+// it has ended.
+void OnMediaFreed(const libvlc_event_t*, void* opaque)
+{
+    delete static_cast<HttpMediaReader*>(opaque);
+}
+
+}  // namespace
+
+HttpMediaReader::HttpMediaReader(std::string location, std::string caFile, std::function<void()> onFailure)
+    : location_(std::move(location)),
+      caFile_(std::move(caFile)),
+      onFailure_(std::move(onFailure))
+{
+    InitCurlOnce();
+    multi_ = curl_multi_init();
+}
+
+HttpMediaReader::~HttpMediaReader()
+{
+    Drop();
+    if (multi_)
+        curl_multi_cleanup(multi_);
+}
+
+void HttpMediaReader::Interrupt()
+{
+    interrupted_ = true;
+    if (multi_)
+        curl_multi_wakeup(multi_);
+}
+
+void HttpMediaReader::Arm()
+{
+    interrupted_ = false;
+}
+
+bool HttpMediaReader::Open(std::uint64_t* size)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Drop();
+    window_.clear();
+    windowStart_ = 0;
+    offset_ = 0;
+    resolved_.clear();
+    size_ = UINT64_MAX;
+    restart_ = false;
+    retried_ = false;
+    failed_ = false;
+    if (!multi_ || interrupted_ || !Start(0, true))
+        return false;
+    Pump();
+    if (interrupted_)
+        return false;
+    // Bytes of the media have come: whatever follows them is the reads' to meet.
+    if (window_.empty()) {
+        if (stalled_) {
+            LOG(WARNING) << "Stream player: no answer within " << kStallMs << " ms from " << LogSafe();
+            return false;
+        }
+        if (!EndedWell()) {
+            long status = 0;
+            curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+            // libcurl's text names the refused scheme or the failure, never the address.
+            LOG(WARNING) << "Stream player: " << LogSafe()
+                         << " could not be opened: " << curl_easy_strerror(CURLcode(result_)) << " (HTTP status "
+                         << status << ")";
+            return false;
+        }
+    }
+    char* effective = nullptr;
+    if (curl_easy_getinfo(easy_, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+        resolved_ = effective;
+    else
+        resolved_ = location_;
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+        size_ = std::uint64_t(length);
+    *size = size_;
+    return true;
+}
+
+ssize_t HttpMediaReader::Read(unsigned char* buffer, std::size_t length)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (;;) {
+        if (interrupted_ || failed_)
+            return -1;
+        if (restart_) {
+            restart_ = false;
+            if (!Start(WindowEnd(), false)) {
+                Fail("could not be asked again");
+                return -1;
+            }
+        }
+        if (WindowEnd() == offset_)
+            Pump();
+        if (WindowEnd() > offset_) {
+            const std::size_t at = std::size_t(offset_ - windowStart_);
+            const std::size_t n = std::min(window_.size() - at, length);
+            std::memcpy(buffer, window_.data() + at, n);
+            offset_ += n;
+            retried_ = false;
+            // Keep what was read last, for the demuxers' short seeks back.
+            if (offset_ - windowStart_ > 2 * kKeptBehindBytes) {
+                const std::size_t dropped = std::size_t(offset_ - windowStart_ - kKeptBehindBytes);
+                window_.erase(0, dropped);
+                windowStart_ += dropped;
+            }
+            return ssize_t(n);
+        }
+        if (interrupted_)
+            return -1;
+        if (stalled_) {
+            Fail("stalled");
+            return -1;
+        }
+        if (!ended_)
+            continue;
+        if (EndedWell())
+            return 0;
+        long status = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 416)  // asked from past the end
+            return 0;
+        // A transfer of the media that broke off mid-file (a server's idle time-out
+        // while paused, for one) is asked again once from where it stopped; an
+        // answer that is no media is not.
+        const bool media = !refused_ && status >= 200 && status < 300;
+        if (media && !retried_ && (size_ == UINT64_MAX || offset_ < size_)) {
+            LOG(INFO) << "Stream player: the transfer of " << LogSafe() << " broke off at byte " << offset_ << " ("
+                      << curl_easy_strerror(CURLcode(result_)) << "); asking again from there";
+            retried_ = true;
+            restart_ = true;
+            continue;
+        }
+        if (!media) {
+            const std::string what = "answered with HTTP status " + std::to_string(status);
+            Fail(what.c_str());
+            return -1;
+        }
+        Fail(curl_easy_strerror(CURLcode(result_)));
+        return -1;
+    }
+}
+
+bool HttpMediaReader::Seek(std::uint64_t offset)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (interrupted_ || failed_)
+        return false;
+    const std::uint64_t end = WindowEnd();
+    if (offset >= windowStart_ && offset <= end && !restart_) {
+        offset_ = offset;
+        return true;
+    }
+    if (offset > end && !restart_ && easy_ && !ended_ && offset - end <= kSkipAheadBytes) {
+        skip_ += offset - end;
+    } else {
+        restart_ = true;
+        retried_ = false;
+    }
+    window_.clear();
+    windowStart_ = offset;
+    offset_ = offset;
+    return true;
+}
+
+void HttpMediaReader::Close()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Drop();
+    window_.clear();
+}
+
+bool HttpMediaReader::Start(std::uint64_t from, bool followRedirects)
+{
+    Drop();
+    easy_ = curl_easy_init();
+    if (!easy_)
+        return false;
+    CURLcode rc = CURLE_OK;
+    const auto set = [&rc, this](CURLoption option, auto value) {
+        if (rc == CURLE_OK)
+            rc = curl_easy_setopt(easy_, option, value);
+    };
+    const std::string range = std::to_string(from) + "-";
+    set(CURLOPT_URL, followRedirects ? location_.c_str() : resolved_.c_str());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_FAILONERROR, 1L);
+    set(CURLOPT_CONNECTTIMEOUT_MS, long(kConnectTimeoutMs));
+    set(CURLOPT_TCP_KEEPALIVE, 1L);
+    // Large reads: each pass over the socket brings what it holds, up to this.
+    set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!caFile_.empty())
+        set(CURLOPT_CAINFO, caFile_.c_str());
+    if (from > 0)
+        set(CURLOPT_RANGE, range.c_str());
+    set(CURLOPT_WRITEFUNCTION, &HttpMediaReader::OnWrite);
+    set(CURLOPT_WRITEDATA, this);
+    if (rc != CURLE_OK || curl_multi_add_handle(multi_, easy_) != CURLM_OK) {
+        curl_easy_cleanup(easy_);
+        easy_ = nullptr;
+        return false;
+    }
+    askedFrom_ = from;
+    skip_ = 0;
+    statusChecked_ = false;
+    refused_ = false;
+    ended_ = false;
+    stalled_ = false;
+    result_ = CURLE_OK;
+    lastByte_ = Clock::now();
+    return true;
+}
+
+void HttpMediaReader::Drop()
+{
+    if (easy_) {
+        curl_multi_remove_handle(multi_, easy_);
+        curl_easy_cleanup(easy_);
+        easy_ = nullptr;
+    }
+    ended_ = true;
+}
+
+std::uint64_t HttpMediaReader::WindowEnd() const
+{
+    return windowStart_ + window_.size();
+}
+
+void HttpMediaReader::Pump()
+{
+    stalled_ = false;
+    // The stall clock runs only while someone waits for bytes (not while paused).
+    lastByte_ = Clock::now();
+    while (easy_ && !ended_ && !interrupted_ && WindowEnd() == offset_) {
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
+                ended_ = true;
+                result_ = message->data.result;
+            }
+        }
+        if (ended_ || WindowEnd() > offset_)
+            break;
+        if (Clock::now() - lastByte_ > std::chrono::milliseconds(kStallMs)) {
+            stalled_ = true;
+            break;
+        }
+        curl_multi_poll(multi_, nullptr, 0, kSliceMs, nullptr);
+    }
+}
+
+std::size_t HttpMediaReader::OnWrite(char* data, std::size_t size, std::size_t count, void* reader)
+{
+    return static_cast<HttpMediaReader*>(reader)->Write(data, size * count);
+}
+
+std::size_t HttpMediaReader::Write(const char* data, std::size_t length)
+{
+    lastByte_ = Clock::now();
+    if (!statusChecked_) {
+        long status = 0;
+        curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 300 && status < 400 && askedFrom_ == 0 && resolved_.empty())
+            return length;  // the body of a redirect that is being followed
+        statusChecked_ = true;
+        if (status < 200 || status >= 300) {
+            refused_ = true;
+            return 0;  // ends the transfer (a write error)
+        }
+        // A server that ignores the range answers 200 with the whole file.
+        if (status != 206)
+            skip_ += askedFrom_;
+    }
+    if (skip_ >= length) {
+        skip_ -= length;
+        return length;
+    }
+    window_.append(data + skip_, length - std::size_t(skip_));
+    skip_ = 0;
+    return length;
+}
+
+bool HttpMediaReader::EndedWell() const
+{
+    if (result_ != CURLE_OK || refused_)
+        return false;
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    return status >= 200 && status < 300;
+}
+
+void HttpMediaReader::Fail(const char* what)
+{
+    if (failed_ || interrupted_)
+        return;
+    failed_ = true;
+    LOG(WARNING) << "Stream player: reading " << LogSafe() << " failed at byte " << offset_ << ": " << what;
+    if (onFailure_)
+        onFailure_();
+}
+
+std::string HttpMediaReader::LogSafe() const
+{
+    return LogSafeLocation(QString::fromStdString(location_));
+}
+
+libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location, const std::string& caFile,
+                             std::function<void()> onFailure, HttpMediaReader** reader)
+{
+    auto* owned = new HttpMediaReader(location, caFile, std::move(onFailure));
+    libvlc_media_t* media = libvlc_media_new_callbacks(vlc, OnOpen, OnRead, OnSeek, OnClose, owned);
+    if (!media) {
+        delete owned;
+        return nullptr;
+    }
+    if (libvlc_event_attach(libvlc_media_event_manager(media), libvlc_MediaFreed, OnMediaFreed, owned) != 0) {
+        // Without the event the reader would outlive nothing: keep it for the process.
+        LOG(WARNING) << "Stream player: libvlc did not take the media's freed event";
+    }
+    *reader = owned;
+    return media;
+}
+
+}  // namespace playback

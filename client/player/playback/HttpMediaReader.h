@@ -1,0 +1,117 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include <sys/types.h>
+
+typedef void CURL;
+typedef void CURLM;
+struct libvlc_instance_t;
+struct libvlc_media_t;
+
+namespace playback {
+
+// Reads an http or https media for libvlc, so that libvlc never asks a server
+// itself: its http modules follow a redirect to any scheme they have an access
+// module for (file, smb, ...), and they ask again on their own for a position or
+// after a dropped connection. Each open of the media is one request that follows at
+// most kMaxRedirects redirects, each to http or https only; a seek is a range
+// request on the address that answered, without redirects. A server that ignores
+// the range answers from the start, and the bytes before the position are dropped,
+// so such a media still plays, and seeks, only slower.
+//
+// libvlc calls Open, Read, Seek and Close on its input thread (one at a time);
+// Interrupt and Arm come from the player's thread. A read waits for the network in
+// short slices and gives up when Interrupt is called or no byte has come for
+// kStallMs; a failure after the open is reported through the failure callback
+// (once per open, never after Interrupt), a failed open through libvlc.
+class HttpMediaReader {
+public:
+    static constexpr long kMaxRedirects = 5;
+    // How long a request may wait for a connection, and a transfer for its next byte.
+    static constexpr int kConnectTimeoutMs = 15000;
+    static constexpr int kStallMs = 15000;
+    // A seek this far past what has arrived reads on and drops the bytes between.
+    static constexpr std::uint64_t kSkipAheadBytes = 1024 * 1024;
+    // What is kept of the bytes already read, so that a seek back into them (the
+    // demuxers probe the start, then go back) asks nothing.
+    static constexpr std::uint64_t kKeptBehindBytes = 1024 * 1024;
+
+    HttpMediaReader(std::string location, std::string caFile, std::function<void()> onFailure);
+    ~HttpMediaReader();
+    HttpMediaReader(const HttpMediaReader&) = delete;
+    HttpMediaReader& operator=(const HttpMediaReader&) = delete;
+
+    // The first request, until its first byte or its end. False for a refused or
+    // failed request (the failure is logged). size: the length, UINT64_MAX unknown.
+    bool Open(std::uint64_t* size);
+    // Bytes read into buffer, 0 at the end, -1 on a failure.
+    ssize_t Read(unsigned char* buffer, std::size_t length);
+    bool Seek(std::uint64_t offset);
+    void Close();
+
+    // Makes a waiting Open or Read return at once, and every later one fail, until
+    // Arm. Any thread.
+    void Interrupt();
+    // Lets the next open read again; call it before each play.
+    void Arm();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* reader);
+    std::size_t Write(const char* data, std::size_t length);
+    // Starts a request for the bytes from `from` on: the location as given with its
+    // redirects followed (the open), or the address that answered it.
+    bool Start(std::uint64_t from, bool followRedirects);
+    void Drop();
+    std::uint64_t WindowEnd() const;
+    // Drives the transfer until bytes past offset_ are waiting, it has ended, it
+    // stalled or the reader was interrupted.
+    void Pump();
+    // The transfer ended well (its status included); false when it failed.
+    bool EndedWell() const;
+    void Fail(const char* what);
+    std::string LogSafe() const;
+
+    const std::string location_;
+    const std::string caFile_;
+    const std::function<void()> onFailure_;
+
+    std::mutex mutex_;  // the input thread's calls against each other
+    CURLM* multi_ = nullptr;
+    CURL* easy_ = nullptr;
+    std::atomic<bool> interrupted_{false};
+
+    std::string resolved_;  // the address that answered the open
+    std::uint64_t size_ = UINT64_MAX;
+    std::uint64_t offset_ = 0;  // where the next read starts, within the window
+    // The media's bytes from windowStart_ on as received: some already read, the
+    // rest waiting; the transfer's next byte follows them.
+    std::string window_;
+    std::uint64_t windowStart_ = 0;
+    std::uint64_t skip_ = 0;       // bytes of the transfer still to drop before it reaches the window
+    std::uint64_t askedFrom_ = 0;  // the range the transfer asked for
+    bool statusChecked_ = false;
+    bool refused_ = false;  // the answer was no media (a status that is not 2xx)
+    bool ended_ = false;
+    int result_ = 0;  // libcurl's code of the ended transfer
+    bool stalled_ = false;
+    bool restart_ = false;  // the next read asks anew from offset_
+    bool retried_ = false;  // a dropped transfer was asked again since the last byte
+    bool failed_ = false;
+    Clock::time_point lastByte_;
+};
+
+// A libvlc media that reads the location through a reader of its own, which lives
+// as long as the media. reader receives it (valid while the media is held).
+libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location, const std::string& caFile,
+                             std::function<void()> onFailure, HttpMediaReader** reader);
+
+}  // namespace playback
