@@ -44,6 +44,8 @@ function(classvue_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   classvue_target_defaults(${name})
+  # One limit for the tests' waits for events (tests/support/WaitLimit.h).
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/WaitLimit.h)
   if(T_GUI)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${name}>)
   else()

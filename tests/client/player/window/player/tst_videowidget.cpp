@@ -35,7 +35,7 @@ void TestVideoWidget::waitEndsOnceTheDriverWindowIsThere()
     driver->setAttribute(Qt::WA_NativeWindow);
     driver->winId();
     QTRY_VERIFY(surface->HasDriverWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), testsupport::kWaitLimitMs);
 }
 
 QTEST_MAIN(TestVideoWidget)
