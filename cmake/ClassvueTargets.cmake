@@ -51,13 +51,10 @@ function(classvue_add_test name)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
+  # ctest's limit is for a test that hangs: the same in every build, and far above
+  # what the sanitizer build (two to three times slower) needs on a loaded machine.
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
-  endif()
-  if(CLASSVUE_SANITIZE)
-    # The sanitizer build runs two to three times slower; ctest's limit is for a
-    # test that hangs, not for a slow machine.
-    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 2")
+    set(T_TIMEOUT 240)
   endif()
   set(env "QTWEBENGINE_DISABLE_SANDBOX=1" "CLASSVUE_TEST=1"
           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
