@@ -44,18 +44,17 @@ function(classvue_add_test name)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${T_LIBS})
   classvue_target_defaults(${name})
+  # One limit for the tests' waits for events (tests/support/WaitLimit.h).
+  target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/WaitLimit.h)
   if(T_GUI)
     add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
+  # ctest's limit is for a test that hangs: the same in every build, and far above
+  # what the sanitizer build (two to three times slower) needs on a loaded machine.
   if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 120)
-  endif()
-  if(CLASSVUE_SANITIZE)
-    # The sanitizer build runs two to three times slower; ctest's limit is for a
-    # test that hangs, not for a slow machine.
-    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 2")
+    set(T_TIMEOUT 240)
   endif()
   set(env "QTWEBENGINE_DISABLE_SANDBOX=1" "CLASSVUE_TEST=1"
           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"

@@ -6,7 +6,8 @@ set -u
 tmp=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$tmp/display" 2>"$tmp/xvfb.log" &
 xvfb=$!
-for _ in $(seq 1 200); do
+# A minute for the server to come up: only a server that hangs takes that long.
+for _ in $(seq 1 1200); do
   [ -s "$tmp/display" ] && break
   if ! kill -0 "$xvfb" 2>/dev/null; then
     echo "with-xvfb: the X server did not start:" >&2

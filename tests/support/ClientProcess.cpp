@@ -1,5 +1,7 @@
 #include "ClientProcess.h"
 
+#include "WaitLimit.h"
+
 #include <QProcessEnvironment>
 
 namespace testsupport {
@@ -15,14 +17,14 @@ bool StartClient(QProcess& process, const QString& program, const QStringList& a
     process.setWorkingDirectory(place.workDir);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start(program, arguments);
-    return process.waitForStarted(10000);
+    return process.waitForStarted(kWaitLimitMs);
 }
 
 QStringList Xdotool(const QStringList& arguments, int* exitCode)
 {
     QProcess tool;
     tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(10000)) {
+    if (!tool.waitForFinished(kWaitLimitMs)) {
         tool.kill();
         tool.waitForFinished();
     }

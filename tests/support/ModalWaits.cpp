@@ -2,11 +2,13 @@
 
 namespace testsupport {
 
-void WhenModal(std::function<void(QWidget*)> act)
+void WhenModal(std::function<void(QWidget*)> act, const char* className)
 {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+    const QByteArray name(className);
+    QObject::connect(timer, &QTimer::timeout, [timer, act, name] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && (name.isEmpty() || modal->inherits(name.constData()))) {
             timer->stop();
             timer->deleteLater();
             act(modal);

@@ -35,8 +35,9 @@ bool HandleNextModal(const std::function<void()>& action, const std::function<vo
 }
 
 // Hands the next modal dialog to act(), from the event loop; the watcher deletes
-// itself once it has acted.
-void WhenModal(std::function<void(QWidget*)> act);
+// itself once it has acted. With a class name, only a dialog inheriting it: a wait
+// can show another modal dialog first (a request's loading dialog, on a slow machine).
+void WhenModal(std::function<void(QWidget*)> act, const char* className = nullptr);
 
 // What the active modal widget of a class was at one moment of a wait, and how
 // many 20 ms ticks the wait let through.

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int kWindowTimeoutMs = 60000;
+constexpr int kWindowTimeoutMs = testsupport::kWaitLimitMs;
 
 using testsupport::VisibleWindows;
 using testsupport::Xdotool;

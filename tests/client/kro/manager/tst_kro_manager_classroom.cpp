@@ -37,7 +37,7 @@ const std::string kStudent = "student_m1";
 const std::string kTeacher = "teacher_m1";
 const std::string kOtherStudent = "student_m2";
 constexpr int32_t kSdkAppId = 1400000001;
-constexpr int kJoinTimeoutMs = 60000;
+constexpr int kJoinTimeoutMs = testsupport::kWaitLimitMs;
 constexpr int kNotLoggedIn = 6014;
 
 struct Result {

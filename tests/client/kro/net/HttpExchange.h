@@ -41,7 +41,7 @@ public:
     }
 
     // True when a result arrived within the time.
-    bool wait(int ms = 10000)
+    bool wait(int ms = testsupport::kWaitLimitMs)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return done_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return results_ > 0; });

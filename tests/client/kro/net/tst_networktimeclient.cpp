@@ -41,7 +41,7 @@ public:
             done_.notify_all();
         };
     }
-    bool wait(int ms = 15000)
+    bool wait(int ms = testsupport::kWaitLimitMs)
     {
         std::unique_lock<std::mutex> lock(mutex_);
         return done_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return calls_ > 0; });
@@ -218,7 +218,7 @@ void TestNetworkTimeClient::badReplyFailsItsTry()
     QCOMPARE(alone.code(), code);
     QCOMPARE(alone.text(), text);
     QCOMPARE(alone.time(), qint64(0));
-    QVERIFY(responder_.WaitForRequests(1, 1000));
+    QVERIFY(responder_.WaitForRequests(1, testsupport::kWaitLimitMs));
     QTest::qWait(delayMs);  // let a late reply land before the next query
     responder_.Clear();
 
@@ -291,7 +291,7 @@ void TestNetworkTimeClient::destroyingTheClientEndsQueriesWithoutCompletion()
     {
         NetworkTimeClient client;  // 8 tries of 4000 ms if it were left to run
         client.QueryNtpTime(responder_.Server().toStdString(), 8, outcome.callable());
-        QVERIFY(responder_.WaitForRequests(1, 2000));
+        QVERIFY(responder_.WaitForRequests(1, testsupport::kWaitLimitMs));
     }
     QCOMPARE(outcome.calls(), 0);
     QCOMPARE(responder_.RequestCount(), 1);

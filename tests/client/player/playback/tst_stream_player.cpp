@@ -38,7 +38,7 @@ namespace {
 
 // Generous waits: a loaded machine or a sanitizer build is several times slower.
 constexpr int kRecordedStartMs = 20000;
-constexpr int kSettleMs = 15000;  // for time, volume and state changes once playing
+constexpr int kSettleMs = testsupport::kWaitLimitMs;  // for time, volume and state changes once playing
 constexpr qint64 kRecordedLengthMs = 20000;
 
 // A video surface as the player window has one: a native X11 window.

@@ -183,7 +183,7 @@ void TestAskDlg::countDown_showsThreeAtOnceTicksEverySecondAndClosesOnFourthTick
     QVERIFY(label->isVisible());
     QCOMPARE(label->text(), QStringLiteral("3s"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(alive.isNull(), testsupport::kWaitLimitMs);
     // Texts after the 1st to 4th tick: the fourth one closes the dialog.
     QCOMPARE(seen.mid(0, 3), (QStringList{QStringLiteral("2s"), QStringLiteral("1s"), QStringLiteral("0s")}));
     QCOMPARE(seen.size(), 4);
@@ -196,7 +196,8 @@ void TestAskDlg::modeless_secondNoticeDeletesFirstEvenWhileCountingDown()
     owner.show();
     owner.ShowNotice(QStringLiteral("老师不在教室"), true);
     QPointer<AskDlg> first = owner.notice;
-    QTest::qWait(1200);  // the first notice is mid count-down
+    // The first notice is mid count-down: its first second has gone.
+    QTRY_VERIFY(!first || Label(*first, "countDownLab")->text() != QStringLiteral("3s"));
     QVERIFY(first);
     owner.ShowNotice(QStringLiteral("网络情况不好，刷新课程列表失败，请检查网络"), false);
     QVERIFY(first.isNull());

@@ -333,7 +333,7 @@ void TestCourseLists::livingBadgeCountsDots()
     QList<int> seen;
     for (int i = 0; i < 4; ++i) {
         const int before = badge.DotCount();
-        QTRY_VERIFY_WITH_TIMEOUT(badge.DotCount() != before, 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(badge.DotCount() != before, testsupport::kWaitLimitMs);
         seen << badge.DotCount();
     }
     QCOMPARE(seen, (QList<int>{1, 2, 3, 0}));

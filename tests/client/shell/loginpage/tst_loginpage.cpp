@@ -29,7 +29,7 @@
 
 namespace {
 
-constexpr int kPageTimeoutMs = 30000;
+constexpr int kPageTimeoutMs = testsupport::kWaitLimitMs;
 
 const QString kSignInPath = QString::fromLatin1(school::paths::kSignInPage);
 // What the sign-in page's script asks for once the page has run.

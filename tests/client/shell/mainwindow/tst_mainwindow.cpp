@@ -393,16 +393,18 @@ void TestMainWindow::institutionSwitchReplacesUser()
     standin_.Http().ClearRequests();
 
     // Tick the other institution's row and confirm.
-    WhenModal([&](QWidget* modal) {
-        auto* dialog = qobject_cast<SwitchInstitution*>(modal);
-        QVERIFY(dialog);
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            if (label->text() == other.jgName && label->isVisible()) {
-                QTest::mousePress(label, Qt::LeftButton);
-                break;
-            }
-        dialog->findChild<QPushButton*>("confirmBtn")->click();
-    });
+    WhenModal(
+        [&](QWidget* modal) {
+            auto* dialog = qobject_cast<SwitchInstitution*>(modal);
+            QVERIFY(dialog);
+            for (QLabel* label : dialog->findChildren<QLabel*>())
+                if (label->text() == other.jgName && label->isVisible()) {
+                    QTest::mousePress(label, Qt::LeftButton);
+                    break;
+                }
+            dialog->findChild<QPushButton*>("confirmBtn")->click();
+        },
+        "SwitchInstitution");
     window.findChild<QPushButton*>("switchInstitutionBtn")->click();
 
     const auto list = standin_.Http().Requests(school::paths::kInstitutionList);
@@ -421,7 +423,7 @@ void TestMainWindow::institutionSwitchCancelledKeepsUser()
     user.uid = current.uid.toStdString();
     user.jg_id = current.jgId.toStdString();
     Classvue window(1, user);
-    WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    WhenModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); }, "SwitchInstitution");
     window.findChild<QPushButton*>("switchInstitutionBtn")->click();
     QCOMPARE(window.User().jg_id, current.jgId.toStdString());
     QCOMPARE(standin_.Http().RequestCount(school::paths::kScheduleList), 0);

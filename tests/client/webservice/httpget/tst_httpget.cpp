@@ -451,17 +451,66 @@ void TestHttpGet::request_unreachableHostIsAFailure()
     QVERIFY(!HttpGetWithLoading(url, nullptr).ok);
 }
 
+namespace {
+
+// Watches a wait for its loading dialog: what the dialog was when first seen, and
+// the 20 ms ticks the wait let through while it was up. Released() holds once the
+// dialog has been seen over a few ticks, so an answer held for it comes while the
+// dialog is up however slow the machine, rather than at a time it may outrun.
+class LoadingDialogWatch {
+public:
+    explicit LoadingDialogWatch(testsupport::ModalSnapshot& snapshot) : snapshot_(snapshot)
+    {
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->inherits("GifLoadingWid"))
+                return;
+            if (!snapshot_.seen) {
+                snapshot_.seen = true;
+                snapshot_.visible = modal->isVisible();
+                snapshot_.parent = modal->parentWidget();
+            }
+            if (++snapshot_.ticks > 3)
+                released_.storeRelease(1);
+        });
+        ticker_.start(20);
+    }
+
+    // From any thread.
+    bool Released() const { return released_.loadAcquire() != 0; }
+
+    // The stand-in's answer for path: reply, once the watch is released (or when
+    // only a hang would still be waiting).
+    school::HttpHandler AnswerWhenReleased(const school::HttpReply& reply) const
+    {
+        return [this, reply](const school::HttpRequest&) {
+            const QDeadlineTimer limit(testsupport::kWaitLimitMs);
+            while (!Released() && !limit.hasExpired())
+                QThread::msleep(10);
+            return reply;
+        };
+    }
+
+private:
+    testsupport::ModalSnapshot& snapshot_;
+    QTimer ticker_;
+    QAtomicInt released_{0};
+};
+
+}  // namespace
+
 void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt()
 {
-    standin_.Http().SetReply(QStringLiteral("/t/slow"), school::HttpReply::Json(R"({"flag":1})"));
-    standin_.Http().DelayAnswer(QStringLiteral("/t/slow"), 400);
     QWidget window;
     window.show();
     testsupport::ModalSnapshot probe;
     HttpResult result;
     {
-        testsupport::ModalProbe prober(probe, "GifLoadingWid", 150);
+        LoadingDialogWatch watch(probe);
+        standin_.Http().SetHandler(QStringLiteral("/t/slow"),
+                                   watch.AnswerWhenReleased(school::HttpReply::Json(R"({"flag":1})")));
         result = HttpGetWithLoading(Url(QStringLiteral("/t/slow")), &window);
+        standin_.Http().RemoveRoute(QStringLiteral("/t/slow"));
     }
     QVERIFY(result.ok);
     QCOMPARE(result.body.toByteArray(), QByteArray(R"({"flag":1})"));
@@ -474,13 +523,21 @@ void TestHttpGet::withLoading_showsModalDialogWithParentAndClosesIt()
 
 void TestHttpGet::withLoading_escapeDoesNotEndTheWait()
 {
-    standin_.Http().SetReply(QStringLiteral("/t/slow"), school::HttpReply::Json(R"({"flag":1})"));
-    standin_.Http().DelayAnswer(QStringLiteral("/t/slow"), 500);
-    QTimer::singleShot(150, this, [] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            QTest::keyClick(modal, Qt::Key_Escape);
+    // The answer comes only after Escape has been typed into the dialog.
+    QAtomicInt escaped{0};
+    standin_.Http().SetHandler(QStringLiteral("/t/slow"), [&escaped](const school::HttpRequest&) {
+        const QDeadlineTimer limit(testsupport::kWaitLimitMs);
+        while (!escaped.loadAcquire() && !limit.hasExpired())
+            QThread::msleep(10);
+        return school::HttpReply::Json(R"({"flag":1})");
+    });
+    testsupport::WhenModal([&escaped](QWidget* modal) {
+        QTest::keyClick(modal, Qt::Key_Escape);
+        escaped.storeRelease(1);
     });
     const HttpResult result = HttpGetWithLoading(Url(QStringLiteral("/t/slow")), nullptr);
+    standin_.Http().RemoveRoute(QStringLiteral("/t/slow"));
+    QVERIFY(escaped.loadAcquire());
     QVERIFY(result.ok);
     QCOMPARE(result.body.toByteArray(), QByteArray(R"({"flag":1})"));
 }
@@ -488,7 +545,7 @@ void TestHttpGet::withLoading_escapeDoesNotEndTheWait()
 void TestHttpGet::withLoading_parentDestroyedDuringWaitEndsAsFailure()
 {
     standin_.Http().SetReply(QStringLiteral("/t/slow"), school::HttpReply::Json(R"({"flag":1})"));
-    standin_.Http().DelayAnswer(QStringLiteral("/t/slow"), 1500);
+    standin_.Http().HoldAnswer(QStringLiteral("/t/slow"));
     auto* window = new QWidget;
     window->show();
     QPointer<QWidget> guard(window);
@@ -503,7 +560,7 @@ void TestHttpGet::withTimeout_answerPastTheTimeOutIsAFailure()
 {
     SetHttpGetTimeoutMs(300);
     standin_.Http().SetReply(QStringLiteral("/Wap/index/getQrcode"), school::HttpReply::Bytes("image/png", "PNG"));
-    standin_.Http().DelayAnswer(QStringLiteral("/Wap/index/getQrcode"), 5000);
+    standin_.Http().HoldAnswer(QStringLiteral("/Wap/index/getQrcode"));
     QWidget window;
     window.show();
     testsupport::ModalSnapshot probe;
@@ -516,14 +573,14 @@ void TestHttpGet::withTimeout_answerPastTheTimeOutIsAFailure()
     QVERIFY(result.body.toString().isEmpty());
     QVERIFY(probe.seen);
     QCOMPARE(probe.parent, &window);
-    // It gave up at the time-out, long before the server would have answered.
+    // It gave up at the time-out: the server never answers.
     QVERIFY(probe.ticks < 150);
 }
 
 void TestHttpGet::withTimeout_slowAnswerWithinTheTimeOutIsNotCutByTransferTimeout()
 {
     SetHttpTransferTimeoutMs(150);
-    SetHttpGetTimeoutMs(3000);
+    SetHttpGetTimeoutMs(testsupport::kWaitLimitMs);
     standin_.Http().SetReply(QStringLiteral("/t/slow"), school::HttpReply::Bytes("image/png", "PNGDATA"));
     standin_.Http().DelayAnswer(QStringLiteral("/t/slow"), 600);
     const HttpResult result = HttpGetWithTimeout(Url(QStringLiteral("/t/slow")), nullptr);
@@ -560,9 +617,7 @@ void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply(
 {
     auto& http = standin_.Http();
     http.SetReply(QStringLiteral("/pic/1.png"), school::HttpReply::Bytes("image/png", "ONE"));
-    http.SetReply(QStringLiteral("/pic/2.png"), school::HttpReply::Bytes("image/png", "TWO"));
     http.FailWithStatus(QStringLiteral("/pic/missing.png"), 404);
-    http.DelayAnswer(QStringLiteral("/pic/2.png"), 600);
     const QString one = Url(QStringLiteral("/pic/1.png"));
     const QString two = Url(QStringLiteral("/pic/2.png"));
     const QString missing = Url(QStringLiteral("/pic/missing.png"));
@@ -572,9 +627,13 @@ void TestHttpGet::batch_oneEntryPerUrlFailedOnesEmptyDialogClosesAfterLastReply(
     testsupport::ModalSnapshot probe;
     QMap<QString, QVariant> bodies;
     {
-        // By 300 ms two replies are in and the third is still delayed.
-        testsupport::ModalProbe prober(probe, "GifLoadingWid", 300);
+        // The second picture is held until the dialog has been seen: the dialog
+        // stays while a reply is still out.
+        LoadingDialogWatch watch(probe);
+        http.SetHandler(QStringLiteral("/pic/2.png"),
+                        watch.AnswerWhenReleased(school::HttpReply::Bytes("image/png", "TWO")));
         bodies = HttpGetBatch({Homework(one), Homework(missing), Homework(two), Homework(one)}, &window);
+        http.RemoveRoute(QStringLiteral("/pic/2.png"));
     }
     QCOMPARE(bodies.size(), 3);
     QCOMPARE(bodies.value(one).toByteArray(), QByteArray("ONE"));

@@ -148,7 +148,8 @@ void EngineBrowserTest::windowlessBrowserPaintsItsViewSize()
     QTest::qWait(1500);
     QCOMPARE(client->Locked([&] { return client->paints_; }), still);
     client->Browser()->GetMainFrame()->ExecuteJavaScript("document.body.style.background = '#0000ff';", "", 0);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->frame_.pixel(160, 120) == qRgb(0, 0, 255); }), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->frame_.pixel(160, 120) == qRgb(0, 0, 255); }),
+                             testsupport::kWaitLimitMs);
 
     client->SetViewRect(engine::CefRect(0, 0, 200, 100));
     client->Browser()->GetHost()->WasResized();

@@ -116,7 +116,7 @@ bool ImChannelTest::Flush(Feed& feed, const std::string& marker, const std::stri
     if (standin_->Classroom().SendMessageJson(kTeacher, 2, group, BoardMessage(marker)) != 0)
         return false;
     const QString text = QString::fromStdString(marker);
-    if (!QTest::qWaitFor([&] { return feed.texts.contains(text); }, 5000))
+    if (!QTest::qWaitFor([&] { return feed.texts.contains(text); }, testsupport::kWaitLimitMs))
         return false;
     feed.texts.removeAll(text);
     return true;

@@ -215,7 +215,8 @@ void TstBoardPageBoard::pointerDrawsWithEachTool()
     drag({{0.2, 0.2}, {0.3, 0.35}, {0.45, 0.5}, {0.6, 0.6}});
 
     const QJsonValue expected = json(items.toUtf8().constData());
-    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items"), expected, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items"), expected,
+                              testsupport::kWaitLimitMs);
     pause(100);
     QCOMPARE(p->evaluate("board.test.state().files[0].boards[0].items"), expected);
     const QStringList sync = syncTextsSince(p, from);
@@ -255,7 +256,8 @@ void TstBoardPageBoard::textToolTakesTypedText()
                              3000);
     QTest::keyClicks(inputTarget(), QStringLiteral("ab 12"));
     QTest::keyClick(inputTarget(), Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items"), json(R"J(["text"])J"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items"), json(R"J(["text"])J"),
+                              testsupport::kWaitLimitMs);
     const QStringList sync = syncTextsSince(p, 0);
     QCOMPARE(sync.size(), 1);
     const QJsonObject item = QJsonDocument::fromJson(sync.first().toUtf8()).object().value("item").toObject();
@@ -407,7 +409,7 @@ void TstBoardPageBoard::boardsAddSwitchDelete()
     from = p->recordedCount();
     const QString url = pngDataUrl(Qt::green);
     const QString b4 = p->evaluate(QStringLiteral("board.addBoard('%1')").arg(url)).toString();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 4, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 4, testsupport::kWaitLimitMs);
     const QJsonArray ev = eventsSince(p, from);
     QCOMPARE(ev.at(0), json(QStringLiteral(R"J(["SLX_ADDBOARD",["%1"],"#DEFAULT"])J").arg(b4).toUtf8().constData()));
     QCOMPARE(ev.at(1), json(QStringLiteral(R"J(["SLX_GOTOBOARD","%1","#DEFAULT"])J").arg(b4).toUtf8().constData()));
@@ -434,7 +436,7 @@ void TstBoardPageBoard::filesAddSwitchDelete()
     const QString picture = p->evaluate("board.getCurrentFile()").toString();
     QVERIFY(picture != QLatin1String("#DEFAULT"));
     const QString pictureBoard = p->evaluate("board.getCurrentBoard()").toString();
-    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 5, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 5, testsupport::kWaitLimitMs);
     QCOMPARE(
         eventsSince(p, from),
         json(
@@ -538,7 +540,7 @@ void TstBoardPageBoard::backgroundsReportTheirStatus()
     p->run(QStringLiteral("this.board.setBackgroundImage({data:'%1',name:'bg.png',userData:'/home/s/bg.png'}, 2);")
                .arg(png),
            "board://setBackgroundImage");
-    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 4, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 4, testsupport::kWaitLimitMs);
     QCOMPARE(
         eventsSince(p, from),
         json(
@@ -549,7 +551,7 @@ void TstBoardPageBoard::backgroundsReportTheirStatus()
     // A picture that does not decode fails.
     from = p->recordedCount();
     p->run("this.board.setBackgroundImage('data:image/png;base64,AAAA', 0);");
-    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 3, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(eventsSince(p, from).size(), 3, testsupport::kWaitLimitMs);
     QCOMPARE(eventsSince(p, from).at(2),
              json(R"J(["SLX_IMAGE_STATUS_CHANGED",3,"#DEFAULT","data:image/png;base64,AAAA"])J"));
 
@@ -667,7 +669,8 @@ void TstBoardPageBoard::ratioAndScaleShapeTheBoard()
     // At twice the size the pointer still lands on the board point under it.
     p->run("board.setToolType(1);");
     drag({{0.45, 0.45}, {0.5, 0.5}, {0.55, 0.55}});
-    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items.length").toInt(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items.length").toInt(), 1,
+                              testsupport::kWaitLimitMs);
     const QStringList sync = syncTextsSince(p, 0);
     const QJsonArray pts =
         QJsonDocument::fromJson(sync.last().toUtf8()).object().value("item").toObject().value("pts").toArray();
@@ -680,7 +683,8 @@ void TstBoardPageBoard::drawnBoardScreenshot()
     p->run("board.setGlobalBackgroundColor('rgba(255, 255, 240, 1.000000)');"
            "board.setToolType(1); board.setBrushThin(150); board.setBrushColor('rgba(0, 0, 255, 1.000000)');");
     drag({{0.1, 0.6}, {0.2, 0.45}, {0.3, 0.55}, {0.4, 0.4}, {0.5, 0.5}});
-    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items.length").toInt(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].items.length").toInt(), 1,
+                              testsupport::kWaitLimitMs);
     p->run("board.setBrushColor('rgba(220, 0, 0, 1.000000)'); board.setBrushThin(80);"
            "board.test.draw([[0.6, 0.15], [0.9, 0.45]], {tool: 6});"
            "board.setBrushColor('rgba(0, 150, 0, 1.000000)');"
@@ -705,7 +709,8 @@ void TstBoardPageBoard::drawnBoardScreenshot()
         }
         return n;
     };
-    QTRY_VERIFY_WITH_TIMEOUT((shot = p->view()->grab().toImage(), countNear(QColor(40, 40, 40)) > 50), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((shot = p->view()->grab().toImage(), countNear(QColor(40, 40, 40)) > 50),
+                             testsupport::kWaitLimitMs);
     const QString path = QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_drawn.png");
     QVERIFY(shot.save(path));
     qInfo("screenshot: %s", qPrintable(path));
@@ -740,10 +745,12 @@ void TstBoardPageBoard::backgroundScreenshot()
     p->run(QStringLiteral("board.setBackgroundImage({data:'%1',name:'p.png',userData:'/p.png'}, 2);"
                           "board.setBrushThin(120); board.test.draw([[0.1, 0.9], [0.9, 0.1]], {tool: 4});")
                .arg(url));
-    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].background.status").toInt(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(p->evaluate("board.test.state().files[0].boards[0].background.status").toInt(), 2,
+                              testsupport::kWaitLimitMs);
     QImage shot;
     const QPoint corner = boardPoint(0.1, 0.1);
-    QTRY_COMPARE_WITH_TIMEOUT((shot = p->view()->grab().toImage()).pixelColor(corner), QColor(255, 200, 120), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT((shot = p->view()->grab().toImage()).pixelColor(corner), QColor(255, 200, 120),
+                              testsupport::kWaitLimitMs);
     QVERIFY(shot.save(QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_picture.png")));
     // Stretched (mode 2) over the whole board: the quarters sit in the corners.
     QCOMPARE(shot.pixelColor(boardPoint(0.9, 0.9)), QColor(150, 220, 150));
@@ -751,7 +758,8 @@ void TstBoardPageBoard::backgroundScreenshot()
 
     p->run(QStringLiteral("board.setBoardRatio('4:3'); board.addFile({data:'%1',name:'lesson.pdf',userData:'/l.pdf'});")
                .arg(pdfDataUrl(2)));
-    QTRY_COMPARE_WITH_TIMEOUT((shot = p->view()->grab().toImage()).pixelColor(5, 270), QColor(0xd5, 0xd8, 0xdd), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT((shot = p->view()->grab().toImage()).pixelColor(5, 270), QColor(0xd5, 0xd8, 0xdd),
+                              testsupport::kWaitLimitMs);
     const QString path = QDir(QStringLiteral(BOARD_PAGE_SHOT_DIR)).filePath("board_page_pdf.png");
     QVERIFY(shot.save(path));
     qInfo("screenshot: %s", qPrintable(path));

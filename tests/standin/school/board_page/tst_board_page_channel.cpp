@@ -639,7 +639,7 @@ void TstBoardPageChannel::answerHooksDelayWithholdAndMistype()
             n += calls.at(i).toObject().value("args").toArray().at(1).toString() == QLatin1String("GetToolType");
         return n;
     };
-    QTRY_COMPARE_WITH_TIMEOUT(toolAnswers(), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(toolAnswers(), 1, testsupport::kWaitLimitMs);
     QVERIFY(timer.elapsed() >= 700);
     p->experimental("test.clearAnswers()");
 

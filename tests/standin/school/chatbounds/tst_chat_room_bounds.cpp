@@ -29,7 +29,7 @@ class RawChatMember {
 public:
     RawChatMember(const std::string& address) : fd_(wire::ConnectTo(address))
     {
-        timeval timeout{5, 0};
+        timeval timeout{testsupport::kWaitLimitMs / 1000, 0};
         if (fd_ >= 0)
             ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     }

@@ -183,7 +183,8 @@ void TestDemoTeacher::liveChatRoomIsBusy()
     QVERIFY(std::find(online.begin(), online.end(), "tea_501") != online.end());
 
     service.EnterChatRoomAs(kLiveChatRoom, "stu_probe", "旁听");
-    QTRY_VERIFY_WITH_TIMEOUT(ChatMessages(service.ChatRoomInbox(kLiveChatRoom, "stu_probe")).size() >= 8, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ChatMessages(service.ChatRoomInbox(kLiveChatRoom, "stu_probe")).size() >= 8,
+                             testsupport::kWaitLimitMs);
     QSet<QString> senders;
     for (const QStringList& message : ChatMessages(service.ChatRoomInbox(kLiveChatRoom, "stu_probe"))) {
         QCOMPARE(message.at(1), QStringLiteral("0"));
@@ -247,7 +248,7 @@ void TestDemoTeacher::raisedHandIsAccepted()
     // A hand raised last is answered no earlier than the others: once it is, every
     // answer to the row's messages has come.
     QCOMPARE(service.PostChatMessage(kRaiseHandChatRoom, "stu_29999", 100, HandMessage("request", "29999")), 200);
-    QTRY_VERIFY_WITH_TIMEOUT(readAccepts().contains(QStringLiteral("29999")), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(readAccepts().contains(QStringLiteral("29999")), testsupport::kWaitLimitMs);
     addressed.removeAll(QStringLiteral("29999"));
     QCOMPARE(addressed, accepted);
     service.LeaveChatRoomAs(kRaiseHandChatRoom, "stu_probe");

@@ -226,7 +226,7 @@ void TestHttpServer::networkAccessManagerClient()
     for (int i = 0; i < 3; ++i) {
         QNetworkReply* reply = manager.get(QNetworkRequest(url));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(testsupport::kWaitLimitMs));
         QCOMPARE(reply->error(), QNetworkReply::NoError);
         QCOMPARE(reply->readAll(), kAnswer);
         reply->deleteLater();
@@ -241,7 +241,7 @@ void TestHttpServer::networkAccessManagerClient()
     request.setTransferTimeout(300);
     QNetworkReply* held = manager.get(request);
     QSignalSpy finished(held, &QNetworkReply::finished);
-    QVERIFY(finished.wait(5000));
+    QVERIFY(finished.wait(testsupport::kWaitLimitMs));
     QVERIFY(held->error() != QNetworkReply::NoError);
     QVERIFY(!held->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid());
     delete held;

@@ -77,7 +77,7 @@ void TestSignInPage::openPage()
     QSignalSpy loaded(view_, &QWebEngineView::loadFinished);
     view_->load(QUrl(standin_->BaseUrl() + QLatin1String(school::paths::kSignInPage)));
     view_->show();
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(loaded.wait(testsupport::kWaitLimitMs));
     QCOMPARE(loaded.first().first().toBool(), true);
 }
 
@@ -111,7 +111,7 @@ void TestSignInPage::handsOverAnswerChosenBeforeLoad()
     standin_->GetSignInPage().SetAnswer(answer);
     openPage();
 
-    QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, testsupport::kWaitLimitMs);
     QCOMPARE(content_->texts.first(), QString::fromUtf8(answer));
     QVERIFY(standin_->Http().RequestCount(QStringLiteral("/wap/plLogin/qrcode.png")) >= 1);
 
@@ -127,12 +127,12 @@ void TestSignInPage::handsOverAnswerChosenLater()
     openPage();
     // The page keeps asking while the school has no answer, and hands nothing over.
     // (QTRY, not WaitForRequests: the channel needs this thread's event loop.)
-    QTRY_VERIFY_WITH_TIMEOUT(standin_->Http().RequestCount(kAnswerPath) >= 3, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(standin_->Http().RequestCount(kAnswerPath) >= 3, testsupport::kWaitLimitMs);
     QVERIFY(content_->texts.isEmpty());
 
     const QString text = QString::fromUtf8("不是JSON \"quoted\" \\ {");
     standin_->GetSignInPage().SetAnswer(text.toUtf8());
-    QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, testsupport::kWaitLimitMs);
     QCOMPARE(content_->texts.first(), text);
 }
 
@@ -141,11 +141,11 @@ void TestSignInPage::scanLinkTakesScanAnswer()
     const QByteArray scan = R"({"flag":1,"jg_info":[{"uid":"20011","jg_name":"x","jg_id":"301"}]})";
     standin_->GetSignInPage().SetScanAnswer(scan);
     openPage();
-    QTRY_VERIFY_WITH_TIMEOUT(standin_->Http().RequestCount(kAnswerPath) >= 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(standin_->Http().RequestCount(kAnswerPath) >= 1, testsupport::kWaitLimitMs);
     QVERIFY(content_->texts.isEmpty());
 
     view_->page()->runJavaScript(QStringLiteral("document.getElementById('scan').click();"));
-    QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(content_->texts.size(), 1, testsupport::kWaitLimitMs);
     QCOMPARE(content_->texts.first(), QString::fromUtf8(scan));
     QCOMPARE(standin_->GetSignInPage().Answer().value_or(QByteArray()), scan);
 }

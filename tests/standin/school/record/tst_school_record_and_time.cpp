@@ -60,14 +60,14 @@ void TestSchoolRecordAndTime::recordServiceIsTrustedThroughItsCaFileOnly()
     socket.setSslConfiguration(config);
     socket.setPeerVerifyName(peerName);
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.Port());
-    QCOMPARE(socket.waitForEncrypted(5000), encrypted);
+    QCOMPARE(socket.waitForEncrypted(testsupport::kWaitLimitMs), encrypted);
     if (!encrypted) {
         return;
     }
     socket.write("POST /v4/ruvex_edu/record?x=1 HTTP/1.1\r\nHost: a\r\nContent-Length: 2\r\n\r\n{}");
     QByteArray answer;
     while (!answer.contains("\r\n\r\n") || !answer.endsWith('}')) {
-        QVERIFY(socket.waitForReadyRead(5000));
+        QVERIFY(socket.waitForReadyRead(testsupport::kWaitLimitMs));
         answer += socket.readAll();
     }
     QVERIFY(answer.startsWith("HTTP/1.1 200"));
@@ -85,7 +85,7 @@ void TestSchoolRecordAndTime::oversizedReportIsRefusedFromItsHeaders()
     config.setCaCertificates(QSslCertificate::fromPath(service.CaFile()));
     socket.setSslConfiguration(config);
     socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), service.Port());
-    QVERIFY(socket.waitForEncrypted(5000));
+    QVERIFY(socket.waitForEncrypted(testsupport::kWaitLimitMs));
     socket.write("POST /v4/ruvex_edu/record HTTP/1.1\r\nHost: a\r\nContent-Length: 1000000000000\r\n\r\n" +
                  QByteArray(256 * 1024, '{'));
     QByteArray answer;
@@ -118,19 +118,20 @@ void TestSchoolRecordAndTime::lateReplyDoesNotHoldUpOthers()
     NtpResponder responder;
     QVERIFY(responder.Start());
     NtpReplyScript late;
-    late.delayMs = 600;
+    // Far longer than the other request's round trip takes even on a loaded machine.
+    late.delayMs = 5000;
     responder.QueueReplies({late, NtpReplyScript()});
     QUdpSocket first;
     QUdpSocket second;
     QByteArray request(48, '\0');
     request[0] = 0x1B;
     first.writeDatagram(request, QHostAddress::LocalHost, responder.Port());
-    QVERIFY(responder.WaitForRequests(1, 2000));
+    QVERIFY(responder.WaitForRequests(1, testsupport::kWaitLimitMs));
     second.writeDatagram(request, QHostAddress::LocalHost, responder.Port());
-    QVERIFY(second.waitForReadyRead(2000));
+    QVERIFY(second.waitForReadyRead(testsupport::kWaitLimitMs));
     QCOMPARE(first.hasPendingDatagrams(), false);
     QCOMPARE(second.receiveDatagram().data().size(), 48);
-    QVERIFY(first.waitForReadyRead(3000));
+    QVERIFY(first.waitForReadyRead(testsupport::kWaitLimitMs));
     const QByteArray reply = first.receiveDatagram().data();
     QCOMPARE(reply.size(), 48);
     QCOMPARE(reply.at(0) & 0x07, 4);  // server mode
@@ -186,13 +187,13 @@ void TestSchoolRecordAndTime::onlyWholeClientRequestsAreAnswered()
     const QByteArray probe = clientRequest('p');
     QCOMPARE(client.writeDatagram(probe, QHostAddress::LocalHost, responder.Port()), qint64(48));
 
-    QVERIFY(client.waitForReadyRead(3000));
+    QVERIFY(client.waitForReadyRead(testsupport::kWaitLimitMs));
     const QByteArray first = client.receiveDatagram().data();
     QCOMPARE(first.size(), 48);
     QCOMPARE(first.at(0) & 0x07, 4);
     if (answered) {
         QCOMPARE(first.mid(24, 8), datagram.mid(40, 8));
-        QVERIFY(client.hasPendingDatagrams() || client.waitForReadyRead(3000));
+        QVERIFY(client.hasPendingDatagrams() || client.waitForReadyRead(testsupport::kWaitLimitMs));
         QCOMPARE(client.receiveDatagram().data().mid(24, 8), probe.mid(40, 8));
     } else {
         QCOMPARE(first.mid(24, 8), probe.mid(40, 8));
@@ -218,7 +219,7 @@ void TestSchoolRecordAndTime::recordKeepsTheNewestExchanges()
             request.replace(44, 4, QByteArray::number(sent).rightJustified(4, '0'));
             client.writeDatagram(request, QHostAddress::LocalHost, responder.Port());
         }
-        QVERIFY(responder.WaitForRequests(sent, 5000));
+        QVERIFY(responder.WaitForRequests(sent, testsupport::kWaitLimitMs));
     }
     QCOMPARE(responder.RequestCount(), kRequests);
     const auto exchanges = responder.Exchanges();

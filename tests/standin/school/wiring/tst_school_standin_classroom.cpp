@@ -174,7 +174,7 @@ int SchoolStandinClassroomTest::loginCode(const std::string& user, const std::st
     CompletionLog log;
     if (ZOLLogin(user.c_str(), sig.c_str(), &CompletionLog::Record, &log) != 0)
         return -1;
-    if (!QTest::qWaitFor([&] { return log.Count() == 1; }, 5000))
+    if (!QTest::qWaitFor([&] { return log.Count() == 1; }, testsupport::kWaitLimitMs))
         return -2;
     return log.LastCode();
 }

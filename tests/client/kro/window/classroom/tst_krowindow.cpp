@@ -53,7 +53,7 @@ const std::string kStudent = "student_w1";
 const std::string kTeacher = "teacher_w1";
 const std::string kOther = "student_w2";
 constexpr int32_t kSdkAppId = 1400000001;
-constexpr int kJoinWaitMs = 60000;
+constexpr int kJoinWaitMs = testsupport::kWaitLimitMs;
 
 QString Q(const std::string& text)
 {
@@ -449,7 +449,7 @@ void TestKroWindow::joinFailures()
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(leaving.count(), 1, kJoinWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), testsupport::kWaitLimitMs);
     QVERIFY(!log.Text().contains(QStringLiteral("Quit: ")));
     // The window signed out on its way: that sign-out reaches the service (after
     // the failed join's group quit) and is held there before it is let go.
@@ -777,7 +777,7 @@ void TestKroWindow::teacherControlReceived()
             const QImage shot = QGuiApplication::primaryScreen()->grabWindow(screenPage->winId()).toImage();
             return !shot.isNull() && shot.pixelColor(shot.width() / 2, shot.height() / 2) != QColor(Qt::white);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(shared(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(shared(), testsupport::kWaitLimitMs);
         // Drawing allowed later enables the tools at once, the share staying in front.
         Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
         QTRY_VERIFY(pen->isEnabled());
@@ -880,7 +880,7 @@ void TestKroWindow::getOutCountsDown()
             texts << watched->text();
     });
     sampler.start(20);
-    QTRY_COMPARE_WITH_TIMEOUT(leaving.count(), 1, 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(leaving.count(), 1, testsupport::kWaitLimitMs);
     sampler.stop();
     // "0s后关闭" lasts only until the dialog ends in the same tick.
     texts.removeAll(QStringLiteral("0s后关闭"));
@@ -1216,7 +1216,7 @@ void TestKroWindow::microphoneAndSpeaker()
 
     // Speaking levels: the own entry drives the level bar, the teacher's the hint.
     QVERIFY(service().SetVolume(kStudent, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(mic->Level() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(mic->Level() > 0, testsupport::kWaitLimitMs);
 
     // The speaker slider.
     auto* volume = Child<QSlider>("volSlider");

@@ -169,7 +169,7 @@ void TestClassroomDialogs::tipDlgOnTheHeapSurvivesItsReceiver()
     connect(dlg.data(), &TipDlg::EmitGetout, owner, [owner] { delete owner; });
     dlg->StartCountDown(1);
     dlg->show();
-    QTRY_VERIFY_WITH_TIMEOUT(dlg.isNull(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(dlg.isNull(), testsupport::kWaitLimitMs);
 
     QPointer<TipDlg> closing = new TipDlg();
     closing->setAttribute(Qt::WA_DeleteOnClose);

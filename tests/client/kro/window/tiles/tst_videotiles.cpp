@@ -32,7 +32,7 @@ const char* const kTeacher = "teacher_7";
 constexpr uint32_t kRoom = 7101;
 // The synthetic camera's first frames in a newly shown window can take seconds in
 // the sanitizer build on a busy machine.
-constexpr int kDrawWait = 20000;
+constexpr int kDrawWait = testsupport::kWaitLimitMs;
 
 QImage GrabX(const QWidget* widget)
 {
@@ -434,7 +434,7 @@ void TestVideoTiles::hoverShowsButtonsThatHideAgain()
                                        QStringLiteral("VideoRender-hover")));
 
     // They go 2 s after the last move inside the picture.
-    QTRY_VERIFY_WITH_TIMEOUT(!rotate->isVisible() && !max->isVisible(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rotate->isVisible() && !max->isVisible(), testsupport::kWaitLimitMs);
 
     // A move below the picture (the name bar) hides them at once.
     Hover(render->GetRenderWid(), QPoint(30, 30));

@@ -299,7 +299,7 @@ void TestVideoPlayerChat::disconnectUnlocksAndReloginBringsTheHistoryBack()
     QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, kWait);
     QCOMPARE(LivePlayerFixture::ChatLines(player_).last(), QStringLiteral("Unit 1 开始"));
     QCOMPARE(LivePlayerFixture::Notices(player_), QStringList{"交流区重连成功,3s后自动关闭窗口"});
-    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::Notices(player_).isEmpty(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(LivePlayerFixture::Notices(player_).isEmpty(), testsupport::kWaitLimitMs);
     const std::vector<std::string> online1021 = service.ChatRoomOnline(kRoom1021);
     QVERIFY(std::count(online1021.begin(), online1021.end(), LivePlayerFixture::ChatAccount()) == 1);
     const std::vector<std::string> online1002 = service.ChatRoomOnline(kRoom1002);

@@ -346,7 +346,7 @@ void TestPlayerControls::bar_hidesThreeSecondsAfterShowUnlessInputHasFocus()
     QTimer* timer = scene.HideTimer();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 3000);
-    QTRY_VERIFY_WITH_TIMEOUT(!scene.bar->isVisible(), 6000);
+    QTRY_VERIFY_WITH_TIMEOUT(!scene.bar->isVisible(), testsupport::kWaitLimitMs);
 
     // With the chat input focused the bar stays; losing the focus restarts the timer.
     scene.window.activateWindow();
@@ -550,7 +550,7 @@ void TestPlayerControls::playPauseMark_hidesTwoSecondsAfterPlayAndStaysWhilePaus
     QVERIFY(!probe::Near(playing.pixel(33, 30), Qt::white, 40));
     QVERIFY(probe::Near(playing.pixel(44, 44), Qt::white, 40));
     QVERIFY(!probe::Near(paused.pixel(44, 44), Qt::white, 40));
-    QTRY_VERIFY_WITH_TIMEOUT(!mark->isVisible(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!mark->isVisible(), testsupport::kWaitLimitMs);
     delete mark.data();
 }
 

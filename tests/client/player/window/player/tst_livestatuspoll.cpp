@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kWait = 10000;
+constexpr int kWait = testsupport::kWaitLimitMs;
 const QString kLesson = QStringLiteral("1002");
 
 // The events of the poll in order: "answered", "absent", "back".

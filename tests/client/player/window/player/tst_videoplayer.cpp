@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int kStartMs = 30000;  // a live stream takes seconds to reach a new player
-constexpr int kSettleMs = 15000;
+constexpr int kSettleMs = testsupport::kWaitLimitMs;
 
 // Seconds of an "h:m:s" time text; -1 when it is not one.
 int seconds(const QString& text)
@@ -379,9 +379,9 @@ void TestVideoPlayer::videoSurfaceClicksFullScreenAndEscape()
     // One click toggles play, but only after the double-click wait.
     QTest::mouseClick(surface, Qt::LeftButton);
     QVERIFY(player_->IsPlaying());
-    QTRY_VERIFY_WITH_TIMEOUT(!player_->IsPlaying(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!player_->IsPlaying(), testsupport::kWaitLimitMs);
     QTest::mouseClick(surface, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->IsPlaying(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->IsPlaying(), testsupport::kWaitLimitMs);
 
     // A double click enters full screen and does not toggle play. It goes through
     // the window system as the X server delivers it (press, release, double click,
@@ -398,9 +398,9 @@ void TestVideoPlayer::videoSurfaceClicksFullScreenAndEscape()
     QVERIFY(player_->IsPlaying());
     // A single click after it still pauses, and another resumes.
     QTest::mouseClick(surfaceHandle, Qt::LeftButton, {}, surface->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(!player_->IsPlaying(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!player_->IsPlaying(), testsupport::kWaitLimitMs);
     QTest::mouseClick(surfaceHandle, Qt::LeftButton, {}, surface->rect().center());
-    QTRY_VERIFY_WITH_TIMEOUT(player_->IsPlaying(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->IsPlaying(), testsupport::kWaitLimitMs);
     QVERIFY(player_->isFullScreen());
     QVERIFY(!part("videoBottomWid")->isVisible());
     QVERIFY(!part("videoTopWid")->isVisible());
@@ -414,7 +414,7 @@ void TestVideoPlayer::videoSurfaceClicksFullScreenAndEscape()
     saveShot(player_->grab().toImage(), "videoplayer_fullscreen_window.png");
 
     // The bars hide themselves and come back on a mouse move.
-    QTRY_VERIFY_WITH_TIMEOUT(!control->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!control->isVisible(), testsupport::kWaitLimitMs);
     QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(player_, &move);
     QVERIFY(control->isVisible());

@@ -61,7 +61,7 @@ void TestVideoWidget::waitEndsOnceTheDriverWindowIsThere()
     driver->setAttribute(Qt::WA_NativeWindow);
     driver->winId();
     QTRY_VERIFY(surface->HasDriverWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), testsupport::kWaitLimitMs);
     // Every look went over the application's connection.
     QCOMPARE(displaysOpened - opened, 0);
 }
@@ -76,7 +76,7 @@ void TestVideoWidget::waitForAStreamWithoutPictureEnds()
     auto* timer = surface->findChild<QTimer*>(QStringLiteral("driverWindowTimer"));
     surface->AwaitDriverWindow();
     timer->setInterval(10);  // the looks come sooner; their number is the same
-    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!timer->isActive(), testsupport::kWaitLimitMs);
     QVERIFY(!surface->HasDriverWindow());
     // A new stream waits anew.
     surface->AwaitDriverWindow();

@@ -57,7 +57,7 @@ void TestTinyclassHints::notice_showsTextPlainAndHidesTwoSecondsAfterShow()
     QTimer* timer = notice->findChild<QTimer*>();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), testsupport::kWaitLimitMs);
     QVERIFY(!timer->isActive());
 }
 
@@ -70,15 +70,18 @@ void TestTinyclassHints::notice_showAgainRestartsTheTwoSeconds()
     QVERIFY(QTest::qWaitForWindowExposed(&video));
     QTimer* timer = notice->findChild<QTimer*>();
     notice->show();
-    QTest::qWait(1500);
+    // Part of the two seconds has gone (a wait for that, not a sleep a slow
+    // machine outruns into the hide).
+    QTRY_VERIFY(!timer->isActive() || timer->remainingTime() < 1800);
     QVERIFY(notice->isVisible());
+    const int left = timer->remainingTime();
     // Still on screen: this show raises no show event, yet the two seconds
     // start again.
     notice->show();
-    QVERIFY(timer->remainingTime() > 1500);
-    QTest::qWait(700);
+    QVERIFY(timer->remainingTime() > left);
+    QVERIFY(timer->remainingTime() > 1800);
     QVERIFY(notice->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 4000);
+    QTRY_VERIFY(!notice->isVisible());
 }
 
 void TestTinyclassHints::audioHint_remembersShowAndIsGoneOnceClosed()

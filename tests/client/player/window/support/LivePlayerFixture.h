@@ -7,6 +7,7 @@
 
 #include "SchoolStandin.h"
 #include "VideoPlayer.h"
+#include "WaitLimit.h"
 
 #include <QImage>
 #include <QPointer>
@@ -18,7 +19,7 @@
 
 class LivePlayerFixture {
 public:
-    static constexpr int kWaitMs = 15000;
+    static constexpr int kWaitMs = testsupport::kWaitLimitMs;
     static constexpr char kUid[] = "20001";  // student 1 at the institution of lessons 1002 and 1021
     static constexpr char kStudentName[] = "林小雨";
 
