@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include "WaitLimit.h"
+
 // The share of sampled pixels brighter than black and than a tile's blank #333333.
 inline double avFrameShare(const QImage& image)
 {
@@ -31,7 +33,7 @@ inline double avFrameShare(const QImage& image)
 // Frames keep coming into view: one covers most of it and a later one differs
 // from it (the bar has moved). A view that stopped keeps its last frame and never
 // passes; timeoutMs is for a stalled machine only.
-inline bool avViewDrawing(const QWidget& view, int timeoutMs = 20000)
+inline bool avViewDrawing(const QWidget& view, int timeoutMs = testsupport::kWaitLimitMs)
 {
     QImage first;
     return QTest::qWaitFor(

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+#include "AvViewFrames.h"
 #include "ExternalWindow.h"
 #include "IVYNCCloud.h"
 #include "LogRecorder.h"
@@ -38,24 +39,6 @@ QImage GrabX(const QWidget* widget)
 {
     // The library draws into the X window itself: read it from the X server.
     return QGuiApplication::primaryScreen()->grabWindow(widget->winId()).toImage();
-}
-
-// Share of sampled pixels that are neither black nor the tile's #333333.
-double DrawnShare(const QImage& image)
-{
-    if (image.isNull())
-        return 0;
-    int drawn = 0;
-    int all = 0;
-    for (int y = 0; y < image.height(); y += 3) {
-        for (int x = 0; x < image.width(); x += 3) {
-            const QRgb pixel = image.pixel(x, y);
-            ++all;
-            if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) > 180)
-                ++drawn;
-        }
-    }
-    return all ? double(drawn) / all : 0;
 }
 
 // A real PNG of width x height one-bit grey pixels, all black: a few kilobytes per
@@ -267,7 +250,7 @@ void TestVideoTiles::photoUntilVideoThenTheTeachersFrames()
     QCOMPARE(Page(render), render->GetRenderWid());
     cloud_->setRemoteViewFillMode(kTeacher, 0);
     cloud_->startRemoteView(kTeacher, render->GetRenderWid()->winId());
-    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
+    QTRY_VERIFY_WITH_TIMEOUT(avFrameShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
     const QImage first = GrabX(render->GetRenderWid());
     QTRY_VERIFY(GrabX(render->GetRenderWid()) != first);  // frames keep coming
     QVERIFY(windowtest::SaveScreenshot(GrabX(tile.container.get()), QStringLiteral("VideoRender-video")));
@@ -454,7 +437,7 @@ void TestVideoTiles::rotationInFourQuarterTurns()
     tile.container->show();
     QVERIFY(QTest::qWaitForWindowExposed(tile.container.get()));
     cloud_->startLocalPreview(render->GetRenderWid()->winId());
-    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
+    QTRY_VERIFY_WITH_TIMEOUT(avFrameShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
 
     QSignalSpy rotated(render, &VideoRender::EmitRotateSignal);
     QSignalSpy popOut(render, &VideoRender::EmitExternalWindow);
@@ -473,7 +456,7 @@ void TestVideoTiles::rotationInFourQuarterTurns()
     }
     QCOMPARE(seen, (QVector<int>{1, 2, 3, 0}));
     QCOMPARE(popOut.count(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
+    QTRY_VERIFY_WITH_TIMEOUT(avFrameShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
 }
 
 void TestVideoTiles::rotateWithoutVideoAsksForEmptyPopOut()
@@ -508,7 +491,7 @@ void TestVideoTiles::popOutAndRestoreKeepTheView()
     QVERIFY(QTest::qWaitForWindowExposed(tile->container.get()));
     cloud_->setLocalViewFillMode(0);
     cloud_->startLocalPreview(render->GetRenderWid()->winId());
-    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
+    QTRY_VERIFY_WITH_TIMEOUT(avFrameShare(GrabX(render->GetRenderWid())) > 0.8, kDrawWait);
 
     QSignalSpy popOut(render, &VideoRender::EmitExternalWindow);
     Hover(render->GetRenderWid(), QPoint(15, 15));
@@ -533,7 +516,7 @@ void TestVideoTiles::popOutAndRestoreKeepTheView()
     cloud_->stopLocalPreview();
     cloud_->setLocalViewFillMode(0);
     cloud_->startLocalPreview(external->GetRenderWid()->winId());
-    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(external->GetRenderWid())) > 0.8, kDrawWait);
+    QTRY_VERIFY_WITH_TIMEOUT(avFrameShare(GrabX(external->GetRenderWid())) > 0.8, kDrawWait);
     QVERIFY(windowtest::SaveScreenshot(GrabX(external.data()), QStringLiteral("ExternalWindow")));
 
     // Its close button asks for the restore; the window closes it without another.
@@ -555,7 +538,7 @@ void TestVideoTiles::popOutAndRestoreKeepTheView()
     QCOMPARE(Label(again.render, "nameLab")->text(), QStringLiteral("我"));
     cloud_->stopLocalPreview();
     cloud_->startLocalPreview(again.render->GetRenderWid()->winId());
-    QTRY_VERIFY_WITH_TIMEOUT(DrawnShare(GrabX(again.render->GetRenderWid())) > 0.8, kDrawWait);
+    QTRY_VERIFY_WITH_TIMEOUT(avFrameShare(GrabX(again.render->GetRenderWid())) > 0.8, kDrawWait);
 }
 
 void TestVideoTiles::externalWindowAsksForOneRestore_data()
