@@ -24,6 +24,9 @@
 namespace {
 
 constexpr int kWindowTimeoutMs = testsupport::kWaitLimitMs;
+// The sign-in dialog's title: while the version check runs, the loading dialog may
+// be the program's first window, and a key typed to it after it closed goes nowhere.
+const QString kSignInTitle = QStringLiteral("^登录$");
 
 using testsupport::VisibleWindows;
 using testsupport::Xdotool;
@@ -162,8 +165,8 @@ void TestClassvueProcess::networkFailureEndsAtOnce()
     QVERIFY(next);
     QTRY_VERIFY_WITH_TIMEOUT(school_.Http().RequestCount(QString::fromLatin1(school::paths::kClientVersion)) == 1,
                              kWindowTimeoutMs);
-    QVERIFY2(WaitForWindow(next->processId()), "no sign-in dialog");
-    QVERIFY(AnswerWindow(*next, VisibleWindows(next->processId()).front(), QStringLiteral("Escape")));
+    QVERIFY2(WaitForWindow(next->processId(), kSignInTitle), "no sign-in dialog");
+    QVERIFY(AnswerWindow(*next, VisibleWindows(next->processId(), kSignInTitle).front(), QStringLiteral("Escape")));
     QCOMPARE(next->exitCode(), 0);
 }
 
@@ -179,11 +182,11 @@ void TestClassvueProcess::signInClosedEndsNormally()
     auto process = Start(school_.BaseUrl());
     QVERIFY(process);
     const qint64 pid = process->processId();
-    QVERIFY2(WaitForWindow(pid), "no sign-in dialog");
+    QVERIFY2(WaitForWindow(pid, kSignInTitle), "no sign-in dialog");
     QVERIFY(!QFile::exists(leftOver));
     QVERIFY(QFile::exists(subFile));
 
-    QVERIFY(AnswerWindow(*process, VisibleWindows(pid).front(), QStringLiteral("Escape")));
+    QVERIFY(AnswerWindow(*process, VisibleWindows(pid, kSignInTitle).front(), QStringLiteral("Escape")));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
     // glog writes a severity's file with its first line; the folder is there from the start.
