@@ -161,4 +161,17 @@ inline Json::Value Request(const char* op, int seq)
     return request;
 }
 
+// A "msg_send" to group groupId carrying one custom element of customBytes bytes.
+inline Json::Value GroupCustomMessage(const char* groupId, std::size_t customBytes)
+{
+    Json::Value request = Request("msg_send", 0);
+    request["conv_id"] = groupId;
+    request["conv_type"] = 2;
+    Json::Value element(Json::objectValue);
+    element["elem_type"] = 3;
+    element["custom_elem_data"] = std::string(customBytes, 'x');
+    request["message"]["message_elem_array"].append(element);
+    return request;
+}
+
 }  // namespace classroomtest

@@ -18,6 +18,7 @@
 #include <vector>
 
 namespace wire = classroom::wire;
+using classroomtest::GroupCustomMessage;
 using classroomtest::LengthPrefix;
 using classroomtest::RawClient;
 using classroomtest::Request;
@@ -429,13 +430,7 @@ void ClassroomServiceTest::memberThatNeverReadsHoldsUpNobody()
     QCOMPARE(reader.Next()["event"].asString(), std::string("im_messages"));  // own join tip
 
     // Far more than the deaf member's queue and socket buffers hold.
-    Json::Value request = Request("msg_send", 0);
-    request["conv_id"] = "9001";
-    request["conv_type"] = 2;
-    Json::Value element(Json::objectValue);
-    element["elem_type"] = 3;
-    element["custom_elem_data"] = std::string(32 * 1024, 'x');
-    request["message"]["message_elem_array"].append(element);
+    Json::Value request = GroupCustomMessage("9001", 32 * 1024);
     constexpr int kMessages = 400;
     for (int i = 1; i <= kMessages; ++i) {
         request["seq"] = i;
@@ -731,13 +726,7 @@ void ClassroomServiceTest::writeQueuesShareOneBudget()
     QCOMPARE(reader.Next()["event"].asString(), std::string("im_messages"));  // its own join
 
     // Some 6 MB for each non-reader, within its own bound once its socket holds what it takes.
-    Json::Value request = Request("msg_send", 0);
-    request["conv_id"] = "9001";
-    request["conv_type"] = 2;
-    Json::Value element(Json::objectValue);
-    element["elem_type"] = 3;
-    element["custom_elem_data"] = std::string(32 * 1024, 'x');
-    request["message"]["message_elem_array"].append(element);
+    Json::Value request = GroupCustomMessage("9001", 32 * 1024);
     for (int i = 1; i <= 200; ++i) {
         request["seq"] = i;
         QVERIFY(sender.Send(wire::WriteCompact(request)));
