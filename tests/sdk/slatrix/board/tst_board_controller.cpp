@@ -159,7 +159,7 @@ private slots:
         SlatrixInitParam param;
         param.imSyncEnable = false;
         controller_->Init(auth, 42, param);
-        QTRY_VERIFY_WITH_TIMEOUT(callback_.calls.contains(QStringLiteral("init")), 30000);
+        QVERIFY(BoardStarted(callback_));
     }
 
     void cleanupTestCase()
@@ -547,7 +547,7 @@ private slots:
             SlatrixInitParam param;
             param.imSyncEnable = false;
             other->Init(SlatrixAuthParam(), 3, param);
-            QTRY_VERIFY_WITH_TIMEOUT(second.calls.contains(QStringLiteral("init")), 30000);
+            QVERIFY(BoardStarted(second));
         }
         // The second browser's close went to the render process before anything
         // sent below, over the same connection.
@@ -572,14 +572,15 @@ private slots:
         SlatrixInitParam param;
         param.imSyncEnable = false;
         other->Init(SlatrixAuthParam(), 2, param);
-        QTRY_VERIFY_WITH_TIMEOUT(second.calls.contains(QStringLiteral("init")), 30000);
+        QVERIFY(BoardStarted(second));
         second.calls.clear();
         callback_.calls.clear();
 
         // The first page raises an event after the second browser was made.
         Experimental(QStringLiteral("test.raise('callback', 'SLX_ADDH5PPTFILE', 'first')"));
         other->CallExperimentalAPI("test.raise('callback', 'SLX_ADDH5PPTFILE', 'second')");
-        QTRY_COMPARE(callback_.calls.size() + second.calls.size(), 2);
+        QTRY_VERIFY2(callback_.calls.size() + second.calls.size() >= 2,
+                     qPrintable((callback_.calls + second.calls).join(QLatin1Char('|'))));
         QTest::qWait(200);
         QCOMPARE(callback_.calls, QStringList{"addH5PPTFile first"});
         QCOMPARE(second.calls, QStringList{"addH5PPTFile second"});
@@ -673,6 +674,14 @@ private:
     // build) it can miss that budget, which is not what these tests are about,
     // so an empty answer to a hook that only reads (or clears the log) is asked
     // again a few times; hooks with other effects are asked once.
+    // Whether the page started: initBoard raises SLX_INIT and then the history's end,
+    // so once the second has arrived no start-up event is still on its way.
+    static bool BoardStarted(const RecordingCallback& callback)
+    {
+        return QTest::qWaitFor([&] { return callback.calls.contains(QStringLiteral("historyCompleted")); },
+                               testsupport::kWaitLimitMs);
+    }
+
     QJsonValue Experimental(const QString& expression)
     {
         static const char* const kRepeatable[] = {"test.callLog(", "test.clearCallLog(", "test.state(",
