@@ -4,7 +4,10 @@
 #include "SlatrixEngine.h"
 #include "SlatrixImMessages.h"
 
+#include <algorithm>
 #include <dlfcn.h>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -12,6 +15,42 @@ using namespace nuvix_keys;
 
 void IgnoreCompletion(int32_t, const char*, const char*, void*)
 {
+}
+
+// The channels of the process on one loaded library. The library keeps one user
+// data per receive function, so a second channel registering the function would
+// take the first one's place, and the first one's removal would silence the
+// second (a class entered again while the last board is still going). The
+// function is therefore registered once per library, with that library's list as
+// its user data, while the list is not empty; each message array goes to every
+// channel on it.
+struct LibraryChannels {
+    std::vector<SlatrixImChannel*> channels;
+};
+
+// Guards every list; held while a message array is handed out, so a channel is
+// never taken off its list during a delivery to it.
+std::mutex& ChannelsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// Orders the library's registration and removal with a list's first arrival and
+// last departure. Never held by a delivery: the library's removal waits for a
+// delivery in progress.
+std::mutex& RegistrationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// By library handle; an entry stays once made, so the library's user data never
+// dangles.
+LibraryChannels& ChannelsOf(void* module)
+{
+    static std::map<void*, LibraryChannels> libraries;
+    return libraries[module];
 }
 
 }  // namespace
@@ -40,13 +79,34 @@ SlatrixImChannel::SlatrixImChannel(const Library& library, const std::string& ow
     ownUserId_ = ownUserId;
     groupId_ = std::to_string(classId);
     ready_ = true;
-    addReceiver_(&SlatrixImChannel::OnReceived, this);
+    std::lock_guard<std::mutex> registration(RegistrationMutex());
+    LibraryChannels* channels = nullptr;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> lock(ChannelsMutex());
+        channels = &ChannelsOf(module_);
+        first = channels->channels.empty();
+        channels->channels.push_back(this);
+    }
+    if (first)
+        addReceiver_(&SlatrixImChannel::OnReceived, channels);
+    registered_ = true;
 }
 
 SlatrixImChannel::~SlatrixImChannel()
 {
-    if (removeReceiver_)
-        removeReceiver_(&SlatrixImChannel::OnReceived);
+    if (registered_) {
+        std::lock_guard<std::mutex> registration(RegistrationMutex());
+        bool last = false;
+        {
+            std::lock_guard<std::mutex> lock(ChannelsMutex());
+            std::vector<SlatrixImChannel*>& channels = ChannelsOf(module_).channels;
+            channels.erase(std::remove(channels.begin(), channels.end(), this), channels.end());
+            last = channels.empty();
+        }
+        if (last)
+            removeReceiver_(&SlatrixImChannel::OnReceived);
+    }
     if (module_)
         dlclose(module_);
 }
@@ -77,8 +137,11 @@ bool SlatrixImChannel::Send(const std::string& data) const
 
 void SlatrixImChannel::OnReceived(const char* jsonMessageArray, void* userData)
 {
-    if (userData)
-        static_cast<SlatrixImChannel*>(userData)->Receive(jsonMessageArray);
+    if (!userData)
+        return;
+    std::lock_guard<std::mutex> lock(ChannelsMutex());
+    for (SlatrixImChannel* channel : static_cast<LibraryChannels*>(userData)->channels)
+        channel->Receive(jsonMessageArray);
 }
 
 void SlatrixImChannel::Receive(const char* jsonMessageArray)

@@ -5,6 +5,10 @@
 // loaded and signed in, and hands the board messages of the other members to a
 // receiver.
 //
+// Several channels may live at once (a board still going while the next one
+// starts): the receive function is registered with the library once, for all of
+// them, and every channel sees every message array.
+//
 // Threads: created and destroyed on the host's main thread (the library's
 // removal waits for a call-out in progress, which only that thread runs);
 // Send from any thread; the library calls the receive function on the host's
@@ -36,10 +40,12 @@ public:
     // The custom-element extension of the board's messages.
     static constexpr const char* kExtension = "QVWhiteBoardExt";
 
-    // Loads the library and its four functions; when all are there, registers the
-    // receive function. receiver must stay valid until Detach.
+    // Loads the library and its four functions; when all are there, the channel
+    // receives (the first of the library's channels registers the receive
+    // function). receiver must stay valid until Detach.
     SlatrixImChannel(const Library& library, const std::string& ownUserId, uint32_t classId, Receiver* receiver);
-    // Unregisters the receive function, then lets go of the library.
+    // Stops receiving (the last of the library's channels unregisters the receive
+    // function), then lets go of the library.
     ~SlatrixImChannel();
     SlatrixImChannel(const SlatrixImChannel&) = delete;
     SlatrixImChannel& operator=(const SlatrixImChannel&) = delete;
@@ -76,6 +82,8 @@ private:
     RemoveReceiverFunction removeReceiver_ = nullptr;
     SendFunction send_ = nullptr;
     bool ready_ = false;
+    // On its library's list of channels.
+    bool registered_ = false;
     std::string ownUserId_;
     std::string groupId_;
 

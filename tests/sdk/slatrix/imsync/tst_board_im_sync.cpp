@@ -71,6 +71,8 @@ private slots:
 
     void strokesTravelBetweenBoardsOfTwoProcesses();
     void strokesTravelBothWaysAndNeverReachTheHost();
+    void twoBoardsAtOnceEachReceiveUntilTheirOwnEnd_data();
+    void twoBoardsAtOnceEachReceiveUntilTheirOwnEnd();
     void withoutTheLibraryErrorFiveOnceAndAWorkingBoard();
     void aRefusedSendGivesTheErrorLineAndWarningTwo();
     void letGoWhileTheHostShowsAModalDialogInAReceive();
@@ -284,6 +286,37 @@ void BoardImSyncTest::strokesTravelBothWaysAndNeverReachTheHost()
     QVERIFY2(!callback.calls.join('\n').contains("syncData"), qPrintable(callback.calls.join('\n')));
     QVERIFY2(!callback.calls.join('\n').contains("error"), qPrintable(callback.calls.join('\n')));
     DestroySlatrixController(&board);
+}
+
+void BoardImSyncTest::twoBoardsAtOnceEachReceiveUntilTheirOwnEnd_data()
+{
+    QTest::addColumn<bool>("olderEndsFirst");
+    // A class entered again while the last board is still going.
+    QTest::newRow("the older ends first") << true;
+    QTest::newRow("the newer ends first") << false;
+}
+
+void BoardImSyncTest::twoBoardsAtOnceEachReceiveUntilTheirOwnEnd()
+{
+    QFETCH(bool, olderEndsFirst);
+    RecordingCallback olderCallback;
+    SlatrixController* older = StartBoard(olderCallback);
+    QVERIFY(older);
+    RecordingCallback newerCallback;
+    SlatrixController* newer = StartBoard(newerCallback);
+    QVERIFY(newer);
+
+    classroom::ClassroomService& service = standin_.Classroom();
+    QCOMPARE((service.DrawStroke(kTeacher, kGroup, {0.1, 0.1, 0.4, 0.5})), 0);
+    QTRY_COMPARE(ItemIds(older).size(), 1);
+    QTRY_COMPARE(ItemIds(newer).size(), 1);
+
+    SlatrixController*& ending = olderEndsFirst ? older : newer;
+    SlatrixController*& staying = olderEndsFirst ? newer : older;
+    DestroySlatrixController(&ending);
+    QCOMPARE((service.DrawStroke(kTeacher, kGroup, {0.5, 0.5, 0.6, 0.6})), 0);
+    QTRY_COMPARE(ItemIds(staying).size(), 2);
+    DestroySlatrixController(&staying);
 }
 
 void BoardImSyncTest::withoutTheLibraryErrorFiveOnceAndAWorkingBoard()
