@@ -877,6 +877,16 @@ void ClassroomListener::Rest(std::uint64_t id, std::chrono::milliseconds duratio
     connection->shared->Wake();
 }
 
+void ClassroomListener::Answered(std::uint64_t id, bool signedIn)
+{
+    const std::shared_ptr<Connection> connection = Find(id);
+    if (!connection)
+        return;
+    if (signedIn)
+        connection->admitted = true;
+    connection->HoldOutput(false);
+}
+
 void ClassroomListener::Close(std::uint64_t id)
 {
     Queue(id, std::string(), true);

@@ -68,6 +68,12 @@ public:
     // whose queue would outgrow the limit is disconnected instead.
     bool Send(std::uint64_t connection, const std::string& payload);
 
+    // From the frame handler of a connection, once the answer to its frame is
+    // queued: whether it has signed in, as the handler will return, and what is
+    // queued for it is written now rather than when the handler returns, so it does
+    // not wait for what the handler goes on to send others.
+    void Answered(std::uint64_t connection, bool signedIn);
+
     // Reads nothing more from one connection for this long (it asks too often: what
     // it sends meanwhile waits in TCP). Thread-safe.
     void Rest(std::uint64_t connection, std::chrono::milliseconds duration);
