@@ -37,6 +37,14 @@ constexpr std::chrono::milliseconds kFullBudgetPatience{1000};
 // How long a new connection may take to send its first bytes before it counts as
 // one that stays silent (a real client sends its sign-in as soon as it connects).
 constexpr std::chrono::milliseconds kSilentGrace{2000};
+// How long a new connection that has sent nothing yet keeps its place whatever
+// comes after it: a client held up between its connect and its sign-in is not
+// ended for the next newcomer. Newcomers wait in the backlog meanwhile, so a
+// connection that never sends holds its place this long before the next has it.
+constexpr std::chrono::milliseconds kFirstBytesGrace{250};
+// A newcomer waiting for a place looks again this often at the latest (a place
+// frees at once when a connection ends, or signs in).
+constexpr std::chrono::milliseconds kRoomRetry{20};
 // Out of descriptors: how long accepting rests rather than spin.
 constexpr std::chrono::milliseconds kAcceptPause{50};
 // Giving freed memory back walks the whole heap: at most this often.
@@ -156,6 +164,7 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     claimedBytes_ = 0;
     queuedTotal_ = 0;
     acceptPaused_ = false;
+    waitingForRoom_ = false;
     trimWanted_ = false;
     reviewAgain_ = false;
     workers_.Start(kWorkerThreads);
@@ -215,6 +224,7 @@ void ClassroomListener::Run()
             return;
         }
         bool accepting = false;
+        bool woken = false;
         for (int i = 0; i < ready; ++i) {
             const std::uint64_t key = events[i].data.u64;
             if (key == kListenKey) {
@@ -222,6 +232,7 @@ void ClassroomListener::Run()
                 continue;
             }
             if (key == kWakeKey) {
+                woken = true;
                 std::uint64_t count = 0;
                 if (::read(shared_->wakeFd, &count, sizeof count) < 0) {
                     // Nothing waiting: another wake-up was taken with it.
@@ -254,6 +265,10 @@ void ClassroomListener::Run()
         }
         if (reviewAgain_)
             due = now;
+        // A newcomer waits for a place: one may have freed, as a connection ended or
+        // its frames were handled (it may have signed in).
+        if (waitingForRoom_ && (woken || !ended_.empty()))
+            ResumeAccepting();
         Sweep();
     }
 }
@@ -261,6 +276,15 @@ void ClassroomListener::Run()
 void ClassroomListener::AcceptReady()
 {
     for (int i = 0; i < kAcceptsPerWake; ++i) {
+        // The place is found before the newcomer is taken from the backlog: while
+        // it waits there, its first bytes come, and they are read as it is accepted.
+        Connection* leaving = nullptr;
+        Clock::time_point retry{};
+        const Place place = FindPlace(leaving, retry);
+        if (place == Place::Wait) {
+            PauseAccepting(retry, true);
+            return;
+        }
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -268,19 +292,20 @@ void ClassroomListener::AcceptReady()
             if (errno == EAGAIN || errno == EWOULDBLOCK)
                 return;
             // Out of descriptors or memory for now: rest a moment rather than go deaf or spin.
-            epoll_event resting{};
-            resting.data.u64 = kListenKey;
-            ::epoll_ctl(pollFd_, EPOLL_CTL_MOD, listenFd_, &resting);
-            acceptPaused_ = true;
-            acceptPausedUntil_ = Clock::now() + kAcceptPause;
+            PauseAccepting(Clock::now() + kAcceptPause, false);
             return;
         }
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        if (!MakeRoom()) {
+        if (place == Place::None) {
+            events_.Count(Event::Refused);
             ::close(fd);
             continue;
         }
+        if (leaving != nullptr) {
+            events_.Count(leaving->closeBy.load() != 0 ? Event::LeavingForNewer : Event::DroppedForNewer);
+            End(*leaving);
+        }
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto connection = std::make_shared<Connection>();
         connection->id = nextId_++;
         connection->pollFd = pollFd_;
@@ -314,43 +339,67 @@ void ClassroomListener::AcceptReady()
     }
 }
 
-bool ClassroomListener::MakeRoom()
+ClassroomListener::Place ClassroomListener::FindPlace(Connection*& leaving, Clock::time_point& retry)
 {
     // Of the connections not signed in, the one that goes for a newcomer is the
     // oldest asked to close (pushed out by a newer sign-in, say), else the oldest
-    // that has sent nothing at all for a while, else the oldest holding part
-    // of a frame, else the oldest that had frames answered, else the oldest not yet
-    // read, else the oldest: one whose sign-in is on its way (sent, not yet read or
-    // being answered) goes last. Ids grow with time: the first found is the oldest.
+    // that has sent nothing at all for a while, else the oldest holding part of a
+    // frame, else the oldest that had frames answered, else the oldest that has
+    // sent nothing since its first-bytes grace. One whose sign-in is on its way
+    // never goes: its frame being answered, its bytes come and not yet read (they
+    // are read now), or just connected and not yet had the time to send them. When
+    // only such connections could make room, the newcomer waits in the backlog
+    // until one of them has signed in, given up its place or had its time. Ids grow
+    // with time: the first found is the oldest.
     std::size_t open = 0;
     std::size_t notSignedIn = 0;
-    Connection* oldest = nullptr;
+    bool onItsWay = false;
     Connection* oldestLeaving = nullptr;
     Connection* oldestSilent = nullptr;
     Connection* oldestHolding = nullptr;
     Connection* oldestAnswered = nullptr;
     Connection* oldestUnread = nullptr;
     const Clock::time_point now = Clock::now();
+    retry = now + kRoomRetry;
     for (const auto& entry : connections_) {
         Connection& connection = *entry.second;
         if (connection.ended)
             continue;
         ++open;
         // One asked to close has its session no more: it only finishes writing.
-        const bool leaving = connection.closeBy.load() != 0;
-        if (connection.admitted && !leaving)
+        const bool closing = connection.closeBy.load() != 0;
+        if (connection.admitted && !closing)
             continue;
         ++notSignedIn;
-        if (oldest == nullptr)
-            oldest = &connection;
-        if (leaving) {
+        if (closing) {
             if (oldestLeaving == nullptr)
                 oldestLeaving = &connection;
             continue;
         }
-        if (connection.handling)
-            continue;
-        if (connection.counted > 0) {
+        if (!connection.handling && !connection.spoke && connection.counted == 0) {
+            // Nothing read from it yet.
+            const Clock::time_point graceEnd = connection.accepted + kFirstBytesGrace;
+            if (now < graceEnd) {
+                onItsWay = true;
+                retry = std::min(retry, graceEnd);
+                continue;
+            }
+            if (oldestUnread != nullptr && (oldestSilent != nullptr || now - connection.accepted < kSilentGrace))
+                continue;  // an older one is taken first
+            int waiting = 0;
+            if (::ioctl(connection.fd, FIONREAD, &waiting) == 0 && waiting == 0) {
+                if (oldestUnread == nullptr)
+                    oldestUnread = &connection;
+                if (oldestSilent == nullptr && now - connection.accepted >= kSilentGrace)
+                    oldestSilent = &connection;
+                continue;
+            }
+            // Its bytes have come since the loop last looked: they tell what it is.
+            ReadReady(entry.second, EPOLLIN);
+        }
+        if (connection.handling) {
+            onItsWay = true;
+        } else if (connection.counted > 0) {
             if (oldestHolding == nullptr)
                 oldestHolding = &connection;
         } else if (connection.spoke) {
@@ -359,35 +408,40 @@ bool ClassroomListener::MakeRoom()
         } else if (oldestUnread == nullptr) {
             oldestUnread = &connection;
         }
-        // A client that has just connected has not had the time to send its
-        // sign-in yet: it is not taken for one that stays silent.
-        if (oldestSilent == nullptr && !connection.spoke && connection.counted == 0 &&
-            now - connection.accepted >= kSilentGrace) {
-            int waiting = 0;
-            if (::ioctl(connection.fd, FIONREAD, &waiting) == 0 && waiting == 0)
-                oldestSilent = &connection;
-        }
     }
     const std::size_t maxNotSignedIn =
         std::max<std::size_t>(1, std::min(limits_.maxUnsignedConnections, limits_.maxConnections));
     if (open < limits_.maxConnections && notSignedIn < maxNotSignedIn)
-        return true;
+        return Place::Free;
     // The new connection has as much right to try as one that had its chance.
     // Signed-in members are never ended for a newcomer.
-    Connection* leaving = oldest;
     for (Connection* candidate : {oldestLeaving, oldestSilent, oldestHolding, oldestAnswered, oldestUnread}) {
         if (candidate != nullptr) {
             leaving = candidate;
-            break;
+            return Place::Made;
         }
     }
-    if (leaving == nullptr) {
-        events_.Count(Event::Refused);
-        return false;
-    }
-    events_.Count(leaving->closeBy.load() != 0 ? Event::LeavingForNewer : Event::DroppedForNewer);
-    End(*leaving);
-    return true;
+    return onItsWay ? Place::Wait : Place::None;
+}
+
+void ClassroomListener::PauseAccepting(Clock::time_point until, bool forRoom)
+{
+    epoll_event resting{};
+    resting.data.u64 = kListenKey;
+    ::epoll_ctl(pollFd_, EPOLL_CTL_MOD, listenFd_, &resting);
+    acceptPaused_ = true;
+    acceptPausedUntil_ = until;
+    waitingForRoom_ = forRoom;
+}
+
+void ClassroomListener::ResumeAccepting()
+{
+    epoll_event listening{};
+    listening.events = EPOLLIN;
+    listening.data.u64 = kListenKey;
+    ::epoll_ctl(pollFd_, EPOLL_CTL_MOD, listenFd_, &listening);
+    acceptPaused_ = false;
+    waitingForRoom_ = false;
 }
 
 void ClassroomListener::ReadReady(const std::shared_ptr<Connection>& connection, std::uint32_t events)
@@ -484,15 +538,10 @@ ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point
 {
     Clock::time_point due = Clock::time_point::max();
     if (acceptPaused_) {
-        if (now >= acceptPausedUntil_) {
-            epoll_event listening{};
-            listening.events = EPOLLIN;
-            listening.data.u64 = kListenKey;
-            ::epoll_ctl(pollFd_, EPOLL_CTL_MOD, listenFd_, &listening);
-            acceptPaused_ = false;
-        } else {
+        if (now >= acceptPausedUntil_)
+            ResumeAccepting();
+        else
             due = acceptPausedUntil_;
-        }
     }
     for (const auto& entry : connections_) {
         Connection& c = *entry.second;
@@ -826,6 +875,16 @@ void ClassroomListener::Rest(std::uint64_t id, std::chrono::milliseconds duratio
         return;
     connection->restUntil = (Clock::now() + duration).time_since_epoch().count();
     connection->shared->Wake();
+}
+
+void ClassroomListener::Answered(std::uint64_t id, bool signedIn)
+{
+    const std::shared_ptr<Connection> connection = Find(id);
+    if (!connection)
+        return;
+    if (signedIn)
+        connection->admitted = true;
+    connection->HoldOutput(false);
 }
 
 void ClassroomListener::Close(std::uint64_t id)

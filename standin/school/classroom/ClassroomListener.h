@@ -68,6 +68,12 @@ public:
     // whose queue would outgrow the limit is disconnected instead.
     bool Send(std::uint64_t connection, const std::string& payload);
 
+    // From the frame handler of a connection, once the answer to its frame is
+    // queued: whether it has signed in, as the handler will return, and what is
+    // queued for it is written now rather than when the handler returns, so it does
+    // not wait for what the handler goes on to send others.
+    void Answered(std::uint64_t connection, bool signedIn);
+
     // Reads nothing more from one connection for this long (it asks too often: what
     // it sends meanwhile waits in TCP). Thread-safe.
     void Rest(std::uint64_t connection, std::chrono::milliseconds duration);
@@ -84,9 +90,18 @@ private:
     using Clock = std::chrono::steady_clock;
 
     void Run();
+    // Whether a newcomer finds a place: free, made by ending leaving, not to be had
+    // (every place is taken by signed-in members), or soon, when connections whose
+    // sign-ins are on their way have signed in or had their time (look again by retry).
+    enum class Place { Free, Made, None, Wait };
+
     void AcceptReady();
-    // Makes room for a new connection: false when every place is taken by signed-in members.
-    bool MakeRoom();
+    // Finds a place for a new connection: what it tells, and the connection to end
+    // for it when Made. Reads a connection whose bytes have come unread.
+    Place FindPlace(Connection*& leaving, Clock::time_point& retry);
+    // Accepts nothing until then, or until a place may have freed when forRoom.
+    void PauseAccepting(Clock::time_point until, bool forRoom);
+    void ResumeAccepting();
     void ReadReady(const std::shared_ptr<Connection>& connection, std::uint32_t events);
     // Hands the frames read to the workers; the connection is not read meanwhile.
     void Dispatch(const std::shared_ptr<Connection>& connection, std::vector<std::string> frames);
@@ -136,6 +151,7 @@ private:
     std::uint64_t nextId_ = 1;
     Clock::time_point acceptPausedUntil_{};
     bool acceptPaused_ = false;
+    bool waitingForRoom_ = false;  // accepting rests while every place is on its way
     bool trimWanted_ = false;
     bool reviewAgain_ = false;  // a connection's unfinished bytes were freed during a review
     Clock::time_point lastTrim_{};

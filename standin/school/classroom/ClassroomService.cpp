@@ -97,6 +97,15 @@ bool ClassroomService::Impl::OnFrame(std::uint64_t connection, const std::string
         rest = requests.Handle(connection, request, out);
         signedIn = requests.SignedIn(connection);
     }
+    // The answer goes out first, before what the request sends the others (a
+    // message to every member of a room): the caller does not wait for them.
+    if (!out.empty() && out.front().connection == connection) {
+        Outbox answer;
+        answer.push_back(std::move(out.front()));
+        out.erase(out.begin());
+        Flush(answer);
+        listener.Answered(connection, signedIn);
+    }
     Flush(out);
     if (rest.count() > 0)
         listener.Rest(connection, rest);

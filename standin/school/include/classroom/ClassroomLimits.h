@@ -13,8 +13,10 @@ struct ClassroomLimits {
     std::size_t maxConnections = 256;
     // Open connections that have not signed in yet, well below maxConnections: when
     // a new connection finds them all taken (or every place taken), the oldest one
-    // that has not signed in is ended for it. A member that signs in promptly keeps
-    // its place; one that never does cannot keep out those that do.
+    // that has not signed in is ended for it, but never one whose sign-in is on its
+    // way (being answered, or just connected): the new connection waits for that.
+    // A member that signs in promptly keeps its place; one that never does cannot
+    // keep out those that do.
     std::size_t maxUnsignedConnections = 64;
     // A connection not signed in (instant messaging or audio/video) this long after
     // it was accepted is ended.

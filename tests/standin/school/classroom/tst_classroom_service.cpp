@@ -95,6 +95,8 @@ private slots:
     void idleConnectionsLeaveRoomForSignIns_data();
     void idleConnectionsLeaveRoomForSignIns();
     void aNewcomerIsNotTakenForASilentConnection();
+    void aMemberAboutToSignInKeepsItsPlaceFromNewcomers_data();
+    void aMemberAboutToSignInKeepsItsPlaceFromNewcomers();
     void refusalsAreCountedNotLoggedOneByOne();
     void stalledOrOvergrownFramesEndTheirConnection_data();
     void stalledOrOvergrownFramesEndTheirConnection();
@@ -535,6 +537,49 @@ void ClassroomServiceTest::aNewcomerIsNotTakenForASilentConnection()
     QVERIFY(newcomer.Connected());
     QVERIFY(holding.EndedWithin(5000));
     QCOMPARE(SignInCode(member, *service_, "member_1"), 0);
+}
+
+void ClassroomServiceTest::aMemberAboutToSignInKeepsItsPlaceFromNewcomers_data()
+{
+    QTest::addColumn<bool>("announce");  // the newcomers announce frames larger than a sign-in once in
+    QTest::newRow("newcomers that stay silent") << false;
+    QTest::newRow("newcomers that announce frames larger than a sign-in") << true;
+}
+
+void ClassroomServiceTest::aMemberAboutToSignInKeepsItsPlaceFromNewcomers()
+{
+    QFETCH(bool, announce);
+    service_->Stop();
+    classroom::ClassroomLimits limits;
+    limits.maxConnections = 16;
+    limits.maxUnsignedConnections = 2;
+    service_->SetLimits(limits);
+    QVERIFY(service_->Start(0));
+
+    // A member has connected and not yet sent its sign-in (its client was held up
+    // between the two) when more newcomers than the places for those not signed in
+    // come, as a classmate's connections do that come back whenever they are ended.
+    RawClient member(service_->Address());
+    QVERIFY(member.Connected());
+    std::vector<std::unique_ptr<RawClient>> newcomers;
+    for (int i = 0; i < 6; ++i) {
+        newcomers.push_back(std::make_unique<RawClient>(service_->Address()));
+        QVERIFY(newcomers.back()->Connected());
+    }
+    QVERIFY2(!member.EndedWithin(50), "the member was ended for a newcomer");
+    if (announce) {
+        for (const auto& newcomer : newcomers)
+            QVERIFY(newcomer->SendBytes(LengthPrefix(wire::kMaxFrameBytes)));
+    }
+    QCOMPARE(SignInCode(member, *service_, "member_1"), 0);
+    if (announce) {
+        for (std::size_t i = 0; i < newcomers.size(); ++i)
+            QVERIFY2(newcomers[i]->EndedWithin(5000), qPrintable(QStringLiteral("newcomer %1 still open").arg(i)));
+    }
+    // The newcomers give way to the next member too.
+    RawClient next(service_->Address());
+    QCOMPARE(SignInCode(next, *service_, "member_2"), 0);
+    QVERIFY(Answers(member, 7));
 }
 
 void ClassroomServiceTest::refusalsAreCountedNotLoggedOneByOne()
