@@ -10,6 +10,7 @@
 #include <vlc/vlc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -29,6 +30,38 @@ void InitCurlOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// libvlc's own calls of the reader, for a media read through its callbacks.
+int OnOpen(void* opaque, void** data, std::uint64_t* size)
+{
+    *data = opaque;
+    return static_cast<HttpMediaReader*>(opaque)->Open(size) ? 0 : -1;
+}
+
+ssize_t OnRead(void* opaque, unsigned char* buffer, std::size_t length)
+{
+    return static_cast<HttpMediaReader*>(opaque)->Read(buffer, length);
+}
+
+int OnSeek(void* opaque, std::uint64_t offset)
+{
+    return static_cast<HttpMediaReader*>(opaque)->Seek(offset) ? 0 : -1;
+}
+
+void OnClose(void* opaque)
+{
+    static_cast<HttpMediaReader*>(opaque)->Close();
+}
+
+// libvlc's http access sends every request, to loopback too, to the proxy that
+// http_proxy names (when the libproxy helper is not installed), and no proxy can
+// reach our relay. With it set, libvlc reads the reader through its callbacks
+// instead, which it buffers only briefly (a later first frame, no other change).
+bool LibvlcUsesAProxy()
+{
+    const char* proxy = std::getenv("http_proxy");
+    return proxy && *proxy;
 }
 
 // The reader with the relay that hands its bytes to libvlc.
@@ -364,9 +397,14 @@ libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location
                              std::function<void()> onFailure, HttpMediaReader** reader)
 {
     auto owned = std::make_unique<RelayedMedia>(location, caFile, std::move(onFailure));
-    if (!owned->relay.Start())
-        return nullptr;
-    libvlc_media_t* media = libvlc_media_new_location(vlc, owned->relay.Location().c_str());
+    libvlc_media_t* media = nullptr;
+    if (LibvlcUsesAProxy()) {
+        media = libvlc_media_new_callbacks(vlc, OnOpen, OnRead, OnSeek, OnClose, &owned->reader);
+    } else {
+        if (!owned->relay.Start())
+            return nullptr;
+        media = libvlc_media_new_location(vlc, owned->relay.Location().c_str());
+    }
     if (!media)
         return nullptr;
     if (libvlc_event_attach(libvlc_media_event_manager(media), libvlc_MediaFreed, OnMediaFreed, owned.get()) != 0) {

@@ -27,7 +27,8 @@ namespace playback {
 // so such a media still plays, and seeks, only slower.
 //
 // The relay that hands the bytes to libvlc (MediaRelay.h) calls Open, Read, Seek
-// and Close on its thread (one at a time); Interrupt and Arm come from the player's
+// and Close on its thread, or libvlc on its input thread when its requests would
+// go to a proxy (one at a time); Interrupt and Arm come from the player's
 // thread. A read waits for the network in short slices and gives up when Interrupt
 // is called or no byte has come for kStallMs; a failure after the open is reported
 // through the failure callback (once per open, never after Interrupt), a failed open
