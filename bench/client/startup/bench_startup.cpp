@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QSize>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -65,10 +66,12 @@ using testsupport::WaitUntil;
 struct LessonFigures {
     qint64 frameMs = -1;
     bench::TreeMemory memory;
+    QSize surface;  // the player's video surface
 };
 
 // Bare libvlc playing the address into a plain window of the player surface's
-// size: play to the first frame of the test picture, found as for the player.
+// size (libvlc draws, and the test picture is looked for, over as many pixels as in
+// the player): play to the first frame of the test picture, found as for the player.
 qint64 BareFirstFrame(BareVlcPlayer& bare, QWidget& surface, const QString& url)
 {
     surface.show();
@@ -139,6 +142,8 @@ LessonFigures MeasureLesson(Classvue& window, school::SchoolStandin& school, con
     QWidget* surface = player ? player->findChild<QWidget*>(QStringLiteral("videoWidget")) : nullptr;
     if (surface && WaitUntil([&] { return testPictureShown(*surface); }, 30000))
         figures.frameMs = clock.elapsed();
+    if (surface)
+        figures.surface = surface->size();
     RunEventsFor(2000);
     figures.memory = bench::OwnTreeMemory(school.Media().ProcessIds());
     if (player)
@@ -325,6 +330,8 @@ int main(int argc, char** argv)
                 frames.push_back(figures.frameMs);
                 memory.residentKiB = std::max(memory.residentKiB, figures.memory.residentKiB);
                 memory.proportionalKiB = std::max(memory.proportionalKiB, figures.memory.proportionalKiB);
+                if (figures.surface.isValid())
+                    bareSurface.resize(figures.surface);
                 const qint64 bareFrame = url.isEmpty() ? -1 : BareFirstFrame(bare, bareSurface, url);
                 bareFrames.push_back(bareFrame);
                 std::printf("%s lesson run %d: click to first frame %lld ms (bare libvlc play to first frame %lld "

@@ -148,7 +148,8 @@ void ApiVideoPlay::Open(const QString& location)
     if (location.startsWith(QLatin1String("rtmp"), Qt::CaseInsensitive)) {
         media = libvlc_media_new_location(vlc_, location.toUtf8().constData());
     } else {
-        // Runs on libvlc's input thread: only queues the status to this thread.
+        // Runs on the relay's thread or libvlc's input thread: only queues the status
+        // to this thread.
         auto failed = [this] {
             QMetaObject::invokeMethod(this, "PlayStatus", Qt::QueuedConnection,
                                       Q_ARG(mv::info::Play, mv::info::Play::Error));

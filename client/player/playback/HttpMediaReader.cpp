@@ -1,5 +1,6 @@
 #include "HttpMediaReader.h"
 
+#include "MediaRelay.h"
 #include "StreamLocation.h"
 
 #include <QString>
@@ -9,7 +10,9 @@
 #include <vlc/vlc.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 namespace playback {
@@ -29,6 +32,7 @@ void InitCurlOnce()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// libvlc's own calls of the reader, for a media read through its callbacks.
 int OnOpen(void* opaque, void** data, std::uint64_t* size)
 {
     *data = opaque;
@@ -50,11 +54,32 @@ void OnClose(void* opaque)
     static_cast<HttpMediaReader*>(opaque)->Close();
 }
 
+// libvlc's http access sends every request, to loopback too, to the proxy that
+// http_proxy names (when the libproxy helper is not installed), and no proxy can
+// reach our relay. With it set, libvlc reads the reader through its callbacks
+// instead, which it buffers only briefly (a later first frame, no other change).
+bool LibvlcUsesAProxy()
+{
+    const char* proxy = std::getenv("http_proxy");
+    return proxy && *proxy;
+}
+
+// The reader with the relay that hands its bytes to libvlc.
+struct RelayedMedia {
+    RelayedMedia(std::string location, std::string caFile, std::function<void()> onFailure)
+        : reader(std::move(location), std::move(caFile), std::move(onFailure)),
+          relay(reader)
+    {
+    }
+    HttpMediaReader reader;
+    MediaRelay relay;  // destroyed first: it uses the reader until its thread ends
+};
+
 // libvlc frees a media when its last holder releases it, after any input that read
 // it has ended.
 void OnMediaFreed(const libvlc_event_t*, void* opaque)
 {
-    delete static_cast<HttpMediaReader*>(opaque);
+    delete static_cast<RelayedMedia*>(opaque);
 }
 
 }  // namespace
@@ -85,6 +110,7 @@ void HttpMediaReader::Interrupt()
 void HttpMediaReader::Arm()
 {
     interrupted_ = false;
+    freshPlay_ = true;
 }
 
 bool HttpMediaReader::Open(std::uint64_t* size)
@@ -370,17 +396,23 @@ std::string HttpMediaReader::LogSafe() const
 libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location, const std::string& caFile,
                              std::function<void()> onFailure, HttpMediaReader** reader)
 {
-    auto* owned = new HttpMediaReader(location, caFile, std::move(onFailure));
-    libvlc_media_t* media = libvlc_media_new_callbacks(vlc, OnOpen, OnRead, OnSeek, OnClose, owned);
-    if (!media) {
-        delete owned;
-        return nullptr;
+    auto owned = std::make_unique<RelayedMedia>(location, caFile, std::move(onFailure));
+    libvlc_media_t* media = nullptr;
+    if (LibvlcUsesAProxy()) {
+        media = libvlc_media_new_callbacks(vlc, OnOpen, OnRead, OnSeek, OnClose, &owned->reader);
+    } else {
+        if (!owned->relay.Start())
+            return nullptr;
+        media = libvlc_media_new_location(vlc, owned->relay.Location().c_str());
     }
-    if (libvlc_event_attach(libvlc_media_event_manager(media), libvlc_MediaFreed, OnMediaFreed, owned) != 0) {
+    if (!media)
+        return nullptr;
+    if (libvlc_event_attach(libvlc_media_event_manager(media), libvlc_MediaFreed, OnMediaFreed, owned.get()) != 0) {
         // Without the event the reader would outlive nothing: keep it for the process.
         LOG(WARNING) << "Stream player: libvlc did not take the media's freed event";
     }
-    *reader = owned;
+    *reader = &owned->reader;
+    owned.release();
     return media;
 }
 

@@ -26,11 +26,13 @@ namespace playback {
 // the range answers from the start, and the bytes before the position are dropped,
 // so such a media still plays, and seeks, only slower.
 //
-// libvlc calls Open, Read, Seek and Close on its input thread (one at a time);
-// Interrupt and Arm come from the player's thread. A read waits for the network in
-// short slices and gives up when Interrupt is called or no byte has come for
-// kStallMs; a failure after the open is reported through the failure callback
-// (once per open, never after Interrupt), a failed open through libvlc.
+// The relay that hands the bytes to libvlc (MediaRelay.h) calls Open, Read, Seek
+// and Close on its thread, or libvlc on its input thread when its requests would
+// go to a proxy (one at a time); Interrupt and Arm come from the player's
+// thread. A read waits for the network in short slices and gives up when Interrupt
+// is called or no byte has come for kStallMs; a failure after the open is reported
+// through the failure callback (once per open, never after Interrupt), a failed open
+// through libvlc.
 class HttpMediaReader {
 public:
     static constexpr long kMaxRedirects = 5;
@@ -61,6 +63,10 @@ public:
     void Interrupt();
     // Lets the next open read again; call it before each play.
     void Arm();
+    bool Interrupted() const { return interrupted_; }
+    // True once after the reader was made and after each Arm: the first request of
+    // a play opens the media anew, the later ones seek.
+    bool TakeFreshPlay() { return freshPlay_.exchange(false); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -88,6 +94,7 @@ private:
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
     std::atomic<bool> interrupted_{false};
+    std::atomic<bool> freshPlay_{true};
 
     std::string resolved_;  // the address that answered the open
     std::uint64_t size_ = UINT64_MAX;
@@ -109,8 +116,9 @@ private:
     Clock::time_point lastByte_;
 };
 
-// A libvlc media that reads the location through a reader of its own, which lives
-// as long as the media. reader receives it (valid while the media is held).
+// A libvlc media that reads the location through a reader of its own and the relay
+// that hands its bytes to libvlc, which live as long as the media. reader receives
+// the reader (valid while the media is held).
 libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location, const std::string& caFile,
                              std::function<void()> onFailure, HttpMediaReader** reader);
 

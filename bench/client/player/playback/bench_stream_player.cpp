@@ -62,6 +62,9 @@ struct Startup {
 
 void measureStart(Subject& s, QWidget& window, const QString& url, int timeoutMs, Startup& out)
 {
+    // The last run's picture stays in the window until the window is painted again:
+    // without this the first look after Play would find it, not the new frame.
+    window.repaint();
     QElapsedTimer clear;
     clear.start();
     MsWhen(

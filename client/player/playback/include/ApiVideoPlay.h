@@ -40,7 +40,8 @@ public:
     // once, are reported as mv::info::Play::Error to the owner. libvlc asks only
     // rtmp(s) servers itself: an http(s) location is read for it by our own reader
     // (HttpMediaReader.h), one request per open following at most five redirects,
-    // each to http or https. A refused redirect, too many of them, an unreachable
+    // each to http or https, and handed to libvlc by a loopback relay of ours
+    // (MediaRelay.h). A refused redirect, too many of them, an unreachable
     // server, an error status and a transfer that breaks off or stalls are Error.
     void Play(WindowHandle window, const QString& location);
     // Restarts the current media into the kept window; when it was playing or paused

@@ -77,6 +77,7 @@ private slots:
     void webLocationIsAskedOnceAndOnlyOverTheWeb();
     void stalledTransferLeavesTheThreadFreeAndStopsAtOnce();
     void serverWithoutRangesPlaysAndSeeks();
+    void recordingPlaysAndSeeksWhileAProxyIsSet();
     void httpsRecordingTrustsTheCaFileSetting_data();
     void httpsRecordingTrustsTheCaFileSetting();
     void unplayableVideo_data();
@@ -456,6 +457,40 @@ void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
     QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
     QVERIFY(player_->GetTime() < 16000);
     QCOMPARE(owner_->count(Play::Error), 0);
+}
+
+void TestStreamPlayer::recordingPlaysAndSeeksWhileAProxyIsSet()
+{
+    // libvlc sends its http requests to the proxy that http_proxy names, also those
+    // for a loopback address; libcurl goes to the stand-in directly (no_proxy). The
+    // proxy refuses whatever it is asked.
+    LoopbackHttpServer proxy([](const std::string&, const LoopbackHttpServer::Send& send) {
+        send("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+    });
+    QVERIFY(proxy.Listening());
+    struct Setting {
+        const char* name;
+        QByteArray old;
+        bool was;
+    };
+    Setting settings[] = {{"http_proxy", qgetenv("http_proxy"), qEnvironmentVariableIsSet("http_proxy")},
+                          {"no_proxy", qgetenv("no_proxy"), qEnvironmentVariableIsSet("no_proxy")}};
+    const auto restore = qScopeGuard([&settings] {
+        for (const Setting& setting : settings)
+            setting.was ? qputenv(setting.name, setting.old) : qunsetenv(setting.name);
+    });
+    qputenv("http_proxy", QByteArray::fromStdString(proxy.BaseUrl()));
+    qputenv("no_proxy", "127.0.0.1,localhost");
+
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, kSettleMs);
+    float position = 0.5f;
+    player_->Seek(position);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
+    QVERIFY(player_->GetTime() < 16000);
+    QCOMPARE(owner_->count(Play::Error), 0);
+    QCOMPARE(proxy.Requests(), 0);
 }
 
 void TestStreamPlayer::httpsRecordingTrustsTheCaFileSetting_data()
