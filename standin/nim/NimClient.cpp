@@ -141,21 +141,34 @@ void NimClient::Login(const char* appKey, const char* account, const char* token
     });
 }
 
-void NimClient::Connect(bool relogin, ReplyHandler onLogin)
+bool NimClient::Connect(bool relogin, ReplyHandler onLogin)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::uint64_t id = ++linkId_;
-    Json::Value request(Json::objectValue);
-    request["app_key"] = appKey_;
-    request["account"] = account_;
-    request["token"] = token_;
-    request["client_type"] = nim::client_type::kPc;
-    request["relogin"] = relogin;
-    link_ = std::make_shared<wire::ServiceSession>(
-        Log(), nim::code::kConnectionLost,
-        [this, id](const std::string& event, const Json::Value& frame) { OnEvent(id, event, frame); },
-        [this, id](bool) { OnClosed(id); });
-    link_->Start("nim_login", std::move(request), OnReply(id, std::move(onLogin)), "nim-client-io");
+    std::shared_ptr<wire::ServiceSession> replaced;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Checked under the same lock as the link is made: a relogin that passed a
+        // check of its own could take the place of the caller's login after it.
+        if (relogin && (!initialised_ || link_))
+            return false;  // cleaned up, or a login of the caller's own came first
+        const std::uint64_t id = ++linkId_;
+        Json::Value request(Json::objectValue);
+        request["app_key"] = appKey_;
+        request["account"] = account_;
+        request["token"] = token_;
+        request["client_type"] = nim::client_type::kPc;
+        request["relogin"] = relogin;
+        // A relogin made since the caller's login let go of the last link gives way.
+        replaced = std::move(link_);
+        link_ = std::make_shared<wire::ServiceSession>(
+            Log(), nim::code::kConnectionLost,
+            [this, id](const std::string& event, const Json::Value& frame) { OnEvent(id, event, frame); },
+            [this, id](bool) { OnClosed(id); });
+        link_->Start("nim_login", std::move(request), OnReply(id, std::move(onLogin)), "nim-client-io");
+    }
+    // Not destroyed under the lock: its reader thread, joined by the destructor, may
+    // be waiting for the lock with a reply.
+    Retire(std::move(replaced));
+    return true;
 }
 
 wire::ServiceSession::ReplyHandler NimClient::OnReply(std::uint64_t link, ReplyHandler handler)
@@ -231,11 +244,6 @@ void NimClient::ScheduleRelogin(int attempt)
 {
     callbacks_.Post(
         [this, attempt] {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!initialised_ || link_)
-                    return;  // cleaned up, or a login of the caller's own came first
-            }
             Connect(true, [this, attempt](int code, const Json::Value&) {
                 int retryMax = 0;
                 Registered target;

@@ -40,7 +40,9 @@ private:
     using ReplyHandler = std::function<void(int code, const Json::Value& data)>;
 
     NimClient() = default;
-    void Connect(bool relogin, ReplyHandler onLogin);
+    // Makes a new current link that signs in; a relogin only while there is no link
+    // (not after a cleanup, nor over a login of the caller's own). False when not made.
+    bool Connect(bool relogin, ReplyHandler onLogin);
     // The session's handler of a reply: handler runs on the callback thread while link is current.
     classroom::wire::ServiceSession::ReplyHandler OnReply(std::uint64_t link, ReplyHandler handler);
     void OnEvent(std::uint64_t link, const std::string& event, const Json::Value& frame);

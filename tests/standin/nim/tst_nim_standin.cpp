@@ -45,21 +45,25 @@ struct Seen {
     std::atomic<int> count{0};
     bool cleanupInCallback = false;
 
-    void Add(const char* text, int code)
+    // The new count. The count goes up last, outside the lock: once it shows, a
+    // test waiting for it may let this go.
+    int Add(const char* text, int code)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        texts << QString::fromUtf8(text);
-        codes << code;
-        threads.insert(std::this_thread::get_id());
-        ++count;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            texts << QString::fromUtf8(text);
+            codes << code;
+            threads.insert(std::this_thread::get_id());
+        }
+        return ++count;
     }
 };
 
 void OnJson(const char* json, const void* seen)
 {
     auto* s = const_cast<Seen*>(static_cast<const Seen*>(seen));
-    s->Add(json, 0);
-    if (s->cleanupInCallback && s->count == 1)
+    const bool cleanUp = s->cleanupInCallback;
+    if (s->Add(json, 0) == 1 && cleanUp)
         nim_client_cleanup("");  // ends the callbacks from inside one of them
 }
 
@@ -88,7 +92,7 @@ void OnEnter(std::int64_t, int step, int code, const char*, const char*, const v
 // closely enough for a test that repeats a step many times.
 bool Reaches(const std::atomic<int>& count, int wanted)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kWaitLimitMs);
     while (count.load() < wanted) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -163,7 +167,7 @@ void NimStandinTest::loginReportsItsStepsOnTheLibrarysThread()
     QVERIFY(nim_client_init(dir_.path().toUtf8().constData(), "", Config().c_str()));
     Seen seen;
     nim_client_login(kAppKey, "stu_nim", token_.c_str(), "", &OnJson, &seen);
-    QTRY_COMPARE_WITH_TIMEOUT(seen.count.load(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.count.load(), 2, testsupport::kWaitLimitMs);
     QCOMPARE(seen.texts.at(0), QStringLiteral(R"({"err_code":200,"login_step":1})"));
     QCOMPARE(seen.texts.at(1), QStringLiteral(R"({"err_code":200,"login_step":3})"));
     QVERIFY(seen.threads.count(std::this_thread::get_id()) == 0);
@@ -176,7 +180,7 @@ void NimStandinTest::cleanupFromInsideACallbackIsTheLastCallback()
     Seen seen;
     seen.cleanupInCallback = true;
     nim_client_login(kAppKey, "stu_nim", token_.c_str(), "", &OnJson, &seen);
-    QTRY_COMPARE_WITH_TIMEOUT(seen.count.load(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.count.load(), 1, testsupport::kWaitLimitMs);
     QTest::qWait(300);
     QCOMPARE(seen.count.load(), 1);
 
@@ -184,7 +188,7 @@ void NimStandinTest::cleanupFromInsideACallbackIsTheLastCallback()
     Seen again;
     QVERIFY(nim_client_init(dir_.path().toUtf8().constData(), "", Config().c_str()));
     nim_client_login(kAppKey, "stu_nim", token_.c_str(), "", &OnJson, &again);
-    QTRY_COMPARE_WITH_TIMEOUT(again.count.load(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(again.count.load(), 2, testsupport::kWaitLimitMs);
 }
 
 void NimStandinTest::callsWithoutSessionCompleteOnce_data()
@@ -219,7 +223,7 @@ void NimStandinTest::callsWithoutSessionCompleteOnce()
         nim_chatroom_get_members_online_async(5, R"({"type":0})", "", &OnQuery, &seen);
         break;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(seen.count.load(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(seen.count.load(), 1, testsupport::kWaitLimitMs);
     QTest::qWait(200);
     QCOMPARE(seen.count.load(), 1);
     QCOMPARE(seen.codes.at(0), code);
@@ -286,16 +290,16 @@ void NimStandinTest::malformedReplyIsNoAnswer()
     QVERIFY(nim_client_init(dir_.path().toUtf8().constData(), "", Config().c_str()));
     Seen login;
     nim_client_login(kAppKey, "stu_nim", token_.c_str(), "", &OnJson, &login);
-    QTRY_COMPARE_WITH_TIMEOUT(login.count.load(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(login.count.load(), 2, testsupport::kWaitLimitMs);
     Seen token;
     nim_plugin_chatroom_request_enter_async(kRoom, "", &OnToken, &token);
-    QTRY_COMPARE_WITH_TIMEOUT(token.count.load(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(token.count.load(), 1, testsupport::kWaitLimitMs);
     QCOMPARE(token.codes.at(0), 200);
     QVERIFY(nim_chatroom_init("", ""));
     Seen entered;
     nim_chatroom_reg_enter_cb("", &OnEnter, &entered);
     QVERIFY(nim_chatroom_enter(kRoom, token.texts.at(0).toUtf8().constData(), "{}", ""));
-    QTRY_COMPARE_WITH_TIMEOUT(entered.count.load(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(entered.count.load(), 1, testsupport::kWaitLimitMs);
     QCOMPARE(entered.codes.at(0), 200);
 
     // While the service keeps its answer back, a reply without a usable code comes
@@ -304,13 +308,13 @@ void NimStandinTest::malformedReplyIsNoAnswer()
     nim_chatroom_reg_send_msg_ack_cb("", &OnAck, &acks);
     service_->HoldNext("chatroom_send");
     nim_chatroom_send_msg(kRoom, R"({"msg_type":0,"msg_attach":"held"})", "");
-    QTRY_COMPARE_WITH_TIMEOUT(service_->HeldCount(), std::size_t(1), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(service_->HeldCount(), std::size_t(1), testsupport::kWaitLimitMs);
     for (int seq = 1; seq <= 200; ++seq)
         QVERIFY(service_->SendRawChatRoomFrame(kRoom, "stu_nim", QString::fromUtf8(frame).arg(seq).toStdString()));
     QTest::qWait(300);
     QCOMPARE(acks.count.load(), 0);
     service_->ReleaseHeld();
-    QTRY_COMPARE_WITH_TIMEOUT(acks.count.load(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(acks.count.load(), 1, testsupport::kWaitLimitMs);
     QCOMPARE(acks.codes.at(0), 200);
     QTest::qWait(200);
     QCOMPARE(acks.count.load(), 1);
