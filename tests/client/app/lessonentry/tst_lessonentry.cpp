@@ -481,7 +481,7 @@ void TestLessonEntry::smallClassJoinsFromItsLessonWidget()
     // Leaving the class reports to the main window: the lists refresh and the
     // timer runs again; the window goes once it has left and signed out.
     QTest::mouseClick(classroom->findChild<QPushButton*>(QStringLiteral("leaveBtn")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!classroom, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!classroom, testsupport::kWaitLimitMs);
     QTRY_COMPARE(http.RequestCount(QLatin1String(paths::kScheduleList)), 1);
     QVERIFY(main_->RefreshTimer()->isActive());
     QVERIFY(!main_->OpenClassroomWindow());

@@ -1080,7 +1080,7 @@ void TestKroManagerClassroom::offlineRecordAndReport()
             .count());
 
     QCOMPARE(Join(Option()).code, 0);
-    QTRY_VERIFY_WITH_TIMEOUT(listener_.OfflineRecordResults().size() > resultsBefore, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(listener_.OfflineRecordResults().size() > resultsBefore, testsupport::kWaitLimitMs);
     const qint64 localAfter = QDateTime::currentMSecsSinceEpoch();
     const uint32_t tickAfter = static_cast<uint32_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())

@@ -108,7 +108,7 @@ void ChatApiTest::EnterAsStudent(const QString& roomId, bool waitForEntry)
     api_->SetOwner(owner_.get());
     api_->Login(QString::fromLatin1(kStudent), token_, roomId);
     if (waitForEntry)
-        QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatLoginSuccess"), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatLoginSuccess"), 1, testsupport::kWaitLimitMs);
 }
 
 void ChatApiTest::entryGathersFixedAndTemporaryMembers()
@@ -121,7 +121,7 @@ void ChatApiTest::entryGathersFixedAndTemporaryMembers()
     service_->AddChatRoomMember(kRoom, "temp_offline", "", false);
 
     EnterAsStudent();
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, testsupport::kWaitLimitMs);
     // Fixed first (offline guests dropped), then every temporary member online, the student included.
     QCOMPARE(Accounts(owner_->members),
              (QStringList{"fixed_offline", "guest_online", "tea_cr_1", kStudent, "temp_online"}));
@@ -137,7 +137,7 @@ void ChatApiTest::entryAfterTimeOutStillSucceeds()
     service_->FailNext("chatroom_enter", 408);
     EnterAsStudent();
     QCOMPARE(owner_->Count("onNIMChatLoginFaild"), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, testsupport::kWaitLimitMs);
 }
 
 void ChatApiTest::loginAndEntryFailuresReportTheirCode_data()
@@ -168,7 +168,7 @@ void ChatApiTest::loginAndEntryFailuresReportTheirCode()
     if (!token.isEmpty())
         token_ = token;
     EnterAsStudent(roomId, false);
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatLoginFaild"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatLoginFaild"), 1, testsupport::kWaitLimitMs);
     QCOMPARE(owner_->codes, QList<int>{expected});
     QCOMPARE(owner_->Count("onNIMChatLoginSuccess"), 0);
 }
@@ -181,7 +181,7 @@ void ChatApiTest::firstMemberAnswerWithoutMembersForwardsNothing()
     EnterAsStudent(QString::number(kRoom + 1));
     // The send's acknowledgement comes after the member answer on the same link.
     api_->SendTextMessage(QStringLiteral("hello"));
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomSendMsgRes"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomSendMsgRes"), 1, testsupport::kWaitLimitMs);
     QCOMPARE(owner_->Count("onNIMChatRoomMemberInfoInit"), 0);
 }
 
@@ -205,10 +205,10 @@ void ChatApiTest::sendsAreAcknowledgedExceptCustomOnes()
     QFETCH(int, bytes);
     QFETCH(QList<int>, expected);
     EnterAsStudent();
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, testsupport::kWaitLimitMs);
     if (muted) {
         service_->MuteChatMember(kRoom, kStudent, true);
-        QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomNotification"), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomNotification"), 1, testsupport::kWaitLimitMs);
     }
     if (custom)
         api_->SendCustomMessage("{\n   \"action\" : \"request\"\n}\n");
@@ -216,12 +216,12 @@ void ChatApiTest::sendsAreAcknowledgedExceptCustomOnes()
         api_->SendTextMessage(bytes > 0 ? QString(bytes, QLatin1Char('x')) : QStringLiteral("老师好"));
     // A text after it shows where the first one's answer would have been.
     api_->SendTextMessage(QStringLiteral("after"));
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomSendMsgRes"), expected.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomSendMsgRes"), expected.size(), testsupport::kWaitLimitMs);
     QTest::qWait(50);
     QCOMPARE(owner_->codes, expected);
 
     // The teacher sees what got through, with its type.
-    QTRY_VERIFY_WITH_TIMEOUT(!service_->ChatRoomInbox(kRoom, kTeacher).empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!service_->ChatRoomInbox(kRoom, kTeacher).empty(), testsupport::kWaitLimitMs);
     const auto inbox = service_->ChatRoomInbox(kRoom, kTeacher);
     bool sawCustom = false;
     for (const std::string& frame : inbox)
@@ -232,13 +232,13 @@ void ChatApiTest::sendsAreAcknowledgedExceptCustomOnes()
 void ChatApiTest::roomMessagesAndNotificationsReachTheOwner()
 {
     EnterAsStudent();
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomMemberInfoInit"), 1, testsupport::kWaitLimitMs);
     service_->EnterChatRoomAs(kRoom, "stu_cr_2", "李四");
     QCOMPARE(service_->PostChatMessage(kRoom, kTeacher, 0, "<b>上课了</b>"), 200);
     QCOMPARE(service_->PostChatMessage(kRoom, kTeacher, 100, "{\"action\":\"accept\"}"), 200);
     service_->LeaveChatRoomAs(kRoom, "stu_cr_2");
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->received.size(), 2, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->notifications.size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->received.size(), 2, testsupport::kWaitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->notifications.size(), 2, testsupport::kWaitLimitMs);
 
     const nim_chatroom::ChatRoomMessage& text = owner_->received.at(0);
     QCOMPARE(text.fromAccount, std::string(kTeacher));
@@ -265,7 +265,7 @@ void ChatApiTest::historyHoldsTheNewestHundredNewestFirst()
     }
     EnterAsStudent();
     api_->QueryHistory(QString::fromLatin1(kRoomText));
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomLogMessageRecv"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomLogMessageRecv"), 1, testsupport::kWaitLimitMs);
     QCOMPARE(owner_->history.size(), std::size_t(100));
     int expected = 119;
     for (const auto& message : owner_->history) {
@@ -284,28 +284,28 @@ void ChatApiTest::leaveFlagsActAtLogoutInTheirOrder()
     QVERIFY(owner_->calls.isEmpty());
 
     api_->Login(QString::fromLatin1(kStudent), token_, QString::fromLatin1(kRoomText));
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatLoginSuccess"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatLoginSuccess"), 1, testsupport::kWaitLimitMs);
     // Relogin comes before close-window: one logout forwards only it.
     api_->ExitRoomForRelogin();
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatAccountReLogin"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatAccountReLogin"), 1, testsupport::kWaitLimitMs);
     QTest::qWait(100);
     QCOMPARE(owner_->Count("onNIMChatCloseWindow"), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!service_->ChatClientOnline(kStudent), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!service_->ChatClientOnline(kStudent), testsupport::kWaitLimitMs);
 
     // The next logout acts on the flag still pending.
     api_->Logout();
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatCloseWindow"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatCloseWindow"), 1, testsupport::kWaitLimitMs);
 
     // Logged out now: three flags gather, and each logout forwards the first pending.
     const int before = owner_->calls.size();
     api_->LeaveAndCloseWindow();
     api_->LeaveAndCloseMainWindow();
     api_->ExitRoomForRelogin();  // not in a room: the exit is answered at once, then logs out
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->calls.size(), before + 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->calls.size(), before + 1, testsupport::kWaitLimitMs);
     api_->Logout();
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->calls.size(), before + 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->calls.size(), before + 2, testsupport::kWaitLimitMs);
     api_->Logout();
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->calls.size(), before + 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->calls.size(), before + 3, testsupport::kWaitLimitMs);
     api_->Logout();  // nothing pending any more
     QTest::qWait(200);
     QCOMPARE(owner_->calls.mid(before),
@@ -353,7 +353,7 @@ void ChatApiTest::signOutResultsAreQueuedEvenOnTheSdksOwnThread()
     // its slot inside the SDK's callback.
     std::atomic<QThread*> sdkThread{nullptr};
     OnSdkThread([&] { sdkThread = QThread::currentThread(); });
-    QTRY_VERIFY_WITH_TIMEOUT(sdkThread.load() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(sdkThread.load() != nullptr, testsupport::kWaitLimitMs);
     QThread* gui = QThread::currentThread();
     owner_->moveToThread(sdkThread);
 
@@ -367,7 +367,7 @@ void ChatApiTest::signOutResultsAreQueuedEvenOnTheSdksOwnThread()
         fromQueue = owner_->Count("onNIMChatCloseWindow");
         owner_->moveToThread(gui);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(fromQueue.load() != -1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fromQueue.load() != -1, testsupport::kWaitLimitMs);
     QCOMPARE(duringCallback.load(), 0);
     QCOMPARE(fromQueue.load(), 1);
     QCOMPARE(owner_->thread(), gui);
@@ -389,8 +389,8 @@ void ChatApiTest::anExitByTheServerLogsOut()
         QVERIFY(service_->CloseChatRoom(kRoom));
     else
         QVERIFY(service_->KickChatMember(kRoom, kStudent));
-    QTRY_VERIFY_WITH_TIMEOUT(!service_->ChatClientOnline(kStudent), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomNotification"), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!service_->ChatClientOnline(kStudent), testsupport::kWaitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomNotification"), 1, testsupport::kWaitLimitMs);
     QCOMPARE(owner_->notifications.at(0).id, closeRoom ? 310 : 306);
 }
 
@@ -410,7 +410,7 @@ void ChatApiTest::multiSpotFromAnotherPcLeaves()
     EnterAsStudent();
     service_->LoginChatElsewhere(kStudent, clientType);
     if (leaves) {
-        QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatMultiSpotLogin"), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatMultiSpotLogin"), 1, testsupport::kWaitLimitMs);
         QVERIFY(!service_->ChatClientOnline(kStudent));
     } else {
         QTest::qWait(300);
@@ -423,8 +423,8 @@ void ChatApiTest::lostConnectionIsReportedAndLoggedInAgain()
 {
     EnterAsStudent();
     QCOMPARE(service_->DropChatClient(kStudent), std::size_t(1));
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatDisconnect"), 1, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatReLoginRes"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatDisconnect"), 1, testsupport::kWaitLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatReLoginRes"), 1, testsupport::kWaitLimitMs);
     QCOMPARE(owner_->codes, QList<int>{200});
     QVERIFY(service_->ChatClientOnline(kStudent));
 }
@@ -454,7 +454,7 @@ void ChatApiTest::malformedCallbackContentsAreReadAsDefaults()
     EnterAsStudent();
     QVERIFY(service_->SendRawChatRoomFrame(kRoom, kStudent, frame.toStdString()));
     QVERIFY(service_->SendRawChatRoomFrame(kRoom, kStudent, "not json at all"));
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count(slot), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count(slot), 1, testsupport::kWaitLimitMs);
     for (const auto& message : owner_->received) {
         QCOMPARE(message.type, 0);
         QCOMPARE(message.timeTag, std::int64_t(0));
@@ -468,7 +468,7 @@ void ChatApiTest::malformedCallbackContentsAreReadAsDefaults()
     }
     // The link still works.
     api_->SendTextMessage(QStringLiteral("still here"));
-    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomSendMsgRes"), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(owner_->Count("onNIMChatRoomSendMsgRes"), 1, testsupport::kWaitLimitMs);
 }
 
 void ChatApiTest::cleanupIsABarrierForCallbacksInFlight()
@@ -479,7 +479,7 @@ void ChatApiTest::cleanupIsABarrierForCallbacksInFlight()
         while (flooding)
             service_->PostChatMessage(kRoom, kTeacher, 0, "flood");
     });
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->received.size() > 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->received.size() > 20, testsupport::kWaitLimitMs);
     api_->Cleanup();
     // Nothing of the SDK may reach the object once Cleanup returned: free it now.
     api_.reset();

@@ -110,7 +110,7 @@ void TestDesktopOpen::localFile_updaterReallyRunsDetachedInWorkingDirectory()
 
     OpenLocalFile(QStringLiteral("Launch"));
     const QString marker = dir.filePath(QStringLiteral("started.txt"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && QFileInfo(marker).size() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker) && QFileInfo(marker).size() > 0, testsupport::kWaitLimitMs);
     QFile started(marker);
     QVERIFY(started.open(QIODevice::ReadOnly));
     QCOMPARE(QDir(QString::fromLocal8Bit(started.readAll().trimmed())).canonicalPath(),

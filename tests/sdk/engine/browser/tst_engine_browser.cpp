@@ -133,14 +133,14 @@ void EngineBrowserTest::windowlessBrowserPaintsItsViewSize()
     info.SetAsWindowless(0);
     QVERIFY(engine::CefBrowserHost::CreateBrowser(info, client.get(), url.toStdString(), engine::CefBrowserSettings(),
                                                   nullptr, nullptr));
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() != nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() != nullptr, testsupport::kWaitLimitMs);
     QCOMPARE(client->Browser()->GetHost()->GetWindowHandle(), engine::CefWindowHandle(0));
     QVERIFY(client->Browser()->GetHost()->IsWindowRenderingDisabled());
     QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] {
         return !client->frame_.isNull() && client->frame_.size() == QSize(320, 240) &&
                client->frame_.pixel(160, 120) == qRgb(255, 0, 0);
     }),
-                             20000);
+                             testsupport::kWaitLimitMs);
     client->Locked([&] { return client->frame_.save(dir_.filePath("windowless.png")); });
     // A still page sends no further frames; a change sends one.
     QTest::qWait(1500);
@@ -153,9 +153,10 @@ void EngineBrowserTest::windowlessBrowserPaintsItsViewSize()
 
     client->SetViewRect(engine::CefRect(0, 0, 200, 100));
     client->Browser()->GetHost()->WasResized();
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->frame_.size() == QSize(200, 100); }), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->frame_.size() == QSize(200, 100); }),
+                             testsupport::kWaitLimitMs);
     client->Browser()->GetHost()->CloseBrowser(false);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, testsupport::kWaitLimitMs);
 }
 
 void EngineBrowserTest::loadErrorsCarryTheNetworkCode_data()
@@ -186,7 +187,7 @@ void EngineBrowserTest::loadErrorsCarryTheNetworkCode()
     QCOMPARE(QString::fromStdString(error.second), text + " " + url);
     QVERIFY(client->Locked([&] { return client->load_ends_.empty(); }));
     client->Browser()->GetHost()->CloseBrowser(true);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, testsupport::kWaitLimitMs);
 }
 
 void EngineBrowserTest::windowedBrowserRendersInsideAHostWidget()
@@ -205,11 +206,11 @@ void EngineBrowserTest::windowedBrowserRendersInsideAHostWidget()
 
     engine::CefRefPtr<EngineTestClient> client = Create(url, false);
     QVERIFY(client);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() != nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() != nullptr, testsupport::kWaitLimitMs);
     const engine::CefWindowHandle window = client->Browser()->GetHost()->GetWindowHandle();
     QVERIFY(window != 0);
     QVERIFY(!client->Browser()->GetHost()->IsWindowRenderingDisabled());
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return !client->load_ends_.empty(); }), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return !client->load_ends_.empty(); }), testsupport::kWaitLimitMs);
 
     // The host takes the window into its widget; the library places it.
     QVERIFY(engine::NativeWindow::Reparent(window, host.winId(), 0, 0));
@@ -218,7 +219,7 @@ void EngineBrowserTest::windowedBrowserRendersInsideAHostWidget()
     QVERIFY(engine::NativeWindow::Sync());
 
     auto grab = [&]() { return QGuiApplication::primaryScreen()->grabWindow(host.winId()).toImage(); };
-    QTRY_VERIFY_WITH_TIMEOUT(grab().pixelColor(170, 130) == QColor(0, 0xc0, 0), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(grab().pixelColor(170, 130) == QColor(0, 0xc0, 0), testsupport::kWaitLimitMs);
     QImage shot = grab();
     shot.save(dir_.filePath("windowed.png"));
     if (qEnvironmentVariableIsSet("ENGINE_TEST_SHOTS"))
@@ -236,8 +237,8 @@ void EngineBrowserTest::windowedBrowserRendersInsideAHostWidget()
                                      sizes.push_back(m.dump);
                                  return !sizes.empty() && sizes.back() == "[s:\"size\",i:420,i:330]";
                              })(),
-                             20000);
-    QTRY_VERIFY_WITH_TIMEOUT(grab().pixelColor(410, 320) == QColor(0, 0xc0, 0), 20000);
+                             testsupport::kWaitLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(grab().pixelColor(410, 320) == QColor(0, 0xc0, 0), testsupport::kWaitLimitMs);
     shot = grab();
     if (qEnvironmentVariableIsSet("ENGINE_TEST_SHOTS"))
         shot.save(qEnvironmentVariable("ENGINE_TEST_SHOTS") + "/windowed-resized.png");
@@ -247,7 +248,7 @@ void EngineBrowserTest::windowedBrowserRendersInsideAHostWidget()
     // that no longer exists is harmless.
     QVERIFY(engine::NativeWindow::Reparent(window, 0, 0, 0));
     client->Browser()->GetHost()->CloseBrowser(false);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, testsupport::kWaitLimitMs);
     QTest::qWait(300);
     QVERIFY(engine::NativeWindow::MoveResize(window, 0, 0, 10, 10));
     QVERIFY(engine::NativeWindow::Sync());
@@ -288,18 +289,18 @@ void EngineBrowserTest::rightClickAsksTheClientForTheMenu()
     const QString url = WritePage("menu.html", "<html><body style='margin:0;height:100%'>menu</body></html>");
     engine::CefRefPtr<EngineTestClient> client = Create(url, false);
     QVERIFY(client);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return !client->load_ends_.empty(); }), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return !client->load_ends_.empty(); }), testsupport::kWaitLimitMs);
     const engine::CefWindowHandle window = client->Browser()->GetHost()->GetWindowHandle();
     QVERIFY(engine::NativeWindow::MoveResize(window, 100, 100, 300, 200));
     QVERIFY(engine::NativeWindow::Sync());
     QTest::qWait(300);
     RightClick(window, 150, 100);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->menu_flags_ != -1; }), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->menu_flags_ != -1; }), testsupport::kWaitLimitMs);
     // A click on the page: the page flag and the default page items.
     QVERIFY(client->Locked([&] { return client->menu_flags_; }) & engine::CM_TYPEFLAG_PAGE);
     QCOMPARE(client->Locked([&] { return client->menu_defaults_; }), 5);
     client->Browser()->GetHost()->CloseBrowser(true);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, testsupport::kWaitLimitMs);
 }
 
 void EngineBrowserTest::pageOpenedWindowIsAPopupOfTheSameClient()
@@ -307,32 +308,32 @@ void EngineBrowserTest::pageOpenedWindowIsAPopupOfTheSameClient()
     const QString url = WritePage("opener.html", "<html><body>opener</body></html>");
     engine::CefRefPtr<EngineTestClient> client = Create(url, true);
     QVERIFY(client);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return !client->load_ends_.empty(); }), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return !client->load_ends_.empty(); }), testsupport::kWaitLimitMs);
     client->Browser()->GetMainFrame()->ExecuteJavaScript("window.open('opener.html', 'popup');", "", 0);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->browsers_.size() == 2; }), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->browsers_.size() == 2; }), testsupport::kWaitLimitMs);
     engine::CefRefPtr<engine::CefBrowser> popup = client->Locked([&] { return client->browsers_[1]; });
     QVERIFY(popup->IsPopup());
     QVERIFY(!client->Browser()->IsPopup());
     QVERIFY(popup->GetIdentifier() != client->Browser()->GetIdentifier());
     // Scripts reach the popup's page, and the page may close it.
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->load_ends_.size() == 2; }), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->load_ends_.size() == 2; }), testsupport::kWaitLimitMs);
     popup->GetMainFrame()->ExecuteJavaScript("CppCallback('in popup'); window.close();", "", 0);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->closed_.size() == 1; }), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->closed_.size() == 1; }), testsupport::kWaitLimitMs);
     QCOMPARE(client->Locked([&] { return client->closed_[0]; }), popup->GetIdentifier());
     QCOMPARE(client->TakeMessages().size(), size_t(1));
     client->Browser()->GetHost()->CloseBrowser(false);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() == nullptr, testsupport::kWaitLimitMs);
 }
 
 void EngineBrowserTest::closeBrowserEndsWithOnBeforeClose()
 {
     const QString url = WritePage("close.html", "<html><body>close</body></html>");
     engine::CefRefPtr<EngineTestClient> client = Create(url, true);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() != nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() != nullptr, testsupport::kWaitLimitMs);
     engine::CefRefPtr<engine::CefBrowser> browser = client->Browser();
     browser->GetHost()->CloseBrowser(false);
     browser->GetHost()->CloseBrowser(false);
-    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->closed_.size() == 1; }), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Locked([&] { return client->closed_.size() == 1; }), testsupport::kWaitLimitMs);
     QTest::qWait(200);
     QCOMPARE(client->Locked([&] { return client->closed_.size(); }), size_t(1));
     // A kept browser object acts on nothing once closed.

@@ -155,7 +155,7 @@ void EngineLifecycleTest::shutdownClosesBrowsersAndReapsTheChild()
     info.SetAsWindowless(0);
     QVERIFY(engine::CefBrowserHost::CreateBrowser(info, client.get(), "about:blank", engine::CefBrowserSettings(),
                                                   nullptr, nullptr));
-    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() != nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->Browser() != nullptr, testsupport::kWaitLimitMs);
     engine::CefShutdown();
     QCOMPARE(client->Locked([&] { return client->closed_.size(); }), size_t(1));
     QVERIFY(client->Browser() == nullptr);
@@ -176,7 +176,7 @@ void EngineLifecycleTest::renderChildDiesWithItsHost()
     QVERIFY(Alive(child));
     ::kill(static_cast<pid_t>(host.processId()), SIGKILL);
     QVERIFY(host.waitForFinished(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(!Alive(child), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Alive(child), testsupport::kWaitLimitMs);
 }
 
 int main(int argc, char** argv)

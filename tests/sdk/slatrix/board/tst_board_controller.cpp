@@ -626,7 +626,7 @@ private slots:
         param.imSyncEnable = false;
         controller->Init(SlatrixAuthParam(), 1, param);
         module.SetPageBaseUrl(base);
-        QTRY_VERIFY_WITH_TIMEOUT(!callback.calls.isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!callback.calls.isEmpty(), testsupport::kWaitLimitMs);
         // The error text is the engine's name of the error.
         QCOMPARE(callback.calls.size(), 1);
         const QRegularExpression text(

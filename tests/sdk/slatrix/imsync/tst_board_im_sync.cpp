@@ -212,11 +212,11 @@ void BoardImSyncTest::strokesTravelBetweenBoardsOfTwoProcesses()
     QVERIFY(Experimental(board, QStringLiteral("test.draw([[0.2, 0.2], [0.3, 0.4], [0.5, 0.4]], {tool: 1})")).toBool());
     const QStringList mine = ItemIds(board);
     QCOMPARE(mine.size(), 1);
-    QTRY_COMPARE_WITH_TIMEOUT(peer_.ItemIds(), mine, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer_.ItemIds(), mine, testsupport::kWaitLimitMs);
 
     // Drawn there: it lands here, after the first.
     QVERIFY(peer_.Draw({0.5, 0.5, 0.7, 0.6, 0.8, 0.9}));
-    QTRY_COMPARE_WITH_TIMEOUT(ItemIds(board).size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(ItemIds(board).size(), 2, testsupport::kWaitLimitMs);
     const QStringList both = ItemIds(board);
     QCOMPARE(both.first(), mine.first());
     QVERIFY2(both.last().contains(QString::fromStdString("_" + kSecondStudent + "_")), qPrintable(both.join(',')));
@@ -377,7 +377,7 @@ void BoardImSyncTest::letGoWhileTheHostShowsAModalDialogInAReceive()
     };
     QCOMPARE(ZOLAddRecvNewMsgCallback(&HostReceiver::Receive, &host), 0);
     QCOMPARE(standin_.Classroom().SendText(kTeacher, 2, kGroup, "modal"), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(host.modalShown, 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(host.modalShown, 1, testsupport::kWaitLimitMs);
     QTRY_VERIFY_WITH_TIMEOUT(secondStarted || !host.onModal, 60000);
     host.onModal = nullptr;
     QCOMPARE(ZOLRemoveRecvNewMsgCallback(&HostReceiver::Receive), 0);

@@ -780,7 +780,7 @@ void ClassroomServiceTest::writeQueuesShareOneBudget()
         QVERIFY2(delivered["event"].asString() == "im_messages", qPrintable(QStringLiteral("message %1 lost").arg(i)));
     }
     for (int i = 0; i < kDeaf; ++i)
-        QTRY_VERIFY_WITH_TIMEOUT(!service_->IsOnline("deaf_" + std::to_string(i)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!service_->IsOnline("deaf_" + std::to_string(i)), testsupport::kWaitLimitMs);
     QVERIFY(service_->IsOnline("sender"));
     QVERIFY(service_->IsOnline("reader"));
 }

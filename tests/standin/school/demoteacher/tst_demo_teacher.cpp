@@ -132,7 +132,8 @@ void TestDemoTeacher::smallClassLives()
     // One whole cycle: named, camera on, strokes, chat, drawing granted then
     // withdrawn, screen share and back.
     QTRY_VERIFY_WITH_TIMEOUT(
-        GroupEvents(service.ReceivedMessages(kStudent)).contains(QStringLiteral("switch whiteboard")), 10000);
+        GroupEvents(service.ReceivedMessages(kStudent)).contains(QStringLiteral("switch whiteboard")),
+        testsupport::kWaitLimitMs);
     const QStringList events = GroupEvents(service.ReceivedMessages(kStudent));
     QVERIFY2(events.indexOf(QStringLiteral("username")) >= 0, qPrintable(events.join(',')));
     QVERIFY(events.indexOf(QStringLiteral("username")) < events.indexOf(QStringLiteral("enabledCamera on")));

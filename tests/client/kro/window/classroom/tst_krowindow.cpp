@@ -224,10 +224,10 @@ void TestKroWindow::cleanup()
     }
     if (window_) {
         window_->close();
-        QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), testsupport::kWaitLimitMs);
     }
     // The window signed out on its way out; the next test signs in afresh.
-    QTRY_VERIFY_WITH_TIMEOUT(GetKROManager()->GetBoardController() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(GetKROManager()->GetBoardController() == nullptr, testsupport::kWaitLimitMs);
     QTest::qWait(200);
 }
 
@@ -468,7 +468,7 @@ void TestKroWindow::joinFailures()
         const std::vector<std::string> members = service().GroupMembers(groupId_);
         return std::find(members.begin(), members.end(), kStudent) != members.end();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(!inGroup(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!inGroup(), testsupport::kWaitLimitMs);
 }
 
 // A window opened while the last one's sign-out is still unanswered signs in and
@@ -493,14 +493,14 @@ void TestKroWindow::signInWhileTheLastSignOutIsUnanswered()
     QVERIFY(!log.Text().contains(QStringLiteral("Login res code: 6023")));
 
     service().ReleaseHeld();
-    QTRY_VERIFY_WITH_TIMEOUT(log.Text().contains(QStringLiteral("Logout: ")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.Text().contains(QStringLiteral("Logout: ")), testsupport::kWaitLimitMs);
     QVERIFY(service().IsOnline(kStudent));
     // The student's session still carries what the window sends.
     int sendCode = -1;
     const size_t sentBefore = service().SentMessages(kStudent).size();
     GetKROManager()->SendGroupCustomMessage("{\"type\":\"still here\"}",
                                             [&](KROModule, int32_t code, const std::string&) { sendCode = code; });
-    QTRY_COMPARE_WITH_TIMEOUT(sendCode, 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(sendCode, 0, testsupport::kWaitLimitMs);
     QCOMPARE(service().SentMessages(kStudent).size(), sentBefore + 1);
     QVERIFY(Joined());
     QCOMPARE(leaving.count(), 0);
@@ -593,12 +593,12 @@ void TestKroWindow::closeRoad()
         // Nothing joined: the window goes at once.
         QTRY_VERIFY(window_.isNull());
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), testsupport::kWaitLimitMs);
     }
     service().ReleaseHeld();
     if (when == QLatin1String("down"))
         QVERIFY(service().Start(port));
-    QTRY_VERIFY_WITH_TIMEOUT(!GetKROManager()->GetBoardController(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!GetKROManager()->GetBoardController(), testsupport::kWaitLimitMs);
     // Late results found no window; the student is not left in the class.
     QTest::qWait(500);
     const std::vector<std::string> members = service().GroupMembers(groupId_);
@@ -632,7 +632,7 @@ void TestKroWindow::forcedSignOutAndSignatureExpiry()
         service().KickUser(kStudent);
     else
         service().ExpireSignature(kStudent);
-    QTRY_VERIFY_WITH_TIMEOUT(!GetKROManager()->GetBoardController(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!GetKROManager()->GetBoardController(), testsupport::kWaitLimitMs);
     if (kicked) {
         QTRY_COMPARE(multiSpot.count(), 1);
         QCOMPARE(title, QStringLiteral("你的账号在其他设备登录了！如不是本人操作，请确定后重启程序！"));
@@ -661,9 +661,9 @@ void TestKroWindow::classroomDestroyedLeaves()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(service().DismissGroup(groupId_));
-    QTRY_COMPARE_WITH_TIMEOUT(leaving.count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(leaving.count(), 1, testsupport::kWaitLimitMs);
     QVERIFY(clock.elapsed() >= 1400);
-    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), testsupport::kWaitLimitMs);
 }
 
 // ---------------------------------------------------------------- teacher control
@@ -790,7 +790,7 @@ void TestKroWindow::teacherControlReceived()
         QTRY_VERIFY(pen->isEnabled());
     } else if (effect == QLatin1String("cameraStarts")) {
         QTRY_VERIFY(TileOf(Q(kStudent))->VideoActive());
-        QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).video, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).video, testsupport::kWaitLimitMs);
         QTRY_COMPARE(IconImage(Child<QPushButton>("cameraBtn")->icon()), PictureImage("active_camera.png"));
     } else if (effect == QLatin1String("limit")) {
         QTRY_COMPARE(dialogTitle, QStringLiteral("视频互动人数已达上限"));
@@ -861,7 +861,7 @@ void TestKroWindow::getOutCountsDown()
 {
     QVERIFY(Join());
     QSignalSpy leaving(window_.data(), &KroWindow::RefreshStudentMainWidnowCourse);
-    QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).audio, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).audio, testsupport::kWaitLimitMs);
     Teacher(QJsonObject{{"type", "get out"}, {"to_user_id", Q(kStudent)}});
     TipDlg* reminder = nullptr;
     QTRY_VERIFY((reminder = window_->findChild<TipDlg*>()) != nullptr && reminder->isVisible());
@@ -885,7 +885,7 @@ void TestKroWindow::getOutCountsDown()
     // "0s后关闭" lasts only until the dialog ends in the same tick.
     texts.removeAll(QStringLiteral("0s后关闭"));
     QCOMPARE(texts, (QStringList{"3s后关闭", "2s后关闭", "1s后关闭"}));
-    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), testsupport::kWaitLimitMs);
     QCOMPARE(leaving.count(), 1);
 }
 
@@ -900,7 +900,7 @@ void TestKroWindow::cameraRequestAndAnnouncements()
     QVERIFY(!service().AvMember(kStudent).video);
 
     Teacher(QJsonObject{{"type", "Is Can Open Camera"}, {"to_user_id", Q(kStudent)}, {"check", true}});
-    QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 2, testsupport::kWaitLimitMs);
     QCOMPARE(SentControls()[from + 1],
              (QJsonObject{{"type", "enabledCamera"}, {"check", true}, {"to_user_id", "all"}}));
     QVERIFY(service().AvMember(kStudent).video);
@@ -926,7 +926,7 @@ void TestKroWindow::cameraRequestAndAnnouncements()
 
     // On, then stopped by the teacher's "camera control" false.
     Teacher(QJsonObject{{"type", "Is Can Open Camera"}, {"to_user_id", Q(kStudent)}, {"check", true}});
-    QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 4, testsupport::kWaitLimitMs);
     Teacher(QJsonObject{{"type", "camera control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
     QTRY_COMPARE(SentControls().size(), from + 5);
     QCOMPARE(SentControls()[from + 4],
@@ -1011,7 +1011,7 @@ void TestKroWindow::boardToolsAndBoardSync()
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(strokeReachedTeacher(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(strokeReachedTeacher(), testsupport::kWaitLimitMs);
     // Undo becomes available and is shown.
     QTRY_COMPARE(IconImage(Child<QPushButton>("undoBtn")->icon()), PictureImage("active_undo.png"));
     QTest::mouseClick(Child<QPushButton>("undoBtn"), Qt::LeftButton);
@@ -1028,7 +1028,7 @@ void TestKroWindow::boardToolsAndBoardSync()
     };
     const int itemsBefore = items();
     QCOMPARE(service().DrawStroke(kTeacher, groupId_, {0.5, 0.5, 0.8, 0.7}), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(items() > itemsBefore, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(items() > itemsBefore, testsupport::kWaitLimitMs);
 
     // The tool column hides and shows.
     QTest::mouseClick(Child<QPushButton>("paintBtn"), Qt::LeftButton);
@@ -1082,7 +1082,7 @@ void TestKroWindow::boardEvents()
         QTRY_COMPARE(text, dialogText);
     if (closes) {
         // Closed by the board error, without the refresh signal.
-        QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window_.isNull(), testsupport::kWaitLimitMs);
         QCOMPARE(leaving.count(), 0);
         return;
     }
@@ -1183,7 +1183,7 @@ void TestKroWindow::windowButtonsOfTheChatPanel()
 void TestKroWindow::microphoneAndSpeaker()
 {
     QVERIFY(Join());
-    QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).audio, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).audio, testsupport::kWaitLimitMs);
     auto micPicture = [&] {
         return Child<QLabel>("micLogo")->pixmap(Qt::ReturnByValue).toImage().convertToFormat(QImage::Format_ARGB32);
     };
@@ -1211,7 +1211,7 @@ void TestKroWindow::microphoneAndSpeaker()
     QCOMPARE(micPicture(), picture("mute_mic.png"));
     QTest::mouseClick(mic, Qt::LeftButton, {}, QPoint(mic->width() / 2, 9));
     Teacher(QJsonObject{{"type", "mic control"}, {"to_user_id", Q(kStudent)}, {"check", true}});
-    QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).audio, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(service().AvMember(kStudent).audio, testsupport::kWaitLimitMs);
     QTRY_COMPARE(micPicture(), picture("active_mic.png"));
 
     // Speaking levels: the own entry drives the level bar, the teacher's the hint.
@@ -1343,7 +1343,7 @@ void TestKroWindow::popOutAndRestoreByClicks()
         QTest::mouseMove(video, video->rect().center());
         return popOutButton->isVisible();
     };
-    QTRY_VERIFY_WITH_TIMEOUT(hovered(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(hovered(), testsupport::kWaitLimitMs);
     QTest::mouseClick(popOutButton, Qt::LeftButton);
     auto shownPopOut = []() -> ExternalWindow* {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -1516,7 +1516,7 @@ void TestKroWindow::cameraWithdrawnWhileStartingStaysOff()
     service().ReleaseHeld();
 
     // The ready camera is stopped and told off, never on.
-    QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(SentControls().size(), from + 2, testsupport::kWaitLimitMs);
     QCOMPARE(SentControls()[from + 1],
              (QJsonObject{{"type", "enabledCamera"}, {"check", false}, {"to_user_id", "all"}}));
     QVERIFY(!camera->isEnabled());

@@ -205,7 +205,7 @@ void TestHomework::uploadSendsTheFixedJpegPartWithTheFileBytes()
     connect(reply.data(), &QNetworkReply::uploadProgress, this,
             [&progress, mask](qint64, qint64) { progress << MaskText(mask); });
 
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, testsupport::kWaitLimitMs);
     QVERIFY(watcher.closed);
     QCOMPARE(watcher.textAtClose, QStringLiteral("正在上传作业 当前已上传: 99%"));
     QVERIFY2(!progress.isEmpty(), "no upload progress reached the mask");
@@ -262,7 +262,7 @@ void TestHomework::uploadErrorClosesTheMaskWithoutUploadFinish()
     QPointer<QNetworkReply> reply = list.findChild<QNetworkReply*>();
     QVERIFY(reply);
 
-    QTRY_VERIFY_WITH_TIMEOUT(mask.isNull(), 20000);  // closed (and gone) when the reply ended
+    QTRY_VERIFY_WITH_TIMEOUT(mask.isNull(), testsupport::kWaitLimitMs);  // closed (and gone) when the reply ended
     QTRY_VERIFY(reply.isNull());
     QCOMPARE(standin_.Http().RequestCount(school::paths::kUploadHomework), 1);
     QCOMPARE(finished.count(), 0);

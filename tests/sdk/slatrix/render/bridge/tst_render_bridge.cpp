@@ -81,7 +81,7 @@ void RenderBridgeTest::cleanupTestCase()
 {
     if (client_ && client_->Browser())
         client_->Browser()->GetHost()->CloseBrowser(true);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->Browser() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->Browser() == nullptr, testsupport::kWaitLimitMs);
     engine::CefShutdown();
     QVERIFY(!client_->Locked([&] { return client_->wrong_source_ || client_->off_ui_thread_; }));
 }
@@ -105,7 +105,7 @@ void RenderBridgeTest::LoadAndWait(const QString& url)
                 return true;
         return false;
     }),
-                             20000);
+                             testsupport::kWaitLimitMs);
 }
 
 enginetest::Message RenderBridgeTest::CallAndWait(const QString& script)
@@ -222,7 +222,7 @@ void RenderBridgeTest::callsBeforeTheChannelIsReadyAreKept()
                                   QStringLiteral("<html><head><script>CppCallback('early', 1); CppCallback('early', 2);"
                                                  "</script></head><body></body></html>"));
     LoadAndWait(url);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 2, testsupport::kWaitLimitMs);
     const std::vector<enginetest::Message> m = client_->TakeMessages();
     QCOMPARE(QString::fromStdString(m[0].dump), QStringLiteral("[s:\"early\",i:1]"));
     QCOMPARE(QString::fromStdString(m[1].dump), QStringLiteral("[s:\"early\",i:2]"));
@@ -239,7 +239,7 @@ void RenderBridgeTest::subFramesGetTheFunction()
                                                  "<script>CppCallback('main')</script></body></html>"));
     client_->TakeMessages();
     LoadAndWait(url);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 3, testsupport::kWaitLimitMs);
     QStringList dumps;
     for (const auto& m : client_->TakeMessages())
         dumps << QString::fromStdString(m.dump);
@@ -380,12 +380,12 @@ void RenderBridgeTest::aClosedBrowserLeavesTheOthersWorking()
     QTRY_VERIFY_WITH_TIMEOUT(other->Browser() != nullptr, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(other->Locked([&] { return !other->load_ends_.empty(); }), 30000);
     other->Browser()->GetMainFrame()->ExecuteJavaScript("CppCallback('other', 1)", "test://call", 0);
-    QTRY_VERIFY_WITH_TIMEOUT(other->MessageCount() > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(other->MessageCount() > 0, testsupport::kWaitLimitMs);
     QCOMPARE(QString::fromStdString(other->TakeMessages().front().dump), QStringLiteral("[s:\"other\",i:1]"));
     QCOMPARE(client_->MessageCount(), size_t(0));
 
     other->Browser()->GetHost()->CloseBrowser(true);
-    QTRY_VERIFY_WITH_TIMEOUT(other->Browser() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(other->Browser() == nullptr, testsupport::kWaitLimitMs);
 
     const enginetest::Message m = CallAndWait(QStringLiteral("CppCallback('first', 2)"));
     QCOMPARE(QString::fromStdString(m.dump), QStringLiteral("[s:\"first\",i:2]"));
@@ -419,7 +419,7 @@ void RenderBridgeTest::callsCarryTheTagOfTheScriptThatRan()
                                    "test://tagged", 0, 7);
     frame->ExecuteJavaScriptTagged("CppCallback('second')", "test://tagged", 0, 4000000000u);
     frame->ExecuteJavaScript("CppCallback('untagged')", "test://call", 0);
-    QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client_->MessageCount() >= 4, testsupport::kWaitLimitMs);
     std::map<std::string, uint32_t> tags;
     for (const enginetest::Message& m : client_->TakeMessages())
         tags[m.dump] = m.script_tag;
