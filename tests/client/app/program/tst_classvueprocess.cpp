@@ -199,7 +199,7 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
 {
     auto first = Start(school_.BaseUrl());
     QVERIFY(first);
-    QVERIFY2(WaitForWindow(first->processId()), "no sign-in dialog of the first instance");
+    QVERIFY2(WaitForWindow(first->processId(), kSignInTitle), "no sign-in dialog of the first instance");
     const QString lock = DataPath(QStringLiteral("classvue.instance.lock"));
     const QByteArray lockContent = ReadAll(lock);
     QVERIFY(!lockContent.isEmpty());
@@ -212,9 +212,15 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
         f.write("in use");
     }
     // The sign-in dialog may be between its first mapping and its final one when the
-    // wait above returns: take the snapshot once it is listed.
+    // wait above returns: take the snapshot once it is listed, from the one listing
+    // that showed it (a QTRY macro lists again after its condition held).
     QStringList firstWindows;
-    QTRY_VERIFY_WITH_TIMEOUT(!(firstWindows = VisibleWindows(first->processId())).isEmpty(), kWindowTimeoutMs);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            firstWindows = VisibleWindows(first->processId());
+            return !firstWindows.isEmpty();
+        },
+        kWindowTimeoutMs));
 
     auto second = Start(school_.BaseUrl());
     QVERIFY(second);
