@@ -93,6 +93,9 @@ private:
     // started needs a moment to reach the server, and until then a play ends in an
     // error (the player window's live poll retries likewise). False after 30 s.
     bool playLive(QWidget& window, const QString& scheduleId);
+    // Plays the recorded lesson from location, seeks to its middle and checks that
+    // it lands there without an error.
+    void playsAndSeeksToTheMiddle(const QString& location);
 
     QString liveUrl(const QString& scheduleId) const
     {
@@ -159,6 +162,18 @@ bool TestStreamPlayer::playLive(QWidget& window, const QString& scheduleId)
         QTest::qWait(500);
     }
     return false;
+}
+
+void TestStreamPlayer::playsAndSeeksToTheMiddle(const QString& location)
+{
+    player_->Play(windowOf(*video_), location);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, kSettleMs);
+    float position = 0.5f;
+    player_->Seek(position);
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
+    QVERIFY(player_->GetTime() < 16000);
+    QCOMPARE(owner_->count(Play::Error), 0);
 }
 
 void TestStreamPlayer::cleanupTestCase()
@@ -449,14 +464,7 @@ void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
              "\r\n\r\n" + body);
     });
     QVERIFY(server.Listening());
-    player_->Play(windowOf(*video_), QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, kSettleMs);
-    float position = 0.5f;
-    player_->Seek(position);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
-    QVERIFY(player_->GetTime() < 16000);
-    QCOMPARE(owner_->count(Play::Error), 0);
+    playsAndSeeksToTheMiddle(QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
 }
 
 void TestStreamPlayer::recordingPlaysAndSeeksWhileAProxyIsSet()
@@ -482,14 +490,9 @@ void TestStreamPlayer::recordingPlaysAndSeeksWhileAProxyIsSet()
     qputenv("http_proxy", QByteArray::fromStdString(proxy.BaseUrl()));
     qputenv("no_proxy", "127.0.0.1,localhost");
 
-    player_->Play(windowOf(*video_), recordedUrl());
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, kSettleMs);
-    float position = 0.5f;
-    player_->Seek(position);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
-    QVERIFY(player_->GetTime() < 16000);
-    QCOMPARE(owner_->count(Play::Error), 0);
+    playsAndSeeksToTheMiddle(recordedUrl());
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(proxy.Requests(), 0);
 }
 
