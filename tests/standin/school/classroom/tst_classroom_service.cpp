@@ -113,6 +113,14 @@ private slots:
     void messageRecordsKeepTheLatest();
 
 private:
+    // The service again, on a new port, with these limits.
+    bool RestartWith(const classroom::ClassroomLimits& limits)
+    {
+        service_->Stop();
+        service_->SetLimits(limits);
+        return service_->Start(0);
+    }
+
     std::unique_ptr<classroom::ClassroomService> service_;
 };
 
@@ -375,12 +383,10 @@ void ClassroomServiceTest::announcedFramesCostNothingUntilTheyArrive()
 
 void ClassroomServiceTest::connectionsAreBoundedAndMustSignIn()
 {
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxConnections = 3;
     limits.signInTimeout = std::chrono::milliseconds(4000);
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
 
     RawClient member(service_->Address());
     QCOMPARE(
@@ -411,11 +417,9 @@ void ClassroomServiceTest::connectionsAreBoundedAndMustSignIn()
 
 void ClassroomServiceTest::memberThatNeverReadsHoldsUpNobody()
 {
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxQueuedBytes = 256 * 1024;
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
     QCOMPARE(service_->CreateGroup("teacher_1", "9001"), 0);
 
     auto deaf = RawClient::WithTinyReceiveBuffer(service_->Port());
@@ -488,12 +492,10 @@ void ClassroomServiceTest::idleConnectionsLeaveRoomForSignIns()
     QFETCH(int, maxUnsigned);
     QFETCH(int, members);
     QFETCH(int, idle);
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxConnections = std::size_t(maxConnections);
     limits.maxUnsignedConnections = std::size_t(maxUnsigned);
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
 
     std::vector<std::unique_ptr<RawClient>> signedIn;
     for (int i = 0; i < members; ++i) {
@@ -519,12 +521,10 @@ void ClassroomServiceTest::idleConnectionsLeaveRoomForSignIns()
 
 void ClassroomServiceTest::aNewcomerIsNotTakenForASilentConnection()
 {
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxConnections = 8;
     limits.maxUnsignedConnections = 2;
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
 
     // A connection holding part of a frame, then a member who has just connected
     // and not yet sent its sign-in, then another newcomer: the place is made by
@@ -549,12 +549,10 @@ void ClassroomServiceTest::aMemberAboutToSignInKeepsItsPlaceFromNewcomers_data()
 void ClassroomServiceTest::aMemberAboutToSignInKeepsItsPlaceFromNewcomers()
 {
     QFETCH(bool, announce);
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxConnections = 16;
     limits.maxUnsignedConnections = 2;
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
 
     // A member has connected and not yet sent its sign-in (its client was held up
     // between the two) when more newcomers than the places for those not signed in
@@ -584,12 +582,10 @@ void ClassroomServiceTest::aMemberAboutToSignInKeepsItsPlaceFromNewcomers()
 
 void ClassroomServiceTest::refusalsAreCountedNotLoggedOneByOne()
 {
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxConnections = 4;
     limits.maxUnsignedConnections = 2;
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
     std::vector<std::unique_ptr<RawClient>> members;
     for (int i = 0; i < 4; ++i) {
         members.push_back(std::make_unique<RawClient>(service_->Address()));
@@ -644,12 +640,10 @@ void ClassroomServiceTest::stalledOrOvergrownFramesEndTheirConnection()
     QFETCH(int, announced);
     QFETCH(int, sent);
     QFETCH(int, stallMs);
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.signInTimeout = std::chrono::milliseconds(600000);
     limits.frameStallTimeout = std::chrono::milliseconds(stallMs);
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
 
     RawClient hog(service_->Address());
     if (signIn)
@@ -672,13 +666,11 @@ void ClassroomServiceTest::tricklingFramesEndTheirConnection_data()
 void ClassroomServiceTest::tricklingFramesEndTheirConnection()
 {
     QFETCH(bool, signIn);
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.signInTimeout = std::chrono::milliseconds(600000);
     limits.frameStallTimeout = std::chrono::milliseconds(2000);
     limits.frameTimeout = std::chrono::milliseconds(3000);
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
 
     RawClient hog(service_->Address());
     if (signIn)
@@ -746,11 +738,9 @@ void ClassroomServiceTest::serviceElementsFromAMemberAreRefused()
 
 void ClassroomServiceTest::writeQueuesShareOneBudget()
 {
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxQueuedBytesTotal = 2u * 1024u * 1024u;  // each non-reader alone would stay within its own bound
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
     QCOMPARE(service_->CreateGroup("teacher_1", "9001"), 0);
 
     constexpr int kDeaf = 4;
@@ -787,12 +777,10 @@ void ClassroomServiceTest::writeQueuesShareOneBudget()
 
 void ClassroomServiceTest::unfinishedFramesShareOneBudget()
 {
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxBufferedBytes = 4u * 1024u * 1024u;
     limits.frameStallTimeout = std::chrono::milliseconds(2000);
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -830,12 +818,10 @@ void ClassroomServiceTest::unfinishedFramesShareOneBudget()
 
 void ClassroomServiceTest::largerHeldFramesMakeRoomForAMembersFrame()
 {
-    service_->Stop();
     classroom::ClassroomLimits limits;
     limits.maxBufferedBytes = 4u * 1024u * 1024u;
     limits.frameStallTimeout = std::chrono::milliseconds(60000);  // nobody ends by stalling here
-    service_->SetLimits(limits);
-    QVERIFY(service_->Start(0));
+    QVERIFY(RestartWith(limits));
 
     // The oldest held frame is a small one; two larger ones, held after it, fill
     // the rest of the budget.
