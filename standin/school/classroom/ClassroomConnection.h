@@ -52,6 +52,7 @@ struct ClassroomListener::Connection {
     Clock::time_point fullSince;   // waiting for the budget since
     std::size_t largestHeld = 0;   // since its buffer was last given back
     bool starved = false;          // not read: its frame would outgrow the budget
+    bool marked = false;           // to be looked at this turn
     bool heldLargeFrames = false;
 
     // Guards what follows. fd is written by the loop only, under the lock; it stays

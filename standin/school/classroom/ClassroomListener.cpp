@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace classroom {
 
@@ -94,6 +95,10 @@ struct ClassroomListener::Shared {
     FrameHandler onFrame;
     CloseHandler onClose;
     int wakeFd = -1;
+    // Connections other threads changed in a way the loop must look at: their
+    // frames handled, asked to close, set to rest. Guarded by mutex.
+    std::mutex mutex;
+    std::vector<std::uint64_t> changed;
 
     ~Shared()
     {
@@ -106,6 +111,19 @@ struct ClassroomListener::Shared {
         if (::write(wakeFd, &one, sizeof one) < 0) {
             // Full only when the loop has a wake-up waiting anyway.
         }
+    }
+    // Hands a changed connection to the loop. Only the first since the loop last
+    // took them wakes it: the loop takes them all after reading its wake-up.
+    void Changed(std::uint64_t connection)
+    {
+        bool first = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            first = changed.empty();
+            changed.push_back(connection);
+        }
+        if (first)
+            Wake();
     }
 };
 
@@ -166,7 +184,10 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
     acceptPaused_ = false;
     waitingForRoom_ = false;
     trimWanted_ = false;
-    reviewAgain_ = false;
+    reviewAll_ = false;
+    reviewDue_ = Clock::time_point::max();
+    starvedCount_ = 0;
+    leastStarvedNeed_ = std::numeric_limits<std::size_t>::max();
     workers_.Start(kWorkerThreads);
     closer_.Start();
     loop_ = std::thread(&ClassroomListener::Run, this);
@@ -198,6 +219,7 @@ void ClassroomListener::Stop()
         }
     }
     ended_.clear();
+    marked_.clear();
     closer_.Stop();
     ::close(pollFd_);
     pollFd_ = -1;
@@ -214,9 +236,9 @@ void ClassroomListener::Run()
 {
     pthread_setname_np(pthread_self(), "classroom-io");
     epoll_event events[kEventsPerWait];
-    Clock::time_point due = Clock::time_point::max();
+    Clock::time_point wakeAt = Clock::time_point::max();
     while (!stopping_) {
-        const int ready = ::epoll_wait(pollFd_, events, kEventsPerWait, TimeoutMs(Clock::now(), due));
+        const int ready = ::epoll_wait(pollFd_, events, kEventsPerWait, TimeoutMs(Clock::now(), wakeAt));
         if (stopping_)
             return;
         if (ready < 0 && errno != EINTR) {
@@ -247,13 +269,27 @@ void ClassroomListener::Run()
             if ((events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0)
                 ReadReady(found->second, events[i].events);
         }
+        // After the wake-up was read: what is handed over later wakes the loop again.
+        if (TakeChanged())
+            woken = true;
         // After the reads: what the connections accepted before sent is known when
         // places are made for new ones.
         if (accepting)
             AcceptReady();
         const Clock::time_point now = Clock::now();
-        reviewAgain_ = false;
-        due = Review(now);
+        Clock::time_point due = ReviewAccepting(now);
+        // Every connection is looked at when one of them falls due, or when room
+        // freed for a frame that waits for the budget; in between only those that
+        // changed, so a turn costs what happened in it, not the number of connections.
+        if (reviewAll_ || now >= reviewDue_) {
+            reviewAll_ = false;
+            reviewDue_ = ReviewAll(now);
+        } else {
+            reviewDue_ = std::min(reviewDue_, ReviewMarked(now));
+        }
+        if (reviewAll_)
+            reviewDue_ = now;  // a review freed room: the next turn looks at once
+        due = std::min(due, reviewDue_);
         if (trimWanted_) {
             if (now - lastTrim_ >= kTrimInterval) {
                 ReturnFreedMemory();
@@ -263,14 +299,36 @@ void ClassroomListener::Run()
                 due = std::min(due, lastTrim_ + kTrimInterval);
             }
         }
-        if (reviewAgain_)
-            due = now;
         // A newcomer waits for a place: one may have freed, as a connection ended or
         // its frames were handled (it may have signed in).
         if (waitingForRoom_ && (woken || !ended_.empty()))
             ResumeAccepting();
         Sweep();
+        wakeAt = due;
     }
+}
+
+bool ClassroomListener::TakeChanged()
+{
+    taken_.clear();
+    {
+        std::lock_guard<std::mutex> lock(shared_->mutex);
+        taken_.swap(shared_->changed);
+    }
+    for (const std::uint64_t id : taken_) {
+        const auto found = connections_.find(id);
+        if (found != connections_.end())
+            Mark(*found->second);
+    }
+    return !taken_.empty();
+}
+
+void ClassroomListener::Mark(Connection& connection)
+{
+    if (connection.marked || connection.ended)
+        return;
+    connection.marked = true;
+    marked_.push_back(&connection);
 }
 
 void ClassroomListener::AcceptReady()
@@ -333,6 +391,7 @@ void ClassroomListener::AcceptReady()
             std::lock_guard<std::mutex> lock(mutex_);
             connections_[connection->id] = connection;
         }
+        Mark(*connection);  // its sign-in time starts
         // A client sends its sign-in as it connects: read now, it is answered a turn
         // sooner, and is on its way before a place is made for the next newcomer.
         ReadReady(connection, EPOLLIN);
@@ -466,6 +525,11 @@ void ClassroomListener::ReadReady(const std::shared_ptr<Connection>& connection,
         }
         return;
     }
+    if (c.decoder.Buffered() > 0 && !HasRoom(c, WantedBytes(c))) {
+        // Others took the budget since it was last looked at: it waits, unread.
+        Mark(c);
+        return;
+    }
     char chunk[kReadChunkBytes];
     const ssize_t n = ::recv(c.fd, chunk, sizeof chunk, 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
@@ -474,6 +538,7 @@ void ClassroomListener::ReadReady(const std::shared_ptr<Connection>& connection,
         PeerGone(c);
         return;
     }
+    Mark(c);
     const Clock::time_point now = Clock::now();
     c.quietSince = now;
     const bool frameOpen = c.decoder.Buffered() > 0;
@@ -519,13 +584,14 @@ void ClassroomListener::Dispatch(const std::shared_ptr<Connection>& connection, 
             connection->HoldOutput(false);
         }
         connection->handling = false;
-        shared->Wake();
+        shared->Changed(connection->id);
     });
 }
 
 void ClassroomListener::PeerGone(Connection& connection)
 {
     connection.peerGone = true;
+    Mark(connection);
     std::lock_guard<std::mutex> lock(connection.mutex);
     connection.reading = false;
     if (connection.registered && connection.fd >= 0)
@@ -534,104 +600,144 @@ void ClassroomListener::PeerGone(Connection& connection)
     connection.watched = 0;
 }
 
-ClassroomListener::Clock::time_point ClassroomListener::Review(Clock::time_point now)
+ClassroomListener::Clock::time_point ClassroomListener::ReviewAccepting(Clock::time_point now)
+{
+    if (!acceptPaused_)
+        return Clock::time_point::max();
+    if (now < acceptPausedUntil_)
+        return acceptPausedUntil_;
+    ResumeAccepting();
+    return Clock::time_point::max();
+}
+
+ClassroomListener::Clock::time_point ClassroomListener::ReviewAll(Clock::time_point now)
 {
     Clock::time_point due = Clock::time_point::max();
-    if (acceptPaused_) {
-        if (now >= acceptPausedUntil_)
-            ResumeAccepting();
-        else
-            due = acceptPausedUntil_;
+    leastStarvedNeed_ = std::numeric_limits<std::size_t>::max();
+    for (const auto& entry : connections_)
+        due = std::min(due, ReviewOne(*entry.second, now));
+    for (Connection* connection : marked_)
+        connection->marked = false;
+    marked_.clear();
+    return due;
+}
+
+ClassroomListener::Clock::time_point ClassroomListener::ReviewMarked(Clock::time_point now)
+{
+    Clock::time_point due = Clock::time_point::max();
+    for (Connection* connection : marked_) {
+        connection->marked = false;
+        due = std::min(due, ReviewOne(*connection, now));
     }
-    for (const auto& entry : connections_) {
-        Connection& c = *entry.second;
-        if (c.ended || c.handling)
-            continue;  // one whose frames are being handled is looked at when they are done
-        if (c.awaitingFrames) {
-            // Bytes were not read while its frames were handled: no stall of its own,
-            // and no time taken by its unfinished frame.
-            c.awaitingFrames = false;
-            c.quietSince = now;
-            c.fullSince = now;
-            c.frameSince += now - c.handedOver;
-        }
-        if (c.peerGone) {
+    marked_.clear();
+    return due;
+}
+
+std::size_t ClassroomListener::WantedBytes(const Connection& connection)
+{
+    // Room for its next read, never past the end of its frame once its length is known.
+    const std::size_t buffered = connection.decoder.Buffered();
+    const std::size_t frame = connection.decoder.NextFrameBytes();
+    return frame > buffered ? std::min(buffered + kReadChunkBytes, frame) : buffered + kReadChunkBytes;
+}
+
+ClassroomListener::Clock::time_point ClassroomListener::ReviewOne(Connection& c, Clock::time_point now)
+{
+    constexpr Clock::time_point never = Clock::time_point::max();
+    if (c.ended || c.handling)
+        return never;  // one whose frames are being handled is looked at when they are done
+    Clock::time_point due = never;
+    if (c.awaitingFrames) {
+        // Bytes were not read while its frames were handled: no stall of its own,
+        // and no time taken by its unfinished frame.
+        c.awaitingFrames = false;
+        c.quietSince = now;
+        c.fullSince = now;
+        c.frameSince += now - c.handedOver;
+    }
+    if (c.peerGone) {
+        End(c);
+        return never;
+    }
+    if (c.decoder.Broken()) {
+        events_.Count(Event::FrameTooLarge);
+        End(c);
+        return never;
+    }
+    // Asked to close: it ends when its last frames are written, or at the latest here.
+    const Clock::rep closeBy = c.closeBy.load();
+    const bool closing = closeBy != 0;
+    if (closing) {
+        const Clock::time_point closeDeadline{Clock::duration(closeBy)};
+        if (now >= closeDeadline) {
+            events_.Count(Event::CloseOverdue);
             End(c);
-            continue;
+            return never;
         }
-        if (c.decoder.Broken()) {
-            events_.Count(Event::FrameTooLarge);
+        due = std::min(due, closeDeadline);
+    }
+    if (!c.admitted) {
+        const Clock::time_point signInDeadline = c.accepted + limits_.signInTimeout;
+        if (now >= signInDeadline) {
+            events_.Count(Event::SignInTimedOut);
             End(c);
-            continue;
+            return never;
         }
-        // Asked to close: it ends when its last frames are written, or at the latest here.
-        const Clock::rep closeBy = c.closeBy.load();
-        const bool closing = closeBy != 0;
-        if (closing) {
-            const Clock::time_point closeDeadline{Clock::duration(closeBy)};
-            if (now >= closeDeadline) {
-                events_.Count(Event::CloseOverdue);
-                End(c);
-                continue;
-            }
-            due = std::min(due, closeDeadline);
+        // The length a frame announces tells as soon as it has come.
+        if (c.decoder.NextFrameBytes() > limits_.maxUnsignedFrameBytes) {
+            events_.Count(Event::UnsignedFrameTooLarge);
+            End(c);
+            return never;
         }
-        if (!c.admitted) {
-            const Clock::time_point signInDeadline = c.accepted + limits_.signInTimeout;
-            if (now >= signInDeadline) {
-                events_.Count(Event::SignInTimedOut);
-                End(c);
-                continue;
-            }
-            // The length a frame announces tells as soon as it has come.
-            if (c.decoder.NextFrameBytes() > limits_.maxUnsignedFrameBytes) {
-                events_.Count(Event::UnsignedFrameTooLarge);
-                End(c);
-                continue;
-            }
-            due = std::min(due, signInDeadline);
+        due = std::min(due, signInDeadline);
+    }
+    // While the unfinished frames of all connections fill their budget, a frame
+    // that would grow waits unread: its peer's sending stops in TCP. Waiting
+    // counts as stalling, so the budget frees as held frames end.
+    bool full = false;
+    if (c.decoder.Buffered() > 0) {
+        // However steadily its bytes come, a frame has a time of its own to be whole.
+        const Clock::time_point frameDeadline = c.frameSince + limits_.frameTimeout;
+        if (now >= frameDeadline) {
+            events_.Count(Event::FrameTooSlow);
+            End(c);
+            return never;
         }
-        // While the unfinished frames of all connections fill their budget, a frame
-        // that would grow waits unread: its peer's sending stops in TCP. Waiting
-        // counts as stalling, so the budget frees as held frames end.
-        bool full = false;
-        const std::size_t buffered = c.decoder.Buffered();
-        if (buffered > 0) {
-            // However steadily its bytes come, a frame has a time of its own to be whole.
-            const Clock::time_point frameDeadline = c.frameSince + limits_.frameTimeout;
-            if (now >= frameDeadline) {
-                events_.Count(Event::FrameTooSlow);
-                End(c);
-                continue;
-            }
-            due = std::min(due, frameDeadline);
-            const std::size_t frame = c.decoder.NextFrameBytes();
-            const std::size_t wanted =
-                frame > buffered ? std::min(buffered + kReadChunkBytes, frame) : buffered + kReadChunkBytes;
-            full = !HasRoom(c, wanted);
-            if (full && now - c.fullSince >= kFullBudgetPatience && MakeFrameRoom(c, wanted))
-                full = false;
-            const Clock::time_point stallDeadline = c.quietSince + limits_.frameStallTimeout;
-            if (now >= stallDeadline) {
-                events_.Count(full ? Event::FrameMemoryFull : Event::FrameStalled);
-                End(c);
-                continue;
-            }
-            due = std::min(due, stallDeadline);
-            if (full)
-                due = std::min(due, now + kFullBudgetRetry);
+        due = std::min(due, frameDeadline);
+        const std::size_t wanted = WantedBytes(c);
+        full = !HasRoom(c, wanted);
+        if (full && !c.starved)
+            c.fullSince = now;  // it waits from now
+        if (full && now - c.fullSince >= kFullBudgetPatience && MakeFrameRoom(c, wanted))
+            full = false;
+        const Clock::time_point stallDeadline = c.quietSince + limits_.frameStallTimeout;
+        if (now >= stallDeadline) {
+            events_.Count(full ? Event::FrameMemoryFull : Event::FrameStalled);
+            End(c);
+            return never;
         }
-        if (!full)
-            c.fullSince = now;
+        due = std::min(due, stallDeadline);
+        if (full) {
+            due = std::min(due, now + kFullBudgetRetry);
+            leastStarvedNeed_ = std::min(leastStarvedNeed_, wanted - c.counted);
+        }
+    }
+    if (!full)
+        c.fullSince = now;
+    if (full != c.starved) {
         c.starved = full;
-        // What one asked to close still sends is not read: nothing it asks is answered
-        // now. Nor is what one that asked too often sends, until its rest is over.
-        const Clock::time_point restUntil{Clock::duration(c.restUntil.load())};
-        const bool resting = now < restUntil;
-        if (resting)
-            due = std::min(due, restUntil);
-        SetReading(c, !full && !closing && !resting);
+        if (full)
+            ++starvedCount_;
+        else
+            --starvedCount_;
     }
+    // What one asked to close still sends is not read: nothing it asks is answered
+    // now. Nor is what one that asked too often sends, until its rest is over.
+    const Clock::time_point restUntil{Clock::duration(c.restUntil.load())};
+    const bool resting = now < restUntil;
+    if (resting)
+        due = std::min(due, restUntil);
+    SetReading(c, !full && !closing && !resting);
     return due;
 }
 
@@ -697,8 +803,15 @@ void ClassroomListener::End(Connection& connection)
     if (connection.ended)
         return;
     connection.ended = true;
-    if (connection.counted > 0)
-        reviewAgain_ = true;  // frames waiting for the budget may have room now
+    if (connection.starved) {
+        connection.starved = false;
+        --starvedCount_;
+    }
+    // Frames waiting for the budget are looked at again once the room freed may
+    // take one of them.
+    if (connection.counted > 0 && starvedCount_ > 0 &&
+        claimedBytes_ - connection.counted + leastStarvedNeed_ <= limits_.maxBufferedBytes)
+        reviewAll_ = true;
     claimedBytes_ -= connection.counted;
     connection.counted = 0;
     connection.reserved = 0;
@@ -799,7 +912,7 @@ bool ClassroomListener::Queue(std::uint64_t id, std::string bytes, bool closeAft
             }
         }
         if (queued && closeAfter)
-            connection->shared->Wake();  // the loop keeps the close's deadline
+            connection->shared->Changed(id);  // the loop keeps the close's deadline
         if (queued && needed == 0)
             return true;
         if (!MakeQueueRoom(*connection, claim, needed)) {
@@ -874,7 +987,7 @@ void ClassroomListener::Rest(std::uint64_t id, std::chrono::milliseconds duratio
     if (!connection)
         return;
     connection->restUntil = (Clock::now() + duration).time_since_epoch().count();
-    connection->shared->Wake();
+    connection->shared->Changed(id);
 }
 
 void ClassroomListener::Answered(std::uint64_t id, bool signedIn)

@@ -107,9 +107,22 @@ private:
     void Dispatch(const std::shared_ptr<Connection>& connection, std::vector<std::string> frames);
     // Its stream ended: it is no longer watched, and ends once its frames are handled.
     void PeerGone(Connection& connection);
-    // Applies the time-outs and bounds to every connection, reading only those whose
-    // frames may grow; the next time something falls due.
-    Clock::time_point Review(Clock::time_point now);
+    // Takes the connections other threads handed over as changed and marks them;
+    // whether there were any.
+    bool TakeChanged();
+    // Marks a connection to be looked at this turn.
+    void Mark(Connection& connection);
+    // Resumes accepting once its pause is over; when it is, if not.
+    Clock::time_point ReviewAccepting(Clock::time_point now);
+    // Applies the time-outs and bounds to every connection, or to those marked;
+    // the next time something falls due for them.
+    Clock::time_point ReviewAll(Clock::time_point now);
+    Clock::time_point ReviewMarked(Clock::time_point now);
+    // Applies them to one connection, reading it only while its frame may grow;
+    // the next time something falls due for it.
+    Clock::time_point ReviewOne(Connection& connection, Clock::time_point now);
+    // The bytes its unfinished frame may hold after its next read.
+    static std::size_t WantedBytes(const Connection& connection);
     // Whether its unfinished frame may grow to wanted bytes within the budget.
     bool HasRoom(const Connection& connection, std::size_t wanted) const;
     // Makes room for its unfinished frame to complete (at least wanted bytes), ending
@@ -153,7 +166,15 @@ private:
     bool acceptPaused_ = false;
     bool waitingForRoom_ = false;  // accepting rests while every place is on its way
     bool trimWanted_ = false;
-    bool reviewAgain_ = false;  // a connection's unfinished bytes were freed during a review
+    // Connections to look at this turn (each marked once); what other threads handed over.
+    std::vector<Connection*> marked_;
+    std::vector<std::uint64_t> taken_;
+    Clock::time_point reviewDue_{};  // when something falls due for a connection at the earliest
+    bool reviewAll_ = false;         // room freed for a frame that waits for the budget
+    std::size_t starvedCount_ = 0;   // connections whose frame waits for the budget
+    // The least more room one of them needs (it may have shrunk since: at most
+    // an extra review).
+    std::size_t leastStarvedNeed_ = 0;
     Clock::time_point lastTrim_{};
 };
 
