@@ -144,6 +144,8 @@ bool ClassroomListener::Start(std::uint16_t port, const ClassroomLimits& limits,
         return false;
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Accepted connections inherit it: no call for each of them.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     sockaddr_in local{};
     local.sin_family = AF_INET;
     local.sin_port = htons(port);
@@ -220,6 +222,11 @@ void ClassroomListener::Stop()
     }
     ended_.clear();
     marked_.clear();
+    mayLeave_.clear();
+    openCount_ = 0;
+    for (const int fd : closing_)
+        ::close(fd);
+    closing_.clear();
     closer_.Stop();
     ::close(pollFd_);
     pollFd_ = -1;
@@ -317,8 +324,13 @@ bool ClassroomListener::TakeChanged()
     }
     for (const std::uint64_t id : taken_) {
         const auto found = connections_.find(id);
-        if (found != connections_.end())
-            Mark(*found->second);
+        if (found == connections_.end() || found->second->ended)
+            continue;
+        Connection& connection = *found->second;
+        // Asked to close: it counts as not signed in, the first to go for a newcomer.
+        if (connection.closeBy.load() != 0)
+            mayLeave_.emplace(id, &connection);
+        Mark(connection);
     }
     return !taken_.empty();
 }
@@ -362,8 +374,6 @@ void ClassroomListener::AcceptReady()
             events_.Count(leaving->closeBy.load() != 0 ? Event::LeavingForNewer : Event::DroppedForNewer);
             End(*leaving);
         }
-        const int on = 1;
-        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         auto connection = std::make_shared<Connection>();
         connection->id = nextId_++;
         connection->pollFd = pollFd_;
@@ -391,6 +401,8 @@ void ClassroomListener::AcceptReady()
             std::lock_guard<std::mutex> lock(mutex_);
             connections_[connection->id] = connection;
         }
+        ++openCount_;
+        mayLeave_.emplace_hint(mayLeave_.end(), connection->id, connection.get());
         Mark(*connection);  // its sign-in time starts
         // A client sends its sign-in as it connects: read now, it is answered a turn
         // sooner, and is on its way before a place is made for the next newcomer.
@@ -410,7 +422,6 @@ ClassroomListener::Place ClassroomListener::FindPlace(Connection*& leaving, Cloc
     // only such connections could make room, the newcomer waits in the backlog
     // until one of them has signed in, given up its place or had its time. Ids grow
     // with time: the first found is the oldest.
-    std::size_t open = 0;
     std::size_t notSignedIn = 0;
     bool onItsWay = false;
     Connection* oldestLeaving = nullptr;
@@ -420,15 +431,15 @@ ClassroomListener::Place ClassroomListener::FindPlace(Connection*& leaving, Cloc
     Connection* oldestUnread = nullptr;
     const Clock::time_point now = Clock::now();
     retry = now + kRoomRetry;
-    for (const auto& entry : connections_) {
-        Connection& connection = *entry.second;
-        if (connection.ended)
-            continue;
-        ++open;
+    for (auto entry = mayLeave_.begin(); entry != mayLeave_.end();) {
+        Connection& connection = *entry->second;
         // One asked to close has its session no more: it only finishes writing.
         const bool closing = connection.closeBy.load() != 0;
-        if (connection.admitted && !closing)
+        if (connection.admitted && !closing) {
+            entry = mayLeave_.erase(entry);  // back if it is asked to close
             continue;
+        }
+        const auto current = entry++;
         ++notSignedIn;
         if (closing) {
             if (oldestLeaving == nullptr)
@@ -454,7 +465,9 @@ ClassroomListener::Place ClassroomListener::FindPlace(Connection*& leaving, Cloc
                 continue;
             }
             // Its bytes have come since the loop last looked: they tell what it is.
-            ReadReady(entry.second, EPOLLIN);
+            ReadReady(connections_.at(current->first), EPOLLIN);
+            if (connection.ended)
+                continue;  // its stream had ended
         }
         if (connection.handling) {
             onItsWay = true;
@@ -470,7 +483,7 @@ ClassroomListener::Place ClassroomListener::FindPlace(Connection*& leaving, Cloc
     }
     const std::size_t maxNotSignedIn =
         std::max<std::size_t>(1, std::min(limits_.maxUnsignedConnections, limits_.maxConnections));
-    if (open < limits_.maxConnections && notSignedIn < maxNotSignedIn)
+    if (openCount_ < limits_.maxConnections && notSignedIn < maxNotSignedIn)
         return Place::Free;
     // The new connection has as much right to try as one that had its chance.
     // Signed-in members are never ended for a newcomer.
@@ -829,7 +842,10 @@ void ClassroomListener::End(Connection& connection)
         connection.registered = false;
     }
     ended_.push_back(connection.id);
-    closer_.Close(fd);
+    --openCount_;
+    mayLeave_.erase(connection.id);
+    if (fd >= 0)
+        closing_.push_back(fd);  // handed to the closer once a turn
     // One that never sent a frame has nothing for the close handler.
     if (connection.spoke)
         workers_.Post(connection.id, [shared = shared_, id = connection.id] { shared->onClose(id); });
@@ -837,6 +853,8 @@ void ClassroomListener::End(Connection& connection)
 
 void ClassroomListener::Sweep()
 {
+    if (!closing_.empty())
+        closer_.Close(closing_);
     if (ended_.empty())
         return;
     std::lock_guard<std::mutex> lock(mutex_);

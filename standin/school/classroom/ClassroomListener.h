@@ -166,6 +166,11 @@ private:
     bool acceptPaused_ = false;
     bool waitingForRoom_ = false;  // accepting rests while every place is on its way
     bool trimWanted_ = false;
+    // The connections a newcomer may take the place of, by id: those not signed in
+    // and those asked to close (and, until a look at them, some that have signed in).
+    std::map<std::uint64_t, Connection*> mayLeave_;
+    std::size_t openCount_ = 0;  // connections not ended
+    std::vector<int> closing_;   // sockets of connections ended this turn
     // Connections to look at this turn (each marked once); what other threads handed over.
     std::vector<Connection*> marked_;
     std::vector<std::uint64_t> taken_;

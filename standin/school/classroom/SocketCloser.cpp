@@ -32,19 +32,20 @@ void SocketCloser::Stop()
         thread.join();
 }
 
-void SocketCloser::Close(int fd)
+void SocketCloser::Close(std::vector<int>& fds)
 {
-    if (fd < 0)
-        return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (thread_.joinable() && !stopping_) {
-            sockets_.push_back(fd);
+            sockets_.insert(sockets_.end(), fds.begin(), fds.end());
+            fds.clear();
             wake_.notify_one();
             return;
         }
     }
-    ::close(fd);
+    for (const int fd : fds)
+        ::close(fd);
+    fds.clear();
 }
 
 void SocketCloser::Run()

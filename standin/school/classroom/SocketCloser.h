@@ -4,6 +4,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace classroom {
 
@@ -23,8 +24,9 @@ public:
     void Start();
     // Closes every socket handed over and joins the thread.
     void Stop();
-    // Takes the descriptor over; closed at once when the thread does not run.
-    void Close(int fd);
+    // Takes the descriptors over and empties the list; closed at once when the
+    // thread does not run.
+    void Close(std::vector<int>& fds);
 
 private:
     void Run();
