@@ -822,8 +822,9 @@ void ClassroomListener::End(Connection& connection)
     }
     // Frames waiting for the budget are looked at again once the room freed may
     // take one of them.
-    if (connection.counted > 0 && starvedCount_ > 0 &&
-        claimedBytes_ - connection.counted + leastStarvedNeed_ <= limits_.maxBufferedBytes)
+    const std::size_t othersClaim = claimedBytes_ - connection.counted;
+    if (connection.counted > 0 && starvedCount_ > 0 && othersClaim <= limits_.maxBufferedBytes &&
+        leastStarvedNeed_ <= limits_.maxBufferedBytes - othersClaim)
         reviewAll_ = true;
     claimedBytes_ -= connection.counted;
     connection.counted = 0;

@@ -177,8 +177,7 @@ private:
     Clock::time_point reviewDue_{};  // when something falls due for a connection at the earliest
     bool reviewAll_ = false;         // room freed for a frame that waits for the budget
     std::size_t starvedCount_ = 0;   // connections whose frame waits for the budget
-    // The least more room one of them needs (it may have shrunk since: at most
-    // an extra review).
+    // The least further room one of them needs, or less (then a review finds none).
     std::size_t leastStarvedNeed_ = 0;
     Clock::time_point lastTrim_{};
 };
