@@ -462,6 +462,9 @@ void TestVideoPlayerChat::fullScreenShowsTheChatOverlay()
 void TestVideoPlayerChat::liveStatusOffAndBackOn()
 {
     openLiveLesson();
+    // The stream's first start is behind it: a stream that starts playing says the
+    // teacher is there and takes the notice away.
+    QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
     school::DemoData data = fixture_.Standin().Web().GetDemoData();
     auto setLiveStatus = [&](int status) {
         for (auto& student : data.students)
