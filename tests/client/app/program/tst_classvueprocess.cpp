@@ -37,10 +37,7 @@ bool WaitForWindow(qint64 pid, const QString& titleRegex = QString())
 }
 
 // Focuses the window and types the key until the process has ended (a slow
-// machine, or the sanitizer build, may take many seconds to end it). A process
-// whose window has taken the key gets the whole limit again to end: under load,
-// the sanitizer build's process was seen still ending, its last lines logged,
-// when the first limit ran out.
+// machine, or the sanitizer build, may take many seconds to end it).
 bool AnswerWindow(QProcess& process, const QString& window, const QString& key)
 {
     const QDeadlineTimer deadline(kWindowTimeoutMs);
@@ -51,7 +48,7 @@ bool AnswerWindow(QProcess& process, const QString& window, const QString& key)
         if (process.waitForFinished(2000))
             return true;
     }
-    return !VisibleWindows(process.processId()).contains(window) && process.waitForFinished(kWindowTimeoutMs);
+    return false;
 }
 
 QByteArray ReadAll(const QString& path)
