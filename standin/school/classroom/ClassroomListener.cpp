@@ -466,8 +466,6 @@ ClassroomListener::Place ClassroomListener::FindPlace(Connection*& leaving, Cloc
             }
             // Its bytes have come since the loop last looked: they tell what it is.
             ReadReady(connections_.at(current->first), EPOLLIN);
-            if (connection.ended)
-                continue;  // its stream had ended
         }
         if (connection.handling) {
             onItsWay = true;
