@@ -3,6 +3,7 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Core Gui Widgets Network Test)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 set(CMAKE_AUTOMOC ON)
 set(CMAKE_AUTORCC ON)
@@ -37,8 +38,10 @@ function(classvue_target_defaults target)
 endfunction()
 
 # classvue_add_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [LABELS ...])
-# One Qt Test executable registered with ctest. GUI tests run in an X server of
-# their own (scripts/with-xvfb.sh); the others use the offscreen platform.
+# One Qt Test executable registered with ctest. Every test runs through
+# scripts/run-test.py: on a session bus of its own, GUI tests in an X server of
+# their own too (the others on the offscreen platform), and nothing it starts may
+# outlive it.
 function(classvue_add_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -46,16 +49,18 @@ function(classvue_add_test name)
   classvue_target_defaults(${name})
   # One limit for the tests' waits for events (tests/support/WaitLimit.h).
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/WaitLimit.h)
-  if(T_GUI)
-    add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:${name}>)
-  else()
-    add_test(NAME ${name} COMMAND ${name})
-  endif()
   # ctest's limit is for a test that hangs: the same in every build, and far above
   # what the sanitizer build (two to three times slower) needs on a loaded machine.
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 240)
   endif()
+  # The runner prints a hung test's stacks and ends it before ctest's limit would.
+  math(EXPR hang_limit "${T_TIMEOUT} - 90")
+  set(runner ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/run-test.py --limit ${hang_limit})
+  if(T_GUI)
+    list(APPEND runner --x11)
+  endif()
+  add_test(NAME ${name} COMMAND ${runner} -- $<TARGET_FILE:${name}>)
   set(env "QTWEBENGINE_DISABLE_SANDBOX=1" "CLASSVUE_TEST=1"
           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

@@ -78,6 +78,9 @@ else
   echo "run-demo: no display; the client tours its lessons under Xvfb: demo-screenshot.png and demo-<kind>.png"
   # libvlc's default video output finds no converter under Xvfb; there is no sound card.
   export CLASSVUE_VLC_ARGS="${CLASSVUE_VLC_ARGS:---vout=xcb_x11 --aout=alsa --alsa-audio-device=null}"
+  # A session bus of the tour's own, gone after it: without one, libdbus would fork
+  # the client (and libvlc's video output) to start a bus that outlives the tour.
+  dbus-run-session --config-file="$PWD/scripts/session-bus.conf" -- \
   xvfb-run -a -s "-screen 0 1600x1000x24 -nolisten tcp" bash -c '
     "$1" &
     client=$!

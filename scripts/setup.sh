@@ -11,7 +11,7 @@ PACKAGES=(
   nginx-light libnginx-mod-rtmp ffmpeg
   libgoogle-glog-dev libjsoncpp-dev rapidjson-dev libcurl4-openssl-dev libsodium-dev
   libglib2.0-dev libx11-dev libxcb1-dev libssl-dev openssl
-  xvfb xauth x11-utils xdotool imagemagick
+  xvfb xauth x11-utils xdotool imagemagick dbus-daemon gdb
   libcpp-httplib-dev
   fonts-wqy-microhei
 )

@@ -68,12 +68,21 @@ export QTWEBENGINE_DISABLE_SANDBOX=1
 jobs=$(( $(nproc) / 2 ))
 [ "$jobs" -ge 1 ] || jobs=1
 [ "$jobs" -le 4 ] || jobs=4
+leftovers=0
 for run in $(seq 1 "$runs"); do
   start=$(date +%s)
   status=passed
   (cd "$build_dir" && ctest --output-on-failure --no-tests=error -j "$jobs" \
      --output-junit "$out/run-$run.xml" "${ctest_args[@]}") >"$out/run-$run.log" 2>&1 || status=failed
   echo "soak: run $run of $runs $status in $(( $(date +%s) - start )) s ($out/run-$run.log)"
+  # Each test's runner already fails a test that leaves a process behind; this
+  # looks once more for anything of the build still running after the whole run.
+  left=$(pgrep -a -f "$build_dir/bin/" || true)
+  if [ -n "$left" ]; then
+    echo "soak: run $run left processes of $build_dir running:"
+    echo "$left"
+    leftovers=1
+  fi
 done
 stop_load
 
@@ -109,3 +118,4 @@ flaky = sum(1 for name in seen if passed.get(name, 0) < runs)
 print(f"soak: {len(seen) - flaky} of {len(seen)} tests passed every run")
 sys.exit(1 if flaky else 0)
 EOF
+[ "$leftovers" -eq 0 ]

@@ -32,7 +32,9 @@ cmake --build "$build_dir" -j "$(nproc)"
 # (what the normal build just compiled, scripts/check-layers.py).
 [ "$build_dir" != build ] || python3 scripts/check-layers.py "$build_dir"
 
-# GUI tests start their own X server (scripts/with-xvfb.sh); the rest run offscreen.
+# Every test runs through scripts/run-test.py: on a session bus of its own, GUI
+# tests in an X server of their own (the rest offscreen), and nothing it starts may
+# outlive it.
 export QTWEBENGINE_DISABLE_SANDBOX=1
 cd "$build_dir"
 # Half the cores, at most four: the web-engine tests each run a browser, and the
