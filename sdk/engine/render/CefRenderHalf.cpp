@@ -1,4 +1,5 @@
 // Entry points of the render half: the render program's start and its tasks.
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "HelperProcesses.h"
 #include "LogSink.h"
 #include "RenderProcess.h"
 #include "engine/CefApp.h"
@@ -21,6 +24,9 @@
 #include "engine/CefTask.h"
 
 namespace engine {
+
+using internal::AdoptHelperProcesses;
+using internal::EndHelperProcesses;
 
 namespace {
 bool StartsWith(const std::string& s, const char* prefix, std::string* rest)
@@ -52,6 +58,34 @@ bool PostToRenderThread(std::function<void()> task, int64_t delay_ms)
     } else {
         QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
     }
+    return true;
+}
+// Written to by the SIGTERM handler, read on the render thread.
+int g_termination_pipe[2] = {-1, -1};
+// How long an orderly end may take once asked for, before the process ends anyway.
+constexpr unsigned kOrderlyEndSeconds = 10;
+
+void OnTermination(int)
+{
+    const int saved = errno;
+    alarm(kOrderlyEndSeconds);  // SIGALRM's default action ends the process
+    const char byte = 1;
+    (void)!write(g_termination_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+bool WatchForTermination()
+{
+    if (pipe2(g_termination_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        LOG(ERROR) << "Render process: no pipe for its end (errno " << errno << ")";
+        return false;
+    }
+    struct sigaction action = {};
+    action.sa_handler = OnTermination;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    signal(SIGALRM, SIG_DFL);
     return true;
 }
 }  // namespace
@@ -97,8 +131,14 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
         return 1;
     }
     fcntl(fd, F_SETFD, FD_CLOEXEC);
-    // Never outlive the browser half, even if it is killed.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Never outlive the browser half, even if it is killed and cannot close the
+    // connection: its end is a SIGTERM here, which ends this process as the closed
+    // connection does. Not SIGKILL: the browser engine ends its own processes
+    // (zygote, renderers) only in an orderly end, and killed under them they linger
+    // for many seconds.
+    if (!WatchForTermination())
+        return 1;
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() == 1)
         return 1;
     if (geteuid() == 0)
@@ -120,19 +160,27 @@ int CefExecuteProcess(const CefMainArgs& args, CefRefPtr<CefApp> application, vo
     static int qt_argc;
     qt_argc = static_cast<int>(qt_arg_storage.size());
 
+    AdoptHelperProcesses();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(qt_argc, qt_argv.data());
-    app.setQuitOnLastWindowClosed(false);
+    auto app = std::make_unique<QApplication>(qt_argc, qt_argv.data());
+    app->setQuitOnLastWindowClosed(false);
     CefRefPtr<CefRenderProcessHandler> handler = application ? application->GetRenderProcessHandler() : nullptr;
     int code = 0;
     {
         auto process = std::make_unique<internal::RenderProcess>(fd, settings, handler);
-        QObject::connect(process.get(), &internal::RenderProcess::disconnected, &app,
+        QObject::connect(process.get(), &internal::RenderProcess::disconnected, app.get(),
                          []() { QCoreApplication::exit(0); });
-        code = app.exec();
+        QSocketNotifier terminated(g_termination_pipe[0], QSocketNotifier::Read);
+        QObject::connect(&terminated, &QSocketNotifier::activated, app.get(), []() {
+            LOG(INFO) << "Render process asked to end";
+            QCoreApplication::exit(0);
+        });
+        code = app->exec();
         // Pages go before the profile and the application.
         process.reset();
     }
+    app.reset();
+    EndHelperProcesses();
     return code;
 }
 
