@@ -8,6 +8,10 @@
 // long instead of Qt's 5 s, and the tests' other waits (QSignalSpy::wait, their
 // own loops) name testsupport::kWaitLimitMs.
 //
+// A call on the GUI thread that waits for other threads and could hang for ever
+// (libvlc's stop, a player window's end) is held in a testsupport::HangGuard
+// (HangGuard.h), which reports a hang within this limit with the stacks.
+//
 // A test that bounds a time the system fixes (a time-out, a hint that hides) waits
 // with this limit too and checks the order of events, not the wall clock.
 

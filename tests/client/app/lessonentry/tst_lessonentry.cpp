@@ -6,6 +6,7 @@
 #include "ClassroomWindow.h"
 #include "Classvue.h"
 #include "CourseWid.h"
+#include "HangGuard.h"
 #include "IssueCourseWid.h"
 #include "JsonAnswer.h"
 #include "KROManager.h"
@@ -232,8 +233,10 @@ void TestLessonEntry::init()
 void TestLessonEntry::cleanup()
 {
     fixture_.School().Http().ClearScripts();
-    for (VideoPlayer* player : PlayerWindows())
+    for (VideoPlayer* player : PlayerWindows()) {
+        const testsupport::HangGuard guard("closing the player window");
         delete player;
+    }
     // A classroom window leaves its class and signs out before it goes.
     if (QPointer<QWidget> classroom = main_ ? main_->OpenClassroomWindow() : nullptr) {
         classroom->close();
@@ -501,7 +504,10 @@ void TestLessonEntry::playerLeavingBeforeReadyAllowsTheNextLesson()
     QCOMPARE(player()->Lesson().schedule_id, std::string("1021"));
     QVERIFY(!main_->IsPlayerReady());
 
-    delete player();
+    {
+        const testsupport::HangGuard guard("closing the player window");
+        delete player();
+    }
     QVERIFY(main_->IsPlayerReady());
     enter("1002", 1);
     QVERIFY(player());

@@ -5,6 +5,7 @@
 #include "ChatReturnBottomBtn.h"
 #include "CustomWheelListWidget.h"
 #include "FullImMessage.h"
+#include "HangGuard.h"
 #include "ImMessage.h"
 #include "LibvlcUnderX.h"
 #include "LivePlayerFixture.h"
@@ -128,7 +129,10 @@ void TestVideoPlayerChat::init()
 
 void TestVideoPlayerChat::cleanup()
 {
-    delete player_;
+    {
+        const testsupport::HangGuard guard("closing the player window");
+        delete player_;
+    }
     QTest::qWait(50);
     const std::string student = LivePlayerFixture::ChatAccount();
     fixture_.Classroom().MuteChatMember(kRoom1002, student, false);

@@ -3,6 +3,7 @@
 #include "ApiVideoPlay.h"
 #include "AudioControl.h"
 #include "FullScreenWid.h"
+#include "HangGuard.h"
 #include "LibvlcUnderX.h"
 #include "PlayPauseBtn.h"
 #include "ReplyListWid.h"
@@ -135,7 +136,10 @@ void TestVideoPlayer::init()
 
 void TestVideoPlayer::cleanup()
 {
-    delete player_;
+    {
+        const testsupport::HangGuard guard("closing the player window");
+        delete player_;
+    }
     QTest::qWait(50);  // statuses of the stop arrive and are dropped
 }
 
@@ -350,7 +354,10 @@ void TestVideoPlayer::liveLessonPlaysAndWindowIsReusedAcrossKinds()
     QCOMPARE(ready.count(), 0);  // a live lesson is ready once its chat history is shown
 
     // Reused for a replay: the chat area goes, the times and the bar come.
-    player_->StopPlay();
+    {
+        const testsupport::HangGuard guard("stopping the live lesson");
+        player_->StopPlay();
+    }
     open(replayInfo("1001", 2), "1001", CourseTypeReplay);
     QCOMPARE(ready.count(), 1);
     QVERIFY(!part("chatWid")->isVisible());
@@ -359,7 +366,10 @@ void TestVideoPlayer::liveLessonPlaysAndWindowIsReusedAcrossKinds()
     QTRY_COMPARE_WITH_TIMEOUT(text("totalTimeLab"), QStringLiteral("0:0:20"), kSettleMs);
 
     // And back to a live lesson with raise-hand.
-    player_->StopPlay();
+    {
+        const testsupport::HangGuard guard("stopping the replay");
+        player_->StopPlay();
+    }
     open(liveInfo("1002"), "1002", CourseTypeLiveInteract);
     QVERIFY(part("chatWid")->isVisible());
     QVERIFY(!part("videoProgressBar")->isVisible());
@@ -488,7 +498,10 @@ void TestVideoPlayer::speakerVolumeIsAppliedAndKept()
     QTRY_COMPARE(player_->findChildren<AudioControl*>().size(), 1);
 
     // The next window starts with the volume the last one left.
-    delete player_;
+    {
+        const testsupport::HangGuard guard("closing the player window");
+        delete player_;
+    }
     QCOMPARE(LoadAudioVolume().audio_volume, 30);
     player_ = new VideoPlayer(ScheduleInfo(), "uid-1", "学生甲", CourseTypeRecorded);
     QCOMPARE(player_->SpeakerVolume(), 30);

@@ -3,6 +3,7 @@
 // in the audio/video room, both driven from the test.
 #include "ApiVideoPlay.h"
 #include "AudioControl.h"
+#include "HangGuard.h"
 #include "IVYNCCloud.h"
 #include "LibvlcUnderX.h"
 #include "LivePlayerFixture.h"
@@ -123,7 +124,10 @@ void TestVideoPlayerRoom::init()
 
 void TestVideoPlayerRoom::cleanup()
 {
-    delete player_;
+    {
+        const testsupport::HangGuard guard("closing the player window");
+        delete player_;
+    }
     fixture_.Classroom().ExitRoom(kOtherStudent);
     QTRY_VERIFY_WITH_TIMEOUT(!studentInRoom(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!fixture_.Classroom().ChatClientOnline(LivePlayerFixture::ChatAccount()), kWait);
@@ -351,7 +355,10 @@ void TestVideoPlayerRoom::microphonePopupSetsTheCaptureVolume()
     QTest::mouseClick(part<QPushButton>("audioBtn2"), Qt::LeftButton);
     QTRY_COMPARE(player_->findChildren<AudioControl*>().size(), 1);
     // Kept for the next window.
-    delete player_;
+    {
+        const testsupport::HangGuard guard("closing the player window");
+        delete player_;
+    }
     QCOMPARE(LoadAudioVolume().mic_volume, 30);
 }
 
@@ -539,7 +546,10 @@ void TestVideoPlayerRoom::closingDuringEachPhaseLeavesNothingBehind()
         openRaiseHandLesson();
         QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(LivePlayerFixture::Shot(part("videoWidget"))) > 0.3, 30000);
     }
-    delete player_;
+    {
+        const testsupport::HangGuard guard("closing the player window");
+        delete player_;
+    }
     service.ReleaseHeld();
     // Nothing of the window is left to answer: the chat client and the room are gone.
     QTRY_VERIFY_WITH_TIMEOUT(!service.ChatClientOnline(LivePlayerFixture::ChatAccount()), kWait);

@@ -2,6 +2,7 @@
 
 #include "AskDlg.h"
 #include "CustomWheelListWidget.h"
+#include "HangGuard.h"
 #include "ImMessage.h"
 #include "JsonAnswer.h"
 #include "SettingsStore.h"
@@ -73,7 +74,10 @@ void LivePlayerFixture::OpenNew(VideoPlayer* player, const char* scheduleId, int
 
 void LivePlayerFixture::OpenReused(VideoPlayer* player, const VideoPlayInfo& info, const char* scheduleId, int kind)
 {
-    player->StopPlay();
+    {
+        const testsupport::HangGuard guard("stopping the last lesson");
+        player->StopPlay();
+    }
     player->SetLessonInfo(info, Lesson(scheduleId, kind), kind, kStudentName);
     player->SetPlayKind(kind);
     player->show();
