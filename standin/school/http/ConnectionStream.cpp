@@ -365,6 +365,23 @@ void ConnectionStream::Refuse(const char* answer, size_t size)
     ::shutdown(fd_, SHUT_RDWR);
 }
 
+void ConnectionStream::EndWriting()
+{
+    if (ssl_) {
+        ERR_clear_error();
+        SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
+    ::shutdown(fd_, SHUT_WR);
+}
+
+void ConnectionStream::ForgetBytes()
+{
+    std::string().swap(buffer_);
+    bufferPos_ = 0;
+    requestEnd_ = 0;
+}
+
 void ConnectionStream::Drop()
 {
     if (ssl_ && !dropped_) {

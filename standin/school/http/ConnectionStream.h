@@ -63,6 +63,10 @@ public:
     // false when it could not. After a "100 Continue" written this way, the
     // parser's own is not written again.
     bool WriteNow(const char* data, size_t size);
+    // Ends the stream towards the client (after an answer written with WriteNow).
+    void EndWriting();
+    // Lets go of every byte read (a request answered without being parsed).
+    void ForgetBytes();
     // After a step that is Waiting: whether it waits to write (a TLS step can) rather
     // than to read.
     bool WantsWrite() const { return wantsWrite_; }

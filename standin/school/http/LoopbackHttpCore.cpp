@@ -33,9 +33,11 @@ namespace {
 
 // What a worker waits at most for each write of an answer.
 constexpr int kWriteTimeoutMs = 5000;
-// What the loop reads and throws away at most of a request it answers itself, so
-// that closing leaves the answer to be read rather than resetting the connection.
-constexpr size_t kDiscardedBytes = 64 * 1024;
+// What the loop reads and throws away at most, and for how long, of a request it
+// answers itself, so that closing does not reset the connection before the client
+// has read the answer.
+constexpr size_t kDiscardedBytes = 4 * 1024 * 1024;
+constexpr std::chrono::milliseconds kDiscardTime{1000};
 constexpr size_t kKeepAliveMaxCount = 100;
 constexpr int kBacklog = 128;
 constexpr int kEventsPerWait = 64;
@@ -78,6 +80,7 @@ struct LoopbackHttpCore::Connection {
         Head,       // reading a request's line and headers
         Body,       // reading a request's body
         Answering,  // a worker has it
+        Closing,    // answered by the loop: what the client still sends is thrown away
     };
 
     std::uint64_t id = 0;
@@ -93,6 +96,7 @@ struct LoopbackHttpCore::Connection {
     std::unique_ptr<ChunkedBodyScan> chunks;
     bool continued = false;  // "100 Continue" written
     size_t charged = 0;      // its share of the core's body bytes
+    size_t discarded = 0;    // in the closing phase
     size_t remaining = kKeepAliveMaxCount;
     std::uint32_t watched = 0;  // the events the loop waits for; 0 when not registered
 };
@@ -303,6 +307,10 @@ void LoopbackHttpCore::AcceptReady()
 void LoopbackHttpCore::Advance(const std::shared_ptr<Connection>& connection)
 {
     ConnectionStream& stream = *connection->stream;
+    if (connection->phase == Connection::Phase::Closing) {
+        Discard(*connection);
+        return;
+    }
     if (connection->phase == Connection::Phase::Handshake) {
         switch (stream.HandshakeStep()) {
         case ConnectionStream::Step::Ended:
@@ -415,18 +423,36 @@ void LoopbackHttpCore::AdvanceBody(const std::shared_ptr<Connection>& connection
 
 void LoopbackHttpCore::Answer(Connection& connection, const QByteArray& answer)
 {
+    Release(connection);
     ConnectionStream& stream = *connection.stream;
-    stream.WriteNow(answer.constData(), static_cast<size_t>(answer.size()));
-    ::shutdown(connection.fd, SHUT_WR);
-    // What has arrived of the request is read and thrown away, so that closing does
-    // not reset the connection before the client reads the answer.
+    stream.ForgetBytes();
+    if (!stream.WriteNow(answer.constData(), static_cast<size_t>(answer.size()))) {
+        End(connection);
+        return;
+    }
+    stream.EndWriting();
+    connection.phase = Connection::Phase::Closing;
+    connection.due = Clock::now() + kDiscardTime;
+    connection.discarded = 0;
+    Discard(connection);
+}
+
+void LoopbackHttpCore::Discard(Connection& connection)
+{
+    // Under TLS too the raw bytes are thrown away: nothing more is decrypted.
     char sink[4096];
-    for (size_t discarded = 0; discarded < kDiscardedBytes;) {
+    while (connection.discarded < kDiscardedBytes) {
         const ssize_t n = ::recv(connection.fd, sink, sizeof sink, MSG_DONTWAIT);
-        if (n <= 0) {
+        if (n > 0) {
+            connection.discarded += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            Watch(connection, false);
+            return;
+        } else {
             break;
         }
-        discarded += static_cast<size_t>(n);
     }
     End(connection);
 }

@@ -84,8 +84,11 @@ private:
     void Advance(const std::shared_ptr<Connection>& connection);
     // The body phase of Advance; the head is whole.
     void AdvanceBody(const std::shared_ptr<Connection>& connection);
-    // On the loop: answers a request the loop ends itself, then ends the connection.
+    // On the loop: answers a request the loop ends itself and closes the connection
+    // once the client has stopped sending (or after a while).
     void Answer(Connection& connection, const QByteArray& answer);
+    // Throws away what a connection that is closing has sent.
+    void Discard(Connection& connection);
     // Gives back what the connection's body took of the budget (any thread).
     void Release(Connection& connection);
     void HandOver(const std::shared_ptr<Connection>& connection, bool headTooLarge);

@@ -8,6 +8,8 @@
 //   line that ends the head;
 // - AwaitAnswer: sends a whole request (for a path whose answer the server holds)
 //   and waits for its answer;
+// - DripBody: sends a whole head that announces a body of kDrippedBodyBytes, then
+//   one byte of the body per step;
 // - Silent: sends nothing at all (to a TLS port: never starts the handshake).
 // A connection that the server ends before the client took all of its steps counts
 // as cut; one that took them all with the connection still open as finished.
@@ -24,7 +26,10 @@
 
 namespace slowclients {
 
-enum class Kind { DripHead, AwaitAnswer, Silent };
+enum class Kind { DripHead, AwaitAnswer, DripBody, Silent };
+
+// What a DripBody client announces: within the default body limit.
+constexpr int kDrippedBodyBytes = 1000000;
 
 struct Options {
     quint16 port = 0;
@@ -127,6 +132,9 @@ private:
             client.socket->write(line);
         } else if (options_.kind == Kind::AwaitAnswer) {
             client.socket->write(line + "Host: 127.0.0.1\r\n\r\n");
+        } else if (options_.kind == Kind::DripBody) {
+            client.socket->write("POST " + options_.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                 QByteArray::number(kDrippedBodyBytes) + "\r\n\r\n");
         }
         ++started_;
     }
@@ -138,6 +146,8 @@ private:
         }
         if (options_.kind == Kind::DripHead) {
             client.socket->write("X-Drip-" + QByteArray::number(client.steps) + ": 1\r\n");
+        } else if (options_.kind == Kind::DripBody) {
+            client.socket->write("b");
         }
         if (++client.steps == options_.steps) {
             client.done = true;
