@@ -373,7 +373,9 @@ void LoopbackHttpCore::AdvanceBody(const std::shared_ptr<Connection>& connection
         framing.body == RequestFraming::Body::Length
             ? framing.length
             : std::min<std::uint64_t>(connection->bodyLimit, kBodyBudget) * 2 + ConnectionStream::kMaxHeadBytes;
-    const size_t whole = framing.headBytes + static_cast<size_t>(wanted);
+    const size_t whole =
+        framing.headBytes +
+        static_cast<size_t>(std::min<std::uint64_t>(wanted, std::numeric_limits<size_t>::max() - framing.headBytes));
     const size_t held = stream.Buffered();
     const size_t room = kBodyBudget - std::min(bodyBytes_.load(), kBodyBudget);
     const size_t upTo = std::min(whole, held + room);

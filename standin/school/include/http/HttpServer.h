@@ -27,7 +27,8 @@ namespace school {
 // within kRequestTimeMs of the request's first byte (SetRequestTimeLimit) is
 // answered 408 and closed. The bodies being read take kBodyBudgetBytes at most
 // together: a request whose body would take more is answered 503 and its
-// connection closed.
+// connection closed (so no body larger than that is ever taken, whatever its
+// path's limit).
 //
 // A request body larger than its path's limit (SetBodyLimit; kDefaultBodyLimit
 // otherwise) is refused with 413 and the connection closed: from the headers,
