@@ -3,7 +3,8 @@
 // Hostile clients of the stand-in's HTTP servers, on a thread of their own so that
 // they go on while the test thread waits for a normal request: each of them
 // connects (over TLS when a CA file is given), and once all of them are connected
-// they start together and take one step per interval, for a number of steps:
+// they start together (a DripBody client sends its head as it connects) and take
+// one step per interval, for a number of steps:
 // - DripHead: sends a request line, then one header line per step, never the blank
 //   line that ends the head;
 // - AwaitAnswer: sends a whole request (for a path whose answer the server holds)
@@ -78,7 +79,11 @@ private:
             client.socket = std::make_unique<QSslSocket>();
             QSslSocket* socket = client.socket.get();
             const auto onConnected = [&] {
-                if (++connected == options_.connections) {
+                // A whole head goes at once, so no client waits idle for the others.
+                if (options_.kind == Kind::DripBody) {
+                    Begin(client);
+                }
+                if (++connected == options_.connections && options_.kind != Kind::DripBody) {
                     for (Client& each : clients) {
                         Begin(each);
                     }
