@@ -26,6 +26,8 @@ constexpr size_t kTlsWriteChunk = 1024 * 1024;
 // client has in flight when the answer reaches it.
 constexpr size_t kDiscardedBytes = 4 * 1024 * 1024;
 constexpr int kDiscardMs = 1000;
+// The interim answer to a client that waits before it sends its body.
+const char* const kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 void addressOf(const sockaddr_storage& addr, std::string& ip, int& port)
 {
@@ -63,10 +65,7 @@ short tlsWaitsFor(SSL* ssl, int result)
 
 }  // namespace
 
-ConnectionStream::ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs)
-    : fd_(fd),
-      readTimeoutMs_(readTimeoutMs),
-      writeTimeoutMs_(writeTimeoutMs)
+ConnectionStream::ConnectionStream(int fd, int writeTimeoutMs) : fd_(fd), writeTimeoutMs_(writeTimeoutMs)
 {
 }
 
@@ -119,17 +118,37 @@ bool ConnectionStream::HasWholeHead() const
 
 ConnectionStream::Step ConnectionStream::ReadAvailable()
 {
-    if (bufferPos_ > 0) {
-        buffer_.erase(0, bufferPos_);
+    // What the parser was handed is done with, whether or not it read all of it.
+    const size_t done = std::max(bufferPos_, requestEnd_);
+    if (done > 0) {
+        buffer_.erase(0, done);
         bufferPos_ = 0;
+        requestEnd_ = 0;
     }
+    bodyTooLarge_ = false;
+    continueSent_ = false;
+    if (buffer_.capacity() > 2 * kMaxHeadBytes && buffer_.size() <= kMaxHeadBytes) {
+        // A large body read before keeps no memory while the connection waits.
+        buffer_.shrink_to_fit();
+    }
+    return Fill(kMaxHeadBytes, true);
+}
+
+ConnectionStream::Step ConnectionStream::ReadMore(size_t upTo)
+{
+    return Fill(upTo, false);
+}
+
+ConnectionStream::Step ConnectionStream::Fill(size_t upTo, bool toHeadEnd)
+{
     bool read = false;
     char chunk[kReadChunk];
-    while (!HasWholeHead() && buffer_.size() < kMaxHeadBytes) {
+    while (buffer_.size() < upTo && !(toHeadEnd && HasWholeHead())) {
+        const size_t wanted = std::min(sizeof chunk, upTo - buffer_.size());
         ssize_t n;
         if (ssl_) {
             ERR_clear_error();
-            n = SSL_read(ssl_, chunk, static_cast<int>(sizeof chunk));
+            n = SSL_read(ssl_, chunk, static_cast<int>(wanted));
             if (n <= 0) {
                 const short waitsFor = tlsWaitsFor(ssl_, static_cast<int>(n));
                 ERR_clear_error();
@@ -140,7 +159,7 @@ ConnectionStream::Step ConnectionStream::ReadAvailable()
                 break;
             }
         } else {
-            n = ::recv(fd_, chunk, sizeof chunk, 0);
+            n = ::recv(fd_, chunk, wanted, 0);
             if (n == 0) {
                 return Step::Ended;
             }
@@ -161,9 +180,36 @@ ConnectionStream::Step ConnectionStream::ReadAvailable()
     return read ? Step::Done : Step::Waiting;
 }
 
-bool ConnectionStream::TlsPending() const
+void ConnectionStream::SetRequest(size_t bytes, bool bodyTooLarge)
 {
-    return ssl_ && SSL_pending(ssl_) > 0;
+    requestEnd_ = std::min(bytes, buffer_.size());
+    bodyTooLarge_ = bodyTooLarge;
+}
+
+bool ConnectionStream::WriteNow(const char* data, size_t size)
+{
+    size_t written = 0;
+    while (written < size) {
+        ssize_t n;
+        if (ssl_) {
+            ERR_clear_error();
+            n = SSL_write(ssl_, data + written, static_cast<int>(size - written));
+            ERR_clear_error();
+        } else {
+            n = ::send(fd_, data + written, size - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+        }
+        if (n <= 0) {
+            return false;
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (std::string(data, size) == kContinue) {
+        continueSent_ = true;
+    }
+    return true;
 }
 
 bool ConnectionStream::PollFor(short events, int timeoutMs) const
@@ -180,7 +226,7 @@ bool ConnectionStream::PollFor(short events, int timeoutMs) const
 
 bool ConnectionStream::is_readable() const
 {
-    return bufferPos_ < buffer_.size() || TlsPending() || PollFor(POLLIN, readTimeoutMs_);
+    return bufferPos_ < requestEnd_;
 }
 
 bool ConnectionStream::is_writable() const
@@ -188,58 +234,13 @@ bool ConnectionStream::is_writable() const
     return !dropped_ && PollFor(POLLOUT, writeTimeoutMs_);
 }
 
-ssize_t ConnectionStream::ReadWaiting(char* ptr, size_t size)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds(readTimeoutMs_);
-    for (;;) {
-        if (dropped_) {
-            return -1;
-        }
-        short waitsFor = POLLIN;
-        if (ssl_) {
-            ERR_clear_error();
-            const int n = SSL_read(ssl_, ptr, static_cast<int>(std::min<size_t>(size, kReadChunk)));
-            if (n > 0) {
-                return n;
-            }
-            const int error = SSL_get_error(ssl_, n);
-            waitsFor = tlsWaitsFor(ssl_, n);
-            ERR_clear_error();
-            if (waitsFor == 0) {
-                return error == SSL_ERROR_ZERO_RETURN ? 0 : -1;
-            }
-        } else {
-            const ssize_t n = ::recv(fd_, ptr, size, 0);
-            if (n >= 0) {
-                return n;
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                return -1;
-            }
-        }
-        if (!PollFor(waitsFor, msLeft(until))) {
-            return -1;
-        }
-    }
-}
-
 ssize_t ConnectionStream::read(char* ptr, size_t size)
 {
-    if (bufferPos_ >= buffer_.size()) {
-        buffer_.resize(kReadChunk);
-        const ssize_t n = ReadWaiting(&buffer_[0], kReadChunk);
-        if (n <= 0) {
-            buffer_.clear();
-            bufferPos_ = 0;
-            return n;
-        }
-        buffer_.resize(static_cast<size_t>(n));
-        bufferPos_ = 0;
+    // The event loop buffered the whole request: nothing is waited for beyond it.
+    if (bufferPos_ >= requestEnd_) {
+        return 0;
     }
-    const size_t n = std::min(size, buffer_.size() - bufferPos_);
+    const size_t n = std::min(size, requestEnd_ - bufferPos_);
     std::copy_n(buffer_.data() + bufferPos_, n, ptr);
     if (captured_.size() < kCapturedBytes) {
         captured_.append(buffer_.data() + bufferPos_, std::min(n, kCapturedBytes - captured_.size()));
@@ -256,6 +257,11 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size)
     }
     if (size == 0) {
         return 0;
+    }
+    if (continueSent_ && std::string(ptr, size) == kContinue) {
+        // The event loop answered the client's expectation already.
+        continueSent_ = false;
+        return static_cast<ssize_t>(size);
     }
     const auto until = Clock::now() + std::chrono::milliseconds(writeTimeoutMs_);
     const size_t tlsSize = std::min(size, kTlsWriteChunk);
@@ -357,6 +363,23 @@ void ConnectionStream::Refuse(const char* answer, size_t size)
     }
     dropped_ = true;
     ::shutdown(fd_, SHUT_RDWR);
+}
+
+void ConnectionStream::EndWriting()
+{
+    if (ssl_) {
+        ERR_clear_error();
+        SSL_shutdown(ssl_);
+        ERR_clear_error();
+    }
+    ::shutdown(fd_, SHUT_WR);
+}
+
+void ConnectionStream::ForgetBytes()
+{
+    std::string().swap(buffer_);
+    bufferPos_ = 0;
+    requestEnd_ = 0;
 }
 
 void ConnectionStream::Drop()

@@ -10,13 +10,15 @@ namespace school {
 
 // The byte stream of one accepted connection, handed to the HTTP library's request
 // parser. Internal to the server. Its socket never blocks: the server's event loop
-// runs the TLS handshake and reads each request's head without waiting
-// (HandshakeStep, ReadAvailable), and a worker then parses and answers it through
-// read and write, which wait for the socket with their own time-outs. Besides that
-// it keeps a copy of the first kCapturedBytes of the request being parsed, so the
-// request line and headers can be recorded exactly as sent, and it can be dropped:
-// the socket is shut down and nothing more is written, so a held request ends
-// without any response. Over TLS it reads and writes the decrypted stream.
+// runs the TLS handshake and reads each whole request, head and body, without
+// waiting (HandshakeStep, ReadAvailable, ReadMore), and a worker then parses it from
+// the buffer (read never waits for the socket: the request handed over ends where
+// SetRequest says) and writes the answer, which waits for the socket with its own
+// time-out. Besides that it keeps a copy of the first kCapturedBytes of the request
+// being parsed, so the request line and headers can be recorded exactly as sent,
+// and it can be dropped: the socket is shut down and nothing more is written, so a
+// held request ends without any response. Over TLS it reads and writes the
+// decrypted stream.
 class ConnectionStream final : public httplib::Stream {
 public:
     // What a step that does not wait made of the connection.
@@ -27,7 +29,7 @@ public:
     };
 
     // The socket must be non-blocking.
-    ConnectionStream(int fd, int readTimeoutMs, int writeTimeoutMs);
+    ConnectionStream(int fd, int writeTimeoutMs);
     ~ConnectionStream() override;
     ConnectionStream(const ConnectionStream&) = delete;
     ConnectionStream& operator=(const ConnectionStream&) = delete;
@@ -47,11 +49,31 @@ public:
     // nothing more has arrived or a whole request head is buffered. Done when it read
     // something; Ended when the peer closed (bytes read before stay buffered).
     Step ReadAvailable();
+    // Reads what has arrived, without waiting, until upTo bytes are buffered or
+    // nothing more has arrived. Done when it read something; Ended when the peer
+    // closed (bytes read before stay buffered).
+    Step ReadMore(size_t upTo);
+    // Hands the first `bytes` of the buffered bytes to the parser as the whole
+    // request: its reads end there as at the stream's end, and the next
+    // ReadAvailable starts behind them. bodyTooLarge: the request's body is over
+    // its path's limit and was not read.
+    void SetRequest(size_t bytes, bool bodyTooLarge);
+    bool BodyTooLarge() const { return bodyTooLarge_; }
+    // Writes the whole of a short answer without waiting (from the event loop);
+    // false when it could not. After a "100 Continue" written this way, the
+    // parser's own is not written again.
+    bool WriteNow(const char* data, size_t size);
+    // Ends the stream towards the client (after an answer written with WriteNow).
+    void EndWriting();
+    // Lets go of every byte read (a request answered without being parsed).
+    void ForgetBytes();
     // After a step that is Waiting: whether it waits to write (a TLS step can) rather
     // than to read.
     bool WantsWrite() const { return wantsWrite_; }
     // Bytes read and not yet parsed.
     size_t Buffered() const { return buffer_.size() - bufferPos_; }
+    // The bytes read; while the event loop reads a request, it starts at the first.
+    const std::string& Bytes() const { return buffer_; }
     // The buffered bytes hold a request line and headers up to their blank line.
     bool HasWholeHead() const;
 
@@ -91,18 +113,19 @@ public:
 private:
     // Waits up to timeoutMs for the socket to be ready; false when the time ran out.
     bool PollFor(short events, int timeoutMs) const;
-    // Decrypted bytes that TLS holds already, which poll cannot see.
-    bool TlsPending() const;
-    // One read of at most size bytes, waiting up to the read time-out.
-    ssize_t ReadWaiting(char* ptr, size_t size);
+    // Reads without waiting until upTo bytes are buffered (or a whole head, with
+    // toHeadEnd), or nothing more has arrived.
+    Step Fill(size_t upTo, bool toHeadEnd);
 
     int fd_;
     SSL* ssl_ = nullptr;
-    int readTimeoutMs_;
     int writeTimeoutMs_;
     bool wantsWrite_ = false;
     std::string buffer_;
     size_t bufferPos_ = 0;
+    size_t requestEnd_ = 0;  // where the request handed to the parser ends in buffer_
+    bool bodyTooLarge_ = false;
+    bool continueSent_ = false;
     std::string captured_;
     size_t consumed_ = 0;
     std::atomic<bool> dropped_{false};

@@ -25,7 +25,10 @@ Q_LOGGING_CATEGORY(lcHttp, "school.http", QtInfoMsg)
 
 static_assert(HttpServer::kDefaultBodyLimit == RouteTable::kDefaultBodyLimit, "one default body limit");
 static_assert(HttpServer::kLoggedRequests == RequestLog::kKept, "one request log size");
+static_assert(std::chrono::milliseconds(HttpServer::kRequestTimeMs) == LoopbackHttpCore::kRequestTime,
+              "one time for a whole request");
 static_assert(HttpServer::kLoggedBodyBytes == RequestLog::kBodyBytes, "one logged body size");
+static_assert(HttpServer::kBodyBudgetBytes == qint64(LoopbackHttpCore::kBodyBudget), "one budget for bodies");
 
 namespace {
 
@@ -122,6 +125,7 @@ public:
     std::atomic<quint16> port{0};
     TlsIdentity tlsIdentity;
     std::atomic<bool> tls{false};
+    int requestTimeMs = kRequestTimeMs;
 
     std::mutex stopMutex;
     std::condition_variable stopSignal;
@@ -156,16 +160,17 @@ bool HttpServer::Impl::RefuseAnnounced(const httplib::Request& req)
 {
     ConnectionStream* connection = LoopbackHttpCore::CurrentConnection();
     const qint64 announced = announcedLength(req);
-    if (!connection || announced < 0) {
+    if (!connection || (announced < 0 && !connection->BodyTooLarge())) {
         return false;
     }
     // Only the request line and the headers have been read so far.
     const HttpRequest request = CaptureRequest(connection->Captured(), connection->Consumed(), req);
     const qint64 limit = routes.BodyLimitFor(request.path);
-    if (announced <= limit) {
+    if (announced <= limit && !connection->BodyTooLarge()) {
         return false;
     }
-    Refuse(connection, request, announced, limit);
+    // A chunked body is known to be larger only in part.
+    Refuse(connection, request, std::max(announced, limit + 1), limit);
     return true;
 }
 
@@ -291,6 +296,12 @@ bool HttpServer::Start(quint16 port)
     // What the library reads at most of a body whose length it learns only while
     // reading it (chunked).
     core->set_payload_max_length(static_cast<size_t>(impl->routes.LargestBodyLimit()));
+    // The core reads no more of a body than this before it hands the request over.
+    core->SetBodyLimit([impl](const std::string& path) {
+        return static_cast<std::uint64_t>(std::max<qint64>(
+            impl->routes.BodyLimitFor(QString::fromUtf8(path.data(), static_cast<int>(path.size()))), 0));
+    });
+    core->SetRequestTime(std::chrono::milliseconds(impl->requestTimeMs));
 
     {
         std::lock_guard<std::mutex> lock(impl_->stopMutex);
@@ -310,6 +321,11 @@ bool HttpServer::Start(quint16 port)
 void HttpServer::SetTlsIdentity(const TlsIdentity& identity)
 {
     impl_->tlsIdentity = identity;
+}
+
+void HttpServer::SetRequestTimeLimit(int ms)
+{
+    impl_->requestTimeMs = std::max(ms, 1);
 }
 
 void HttpServer::Stop()

@@ -1,6 +1,7 @@
 #include "http/LoopbackHttpCore.h"
 
 #include "http/ConnectionStream.h"
+#include "http/RequestFraming.h"
 
 #include <QLoggingCategory>
 
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace school {
@@ -23,12 +26,18 @@ Q_DECLARE_LOGGING_CATEGORY(lcHttp)
 constexpr std::chrono::milliseconds LoopbackHttpCore::kHandshakeTime;
 constexpr std::chrono::milliseconds LoopbackHttpCore::kIdleTime;
 constexpr std::chrono::milliseconds LoopbackHttpCore::kHeadTime;
+constexpr std::chrono::milliseconds LoopbackHttpCore::kRequestTime;
+constexpr size_t LoopbackHttpCore::kBodyBudget;
 
 namespace {
 
-// What a worker waits at most for each read of a body and each write of an answer.
-constexpr int kReadTimeoutMs = 5000;
+// What a worker waits at most for each write of an answer.
 constexpr int kWriteTimeoutMs = 5000;
+// What the loop reads and throws away at most, and for how long, of a request it
+// answers itself, so that closing does not reset the connection before the client
+// has read the answer.
+constexpr size_t kDiscardedBytes = 4 * 1024 * 1024;
+constexpr std::chrono::milliseconds kDiscardTime{1000};
 constexpr size_t kKeepAliveMaxCount = 100;
 constexpr int kBacklog = 128;
 constexpr int kEventsPerWait = 64;
@@ -52,13 +61,15 @@ int timeoutMs(std::chrono::steady_clock::time_point now, std::chrono::steady_clo
     return static_cast<int>(std::min<long long>(left, 60000));
 }
 
-QByteArray headTooLargeAnswer()
+// A plain-text answer that closes the connection, its status line's text its body.
+QByteArray closingAnswer(int status, const QByteArray& reason)
 {
-    const QByteArray body = QByteArrayLiteral("Request Header Fields Too Large");
-    return QByteArrayLiteral("HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; "
-                             "charset=utf-8\r\nContent-Length: ") +
-           QByteArray::number(body.size()) + QByteArrayLiteral("\r\nConnection: close\r\n\r\n") + body;
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason +
+           "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(reason.size()) +
+           "\r\nConnection: close\r\n\r\n" + reason;
 }
+
+const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 }  // namespace
 
@@ -67,14 +78,25 @@ struct LoopbackHttpCore::Connection {
         Handshake,  // TLS handshake under way
         Idle,       // waiting for a request's first byte
         Head,       // reading a request's line and headers
+        Body,       // reading a request's body
         Answering,  // a worker has it
+        Closing,    // answered by the loop: what the client still sends is thrown away
     };
 
     std::uint64_t id = 0;
     int fd = -1;  // -1 once closed; closed under the core's mutex
     std::unique_ptr<ConnectionStream> stream;
     Phase phase = Phase::Idle;
-    Clock::time_point due{};  // when the loop ends it, in the loop's phases
+    Clock::time_point started{};  // the request's first byte
+    Clock::time_point due{};      // when the loop ends it, in the loop's phases
+    // In the body phase: the request's head, its path's body limit, and how far a
+    // chunked body has been followed.
+    RequestFraming framing;
+    std::uint64_t bodyLimit = 0;
+    std::unique_ptr<ChunkedBodyScan> chunks;
+    bool continued = false;  // "100 Continue" written
+    size_t charged = 0;      // its share of the core's body bytes
+    size_t discarded = 0;    // in the closing phase
     size_t remaining = kKeepAliveMaxCount;
     std::uint32_t watched = 0;  // the events the loop waits for; 0 when not registered
 };
@@ -164,6 +186,7 @@ void LoopbackHttpCore::Stop()
         open_.clear();
         returned_.clear();
     }
+    bodyBytes_ = 0;
     watched_.clear();
     ::close(pollFd_);
     ::close(wakeFd_);
@@ -263,7 +286,7 @@ void LoopbackHttpCore::AcceptReady()
         auto connection = std::make_shared<Connection>();
         connection->id = nextId_++;
         connection->fd = fd;
-        connection->stream = std::make_unique<ConnectionStream>(fd, kReadTimeoutMs, kWriteTimeoutMs);
+        connection->stream = std::make_unique<ConnectionStream>(fd, kWriteTimeoutMs);
         if (tls_ && !connection->stream->BeginTls(tls_)) {
             qCWarning(lcHttp) << "cannot set up TLS for a connection";
             ::close(fd);
@@ -284,6 +307,10 @@ void LoopbackHttpCore::AcceptReady()
 void LoopbackHttpCore::Advance(const std::shared_ptr<Connection>& connection)
 {
     ConnectionStream& stream = *connection->stream;
+    if (connection->phase == Connection::Phase::Closing) {
+        Discard(*connection);
+        return;
+    }
     if (connection->phase == Connection::Phase::Handshake) {
         switch (stream.HandshakeStep()) {
         case ConnectionStream::Step::Ended:
@@ -298,21 +325,143 @@ void LoopbackHttpCore::Advance(const std::shared_ptr<Connection>& connection)
             break;
         }
     }
-    const ConnectionStream::Step step = stream.ReadAvailable();
-    if (connection->phase == Connection::Phase::Idle && stream.Buffered() > 0) {
-        // The head's time runs from its first byte, however it trickles in.
-        connection->phase = Connection::Phase::Head;
-        connection->due = Clock::now() + kHeadTime;
+    if (connection->phase != Connection::Phase::Body) {
+        const ConnectionStream::Step step = stream.ReadAvailable();
+        if (connection->phase == Connection::Phase::Idle && stream.Buffered() > 0) {
+            // The head's time runs from its first byte, however it trickles in.
+            connection->phase = Connection::Phase::Head;
+            connection->started = Clock::now();
+            connection->due = connection->started + std::min(kHeadTime, requestTime_);
+        }
+        if (!stream.HasWholeHead()) {
+            if (step == ConnectionStream::Step::Ended) {
+                End(*connection);
+            } else if (stream.Buffered() >= ConnectionStream::kMaxHeadBytes) {
+                HandOver(connection, true);
+            } else {
+                Watch(*connection, stream.WantsWrite());
+            }
+            return;
+        }
+        RequestFraming framing = RequestFraming::OfHead(stream.Bytes());
+        const std::uint64_t limit = bodyLimit_ ? bodyLimit_(framing.path) : std::numeric_limits<std::uint64_t>::max();
+        if (framing.body == RequestFraming::Body::None ||
+            (framing.body == RequestFraming::Body::Length && framing.length > limit)) {
+            // A body announced over its limit is refused unread.
+            stream.SetRequest(framing.headBytes, framing.body != RequestFraming::Body::None);
+            HandOver(connection, false);
+            return;
+        }
+        connection->phase = Connection::Phase::Body;
+        connection->due = connection->started + requestTime_;
+        connection->bodyLimit = limit;
+        connection->chunks = framing.body == RequestFraming::Body::Chunked
+                                 ? std::make_unique<ChunkedBodyScan>(framing.headBytes)
+                                 : nullptr;
+        connection->continued = false;
+        connection->framing = std::move(framing);
     }
-    if (stream.HasWholeHead()) {
-        HandOver(connection, false);
-    } else if (step == ConnectionStream::Step::Ended) {
+    AdvanceBody(connection);
+}
+
+void LoopbackHttpCore::AdvanceBody(const std::shared_ptr<Connection>& connection)
+{
+    ConnectionStream& stream = *connection->stream;
+    const RequestFraming& framing = connection->framing;
+    // A chunked body may take more bytes than its data, but not without bound.
+    const std::uint64_t wanted =
+        framing.body == RequestFraming::Body::Length
+            ? framing.length
+            : std::min<std::uint64_t>(connection->bodyLimit, kBodyBudget) * 2 + ConnectionStream::kMaxHeadBytes;
+    const size_t whole =
+        framing.headBytes +
+        static_cast<size_t>(std::min<std::uint64_t>(wanted, std::numeric_limits<size_t>::max() - framing.headBytes));
+    const size_t held = stream.Buffered();
+    const size_t room = kBodyBudget - std::min(bodyBytes_.load(), kBodyBudget);
+    const size_t upTo = std::min(whole, held + room);
+    const ConnectionStream::Step step = upTo > held ? stream.ReadMore(upTo) : ConnectionStream::Step::Waiting;
+    const size_t body = stream.Buffered() - std::min(stream.Buffered(), framing.headBytes);
+    bodyBytes_ += body - connection->charged;
+    connection->charged = body;
+
+    if (!connection->chunks) {
+        if (stream.Buffered() >= whole) {
+            stream.SetRequest(whole, false);
+            HandOver(connection, false);
+            return;
+        }
+    } else {
+        const ChunkedBodyScan::State state = connection->chunks->Advance(stream.Bytes());
+        const bool tooLarge = connection->chunks->DataBytes() > connection->bodyLimit ||
+                              (state == ChunkedBodyScan::State::Incomplete && stream.Buffered() >= whole);
+        if (tooLarge || state != ChunkedBodyScan::State::Incomplete) {
+            // A malformed body goes to the parser as it came, to be answered there.
+            stream.SetRequest(tooLarge                                    ? framing.headBytes
+                              : state == ChunkedBodyScan::State::Complete ? connection->chunks->End()
+                                                                          : stream.Buffered(),
+                              tooLarge);
+            HandOver(connection, false);
+            return;
+        }
+    }
+    if (step == ConnectionStream::Step::Ended) {
         End(*connection);
-    } else if (stream.Buffered() >= ConnectionStream::kMaxHeadBytes) {
-        HandOver(connection, true);
+    } else if (upTo < whole && stream.Buffered() >= upTo) {
+        qCWarning(lcHttp) << framing.method.c_str() << framing.path.c_str() << "-> 503: the bodies being read hold"
+                          << bodyBytes_.load() << "bytes, the most there is room for";
+        Answer(*connection, closingAnswer(503, QByteArrayLiteral("Service Unavailable")));
+    } else if (framing.expectsContinue && !connection->continued) {
+        // The client waits for this before it sends its body.
+        connection->continued = true;
+        if (stream.WriteNow(kContinue, sizeof kContinue - 1)) {
+            Watch(*connection, false);
+        } else {
+            End(*connection);
+        }
     } else {
         Watch(*connection, stream.WantsWrite());
     }
+}
+
+void LoopbackHttpCore::Answer(Connection& connection, const QByteArray& answer)
+{
+    Release(connection);
+    ConnectionStream& stream = *connection.stream;
+    stream.ForgetBytes();
+    if (!stream.WriteNow(answer.constData(), static_cast<size_t>(answer.size()))) {
+        End(connection);
+        return;
+    }
+    stream.EndWriting();
+    connection.phase = Connection::Phase::Closing;
+    connection.due = Clock::now() + kDiscardTime;
+    connection.discarded = 0;
+    Discard(connection);
+}
+
+void LoopbackHttpCore::Discard(Connection& connection)
+{
+    // Under TLS too the raw bytes are thrown away: nothing more is decrypted.
+    char sink[4096];
+    while (connection.discarded < kDiscardedBytes) {
+        const ssize_t n = ::recv(connection.fd, sink, sizeof sink, MSG_DONTWAIT);
+        if (n > 0) {
+            connection.discarded += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            Watch(connection, false);
+            return;
+        } else {
+            break;
+        }
+    }
+    End(connection);
+}
+
+void LoopbackHttpCore::Release(Connection& connection)
+{
+    bodyBytes_ -= std::exchange(connection.charged, 0);
 }
 
 void LoopbackHttpCore::Watch(Connection& connection, bool forWriting)
@@ -356,7 +505,7 @@ void LoopbackHttpCore::Serve(const std::shared_ptr<Connection>& connection, bool
     }
     if (headTooLarge) {
         qCInfo(lcHttp) << "a request head over" << ConnectionStream::kMaxHeadBytes << "bytes -> 431";
-        const QByteArray answer = headTooLargeAnswer();
+        const QByteArray answer = closingAnswer(431, QByteArrayLiteral("Request Header Fields Too Large"));
         stream.Refuse(answer.constData(), static_cast<size_t>(answer.size()));
         Forget(*connection);
         return;
@@ -366,6 +515,7 @@ void LoopbackHttpCore::Serve(const std::shared_ptr<Connection>& connection, bool
     bool connectionClosed = false;
     const bool ok = process_request(stream, connection->remaining == 1, connectionClosed, nullptr);
     tCurrentConnection = nullptr;
+    Release(*connection);
     --connection->remaining;
     if (!ok || connectionClosed || stream.Dropped() || connection->remaining == 0 || stopping_) {
         Forget(*connection);
@@ -400,6 +550,10 @@ LoopbackHttpCore::Clock::time_point LoopbackHttpCore::Review(Clock::time_point n
         case Connection::Phase::Head:
             qCDebug(lcHttp) << "a request's line and headers took too long: connection closed";
             break;
+        case Connection::Phase::Body:
+            qCDebug(lcHttp) << "a request's body took too long -> 408";
+            Answer(*connection, closingAnswer(408, QByteArrayLiteral("Request Timeout")));
+            continue;
         default:
             break;
         }
@@ -410,6 +564,7 @@ LoopbackHttpCore::Clock::time_point LoopbackHttpCore::Review(Clock::time_point n
 
 void LoopbackHttpCore::End(Connection& connection)
 {
+    Release(connection);
     Unwatch(connection);
     Forget(connection);
 }

@@ -20,16 +20,21 @@ namespace school {
 // cut-short body, or never.
 //
 // A client that is slow or silent keeps no one else waiting: requests are read
-// without a thread of their own, each answered on a worker thread, and a
-// connection whose request line and headers have not all come within a few
-// seconds of their first byte (or whose TLS handshake takes as long, or that
-// sends no request for as long) is closed.
+// whole, head and body, without a thread of their own, each answered on a worker
+// thread, and a connection whose request line and headers have not all come
+// within a few seconds of their first byte (or whose TLS handshake takes as long,
+// or that sends no request for as long) is closed; one whose body has not all come
+// within kRequestTimeMs of the request's first byte (SetRequestTimeLimit) is
+// answered 408 and closed. The bodies being read take kBodyBudgetBytes at most
+// together: a request whose body would take more is answered 503 and its
+// connection closed (so no body larger than that is ever taken, whatever its
+// path's limit).
 //
 // A request body larger than its path's limit (SetBodyLimit; kDefaultBodyLimit
 // otherwise) is refused with 413 and the connection closed: from the headers,
-// before any of the body is read, when Content-Length announces more; once read
-// for a chunked body. No handler or script sees a refused request; it is recorded
-// without its body.
+// before any of the body is read, when Content-Length announces more; as soon as
+// it is more, for a chunked body. No handler or script sees a refused request; it
+// is recorded without its body.
 //
 // Paths are compared exactly as the client sent them (letter case counts, no
 // percent-decoding, without the query). Every operation may be called from any
@@ -38,6 +43,8 @@ namespace school {
 class HttpServer {
 public:
     static constexpr qint64 kDefaultBodyLimit = 1024 * 1024;
+    static constexpr int kRequestTimeMs = 30000;
+    static constexpr qint64 kBodyBudgetBytes = 64 * 1024 * 1024;
     // What Requests() keeps: the newest kLoggedRequests requests, each body and
     // each form part's content cut to its first kLoggedBodyBytes (the handlers get
     // them whole).
@@ -56,6 +63,9 @@ public:
     // Serve HTTPS with this identity from the next start on (an empty one: plain
     // HTTP again). Not while running.
     void SetTlsIdentity(const TlsIdentity& identity);
+    // How long a whole request may take from its first byte to its body's end (at
+    // least 1 ms), from the next start on. Not while running.
+    void SetRequestTimeLimit(int ms);
     // Stops serving: held and delayed requests end without an answer, open
     // connections are closed, and every thread of the server is joined before it
     // returns. It never waits for a client. Safe to call twice; start may follow.

@@ -3,11 +3,14 @@
 // Hostile clients of the stand-in's HTTP servers, on a thread of their own so that
 // they go on while the test thread waits for a normal request: each of them
 // connects (over TLS when a CA file is given), and once all of them are connected
-// they start together and take one step per interval, for a number of steps:
+// they start together (a DripBody client sends its head as it connects) and take
+// one step per interval, for a number of steps:
 // - DripHead: sends a request line, then one header line per step, never the blank
 //   line that ends the head;
 // - AwaitAnswer: sends a whole request (for a path whose answer the server holds)
 //   and waits for its answer;
+// - DripBody: sends a whole head that announces a body of kDrippedBodyBytes, then
+//   one byte of the body per step;
 // - Silent: sends nothing at all (to a TLS port: never starts the handshake).
 // A connection that the server ends before the client took all of its steps counts
 // as cut; one that took them all with the connection still open as finished.
@@ -24,7 +27,10 @@
 
 namespace slowclients {
 
-enum class Kind { DripHead, AwaitAnswer, Silent };
+enum class Kind { DripHead, AwaitAnswer, DripBody, Silent };
+
+// What a DripBody client announces: within the default body limit.
+constexpr int kDrippedBodyBytes = 1000000;
 
 struct Options {
     quint16 port = 0;
@@ -73,7 +79,11 @@ private:
             client.socket = std::make_unique<QSslSocket>();
             QSslSocket* socket = client.socket.get();
             const auto onConnected = [&] {
-                if (++connected == options_.connections) {
+                // A whole head goes at once, so no client waits idle for the others.
+                if (options_.kind == Kind::DripBody) {
+                    Begin(client);
+                }
+                if (++connected == options_.connections && options_.kind != Kind::DripBody) {
                     for (Client& each : clients) {
                         Begin(each);
                     }
@@ -127,6 +137,9 @@ private:
             client.socket->write(line);
         } else if (options_.kind == Kind::AwaitAnswer) {
             client.socket->write(line + "Host: 127.0.0.1\r\n\r\n");
+        } else if (options_.kind == Kind::DripBody) {
+            client.socket->write("POST " + options_.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+                                 QByteArray::number(kDrippedBodyBytes) + "\r\n\r\n");
         }
         ++started_;
     }
@@ -138,6 +151,8 @@ private:
         }
         if (options_.kind == Kind::DripHead) {
             client.socket->write("X-Drip-" + QByteArray::number(client.steps) + ": 1\r\n");
+        } else if (options_.kind == Kind::DripBody) {
+            client.socket->write("b");
         }
         if (++client.steps == options_.steps) {
             client.done = true;

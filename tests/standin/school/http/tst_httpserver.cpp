@@ -56,6 +56,9 @@ private slots:
     void recordsRequestsFromConcurrentClients();
     void bodyOverItsRoutesLimitIsRefusedFromTheHeaders_data();
     void bodyOverItsRoutesLimitIsRefusedFromTheHeaders();
+    void wholeBodiesReachTheirHandler_data();
+    void wholeBodiesReachTheirHandler();
+    void clientThatExpectsToContinueIsToldOnce();
     void requestLogKeepsTheNewestWithBodiesCut();
     void headWithoutEndPastItsBoundIsRefused();
     void bindsLoopbackOnly();
@@ -467,6 +470,75 @@ void TestHttpServer::bodyOverItsRoutesLimitIsRefusedFromTheHeaders()
     }
     // The server goes on serving.
     QCOMPARE(rawhttp::get(server_->Port(), "/Wap/Index/jgList").body, kAnswer);
+}
+
+void TestHttpServer::wholeBodiesReachTheirHandler_data()
+{
+    QTest::addColumn<QByteArray>("sent");  // on one connection, in one write
+    QTest::addColumn<QList<QByteArray>>("bodies");
+    const QByteArray chunkedHead =
+        "POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+    QTest::newRow("chunked") << chunkedHead + "5\r\nhello\r\n6;name=x\r\n world\r\n0\r\n\r\n"
+                             << QList<QByteArray>{"hello world"};
+    QTest::newRow("two requests behind each other")
+        << post("/upload", "3") + "abc" + post("/upload", "2").replace("\r\n\r\n", "\r\nConnection: close\r\n\r\n") +
+               "de"
+        << QList<QByteArray>{"abc", "de"};
+    QTest::newRow("a chunked request, then another")
+        << QByteArray(chunkedHead).replace("Connection: close\r\n", "") + "3\r\nabc\r\n0\r\n\r\n" +
+               post("/upload", "2").replace("\r\n\r\n", "\r\nConnection: close\r\n\r\n") + "de"
+        << QList<QByteArray>{"abc", "de"};
+    // A request that announces no body has none.
+    QTest::newRow("no length") << QByteArray("POST /upload HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n")
+                               << QList<QByteArray>{""};
+}
+
+void TestHttpServer::wholeBodiesReachTheirHandler()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QList<QByteArray>, bodies);
+    auto seen = std::make_shared<Seen>();
+    server_->SetHandler(QStringLiteral("/upload"), counting(seen));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+    QVERIFY(socket.waitForConnected(testsupport::kWaitLimitMs));
+    socket.write(sent);
+    QByteArray answers;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(testsupport::kWaitLimitMs)) {
+        answers += socket.readAll();
+    }
+    answers += socket.readAll();
+    QCOMPARE(answers.count("HTTP/1.1 200 OK"), bodies.size());
+    QCOMPARE(seen->calls.load(), bodies.size());
+    const auto recorded = server_->Requests(QStringLiteral("/upload"));
+    QCOMPARE(recorded.size(), bodies.size());
+    for (int i = 0; i < bodies.size(); ++i) {
+        QCOMPARE(recorded.at(i).body, bodies.at(i));
+    }
+}
+
+void TestHttpServer::clientThatExpectsToContinueIsToldOnce()
+{
+    auto seen = std::make_shared<Seen>();
+    server_->SetHandler(QStringLiteral("/upload"), counting(seen));
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server_->Port());
+    QVERIFY(socket.waitForConnected(testsupport::kWaitLimitMs));
+    socket.write(post("/upload", "5").replace("\r\n\r\n", "\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n"));
+    // The client sends its body only once told to.
+    QByteArray answers;
+    while (!answers.contains("\r\n\r\n") && socket.waitForReadyRead(testsupport::kWaitLimitMs)) {
+        answers += socket.readAll();
+    }
+    QCOMPARE(answers, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+    socket.write("fives");
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(testsupport::kWaitLimitMs)) {
+        answers += socket.readAll();
+    }
+    answers += socket.readAll();
+    QCOMPARE(answers.count("100 Continue"), 1);
+    QVERIFY2(answers.contains("HTTP/1.1 200 OK"), answers.constData());
+    QCOMPARE(seen->bodyBytes.load(), 5);
 }
 
 void TestHttpServer::requestLogKeepsTheNewestWithBodiesCut()
