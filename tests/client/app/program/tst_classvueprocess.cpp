@@ -31,24 +31,37 @@ const QString kSignInTitle = QStringLiteral("^登录$");
 using testsupport::VisibleWindows;
 using testsupport::Xdotool;
 
-bool WaitForWindow(qint64 pid, const QString& titleRegex = QString())
+// The process's visible windows (those whose title matches titleRegex) from the
+// first listing that shows one; empty when none showed within the limit. A window
+// may be between its first mapping and its final one just after it showed, so the
+// window to answer is taken from this listing, not from another.
+QStringList WaitForWindows(qint64 pid, const QString& titleRegex = QString())
 {
-    return QTest::qWaitFor([&] { return !VisibleWindows(pid, titleRegex).isEmpty(); }, kWindowTimeoutMs);
+    QStringList windows;
+    (void)QTest::qWaitFor(
+        [&] {
+            windows = VisibleWindows(pid, titleRegex);
+            return !windows.isEmpty();
+        },
+        kWindowTimeoutMs);
+    return windows;
 }
 
 // Focuses the window and types the key until the process has ended (a slow
-// machine, or the sanitizer build, may take many seconds to end it).
+// machine, or the sanitizer build, may take many seconds to end it). The end may
+// be taken in while the events are processed between the two steps, and
+// waitForFinished says false for a process that has already finished: its state
+// tells.
 bool AnswerWindow(QProcess& process, const QString& window, const QString& key)
 {
     const QDeadlineTimer deadline(kWindowTimeoutMs);
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && process.state() != QProcess::NotRunning) {
         Xdotool({QStringLiteral("windowfocus"), window});
         QTest::qWait(200);
         Xdotool({QStringLiteral("key"), key});
-        if (process.waitForFinished(2000))
-            return true;
+        process.waitForFinished(2000);
     }
-    return false;
+    return process.state() == QProcess::NotRunning;
 }
 
 QByteArray ReadAll(const QString& path)
@@ -138,7 +151,7 @@ void TestClassvueProcess::networkFailureEndsAtOnce()
     auto process = Start(deadUrl);
     QVERIFY(process);
     const qint64 pid = process->processId();
-    QVERIFY2(WaitForWindow(pid, QStringLiteral("^提示$")), "no warning box");
+    QVERIFY2(!WaitForWindows(pid, QStringLiteral("^提示$")).isEmpty(), "no warning box");
     // The warning comes before the sign-in dialog: it is the only window.
     const QStringList windows = VisibleWindows(pid);
     QCOMPARE(windows.size(), 1);
@@ -165,8 +178,9 @@ void TestClassvueProcess::networkFailureEndsAtOnce()
     QVERIFY(next);
     QTRY_VERIFY_WITH_TIMEOUT(school_.Http().RequestCount(QString::fromLatin1(school::paths::kClientVersion)) == 1,
                              kWindowTimeoutMs);
-    QVERIFY2(WaitForWindow(next->processId(), kSignInTitle), "no sign-in dialog");
-    QVERIFY(AnswerWindow(*next, VisibleWindows(next->processId(), kSignInTitle).front(), QStringLiteral("Escape")));
+    const QStringList signIn = WaitForWindows(next->processId(), kSignInTitle);
+    QVERIFY2(!signIn.isEmpty(), "no sign-in dialog");
+    QVERIFY(AnswerWindow(*next, signIn.front(), QStringLiteral("Escape")));
     QCOMPARE(next->exitCode(), 0);
 }
 
@@ -182,11 +196,12 @@ void TestClassvueProcess::signInClosedEndsNormally()
     auto process = Start(school_.BaseUrl());
     QVERIFY(process);
     const qint64 pid = process->processId();
-    QVERIFY2(WaitForWindow(pid, kSignInTitle), "no sign-in dialog");
+    const QStringList signIn = WaitForWindows(pid, kSignInTitle);
+    QVERIFY2(!signIn.isEmpty(), "no sign-in dialog");
     QVERIFY(!QFile::exists(leftOver));
     QVERIFY(QFile::exists(subFile));
 
-    QVERIFY(AnswerWindow(*process, VisibleWindows(pid, kSignInTitle).front(), QStringLiteral("Escape")));
+    QVERIFY(AnswerWindow(*process, signIn.front(), QStringLiteral("Escape")));
     QCOMPARE(process->exitStatus(), QProcess::NormalExit);
     QCOMPARE(process->exitCode(), 0);
     // glog writes a severity's file with its first line; the folder is there from the start.
@@ -199,7 +214,7 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
 {
     auto first = Start(school_.BaseUrl());
     QVERIFY(first);
-    QVERIFY2(WaitForWindow(first->processId(), kSignInTitle), "no sign-in dialog of the first instance");
+    QVERIFY2(!WaitForWindows(first->processId(), kSignInTitle).isEmpty(), "no sign-in dialog of the first instance");
     const QString lock = DataPath(QStringLiteral("classvue.instance.lock"));
     const QByteArray lockContent = ReadAll(lock);
     QVERIFY(!lockContent.isEmpty());
@@ -225,8 +240,9 @@ void TestClassvueProcess::secondInstanceLeavesFirstUntouched()
     auto second = Start(school_.BaseUrl());
     QVERIFY(second);
     const qint64 secondPid = second->processId();
-    QVERIFY2(WaitForWindow(secondPid), "no notice of the second instance");
-    QVERIFY(AnswerWindow(*second, VisibleWindows(secondPid).front(), QStringLiteral("Return")));
+    const QStringList notice = WaitForWindows(secondPid);
+    QVERIFY2(!notice.isEmpty(), "no notice of the second instance");
+    QVERIFY(AnswerWindow(*second, notice.front(), QStringLiteral("Return")));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
     QVERIFY(ReadAll(LogFile(QStringLiteral("info_"), secondPid)).contains("another instance is running"));
@@ -244,7 +260,7 @@ void TestClassvueProcess::crashWritesDump()
 {
     auto process = Start(school_.BaseUrl());
     QVERIFY(process);
-    QVERIFY2(WaitForWindow(process->processId()), "no sign-in dialog");
+    QVERIFY2(!WaitForWindows(process->processId()).isEmpty(), "no sign-in dialog");
     QVERIFY(::kill(pid_t(process->processId()), SIGSEGV) == 0);
     QVERIFY(process->waitForFinished(20000));
     QCOMPARE(process->exitStatus(), QProcess::CrashExit);
