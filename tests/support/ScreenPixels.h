@@ -1,0 +1,29 @@
+#pragma once
+
+// What a student sees: the pixels the X server shows in a widget's place on the
+// screen (the root window's image there, whichever windows make it up), beside
+// what the widget's window drew there itself. A window whose updates never reach
+// the screen draws right and shows stale pixels; only the first of the two tells.
+
+#include <QImage>
+
+class QWidget;
+
+namespace testsupport {
+
+// Handles the posted events, the widgets' update requests among them, so that
+// what the widgets drew has been handed to the X server.
+void FlushPaints();
+
+// The screen's pixels in the widget's rectangle now (after FlushPaints), in RGB32.
+QImage ScreenImage(const QWidget& widget);
+
+// What the widget's window draws at the widget's rectangle (the window's own
+// picture of that part, painted afresh), in RGB32.
+QImage DrawnImage(const QWidget& widget);
+
+// The pixels of two pictures that differ by more than tolerance in any colour
+// channel; pictures of different sizes differ in all their pixels.
+int DifferingPixels(const QImage& a, const QImage& b, int tolerance = 24);
+
+}  // namespace testsupport
