@@ -64,4 +64,9 @@ int DifferingPixels(const QImage& a, const QImage& b, int tolerance)
     return differing;
 }
 
+int StalePixels(const QWidget& widget)
+{
+    return DifferingPixels(ScreenImage(widget), DrawnImage(widget));
+}
+
 }  // namespace testsupport

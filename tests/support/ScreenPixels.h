@@ -26,4 +26,8 @@ QImage DrawnImage(const QWidget& widget);
 // channel; pictures of different sizes differ in all their pixels.
 int DifferingPixels(const QImage& a, const QImage& b, int tolerance = 24);
 
+// The pixels the screen shows in the widget's place other than its window drew
+// there: 0 once the window's last paint has reached the screen.
+int StalePixels(const QWidget& widget);
+
 }  // namespace testsupport

@@ -107,12 +107,6 @@ QList<int> ScrollPositions(const QWidget& window)
     return positions;
 }
 
-// The pixels the screen shows in the widget's place other than the window drew there.
-int StalePixels(const QWidget& widget)
-{
-    return testsupport::DifferingPixels(testsupport::ScreenImage(widget), testsupport::DrawnImage(widget));
-}
-
 enum class StudentAction { WheelOverMyCourses, ExpandTerm, SwitchInstitution };
 
 QStringList LiveCardIds(const Classvue& window)
@@ -562,7 +556,7 @@ void TestMainWindow::screenFollowsStudent()
     auto* back = window.findChild<QWidget*>("studentBackWid");
     QVERIFY(back);
     // The cover pictures arrive after the window shows; each repaints its card.
-    QTRY_COMPARE(StalePixels(*back), 0);
+    QTRY_COMPARE(testsupport::StalePixels(*back), 0);
     const QImage before = testsupport::ScreenImage(*back);
 
     switch (action) {
@@ -596,7 +590,7 @@ void TestMainWindow::screenFollowsStudent()
     }
 
     // The closed dialog's place is drawn again once the X server has told the window.
-    QTRY_COMPARE(StalePixels(*back), 0);
+    QTRY_COMPARE(testsupport::StalePixels(*back), 0);
     const int changed = testsupport::DifferingPixels(before, testsupport::ScreenImage(*back));
     QVERIFY2(changed > 1000, qPrintable(QStringLiteral("%1 pixels changed on screen").arg(changed)));
 }
