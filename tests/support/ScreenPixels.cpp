@@ -1,5 +1,8 @@
 #include "ScreenPixels.h"
 
+#include "EventWaits.h"
+#include "WaitLimit.h"
+
 #include <QCoreApplication>
 #include <QScreen>
 #include <QWidget>
@@ -11,12 +14,12 @@ namespace testsupport {
 
 void FlushPaints()
 {
-    // An update request posted while the first round is handled (a layout that
-    // settles, a scroll that repaints) is handled by the second.
-    for (int round = 0; round < 2; ++round) {
+    QCoreApplication::processEvents();
+    // Then what that posted: layouts, the paints they ask for and the paints those
+    // ask for, with no timer firing in between (a ticking widget would repaint
+    // between the look at the screen and the window's own picture).
+    for (int round = 0; round < 3; ++round)
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-    }
 }
 
 QImage ScreenImage(const QWidget& widget)
@@ -67,6 +70,13 @@ int DifferingPixels(const QImage& a, const QImage& b, int tolerance)
 int StalePixels(const QWidget& widget)
 {
     return DifferingPixels(ScreenImage(widget), DrawnImage(widget));
+}
+
+int WaitForScreenToShow(const QWidget& widget)
+{
+    int stale = 0;
+    WaitUntil([&] { return (stale = StalePixels(widget)) == 0; }, kWaitLimitMs);
+    return stale;
 }
 
 }  // namespace testsupport

@@ -183,7 +183,7 @@ void TestInstitution::pressChoosesRow()
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(Ticks(dlg), QStringLiteral("x.."));
     auto* back = dlg.findChild<QWidget*>(QStringLiteral("backWid"));
-    QTRY_COMPARE(testsupport::StalePixels(*back), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
     const QImage before = testsupport::ScreenImage(*back);
 
     InstitutionWid* third = Rows(dlg).at(2);
@@ -196,7 +196,7 @@ void TestInstitution::pressChoosesRow()
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(Ticks(dlg), QStringLiteral("..x"));
     QCOMPARE(Footer(dlg), QStringLiteral("当前选择机构: 东湖课堂"));
-    QTRY_COMPARE(testsupport::StalePixels(*back), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
     QVERIFY(testsupport::DifferingPixels(before, testsupport::ScreenImage(*back)) > 100);
 
     QTest::mouseClick(Button(dlg, "confirmBtn"), Qt::LeftButton);

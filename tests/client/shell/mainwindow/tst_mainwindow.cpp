@@ -556,7 +556,7 @@ void TestMainWindow::screenFollowsStudent()
     auto* back = window.findChild<QWidget*>("studentBackWid");
     QVERIFY(back);
     // The cover pictures arrive after the window shows; each repaints its card.
-    QTRY_COMPARE(testsupport::StalePixels(*back), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
     const QImage before = testsupport::ScreenImage(*back);
 
     switch (action) {
@@ -590,7 +590,7 @@ void TestMainWindow::screenFollowsStudent()
     }
 
     // The closed dialog's place is drawn again once the X server has told the window.
-    QTRY_COMPARE(testsupport::StalePixels(*back), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
     const int changed = testsupport::DifferingPixels(before, testsupport::ScreenImage(*back));
     QVERIFY2(changed > 1000, qPrintable(QStringLiteral("%1 pixels changed on screen").arg(changed)));
 }

@@ -209,7 +209,7 @@ void TestSmallDialogs::qrHintScalesPicture()
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg));
         auto* back = Child<QWidget>(dlg, "backWid");
-        QTRY_COMPARE(testsupport::StalePixels(*back), 0);
+        QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
         const QImage shown = testsupport::ScreenImage(*back);
         QVERIFY(shown.save(ShotFolder() + QStringLiteral("/QrHintDlg.png")));
         // The dark panel round the white square with the black picture in its middle.

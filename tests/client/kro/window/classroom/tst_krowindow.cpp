@@ -973,7 +973,7 @@ void TestKroWindow::boardToolsAndBoardSync()
     QCOMPARE(board->GetToolType(), SLATRIX_TOOL_TYPE_ERASER);
     QCOMPARE(IconImage(erase->icon()), PictureImage("active_erase.png"));
     QCOMPARE(IconImage(Child<QPushButton>("penBtn")->icon()), PictureImage("pen.png"));
-    QTRY_COMPARE(testsupport::StalePixels(*Child("paintWid")), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*Child("paintWid")), 0);
     // Permission off and on again: the board's own tool decides the active icon.
     Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
     QTRY_VERIFY(!erase->isEnabled());
@@ -1034,7 +1034,7 @@ void TestKroWindow::boardToolsAndBoardSync()
 
     // The tool column hides and shows, on the screen too.
     QWidget* column = Child("paintWid");
-    QTRY_COMPARE(testsupport::StalePixels(*column), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*column), 0);
     const QImage shown = testsupport::ScreenImage(*column);
     QTest::mouseClick(Child<QPushButton>("paintBtn"), Qt::LeftButton);
     QVERIFY(!column->isVisible());
@@ -1042,7 +1042,7 @@ void TestKroWindow::boardToolsAndBoardSync()
                 shown.width() * shown.height() / 2);
     QTest::mouseClick(Child<QPushButton>("paintBtn"), Qt::LeftButton);
     QVERIFY(column->isVisible());
-    QTRY_COMPARE(testsupport::StalePixels(*column), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*column), 0);
 }
 
 void TestKroWindow::boardEvents_data()
@@ -1645,12 +1645,12 @@ void TestKroWindow::chatBothWays()
 
     // The teacher's line shows under "老师", on the screen too; a member without a
     // name is dropped.
-    QTRY_COMPARE(testsupport::StalePixels(*list), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*list), 0);
     const QImage oneLine = testsupport::ScreenImage(*list);
     QCOMPARE(service().SendText(kTeacher, 2, groupId_, "<i>上课</i>\n第二行"), 0);
     QTRY_COMPARE(list->count(), 2);
     QVERIFY(bubbleText(1).contains(QStringLiteral("<i>上课</i>")));
-    QTRY_COMPARE(testsupport::StalePixels(*list), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*list), 0);
     QVERIFY(testsupport::DifferingPixels(oneLine, testsupport::ScreenImage(*list)) > 100);
     QCOMPARE(list->itemWidget(list->item(1))->findChild<QLabel*>(QStringLiteral("usernameLab"))->text(),
              QStringLiteral("老师："));

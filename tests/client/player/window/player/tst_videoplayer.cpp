@@ -436,7 +436,7 @@ void TestVideoPlayer::videoSurfaceClicksFullScreenAndEscape()
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(shot = videoShot()) > 0.3, kSettleMs);
     saveShot(shot, "videoplayer_fullscreen_video.png");
     // The bar floats over the video on the screen as the window drew it.
-    QTRY_COMPARE(testsupport::StalePixels(*control), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*control), 0);
     QVERIFY(barColourShare(testsupport::ScreenImage(*control)) > 0.5);
     saveShot(testsupport::ScreenImage(*player_), "videoplayer_fullscreen_window.png");
 
@@ -450,8 +450,8 @@ void TestVideoPlayer::videoSurfaceClicksFullScreenAndEscape()
     QApplication::sendEvent(player_, &move);
     QVERIFY(control->isVisible());
     QVERIFY(top->isVisible());
-    QTRY_COMPARE(testsupport::StalePixels(*control), 0);
-    QTRY_COMPARE(testsupport::StalePixels(*top), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*control), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*top), 0);
     QVERIFY(barColourShare(testsupport::ScreenImage(*top)) > 0.5);
 
     // Escape leaves; the recorded lesson shows its minimise and close buttons again.
