@@ -555,7 +555,7 @@ void TestMainWindow::screenFollowsStudent()
     QVERIFY(!window.CourseCards().isEmpty());
     auto* back = window.findChild<QWidget*>("studentBackWid");
     QVERIFY(back);
-    // The cover pictures arrive after the window shows; each repaints its card.
+    // Cover pictures that arrive after the window shows repaint their cards.
     QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
     const QImage before = testsupport::ScreenImage(*back);
 
