@@ -3,10 +3,10 @@
 # then the client against it. Without a display the client runs under Xvfb with
 # the demo tour (classvue-demo-tour): the stand-in's sign-in page answers by itself
 # as the first demo student, the tour confirms the institution, saves the main
-# window to demo-screenshot.png, enters each kind of lesson in turn and saves
-# demo-<kind>.png for each (live, recorded, raisehand, replay, smallclass), then
-# the client closes. Without a built client the stand-in alone keeps running until
-# Ctrl-C.
+# window to demo-screenshot.png and, scrolled down, to demo-scrolled.png, enters
+# each kind of lesson in turn and saves demo-<kind>.png for each (live, recorded,
+# raisehand, replay, smallclass), then the client closes. Without a built client
+# the stand-in alone keeps running until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -75,7 +75,7 @@ fi
 if [ -n "${DISPLAY:-}" ]; then
   "$bin/Classvue"
 else
-  echo "run-demo: no display; the client tours its lessons under Xvfb: demo-screenshot.png and demo-<kind>.png"
+  echo "run-demo: no display; the client tours its lessons under Xvfb: demo-screenshot.png, demo-scrolled.png and demo-<kind>.png"
   # libvlc's default video output finds no converter under Xvfb; there is no sound card.
   export CLASSVUE_VLC_ARGS="${CLASSVUE_VLC_ARGS:---vout=xcb_x11 --aout=alsa --alsa-audio-device=null}"
   # A session bus of the tour's own, gone after it: without one, libdbus would fork

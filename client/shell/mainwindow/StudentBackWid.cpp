@@ -6,7 +6,9 @@ StudentBackWid::StudentBackWid(QWidget* parent)
     : QWidget(parent),
       background_(QStringLiteral(":/Classvue/Resources/slices/stu_background.png"))
 {
-    setAttribute(Qt::WA_NativeWindow);
+    // Not a native window here: the main window draws itself and everything in it
+    // through its shadow effect, and an X child window inside it would keep the
+    // first picture on screen while the lists beneath scroll and change.
 }
 
 void StudentBackWid::paintEvent(QPaintEvent*)

@@ -3,8 +3,9 @@
 #include <QPixmap>
 #include <QWidget>
 
-// The main window's background: a picture stretched over the whole widget. The
-// widget is a native window. A missing picture resource draws nothing.
+// The main window's background: a picture stretched over the whole widget, drawn
+// in the main window's own X window (no native window of its own). A missing
+// picture resource draws nothing.
 class StudentBackWid : public QWidget {
     Q_OBJECT
 public:

@@ -2,12 +2,14 @@
 
 #include "Classvue.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <glog/logging.h>
 
@@ -41,6 +43,27 @@ QWidget* TopLevel(const char* className)
         if (widget->isVisible() && widget->inherits(className))
             return widget;
     return nullptr;
+}
+
+// Wheel clicks over the widget named name in window, given where a student's wheel
+// there ends up: the viewport of the scroll area around it. Negative: down.
+void WheelOver(QWidget* window, const char* name, int clicks)
+{
+    QWidget* over = window->findChild<QWidget*>(QLatin1String(name));
+    QAbstractScrollArea* area = nullptr;
+    for (QWidget* widget = over; widget != nullptr && area == nullptr; widget = widget->parentWidget())
+        area = qobject_cast<QAbstractScrollArea*>(widget);
+    if (area == nullptr) {
+        LOG(WARNING) << "demo tour: no scroll area around " << name;
+        return;
+    }
+    const QPoint global = over->mapToGlobal(over->rect().center());
+    const QPoint local = area->viewport()->mapFromGlobal(global);
+    for (int click = 0; click < qAbs(clicks); ++click) {
+        QWheelEvent wheel(local, global, QPoint(), QPoint(0, clicks > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &wheel);
+    }
 }
 
 }  // namespace
@@ -77,6 +100,11 @@ void DemoTour::Run()
     };
     Wait(3000);  // cover pictures and the head picture arrive
     save(QStringLiteral("demo-screenshot.png"));
+    // The course list after five wheel clicks down over "我的课程", and back.
+    WheelOver(MainWindowInstance(), "my_courseLab", -5);
+    Wait(500);
+    save(QStringLiteral("demo-scrolled.png"));
+    WheelOver(MainWindowInstance(), "my_courseLab", 5);
 
     for (const Stop& stop : kStops) {
         QWidget* row = MainWindowInstance()->LessonRow(stop.scheduleId);

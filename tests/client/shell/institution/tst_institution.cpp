@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "ModalWaits.h"
+#include "ScreenPixels.h"
 #include "WidgetLookup.h"
 
 using testsupport::HandleNextModal;
@@ -170,7 +171,7 @@ void TestInstitution::pressChoosesRow_data()
 }
 
 // Pressing a row (anywhere, any button) ticks it, clears the previous tick,
-// renames the footer, and "确定" then takes that row.
+// renames the footer, on the screen too, and "确定" then takes that row.
 void TestInstitution::pressChoosesRow()
 {
     QFETCH(int, button);
@@ -181,6 +182,9 @@ void TestInstitution::pressChoosesRow()
     dlg.open();
     QVERIFY(QTest::qWaitForWindowExposed(&dlg));
     QCOMPARE(Ticks(dlg), QStringLiteral("x.."));
+    auto* back = dlg.findChild<QWidget*>(QStringLiteral("backWid"));
+    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
+    const QImage before = testsupport::ScreenImage(*back);
 
     InstitutionWid* third = Rows(dlg).at(2);
     QSignalSpy chosen(third, &InstitutionWid::UpdateSwitchInstChBoxStatus);
@@ -192,6 +196,8 @@ void TestInstitution::pressChoosesRow()
     QCOMPARE(chosen.count(), 1);
     QCOMPARE(Ticks(dlg), QStringLiteral("..x"));
     QCOMPARE(Footer(dlg), QStringLiteral("当前选择机构: 东湖课堂"));
+    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
+    QVERIFY(testsupport::DifferingPixels(before, testsupport::ScreenImage(*back)) > 100);
 
     QTest::mouseClick(Button(dlg, "confirmBtn"), Qt::LeftButton);
     QCOMPARE(finished.count(), 1);

@@ -1,5 +1,6 @@
 // The main window built from the school stand-in's answers: header, live strip,
-// course cards, refresh, institution switch, the empty page and closing.
+// course cards, refresh, institution switch, the empty page, closing, and the
+// screen following what the student does.
 #include "AskDlg.h"
 #include "Classvue.h"
 #include "CourseWid.h"
@@ -10,13 +11,17 @@
 #include "PredictionCourseWid.h"
 #include "ScheduleCourseWid.h"
 #include "SchoolFixture.h"
+#include "ScreenPixels.h"
 #include "SwitchInstitution.h"
 #include "WebServiceRequests.h"
+#include "WheelInput.h"
 #include "web/WebPaths.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -82,6 +87,28 @@ QString LabelText(QWidget& window, const char* name)
     return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
 }
 
+// The demo student's schedule in one of its institutions, as the sign-in hands it over.
+UserInfo DemoUser(const school::DemoData::Institution& institution)
+{
+    const HttpResult schedule = GetUserScheduleList(institution.uid, nullptr);
+    UserInfo user = JsonAnswer(schedule.body.toByteArray().toStdString()).ParseUserInfo();
+    user.uid = institution.uid.toStdString();
+    user.jg_id = institution.jgId.toStdString();
+    user.jg_name = institution.jgName.toStdString();
+    return user;
+}
+
+// The scroll positions of the window's vertical scroll areas.
+QList<int> ScrollPositions(const QWidget& window)
+{
+    QList<int> positions;
+    for (const QScrollArea* area : window.findChildren<QScrollArea*>())
+        positions << area->verticalScrollBar()->value();
+    return positions;
+}
+
+enum class StudentAction { WheelOverMyCourses, ExpandTerm, SwitchInstitution };
+
 QStringList LiveCardIds(const Classvue& window)
 {
     QStringList ids;
@@ -116,6 +143,8 @@ private:
 
 }  // namespace
 
+Q_DECLARE_METATYPE(StudentAction)
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -137,6 +166,8 @@ private slots:
     void closeWithPlayer_data();
     void closeWithPlayer();
     void signInElsewhereSignsInAgain();
+    void screenFollowsStudent_data();
+    void screenFollowsStudent();
 
 private:
     testsupport::SchoolFixture world_;
@@ -498,6 +529,70 @@ void TestMainWindow::signInElsewhereSignsInAgain()
     QVERIFY(window.isVisible());
     QCOMPARE(LabelText(window, "institutionName"), only.jgName);
     standin_.GetSignInPage().ClearAnswer();
+}
+
+void TestMainWindow::screenFollowsStudent_data()
+{
+    QTest::addColumn<StudentAction>("action");
+    QTest::newRow("five wheel clicks over 我的课程") << StudentAction::WheelOverMyCourses;
+    QTest::newRow("查看更多") << StudentAction::ExpandTerm;
+    QTest::newRow("切换机构, the other one, 确定") << StudentAction::SwitchInstitution;
+}
+
+void TestMainWindow::screenFollowsStudent()
+{
+    // What the X server shows of the window, not what its widgets hold: it changes
+    // with what the student does and shows what the window drew.
+    QFETCH(StudentAction, action);
+    const school::DemoData demo = standin_.Web().GetDemoData();
+    const school::DemoData::Student& student = demo.students.first();
+    QVERIFY(student.institutions.size() >= 2);
+    const school::DemoData::Institution& other = student.institutions.at(1);
+    Classvue window(1, DemoUser(student.institutions.at(0)));
+    window.move(0, 0);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(!window.CourseCards().isEmpty());
+    auto* back = window.findChild<QWidget*>("studentBackWid");
+    QVERIFY(back);
+    // Cover pictures that arrive after the window shows repaint their cards.
+    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
+    const QImage before = testsupport::ScreenImage(*back);
+
+    switch (action) {
+    case StudentAction::WheelOverMyCourses: {
+        auto* heading = window.findChild<QLabel*>("my_courseLab");
+        const QList<int> positions = ScrollPositions(window);
+        QCOMPARE(testsupport::WheelClicks(*heading, heading->rect().center(), -5), heading);
+        QVERIFY(ScrollPositions(window) != positions);
+        break;
+    }
+    case StudentAction::ExpandTerm: {
+        IssueCourseWid* term = window.CourseCards().first()->Issues().first();
+        QTest::mouseClick(term->findChild<QPushButton*>("moreBtn"), Qt::LeftButton);
+        QVERIFY(term->IsExpanded());
+        break;
+    }
+    case StudentAction::SwitchInstitution:
+        WhenModal(
+            [&](QWidget* modal) {
+                for (QLabel* label : modal->findChildren<QLabel*>())
+                    if (label->text() == other.jgName && label->isVisible()) {
+                        QTest::mouseClick(label, Qt::LeftButton);
+                        break;
+                    }
+                QTest::mouseClick(modal->findChild<QPushButton*>("confirmBtn"), Qt::LeftButton);
+            },
+            "SwitchInstitution");
+        QTest::mouseClick(window.findChild<QPushButton*>("switchInstitutionBtn"), Qt::LeftButton);
+        QCOMPARE(LabelText(window, "institutionName"), other.jgName);
+        break;
+    }
+
+    // The closed dialog's place is drawn again once the X server has told the window.
+    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
+    const int changed = testsupport::DifferingPixels(before, testsupport::ScreenImage(*back));
+    QVERIFY2(changed > 1000, qPrintable(QStringLiteral("%1 pixels changed on screen").arg(changed)));
 }
 
 int main(int argc, char** argv)

@@ -88,7 +88,7 @@ private slots:
     void headIcon_drawsNothingBeforeAPictureIsSet();
     void headIcon_fillsTheCircleWhenWidgetHasIconSize();
     void headIcon_largerWidgetShowsOnlyOverlapOfCentredPictureAndCornerCircle();
-    void background_stretchesPictureOverWholeNativeWidget();
+    void background_stretchesPictureOverWholeWidget();
     void switchButton_pressShiftsTextAndIconAndReleaseRestores_data();
     void switchButton_pressShiftsTextAndIconAndReleaseRestores();
     void shadow_boundingRectGrowsByBlurPlusDistance_data();
@@ -137,10 +137,9 @@ void TestPaintedWidgets::headIcon_largerWidgetShowsOnlyOverlapOfCentredPictureAn
     QVERIFY(!Near(image.pixel(40, 30), Qt::red, 60));  // the widget's centre is outside the circle
 }
 
-void TestPaintedWidgets::background_stretchesPictureOverWholeNativeWidget()
+void TestPaintedWidgets::background_stretchesPictureOverWholeWidget()
 {
     StudentBackWid background;
-    QVERIFY(background.testAttribute(Qt::WA_NativeWindow));
     const QImage picture =
         QImage(QStringLiteral(":/Classvue/Resources/slices/stu_background.png")).convertToFormat(QImage::Format_ARGB32);
     QVERIFY(!picture.isNull());

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "ScreenPixels.h"
 #include "WidgetLookup.h"
 
 using testsupport::Child;
@@ -188,7 +189,8 @@ void TestSmallDialogs::qrHintScalesPicture_data()
 }
 
 // The picture is fitted, aspect kept, into 168 x 168; bytes that are no picture
-// leave the white square empty.
+// leave the white square empty. The popup (a native window of its own) shows on
+// the screen what it drew.
 void TestSmallDialogs::qrHintScalesPicture()
 {
     QFETCH(QByteArray, bytes);
@@ -206,8 +208,15 @@ void TestSmallDialogs::qrHintScalesPicture()
     if (QTest::currentDataTag() == QLatin1String("wide picture")) {
         dlg->show();
         QVERIFY(QTest::qWaitForWindowExposed(dlg));
-        QTest::qWait(50);
-        QVERIFY(dlg->grab().save(ShotFolder() + QStringLiteral("/QrHintDlg.png")));
+        auto* back = Child<QWidget>(dlg, "backWid");
+        QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
+        const QImage shown = testsupport::ScreenImage(*back);
+        QVERIFY(shown.save(ShotFolder() + QStringLiteral("/QrHintDlg.png")));
+        // The dark panel round the white square with the black picture in its middle.
+        const QLabel* qrimg = Child<QLabel>(dlg, "qrimg");
+        QCOMPARE(shown.pixelColor(4, 40), QColor(0x33, 0x33, 0x33));
+        QCOMPARE(shown.pixelColor(qrimg->mapTo(back, QPoint(2, 2))), QColor(Qt::white));
+        QCOMPARE(shown.pixelColor(qrimg->mapTo(back, qrimg->rect().center())), QColor(Qt::black));
     }
     dlg->close();
     QTRY_VERIFY(dlg.isNull());

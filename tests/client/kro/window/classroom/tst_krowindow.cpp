@@ -22,6 +22,7 @@
 #include "OutsideText.h"
 #include "../WindowTestSupport.h"
 #include "AvViewFrames.h"
+#include "ScreenPixels.h"
 
 #include <xcb/xcb.h>
 
@@ -972,6 +973,7 @@ void TestKroWindow::boardToolsAndBoardSync()
     QCOMPARE(board->GetToolType(), SLATRIX_TOOL_TYPE_ERASER);
     QCOMPARE(IconImage(erase->icon()), PictureImage("active_erase.png"));
     QCOMPARE(IconImage(Child<QPushButton>("penBtn")->icon()), PictureImage("pen.png"));
+    QCOMPARE(testsupport::WaitForScreenToShow(*Child("paintWid")), 0);
     // Permission off and on again: the board's own tool decides the active icon.
     Teacher(QJsonObject{{"type", "whiteboard control"}, {"to_user_id", Q(kStudent)}, {"check", false}});
     QTRY_VERIFY(!erase->isEnabled());
@@ -1030,11 +1032,17 @@ void TestKroWindow::boardToolsAndBoardSync()
     QCOMPARE(service().DrawStroke(kTeacher, groupId_, {0.5, 0.5, 0.8, 0.7}), 0);
     QTRY_VERIFY_WITH_TIMEOUT(items() > itemsBefore, testsupport::kWaitLimitMs);
 
-    // The tool column hides and shows.
+    // The tool column hides and shows, on the screen too.
+    QWidget* column = Child("paintWid");
+    QCOMPARE(testsupport::WaitForScreenToShow(*column), 0);
+    const QImage shown = testsupport::ScreenImage(*column);
     QTest::mouseClick(Child<QPushButton>("paintBtn"), Qt::LeftButton);
-    QVERIFY(!Child("paintWid")->isVisible());
+    QVERIFY(!column->isVisible());
+    QTRY_VERIFY(testsupport::DifferingPixels(shown, testsupport::ScreenImage(*column)) >
+                shown.width() * shown.height() / 2);
     QTest::mouseClick(Child<QPushButton>("paintBtn"), Qt::LeftButton);
-    QVERIFY(Child("paintWid")->isVisible());
+    QVERIFY(column->isVisible());
+    QCOMPARE(testsupport::WaitForScreenToShow(*column), 0);
 }
 
 void TestKroWindow::boardEvents_data()
@@ -1635,10 +1643,15 @@ void TestKroWindow::chatBothWays()
     };
     QTRY_COMPARE(lastTeacherText(), QStringLiteral("<b>你好</b>"));
 
-    // The teacher's line shows under "老师"; a member without a name is dropped.
+    // The teacher's line shows under "老师", on the screen too; a member without a
+    // name is dropped.
+    QCOMPARE(testsupport::WaitForScreenToShow(*list), 0);
+    const QImage oneLine = testsupport::ScreenImage(*list);
     QCOMPARE(service().SendText(kTeacher, 2, groupId_, "<i>上课</i>\n第二行"), 0);
     QTRY_COMPARE(list->count(), 2);
     QVERIFY(bubbleText(1).contains(QStringLiteral("<i>上课</i>")));
+    QCOMPARE(testsupport::WaitForScreenToShow(*list), 0);
+    QVERIFY(testsupport::DifferingPixels(oneLine, testsupport::ScreenImage(*list)) > 100);
     QCOMPARE(list->itemWidget(list->item(1))->findChild<QLabel*>(QStringLiteral("usernameLab"))->text(),
              QStringLiteral("老师："));
     QCOMPARE(service().SendText(kOther, 2, groupId_, "hello"), 0);

@@ -9,6 +9,7 @@
 #include "ReplyListWid.h"
 #include "ReplyWid.h"
 #include "SchoolStandin.h"
+#include "ScreenPixels.h"
 #include "SettingsStore.h"
 #include "TestPicturePixels.h"
 #include "VideoControl.h"
@@ -44,6 +45,19 @@ int seconds(const QString& text)
     if (parts.size() != 3)
         return -1;
     return parts[0].toInt() * 3600 + parts[1].toInt() * 60 + parts[2].toInt();
+}
+
+// The share of the picture in the floating bars' colour: a bar on the screen
+// covers its place with it, the video under a hidden bar does not.
+double barColourShare(const QImage& image)
+{
+    int bar = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            bar += qAbs(c.red() - 42) < 16 && qAbs(c.green() - 42) < 16 && qAbs(c.blue() - 42) < 16;
+        }
+    return image.isNull() ? 0 : double(bar) / (image.width() * image.height());
 }
 
 ScheduleInfo lessonRecord(const school::DemoData::Lesson& lesson, int kind)
@@ -421,14 +435,24 @@ void TestVideoPlayer::videoSurfaceClicksFullScreenAndEscape()
     QImage shot;
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(shot = videoShot()) > 0.3, kSettleMs);
     saveShot(shot, "videoplayer_fullscreen_video.png");
-    saveShot(player_->grab().toImage(), "videoplayer_fullscreen_window.png");
+    // The bar floats over the video on the screen as the window drew it.
+    QCOMPARE(testsupport::WaitForScreenToShow(*control), 0);
+    QVERIFY(barColourShare(testsupport::ScreenImage(*control)) > 0.5);
+    saveShot(testsupport::ScreenImage(*player_), "videoplayer_fullscreen_window.png");
 
-    // The bars hide themselves and come back on a mouse move.
+    // The bars hide themselves, off the screen too, and come back on a mouse move.
+    auto* top = player_->findChild<VideoSubTop*>();
     QTRY_VERIFY_WITH_TIMEOUT(!control->isVisible(), testsupport::kWaitLimitMs);
+    QTRY_VERIFY(barColourShare(testsupport::ScreenImage(*control)) < 0.2);
+    QTRY_VERIFY(!top->isVisible());
+    QTRY_VERIFY(barColourShare(testsupport::ScreenImage(*top)) < 0.2);
     QMouseEvent move(QEvent::MouseMove, QPointF(50, 50), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(player_, &move);
     QVERIFY(control->isVisible());
-    QVERIFY(player_->findChild<VideoSubTop*>()->isVisible());
+    QVERIFY(top->isVisible());
+    QCOMPARE(testsupport::WaitForScreenToShow(*control), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*top), 0);
+    QVERIFY(barColourShare(testsupport::ScreenImage(*top)) > 0.5);
 
     // Escape leaves; the recorded lesson shows its minimise and close buttons again.
     QTest::keyClick(player_, Qt::Key_Escape);
