@@ -1,6 +1,7 @@
 #include "ApiVideoPlay.h"
 
 #include "HttpMediaReader.h"
+#include "MediaRelay.h"
 #include "Setting.h"
 #include "StreamLocation.h"
 #include "VlcArguments.h"
@@ -119,6 +120,8 @@ ApiVideoPlay::~ApiVideoPlay()
     }
     if (vlc_)
         libvlc_release(vlc_);
+    // The relays of the released media end on their own threads.
+    playback::MediaRelay::JoinEnded();
 }
 
 void ApiVideoPlay::SetOwner(QObject* owner)

@@ -67,12 +67,12 @@ bool LibvlcUsesAProxy()
 // The reader with the relay that hands its bytes to libvlc.
 struct RelayedMedia {
     RelayedMedia(std::string location, std::string caFile, std::function<void()> onFailure)
-        : reader(std::move(location), std::move(caFile), std::move(onFailure)),
+        : reader(std::make_shared<HttpMediaReader>(std::move(location), std::move(caFile), std::move(onFailure))),
           relay(reader)
     {
     }
-    HttpMediaReader reader;
-    MediaRelay relay;  // destroyed first: it uses the reader until its thread ends
+    std::shared_ptr<HttpMediaReader> reader;  // shared with the relay's thread, which may end later
+    MediaRelay relay;
 };
 
 // libvlc frees a media when its last holder releases it, after any input that read
@@ -399,7 +399,7 @@ libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location
     auto owned = std::make_unique<RelayedMedia>(location, caFile, std::move(onFailure));
     libvlc_media_t* media = nullptr;
     if (LibvlcUsesAProxy()) {
-        media = libvlc_media_new_callbacks(vlc, OnOpen, OnRead, OnSeek, OnClose, &owned->reader);
+        media = libvlc_media_new_callbacks(vlc, OnOpen, OnRead, OnSeek, OnClose, owned->reader.get());
     } else {
         if (!owned->relay.Start())
             return nullptr;
@@ -411,7 +411,7 @@ libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location
         // Without the event the reader would outlive nothing: keep it for the process.
         LOG(WARNING) << "Stream player: libvlc did not take the media's freed event";
     }
-    *reader = &owned->reader;
+    *reader = owned->reader.get();
     owned.release();
     return media;
 }
