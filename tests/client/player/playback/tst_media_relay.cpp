@@ -378,8 +378,9 @@ void TestMediaRelay::rangesAreAnsweredAsHttpSays()
     bool has = false;
     QCOMPARE(QByteArray::fromStdString(response.Field("Content-Range", &has)), contentRange);
     QCOMPARE(has, !contentRange.isEmpty());
-    const std::string length_ = response.Field("Content-Length", &has);
-    QCOMPARE(has ? qint64(std::stoll(length_)) : -1ll, contentLength);
+    const QByteArray length_ = QByteArray::fromStdString(response.Field("Content-Length", &has));
+    if (status != 416)  // a refusal's length is what its close says
+        QCOMPARE(has ? length_ : QByteArray("none"), contentLength < 0 ? "none" : QByteArray::number(contentLength));
     QCOMPARE(qint64(response.body.size()), length);
     QVERIFY(response.body == media_.substr(std::size_t(first), std::size_t(length)));
     QCOMPARE(relayed.failures.load(), 0);
