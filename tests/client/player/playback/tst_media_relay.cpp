@@ -318,24 +318,23 @@ void TestMediaRelay::rangesAreAnsweredAsHttpSays_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<qint64>("first");
     QTest::addColumn<qint64>("length");
-    QTest::addColumn<QByteArray>("contentRange");   // empty: none
-    QTest::addColumn<qint64>("contentLength");      // -1: none
+    QTest::addColumn<QByteArray>("contentRange");  // empty: none
+    QTest::addColumn<qint64>("contentLength");     // -1: none
 
     const qint64 n = qint64(kMediaBytes);
     QTest::newRow("sized, no range") << false << QByteArray() << 200 << 0ll << n << QByteArray() << n;
-    QTest::newRow("sized, from the start") << false << QByteArray("bytes=0-") << 206 << 0ll << n
-                                           << QByteArray("bytes 0-599999/600000") << n;
-    QTest::newRow("sized, a middle part") << false << QByteArray("bytes=100-199") << 206 << 100ll << 100ll
-                                          << QByteArray("bytes 100-199/600000") << 100ll;
+    QTest::newRow("sized, from the start")
+        << false << QByteArray("bytes=0-") << 206 << 0ll << n << QByteArray("bytes 0-599999/600000") << n;
+    QTest::newRow("sized, a middle part")
+        << false << QByteArray("bytes=100-199") << 206 << 100ll << 100ll << QByteArray("bytes 100-199/600000") << 100ll;
     QTest::newRow("sized, to the end") << false << QByteArray("bytes=300000-") << 206 << 300000ll << 300000ll
                                        << QByteArray("bytes 300000-599999/600000") << 300000ll;
-    QTest::newRow("sized, last past the end") << false << QByteArray("bytes=599990-700000") << 206 << 599990ll
-                                              << 10ll << QByteArray("bytes 599990-599999/600000") << 10ll;
+    QTest::newRow("sized, last past the end") << false << QByteArray("bytes=599990-700000") << 206 << 599990ll << 10ll
+                                              << QByteArray("bytes 599990-599999/600000") << 10ll;
     QTest::newRow("sized, past the end") << false << QByteArray("bytes=600000-") << 416 << 0ll << 0ll
                                          << QByteArray("bytes */600000") << 0ll;
     // Not one well-formed range: the whole media, as a server that ignores Range.
-    QTest::newRow("sized, two ranges") << false << QByteArray("bytes=0-1,5-6") << 200 << 0ll << n << QByteArray()
-                                       << n;
+    QTest::newRow("sized, two ranges") << false << QByteArray("bytes=0-1,5-6") << 200 << 0ll << n << QByteArray() << n;
     QTest::newRow("sized, no number after the dash")
         << false << QByteArray("bytes=500-x") << 200 << 0ll << n << QByteArray() << n;
     QTest::newRow("sized, reversed") << false << QByteArray("bytes=100-50") << 200 << 0ll << n << QByteArray() << n;
@@ -344,19 +343,17 @@ void TestMediaRelay::rangesAreAnsweredAsHttpSays_data()
         << false << QByteArray("bytes=99999999999999999999-") << 200 << 0ll << n << QByteArray() << n;
 
     QTest::newRow("chunked, no range") << true << QByteArray() << 200 << 0ll << n << QByteArray() << -1ll;
-    QTest::newRow("chunked, from the start") << true << QByteArray("bytes=0-") << 200 << 0ll << n << QByteArray()
-                                             << -1ll;
-    QTest::newRow("chunked, to the end")
-        << true << QByteArray("bytes=300000-") << 206 << 300000ll << 300000ll
-        << QByteArray("bytes 300000-") + kUnknownEnd + "/*" << -1ll;
-    QTest::newRow("chunked, a middle part") << true << QByteArray("bytes=100-199") << 206 << 100ll << 100ll
-                                            << QByteArray("bytes 100-199/*") << 100ll;
-    QTest::newRow("chunked, past the end") << true << QByteArray("bytes=700000-") << 416 << 0ll << 0ll
-                                           << QByteArray() << 0ll;
+    QTest::newRow("chunked, from the start")
+        << true << QByteArray("bytes=0-") << 200 << 0ll << n << QByteArray() << -1ll;
+    QTest::newRow("chunked, to the end") << true << QByteArray("bytes=300000-") << 206 << 300000ll << 300000ll
+                                         << QByteArray("bytes 300000-") + kUnknownEnd + "/*" << -1ll;
+    QTest::newRow("chunked, a middle part")
+        << true << QByteArray("bytes=100-199") << 206 << 100ll << 100ll << QByteArray("bytes 100-199/*") << 100ll;
+    QTest::newRow("chunked, past the end")
+        << true << QByteArray("bytes=700000-") << 416 << 0ll << 0ll << QByteArray() << 0ll;
     QTest::newRow("chunked, two ranges") << true << QByteArray("bytes=0-1,5-6") << 200 << 0ll << n << QByteArray()
                                          << -1ll;
-    QTest::newRow("chunked, reversed") << true << QByteArray("bytes=100-50") << 200 << 0ll << n << QByteArray()
-                                       << -1ll;
+    QTest::newRow("chunked, reversed") << true << QByteArray("bytes=100-50") << 200 << 0ll << n << QByteArray() << -1ll;
 }
 
 void TestMediaRelay::rangesAreAnsweredAsHttpSays()
@@ -398,8 +395,9 @@ void TestMediaRelay::otherRequestsAreRefusedWithoutTheMedia_data()
     QTest::newRow("not http") << QByteArray("\x16\x03\x01\x02\x01 hello\r\n\r\n") << 400;
     QTest::newRow("a field without a colon") << QByteArray("GET %N HTTP/1.1\r\nHost 127.0.0.1\r\n\r\n") << 400;
     QTest::newRow("a folded field") << QByteArray("GET %N HTTP/1.1\r\nRange: bytes=0-\r\n 5\r\n\r\n") << 400;
-    QTest::newRow("an oversized head")
-        << QByteArray("GET %N HTTP/1.1\r\nX-Padding: ") + QByteArray(20000, 'a') + "\r\n\r\n" << 431;
+    QTest::newRow("an oversized head") << QByteArray("GET %N HTTP/1.1\r\nX-Padding: ") + QByteArray(20000, 'a') +
+                                              "\r\n\r\n"
+                                       << 431;
 }
 
 void TestMediaRelay::otherRequestsAreRefusedWithoutTheMedia()
