@@ -523,13 +523,13 @@ void TestMediaRelay::destroyingTheRelayReturnsAtOnceWhateverTheTransferDoes()
     QElapsedTimer clock;
     clock.start();
     relayed.reset();
-    const qint64 destroyed = clock.elapsed();
+    const qint64 destroyed = clock.nsecsElapsed() / 1000;
     // The thread ends on its own: the player's connection is let go of.
     const bool complete = readInto(player, &bytes);
     QVERIFY(!complete || parse(bytes, true).body.size() < kMediaBytes);
     ::close(player);
     MediaRelay::JoinEnded();
-    qInfo("destroyed in %lld ms, its thread ended %lld ms later", destroyed, clock.elapsed() - destroyed);
+    qInfo("destroyed in %lld us, its thread joined %lld us later", destroyed, clock.nsecsElapsed() / 1000 - destroyed);
 }
 
 void TestMediaRelay::outOfDescriptorsRestsAndRecovers()

@@ -94,8 +94,7 @@ void TestRelayedPlayback::initTestCase()
     QVERIFY(standin_->Start());
     QVERIFY2(standin_->StartMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
     QNetworkAccessManager network;
-    const QString url =
-        standin_->BaseUrl() + standin_->Web().GetDemoData().FindLesson("1031")->recordedVideoPath;
+    const QString url = standin_->BaseUrl() + standin_->Web().GetDemoData().FindLesson("1031")->recordedVideoPath;
     QNetworkReply* reply = network.get(QNetworkRequest(QUrl(url)));
     QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, testsupport::kWaitLimitMs));
     QCOMPARE(reply->error(), QNetworkReply::NoError);
@@ -142,8 +141,8 @@ void TestRelayedPlayback::chunkedRecordingPlaysToItsEndWhileAStrangerConnects()
     QVERIFY(QTest::qWaitForWindowExposed(&video));
 
     const QSet<int> before = listeningLoopbackPorts();
-    player->Play(ApiVideoPlay::WindowHandle(video.winId()), QString::fromStdString(server.BaseUrl()) +
-                                                                QStringLiteral("/lesson.mp4"));
+    player->Play(ApiVideoPlay::WindowHandle(video.winId()),
+                 QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
     QTRY_VERIFY_WITH_TIMEOUT(owner.count(Play::Playing) == 1, kRecordedStartMs);
     const QSet<int> relays = listeningLoopbackPorts() - before;
     QCOMPARE(relays.size(), 1);
