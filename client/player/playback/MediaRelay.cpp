@@ -128,10 +128,9 @@ private:
         int fd = -1;
         std::string out;  // bytes still to send, from `sent` on
         std::size_t sent = 0;
-        bool reading = false;     // more of the media follows what is in out
-        std::uint64_t at = 0;     // the next byte of the media to read
-        std::uint64_t end = 0;    // one past the last byte answered; UINT64_MAX: the media's end
-        std::uint64_t first = 0;  // the first byte answered
+        bool reading = false;   // more of the media follows what is in out
+        std::uint64_t at = 0;   // the next byte of the media to read
+        std::uint64_t end = 0;  // one past the last byte answered; UINT64_MAX: the media's end
     };
 
     int PollTimeout(Clock::time_point now) const;
@@ -487,7 +486,6 @@ void MediaRelay::Loop::Begin(const std::string& status, const std::string& field
 {
     answer_.out = "HTTP/1.1 " + status + "\r\n" + fields + "Connection: close\r\n\r\n";
     answer_.sent = 0;
-    answer_.first = first;
     answer_.at = first;
     answer_.end = end;
     answer_.reading = false;
