@@ -31,8 +31,13 @@ namespace playback {
 // go to a proxy (one at a time); Interrupt and Arm come from the player's
 // thread. A read waits for the network in short slices and gives up when Interrupt
 // is called or no byte has come for kStallMs; a failure after the open is reported
-// through the failure callback (once per open, never after Interrupt), a failed open
-// through libvlc.
+// through the failure callback (once per open, never after Interrupt, and only
+// while the play it belongs to is the current one), a failed open through libvlc.
+//
+// A ranged answer is taken for the bytes its Content-Range names: one that starts
+// before the position asked for is read on to it, one that starts after it (or
+// names no range) is a failure. Nothing ever waits for a host name to be resolved
+// when the transfer is dropped.
 class HttpMediaReader {
 public:
     static constexpr long kMaxRedirects = 5;
@@ -45,7 +50,15 @@ public:
     // demuxers probe the start, then go back) asks nothing.
     static constexpr std::uint64_t kKeptBehindBytes = 1024 * 1024;
 
-    HttpMediaReader(std::string location, std::string caFile, std::function<void()> onFailure);
+    // What Read returns when the descriptor given to WatchDuringReads became
+    // readable while it waited: no byte, no failure, ask again.
+    static constexpr ssize_t kReadYielded = -2;
+
+    // An https server is trusted when the system's certificate authorities vouch
+    // for it, or those of the PEM file caFile (when not empty), as for the client's
+    // Qt requests. onFailure gets the number of the play that failed (what Arm
+    // returned).
+    HttpMediaReader(std::string location, std::string caFile, std::function<void(std::uint64_t play)> onFailure);
     ~HttpMediaReader();
     HttpMediaReader(const HttpMediaReader&) = delete;
     HttpMediaReader& operator=(const HttpMediaReader&) = delete;
@@ -53,7 +66,8 @@ public:
     // The first request, until its first byte or its end. False for a refused or
     // failed request (the failure is logged). size: the length, UINT64_MAX unknown.
     bool Open(std::uint64_t* size);
-    // Bytes read into buffer, 0 at the end, -1 on a failure.
+    // Bytes read into buffer, 0 at the end, -1 on a failure, kReadYielded when the
+    // watched descriptor became readable while no byte had come.
     ssize_t Read(unsigned char* buffer, std::size_t length);
     bool Seek(std::uint64_t offset);
     void Close();
@@ -61,8 +75,22 @@ public:
     // Makes a waiting Open or Read return at once, and every later one fail, until
     // Arm. Any thread.
     void Interrupt();
-    // Lets the next open read again; call it before each play.
-    void Arm();
+    // Lets the next open read again; call it before each play. The play's number,
+    // unique in the process: a failure of any other play is not reported as its own.
+    std::uint64_t Arm();
+    // A descriptor (the relay's listener, or a set of its own such as an epoll
+    // descriptor) that, once readable, makes a read waiting for the network return
+    // kReadYielded, so that its caller can see to it (a new request of libvlc's
+    // that takes over from the answer being read). -1: none. Call it before the
+    // first read.
+    void WatchDuringReads(int fd) { watched_ = fd; }
+    // Makes a read that waits for the network at this moment return -1 without a
+    // failure, and the next read of the same bytes too, when a descriptor is
+    // watched (the relay then breaks its answer to libvlc). libvlc carries out a
+    // seek only once its read in progress has returned, and it asks once more for
+    // the bytes of a broken answer first: the player calls this after asking for a
+    // seek, so that a read waiting for a stalled server does not hold it. Any thread.
+    void EndWaitingRead();
     bool Interrupted() const { return interrupted_; }
     // True once after the reader was made and after each Arm: the first request of
     // a play opens the media anew, the later ones seek.
@@ -78,9 +106,17 @@ private:
     bool Start(std::uint64_t from, bool followRedirects);
     void Drop();
     std::uint64_t WindowEnd() const;
+    enum class PumpEnd {
+        Done,     // bytes wait, the transfer ended or stalled, or the reader was interrupted
+        Yielded,  // the watched descriptor is readable
+        Ended,    // EndWaitingRead
+    };
     // Drives the transfer until bytes past offset_ are waiting, it has ended, it
-    // stalled or the reader was interrupted.
-    void Pump();
+    // stalled or the reader was interrupted; for a read (watch), also until the
+    // watched descriptor is readable or EndWaitingRead is called.
+    [[nodiscard]] PumpEnd Pump(bool watch);
+    // The first byte of a 206 answer by its Content-Range; false when it names none.
+    bool AnswerStart(std::uint64_t* first) const;
     // The transfer ended well (its status included); false when it failed.
     bool EndedWell() const;
     void Fail(const char* what);
@@ -88,13 +124,18 @@ private:
 
     const std::string location_;
     const std::string caFile_;
-    const std::function<void()> onFailure_;
+    const std::function<void(std::uint64_t play)> onFailure_;
 
     std::mutex mutex_;  // the input thread's calls against each other
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
     std::atomic<bool> interrupted_{false};
     std::atomic<bool> freshPlay_{true};
+    std::atomic<std::uint64_t> play_{0};  // the current play's number (Arm)
+    std::uint64_t openedPlay_ = 0;        // the play the last open was for
+    int watched_ = -1;
+    std::atomic<bool> waiting_{false};  // a read waits for the network (Pump)
+    std::atomic<bool> endWait_{false};
 
     std::string resolved_;  // the address that answered the open
     std::uint64_t size_ = UINT64_MAX;
@@ -106,13 +147,18 @@ private:
     std::uint64_t skip_ = 0;       // bytes of the transfer still to drop before it reaches the window
     std::uint64_t askedFrom_ = 0;  // the range the transfer asked for
     bool statusChecked_ = false;
-    bool refused_ = false;  // the answer was no media (a status that is not 2xx)
+    bool refused_ = false;    // the answer was no media (a status that is not 2xx)
+    bool misplaced_ = false;  // a ranged answer that cannot hold the bytes asked for
     bool ended_ = false;
     int result_ = 0;  // libcurl's code of the ended transfer
     bool stalled_ = false;
     bool restart_ = false;  // the next read asks anew from offset_
     bool retried_ = false;  // a dropped transfer was asked again since the last byte
     bool failed_ = false;
+    bool yielded_ = false;  // the last read returned kReadYielded: its stall clock runs on
+    // A read ended by EndWaitingRead: where, and how many more reads there end so.
+    std::uint64_t endedAt_ = 0;
+    int endedReadsLeft_ = 0;
     Clock::time_point lastByte_;
 };
 
@@ -120,6 +166,6 @@ private:
 // that hands its bytes to libvlc, which live as long as the media. reader receives
 // the reader (valid while the media is held).
 libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location, const std::string& caFile,
-                             std::function<void()> onFailure, HttpMediaReader** reader);
+                             std::function<void(std::uint64_t play)> onFailure, HttpMediaReader** reader);
 
 }  // namespace playback

@@ -138,6 +138,8 @@ bool MediaRelay::Start()
         return false;
     }
     location_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/" + name_;
+    // A read that waits for the server returns when libvlc connects again.
+    reader_.WatchDuringReads(listener_);
     thread_ = std::thread(&MediaRelay::Run, this);
     return true;
 }
@@ -279,6 +281,8 @@ void MediaRelay::Serve(int connection)
             return;  // libvlc asks again (a seek): what it asks now is served next
         const std::size_t want = std::size_t(std::min<std::uint64_t>(chunk.size(), end - at));
         const ssize_t got = reader_.Read(chunk.data(), want);
+        if (got == HttpMediaReader::kReadYielded)
+            continue;  // a connection waits: seen to at the top
         if (got == 0 && end == UINT64_MAX)
             return;  // the end of a media of unknown length
         if (got <= 0) {
