@@ -646,7 +646,9 @@ void TestStreamPlayer::seekDuringAStalledReadIsAnswered()
     QVERIFY(server.Listening());
     player_->Play(windowOf(*video_), server.Url());
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_VERIFY_WITH_TIMEOUT(server.Held() == 1 && player_->GetTime() > 1000, kSettleMs);
+    // The quarter is about five seconds of the media: by three the picture waits
+    // for the stalled server.
+    QTRY_VERIFY_WITH_TIMEOUT(server.Held() == 1 && player_->GetTime() > 3000, kSettleMs);
 
     // libvlc's request for the new position ends the read that waits for the
     // stalled answer, instead of waiting out its stall and failing.
