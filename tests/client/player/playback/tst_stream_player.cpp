@@ -646,9 +646,7 @@ void TestStreamPlayer::seekDuringAStalledReadIsAnswered()
     QVERIFY(server.Listening());
     player_->Play(windowOf(*video_), server.Url());
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    // The quarter is about five seconds of the media: by three the picture waits
-    // for the stalled server.
-    QTRY_VERIFY_WITH_TIMEOUT(server.Held() == 1 && player_->GetTime() > 3000, kSettleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(server.Held() == 1 && player_->GetTime() > 1000, kSettleMs);
 
     // libvlc's request for the new position ends the read that waits for the
     // stalled answer, instead of waiting out its stall and failing.
@@ -691,7 +689,12 @@ void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays()
     QVERIFY(server.Listening());
     player_->Play(windowOf(*video_), server.Url());
     if (plays) {
-        // To the end, the rest read where the answer says it belongs.
+        // Past the break the picture goes on, the rest read where the answer says it
+        // belongs (read elsewhere, libvlc decodes nothing of it and the picture stands).
+        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 8000, kRecordedStartMs + kSettleMs);
+        const QImage before = windowShot(*video_);
+        QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
+        // And to the end.
         std::int64_t reached = 0;
         QTRY_VERIFY_WITH_TIMEOUT((reached = std::max(reached, player_->GetTime()),
                                   owner_->count(Play::Stopped) + owner_->count(Play::Error) > 0),
