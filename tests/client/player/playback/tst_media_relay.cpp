@@ -150,7 +150,7 @@ private:
 // A reader of the server's media and the relay that hands it out.
 struct Relayed {
     explicit Relayed(const std::string& url)
-        : reader(std::make_shared<HttpMediaReader>(url, std::string(), [this] { ++failures; })),
+        : reader(std::make_shared<HttpMediaReader>(url, std::string(), [this](std::uint64_t) { ++failures; })),
           relay(std::make_unique<MediaRelay>(reader))
     {
     }
