@@ -1,6 +1,7 @@
 #include "ApiVideoPlay.h"
 
 #include "HttpMediaReader.h"
+#include "MediaRelay.h"
 #include "Setting.h"
 #include "StreamLocation.h"
 #include "VlcArguments.h"
@@ -119,6 +120,8 @@ ApiVideoPlay::~ApiVideoPlay()
     }
     if (vlc_)
         libvlc_release(vlc_);
+    // The relays of the released media end on their own threads.
+    playback::MediaRelay::JoinEnded();
 }
 
 void ApiVideoPlay::SetOwner(QObject* owner)
@@ -149,12 +152,26 @@ void ApiVideoPlay::Open(const QString& location)
         media = libvlc_media_new_location(vlc_, location.toUtf8().constData());
     } else {
         // Runs on the relay's thread or libvlc's input thread: only queues the status
-        // to this thread.
-        auto failed = [this] {
-            QMetaObject::invokeMethod(this, "PlayStatus", Qt::QueuedConnection,
-                                      Q_ARG(mv::info::Play, mv::info::Play::Error));
+        // to this thread, where a failure of a play that has since been stopped or
+        // replaced is dropped.
+        auto failed = [this](std::uint64_t play) {
+            QMetaObject::invokeMethod(
+                this,
+                [this, play] {
+                    if (reader_ && play == armedPlay_)
+                        PlayStatus(mv::info::Play::Error);
+                },
+                Qt::QueuedConnection);
         };
         media = playback::NewHttpMedia(vlc_, location.toStdString(), platform::CaFile().toStdString(), failed, &reader);
+        if (!media) {
+            // No media (out of descriptors, for one): the old one must not go on as if
+            // this one had started.
+            LOG(WARNING) << "ApiVideoPlay: no media could be made for " << playback::LogSafeLocation(location);
+            StopPlayer();
+            ReportToOwner(mv::info::Play::Error);
+            return;
+        }
     }
     if (!media)
         return;
@@ -196,7 +213,7 @@ void ApiVideoPlay::StopPlayer()
 int ApiVideoPlay::StartPlayer()
 {
     if (reader_)
-        reader_->Arm();
+        armedPlay_ = reader_->Arm();
     return libvlc_media_player_play(player_);
 }
 

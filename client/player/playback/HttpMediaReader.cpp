@@ -1,5 +1,6 @@
 #include "HttpMediaReader.h"
 
+#include "LogText.h"
 #include "MediaRelay.h"
 #include "StreamLocation.h"
 
@@ -7,13 +8,19 @@
 
 #include <curl/curl.h>
 #include <glog/logging.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <vlc/vlc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace playback {
 
@@ -22,6 +29,9 @@ namespace {
 // How long one wait for the network lasts before the reader looks at Interrupt
 // and the stall clock again (Interrupt also wakes it at once).
 constexpr int kSliceMs = 100;
+
+// How recent a transfer's last byte must be for a seek ahead to read on in it.
+constexpr int kFlowingMs = 1000;
 
 // How much one read of the socket may bring (libcurl's default is 16 KiB).
 constexpr long kReceiveBufferBytes = 256 * 1024;
@@ -54,25 +64,67 @@ void OnClose(void* opaque)
     static_cast<HttpMediaReader*>(opaque)->Close();
 }
 
-// libvlc's http access sends every request, to loopback too, to the proxy that
-// http_proxy names (when the libproxy helper is not installed), and no proxy can
-// reach our relay. With it set, libvlc reads the reader through its callbacks
-// instead, which it buffers only briefly (a later first frame, no other change).
-bool LibvlcUsesAProxy()
+// An executable file of that name in a folder of PATH, found as posix_spawnp
+// finds it (an unset PATH searches /bin and /usr/bin; an empty entry is the
+// current folder).
+bool ExecutableOnPath(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/bin:/usr/bin";
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t end = folders.find(':', from);
+        std::string folder = folders.substr(from, end == std::string::npos ? std::string::npos : end - from);
+        if (folder.empty())
+            folder = ".";
+        const std::string file = folder + "/" + name;
+        struct stat info {};
+        if (::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(file.c_str(), X_OK) == 0)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        from = end + 1;
+    }
+}
+
+// libvlc's http access takes no option that keeps a media off the proxy: for every
+// http address, loopback too, it asks libproxy's helper program ("proxy" on PATH,
+// which follows the desktop's proxy settings) and, without the helper, takes
+// http_proxy; no proxy can reach our relay. When either could send libvlc to a
+// proxy, libvlc reads the reader through its callbacks instead, which it buffers
+// only briefly (a later first frame, no other change). The helper is not asked
+// here (it may look for a proxy script on the network): its presence is enough.
+bool LibvlcMayUseAProxy()
 {
     const char* proxy = std::getenv("http_proxy");
-    return proxy && *proxy;
+    return (proxy && *proxy) || ExecutableOnPath("proxy");
+}
+
+// The plays of every reader are numbered from one counter, so that a number never
+// names a play of another reader.
+std::atomic<std::uint64_t> lastPlay{0};
+
+// Adds the certificate authorities of the CA file (the callback's data) to those
+// libcurl loaded from the system's store for the connection.
+CURLcode AddCaFile(CURL*, void* context, void* caFile)
+{
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(context));
+    const char* file = static_cast<const std::string*>(caFile)->c_str();
+    if (!store || X509_STORE_load_file(store, file) != 1)
+        LOG(WARNING) << "Stream player: the CA file " << common::EscapedForLog(file)
+                     << " holds no certificate that could be read; only the system's authorities are trusted";
+    return CURLE_OK;
 }
 
 // The reader with the relay that hands its bytes to libvlc.
 struct RelayedMedia {
-    RelayedMedia(std::string location, std::string caFile, std::function<void()> onFailure)
-        : reader(std::move(location), std::move(caFile), std::move(onFailure)),
+    RelayedMedia(std::string location, std::string caFile, std::function<void(std::uint64_t)> onFailure)
+        : reader(std::make_shared<HttpMediaReader>(std::move(location), std::move(caFile), std::move(onFailure))),
           relay(reader)
     {
     }
-    HttpMediaReader reader;
-    MediaRelay relay;  // destroyed first: it uses the reader until its thread ends
+    std::shared_ptr<HttpMediaReader> reader;  // shared with the relay's thread, which may end later
+    MediaRelay relay;
 };
 
 // libvlc frees a media when its last holder releases it, after any input that read
@@ -84,7 +136,8 @@ void OnMediaFreed(const libvlc_event_t*, void* opaque)
 
 }  // namespace
 
-HttpMediaReader::HttpMediaReader(std::string location, std::string caFile, std::function<void()> onFailure)
+HttpMediaReader::HttpMediaReader(std::string location, std::string caFile,
+                                 std::function<void(std::uint64_t play)> onFailure)
     : location_(std::move(location)),
       caFile_(std::move(caFile)),
       onFailure_(std::move(onFailure))
@@ -107,10 +160,13 @@ void HttpMediaReader::Interrupt()
         curl_multi_wakeup(multi_);
 }
 
-void HttpMediaReader::Arm()
+std::uint64_t HttpMediaReader::Arm()
 {
+    const std::uint64_t play = ++lastPlay;
+    play_ = play;
     interrupted_ = false;
     freshPlay_ = true;
+    return play;
 }
 
 bool HttpMediaReader::Open(std::uint64_t* size)
@@ -125,6 +181,7 @@ bool HttpMediaReader::Open(std::uint64_t* size)
     restart_ = false;
     retried_ = false;
     failed_ = false;
+    openedPlay_ = play_;
     if (!multi_ || interrupted_ || !Start(0, true))
         return false;
     Pump();
@@ -201,6 +258,10 @@ ssize_t HttpMediaReader::Read(unsigned char* buffer, std::size_t length)
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
         if (status == 416)  // asked from past the end
             return 0;
+        if (misplaced_) {
+            Fail("answered with other bytes than the range asked for");
+            return -1;
+        }
         // A transfer of the media that broke off mid-file (a server's idle time-out
         // while paused, for one) is asked again once from where it stopped; an
         // answer that is no media is not.
@@ -232,7 +293,10 @@ bool HttpMediaReader::Seek(std::uint64_t offset)
         offset_ = offset;
         return true;
     }
-    if (offset > end && !restart_ && easy_ && !ended_ && offset - end <= kSkipAheadBytes) {
+    // Reading on to a position ahead is quicker than asking anew, but only from a
+    // transfer that brings bytes: one whose last byte is long past may be stalled.
+    const bool flowing = Clock::now() - lastByte_ < std::chrono::milliseconds(kFlowingMs);
+    if (offset > end && !restart_ && easy_ && !ended_ && flowing && offset - end <= kSkipAheadBytes) {
         skip_ += offset - end;
     } else {
         restart_ = true;
@@ -269,6 +333,9 @@ bool HttpMediaReader::Start(std::uint64_t from, bool followRedirects)
     set(CURLOPT_FOLLOWLOCATION, followRedirects ? 1L : 0L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     set(CURLOPT_NOSIGNAL, 1L);
+    // Dropping a transfer that still resolves its host leaves the resolver's thread
+    // to end by itself instead of waiting for it (the player's thread drops them).
+    set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_FAILONERROR, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, long(kConnectTimeoutMs));
     set(CURLOPT_TCP_KEEPALIVE, 1L);
@@ -276,8 +343,14 @@ bool HttpMediaReader::Start(std::uint64_t from, bool followRedirects)
     set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!caFile_.empty())
-        set(CURLOPT_CAINFO, caFile_.c_str());
+    // libcurl's own store of the system's authorities stays (CURLOPT_CAINFO would
+    // replace it); the file's are added to each connection's, which is therefore
+    // not shared between connections.
+    if (!caFile_.empty()) {
+        set(CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        set(CURLOPT_SSL_CTX_FUNCTION, &AddCaFile);
+        set(CURLOPT_SSL_CTX_DATA, &caFile_);
+    }
     if (from > 0)
         set(CURLOPT_RANGE, range.c_str());
     set(CURLOPT_WRITEFUNCTION, &HttpMediaReader::OnWrite);
@@ -291,6 +364,7 @@ bool HttpMediaReader::Start(std::uint64_t from, bool followRedirects)
     skip_ = 0;
     statusChecked_ = false;
     refused_ = false;
+    misplaced_ = false;
     ended_ = false;
     stalled_ = false;
     result_ = CURLE_OK;
@@ -356,9 +430,18 @@ std::size_t HttpMediaReader::Write(const char* data, std::size_t length)
             refused_ = true;
             return 0;  // ends the transfer (a write error)
         }
-        // A server that ignores the range answers 200 with the whole file.
-        if (status != 206)
+        // A server that ignores the range answers 200 with the whole file; a ranged
+        // answer holds what its Content-Range says, which may start before the
+        // position asked for, never after it.
+        std::uint64_t first = 0;
+        if (status != 206) {
             skip_ += askedFrom_;
+        } else if (AnswerStart(&first) && first <= askedFrom_) {
+            skip_ += askedFrom_ - first;
+        } else {
+            misplaced_ = true;
+            return 0;  // ends the transfer (a write error)
+        }
     }
     if (skip_ >= length) {
         skip_ -= length;
@@ -369,9 +452,31 @@ std::size_t HttpMediaReader::Write(const char* data, std::size_t length)
     return length;
 }
 
+bool HttpMediaReader::AnswerStart(std::uint64_t* first) const
+{
+    curl_header* header = nullptr;
+    if (curl_easy_header(easy_, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header->value)
+        return false;
+    const char* text = header->value;
+    if (std::strncmp(text, "bytes ", 6) != 0)
+        return false;
+    text += 6;
+    while (*text == ' ')
+        ++text;
+    if (*text < '0' || *text > '9')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno != 0 || *end != '-')
+        return false;
+    *first = value;
+    return true;
+}
+
 bool HttpMediaReader::EndedWell() const
 {
-    if (result_ != CURLE_OK || refused_)
+    if (result_ != CURLE_OK || refused_ || misplaced_)
         return false;
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
@@ -384,8 +489,10 @@ void HttpMediaReader::Fail(const char* what)
         return;
     failed_ = true;
     LOG(WARNING) << "Stream player: reading " << LogSafe() << " failed at byte " << offset_ << ": " << what;
-    if (onFailure_)
-        onFailure_();
+    // A read that had not yet seen its play being stopped and a new one armed
+    // fails its own play, which is no longer the current one.
+    if (onFailure_ && openedPlay_ == play_)
+        onFailure_(openedPlay_);
 }
 
 std::string HttpMediaReader::LogSafe() const
@@ -394,12 +501,12 @@ std::string HttpMediaReader::LogSafe() const
 }
 
 libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location, const std::string& caFile,
-                             std::function<void()> onFailure, HttpMediaReader** reader)
+                             std::function<void(std::uint64_t play)> onFailure, HttpMediaReader** reader)
 {
     auto owned = std::make_unique<RelayedMedia>(location, caFile, std::move(onFailure));
     libvlc_media_t* media = nullptr;
-    if (LibvlcUsesAProxy()) {
-        media = libvlc_media_new_callbacks(vlc, OnOpen, OnRead, OnSeek, OnClose, &owned->reader);
+    if (LibvlcMayUseAProxy()) {
+        media = libvlc_media_new_callbacks(vlc, OnOpen, OnRead, OnSeek, OnClose, owned->reader.get());
     } else {
         if (!owned->relay.Start())
             return nullptr;
@@ -411,7 +518,7 @@ libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location
         // Without the event the reader would outlive nothing: keep it for the process.
         LOG(WARNING) << "Stream player: libvlc did not take the media's freed event";
     }
-    *reader = &owned->reader;
+    *reader = owned->reader.get();
     owned.release();
     return media;
 }

@@ -31,8 +31,13 @@ namespace playback {
 // go to a proxy (one at a time); Interrupt and Arm come from the player's
 // thread. A read waits for the network in short slices and gives up when Interrupt
 // is called or no byte has come for kStallMs; a failure after the open is reported
-// through the failure callback (once per open, never after Interrupt), a failed open
-// through libvlc.
+// through the failure callback (once per open, never after Interrupt, and only
+// while the play it belongs to is the current one), a failed open through libvlc.
+//
+// A ranged answer is taken for the bytes its Content-Range names: one that starts
+// before the position asked for is read on to it, one that starts after it (or
+// names no range) is a failure. Nothing ever waits for a host name to be resolved
+// when the transfer is dropped.
 class HttpMediaReader {
 public:
     static constexpr long kMaxRedirects = 5;
@@ -45,7 +50,11 @@ public:
     // demuxers probe the start, then go back) asks nothing.
     static constexpr std::uint64_t kKeptBehindBytes = 1024 * 1024;
 
-    HttpMediaReader(std::string location, std::string caFile, std::function<void()> onFailure);
+    // An https server is trusted when the system's certificate authorities vouch
+    // for it, or those of the PEM file caFile (when not empty), as for the client's
+    // Qt requests. onFailure gets the number of the play that failed (what Arm
+    // returned).
+    HttpMediaReader(std::string location, std::string caFile, std::function<void(std::uint64_t play)> onFailure);
     ~HttpMediaReader();
     HttpMediaReader(const HttpMediaReader&) = delete;
     HttpMediaReader& operator=(const HttpMediaReader&) = delete;
@@ -61,8 +70,9 @@ public:
     // Makes a waiting Open or Read return at once, and every later one fail, until
     // Arm. Any thread.
     void Interrupt();
-    // Lets the next open read again; call it before each play.
-    void Arm();
+    // Lets the next open read again; call it before each play. The play's number,
+    // unique in the process: a failure of any other play is not reported as its own.
+    std::uint64_t Arm();
     bool Interrupted() const { return interrupted_; }
     // True once after the reader was made and after each Arm: the first request of
     // a play opens the media anew, the later ones seek.
@@ -81,6 +91,8 @@ private:
     // Drives the transfer until bytes past offset_ are waiting, it has ended, it
     // stalled or the reader was interrupted.
     void Pump();
+    // The first byte of a 206 answer by its Content-Range; false when it names none.
+    bool AnswerStart(std::uint64_t* first) const;
     // The transfer ended well (its status included); false when it failed.
     bool EndedWell() const;
     void Fail(const char* what);
@@ -88,13 +100,15 @@ private:
 
     const std::string location_;
     const std::string caFile_;
-    const std::function<void()> onFailure_;
+    const std::function<void(std::uint64_t play)> onFailure_;
 
     std::mutex mutex_;  // the input thread's calls against each other
     CURLM* multi_ = nullptr;
     CURL* easy_ = nullptr;
     std::atomic<bool> interrupted_{false};
     std::atomic<bool> freshPlay_{true};
+    std::atomic<std::uint64_t> play_{0};  // the current play's number (Arm)
+    std::uint64_t openedPlay_ = 0;        // the play the last open was for
 
     std::string resolved_;  // the address that answered the open
     std::uint64_t size_ = UINT64_MAX;
@@ -106,7 +120,8 @@ private:
     std::uint64_t skip_ = 0;       // bytes of the transfer still to drop before it reaches the window
     std::uint64_t askedFrom_ = 0;  // the range the transfer asked for
     bool statusChecked_ = false;
-    bool refused_ = false;  // the answer was no media (a status that is not 2xx)
+    bool refused_ = false;    // the answer was no media (a status that is not 2xx)
+    bool misplaced_ = false;  // a ranged answer that cannot hold the bytes asked for
     bool ended_ = false;
     int result_ = 0;  // libcurl's code of the ended transfer
     bool stalled_ = false;
@@ -120,6 +135,6 @@ private:
 // that hands its bytes to libvlc, which live as long as the media. reader receives
 // the reader (valid while the media is held).
 libvlc_media_t* NewHttpMedia(libvlc_instance_t* vlc, const std::string& location, const std::string& caFile,
-                             std::function<void()> onFailure, HttpMediaReader** reader);
+                             std::function<void(std::uint64_t play)> onFailure, HttpMediaReader** reader);
 
 }  // namespace playback

@@ -1,16 +1,17 @@
 #include "MediaRelay.h"
 
 #include "HttpMediaReader.h"
+#include "RelayRequest.h"
 
 #include <glog/logging.h>
 
 #include <algorithm>
-#include <cctype>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -26,11 +27,20 @@ namespace playback {
 
 namespace {
 
-// How long libvlc may take to send a request's head, and how large it may be.
+using Clock = std::chrono::steady_clock;
+
+// How long a connection may take to send its request head, and how large it may be.
 constexpr int kHeadLimitMs = 10000;
 constexpr std::size_t kHeadBytes = 16 * 1024;
+// Connections whose head is still coming; past this the oldest is dropped.
+constexpr std::size_t kMaxWaiting = 8;
+// How long the listener rests when no descriptor is left for a new connection.
+constexpr int kAcceptPauseMs = 250;
 // What one read of the reader may bring for the socket.
 constexpr std::size_t kChunkBytes = 256 * 1024;
+// The last byte of a range of unknown length that runs to the media's end: one less
+// than the largest length, which libvlc's http access reads as "size unknown".
+constexpr std::uint64_t kUnknownLastByte = UINT64_MAX - 1;
 
 std::string RandomName()
 {
@@ -45,82 +55,125 @@ std::string RandomName()
     return name;
 }
 
-// The value of the head's field (case-insensitive name), or empty.
-std::string Field(const std::string& head, const char* name)
-{
-    const std::size_t length = std::strlen(name);
-    std::size_t line = head.find("\r\n");
-    while (line != std::string::npos && line + 2 < head.size()) {
-        const std::size_t start = line + 2;
-        const std::size_t end = head.find("\r\n", start);
-        const std::string text = head.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (text.size() > length && text[length] == ':' &&
-            std::equal(name, name + length, text.begin(),
-                       [](char a, char b) { return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b)); })) {
-            std::size_t from = length + 1;
-            while (from < text.size() && (text[from] == ' ' || text[from] == '\t'))
-                ++from;
-            return text.substr(from);
-        }
-        line = end;
-    }
-    return {};
-}
-
-// "bytes=<first>-[<last>]": the first byte asked for, and the last (UINT64_MAX: to
-// the end). False for anything else.
-bool ParseRange(const std::string& value, std::uint64_t* first, std::uint64_t* last)
-{
-    if (value.compare(0, 6, "bytes=") != 0)
-        return false;
-    const char* text = value.c_str() + 6;
-    if (!std::isdigit(uint8_t(*text)))
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    *first = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '-')
-        return false;
-    ++end;
-    *last = UINT64_MAX;
-    if (*end == '\0')
-        return true;
-    if (!std::isdigit(uint8_t(*end)))
-        return false;
-    char* stop = nullptr;
-    *last = std::strtoull(end, &stop, 10);
-    return errno == 0 && *stop == '\0' && *last >= *first;
-}
-
+// The close that follows makes the peer see a broken answer, never a complete one.
 void Reset(int connection)
 {
     const linger now{1, 0};
     setsockopt(connection, SOL_SOCKET, SO_LINGER, &now, sizeof now);
 }
 
-}  // namespace
-
-MediaRelay::MediaRelay(HttpMediaReader& reader) : reader_(reader), name_(RandomName())
+// The threads of destroyed relays, until they are joined. Never destroyed: a relay
+// may end during the process's exit.
+struct EndingThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> ended;
+};
+struct EndingThreads {
+    std::mutex mutex;
+    std::vector<EndingThread> threads;
+};
+EndingThreads& Endings()
 {
+    static EndingThreads* const endings = new EndingThreads;
+    return *endings;
 }
 
-MediaRelay::~MediaRelay()
+// Keeps the thread for a later join, and joins those that have already ended.
+void HandOver(std::thread thread, std::shared_ptr<std::atomic<bool>> ended)
 {
-    ending_ = true;
-    reader_.Interrupt();
-    if (wake_[1] >= 0) {
-        const char byte = 1;
-        while (write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
+    std::vector<EndingThread> done;
+    {
+        EndingThreads& endings = Endings();
+        const std::lock_guard<std::mutex> lock(endings.mutex);
+        auto& threads = endings.threads;
+        for (auto it = threads.begin(); it != threads.end();) {
+            if (*it->ended) {
+                done.push_back(std::move(*it));
+                it = threads.erase(it);
+            } else {
+                ++it;
+            }
         }
+        threads.push_back({std::move(thread), std::move(ended)});
     }
-    if (thread_.joinable())
-        thread_.join();
-    for (const int fd : {listener_, wake_[0], wake_[1]})
+    for (EndingThread& ending : done)
+        ending.thread.join();
+}
+
+}  // namespace
+
+// The relay's thread and everything it uses, shared with the relay object so that
+// it outlives it when the thread is still in a call of the reader.
+class MediaRelay::Loop {
+public:
+    explicit Loop(std::shared_ptr<HttpMediaReader> reader) : reader_(std::move(reader)), name_(RandomName()) {}
+    ~Loop();
+    Loop(const Loop&) = delete;
+    Loop& operator=(const Loop&) = delete;
+
+    bool Listen(std::string* location);
+    void Run();
+    // Any thread: makes Run return soon, and a waiting call of the reader at once.
+    void End();
+
+private:
+    // A connection whose request head is still coming.
+    struct Waiting {
+        int fd;
+        std::string head;
+        Clock::time_point deadline;
+    };
+    // The answer to libvlc's latest request.
+    struct Answer {
+        int fd = -1;
+        std::string out;  // bytes still to send, from `sent` on
+        std::size_t sent = 0;
+        bool reading = false;   // more of the media follows what is in out
+        std::uint64_t at = 0;   // the next byte of the media to read
+        std::uint64_t end = 0;  // one past the last byte answered; UINT64_MAX: the media's end
+    };
+
+    int PollTimeout(Clock::time_point now) const;
+    void Accept();
+    void DropLate(Clock::time_point now);
+    void ReadHead(int fd);
+    void Request(int fd, const std::string& head);
+    // Answers a connection that does not take over, and closes it.
+    void Refuse(int fd, const char* status, const std::string& fields = {});
+    void TakeOver(int fd, const RelayRequest& request);
+    void Begin(const std::string& status, const std::string& fields, std::uint64_t first, std::uint64_t end,
+               bool withBody, const std::string& start = {});
+    void Advance();
+    bool ReadMore();
+    void EndAnswer(bool broken);
+
+    const std::shared_ptr<HttpMediaReader> reader_;
+    const std::string name_;
+    int listener_ = -1;
+    int wake_[2] = {-1, -1};
+    std::atomic<bool> ending_{false};
+
+    // The thread's own from here on.
+    std::vector<Waiting> waiting_;
+    Answer answer_;
+    bool opened_ = false;  // the reader answered its open
+    std::uint64_t size_ = UINT64_MAX;
+    std::uint64_t endSeen_ = UINT64_MAX;  // where a media of unknown length was read to its end
+    Clock::time_point acceptAgain_;
+    bool outOfDescriptors_ = false;
+    bool crowded_ = false;
+};
+
+MediaRelay::Loop::~Loop()
+{
+    for (const Waiting& waiting : waiting_)
+        close(waiting.fd);
+    for (const int fd : {answer_.fd, listener_, wake_[0], wake_[1]})
         if (fd >= 0)
             close(fd);
 }
 
-bool MediaRelay::Start()
+bool MediaRelay::Loop::Listen(std::string* location)
 {
     if (pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
@@ -132,164 +185,416 @@ bool MediaRelay::Start()
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 4) != 0 ||
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         LOG(WARNING) << "Stream player: no loopback socket for the media (" << std::strerror(errno) << ")";
         return false;
     }
-    location_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/" + name_;
-    thread_ = std::thread(&MediaRelay::Run, this);
+    *location = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/" + name_;
     return true;
 }
 
-void MediaRelay::Run()
+void MediaRelay::Loop::End()
 {
+    ending_ = true;
+    reader_->Interrupt();
+    if (wake_[1] >= 0) {
+        const char byte = 1;
+        while (write(wake_[1], &byte, 1) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+void MediaRelay::Loop::Run()
+{
+    std::vector<pollfd> waits;
     while (!ending_) {
-        pollfd waits[2] = {{listener_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
-        if (poll(waits, 2, -1) < 0) {
+        const Clock::time_point now = Clock::now();
+        DropLate(now);
+        const bool listening = now >= acceptAgain_;
+        const bool sending = answer_.fd >= 0 && answer_.sent < answer_.out.size();
+        waits.clear();
+        waits.push_back({wake_[0], POLLIN, 0});
+        waits.push_back({listening ? listener_ : -1, POLLIN, 0});
+        // Without POLLOUT the answer's socket still reports an error or a hang-up.
+        waits.push_back({answer_.fd, short(sending ? POLLOUT : 0), 0});
+        for (const Waiting& waiting : waiting_)
+            waits.push_back({waiting.fd, POLLIN, 0});
+        const int ready = poll(waits.data(), nfds_t(waits.size()), PollTimeout(now));
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
+            LOG(WARNING) << "Stream player: the media relay cannot wait for its sockets (" << std::strerror(errno)
+                         << ")";
             break;
         }
-        if (ending_ || (waits[1].revents & POLLIN))
+        if (ending_ || waits[0].revents)
             break;
-        const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        if (connection < 0)
-            continue;
-        const int one = 1;
-        setsockopt(connection, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        Serve(connection);
-        close(connection);
-        // A stopped play lets go of its transfer, as libvlc's close did.
-        if (reader_.Interrupted())
-            reader_.Close();
+        if (answer_.fd >= 0 && !sending && (waits[2].revents & (POLLERR | POLLHUP | POLLNVAL)))
+            EndAnswer(false);  // libvlc has gone
+        // The heads that have come before new connections are taken: a flood of
+        // connects pushes out only the oldest that have sent nothing complete.
+        std::vector<int> readable;
+        for (std::size_t i = 3; i < waits.size(); ++i)
+            if (waits[i].revents)
+                readable.push_back(waits[i].fd);
+        for (const int fd : readable)
+            ReadHead(fd);
+        if (listening && (waits[1].revents & POLLIN))
+            Accept();
+        Advance();
+    }
+    if (answer_.fd >= 0)
+        EndAnswer(true);
+    // Lets go of the transfer here rather than on the thread that drops the last
+    // share of the reader.
+    reader_->Close();
+}
+
+int MediaRelay::Loop::PollTimeout(Clock::time_point now) const
+{
+    // The answer's next read of the reader comes after one look at the sockets.
+    if (answer_.fd >= 0 && answer_.reading && answer_.sent == answer_.out.size())
+        return 0;
+    bool any = false;
+    Clock::time_point until;
+    for (const Waiting& waiting : waiting_) {
+        if (!any || waiting.deadline < until)
+            until = waiting.deadline;
+        any = true;
+    }
+    if (now < acceptAgain_ && (!any || acceptAgain_ < until)) {
+        until = acceptAgain_;
+        any = true;
+    }
+    if (!any)
+        return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+    return int(std::max<std::int64_t>(left, 0));
+}
+
+void MediaRelay::Loop::Accept()
+{
+    for (std::size_t i = 0; i < kMaxWaiting; ++i) {
+        const int fd = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // The connection stays queued and the listener readable: rest
+                // instead of trying again at once.
+                if (!outOfDescriptors_)
+                    LOG(WARNING) << "Stream player: the media relay cannot take a connection (" << std::strerror(errno)
+                                 << "); it tries again every " << kAcceptPauseMs << " ms";
+                outOfDescriptors_ = true;
+                acceptAgain_ = Clock::now() + std::chrono::milliseconds(kAcceptPauseMs);
+                return;
+            }
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            return;  // none left (EAGAIN)
+        }
+        if (outOfDescriptors_) {
+            LOG(INFO) << "Stream player: the media relay takes connections again";
+            outOfDescriptors_ = false;
+        }
+        if (waiting_.size() >= kMaxWaiting) {
+            if (!crowded_)
+                LOG(WARNING) << "Stream player: more than " << kMaxWaiting
+                             << " connections to the media relay have sent no request; the oldest are dropped";
+            crowded_ = true;
+            close(waiting_.front().fd);
+            waiting_.erase(waiting_.begin());
+        }
+        waiting_.push_back({fd, {}, Clock::now() + std::chrono::milliseconds(kHeadLimitMs)});
+        // libvlc sends its head with the connect: take it before more connects come.
+        ReadHead(fd);
     }
 }
 
-bool MediaRelay::Await(int connection, short events, int limitMs)
+void MediaRelay::Loop::DropLate(Clock::time_point now)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->deadline <= now) {
+            close(it->fd);
+            it = waiting_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void MediaRelay::Loop::ReadHead(int fd)
+{
+    const auto found =
+        std::find_if(waiting_.begin(), waiting_.end(), [fd](const Waiting& waiting) { return waiting.fd == fd; });
+    if (found == waiting_.end())
+        return;
+    const std::size_t index = std::size_t(found - waiting_.begin());
+    char buffer[4096];
     for (;;) {
-        pollfd waits[3] = {{connection, events, 0}, {wake_[0], POLLIN, 0}, {listener_, POLLIN, 0}};
-        int wait = -1;
-        if (limitMs >= 0) {
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-            if (left <= 0)
-                return false;
-            wait = int(left);
-        }
-        const int ready = poll(waits, 3, wait);
-        if (ready < 0 && errno == EINTR)
+        Waiting& waiting = waiting_[index];
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
             continue;
-        if (ready <= 0 || ending_ || waits[1].revents || waits[2].revents)
-            return false;  // a newer connection: libvlc has moved on
-        if (waits[0].revents & (POLLERR | POLLNVAL))
-            return false;
-        return true;
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        if (got <= 0) {
+            close(fd);
+            waiting_.erase(waiting_.begin() + std::ptrdiff_t(index));
+            return;
+        }
+        const std::size_t from = waiting.head.size() >= 3 ? waiting.head.size() - 3 : 0;
+        waiting.head.append(buffer, std::size_t(got));
+        const std::size_t end = waiting.head.find("\r\n\r\n", from);
+        if (end != std::string::npos && end + 4 <= kHeadBytes) {
+            const std::string head = waiting.head.substr(0, end + 4);
+            waiting_.erase(waiting_.begin() + std::ptrdiff_t(index));
+            Request(fd, head);
+            return;
+        }
+        if (waiting.head.size() > kHeadBytes) {
+            waiting_.erase(waiting_.begin() + std::ptrdiff_t(index));
+            Refuse(fd, "431 Request Header Fields Too Large");
+            return;
+        }
     }
 }
 
-bool MediaRelay::SendAll(int connection, const char* data, std::size_t length)
+void MediaRelay::Loop::Request(int fd, const std::string& head)
 {
-    while (length > 0) {
-        const ssize_t sent = send(connection, data, length, MSG_NOSIGNAL);
+    RelayRequest request;
+    if (!ParseRelayRequest(head, &request)) {
+        Refuse(fd, "400 Bad Request");
+        return;
+    }
+    if (request.target != "/" + name_) {
+        Refuse(fd, "404 Not Found");
+        return;
+    }
+    if (request.method != "GET" && request.method != "HEAD") {
+        Refuse(fd, "405 Method Not Allowed", "Allow: GET, HEAD\r\n");
+        return;
+    }
+    TakeOver(fd, request);
+}
+
+void MediaRelay::Loop::Refuse(int fd, const char* status, const std::string& fields)
+{
+    const std::string text =
+        std::string("HTTP/1.1 ") + status + "\r\n" + fields + "Content-Length: 0\r\nConnection: close\r\n\r\n";
+    // A short answer fits the socket's buffer; what does not go now is not waited for.
+    while (send(fd, text.data(), text.size(), MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+    shutdown(fd, SHUT_WR);
+    // What the peer has sent and nobody read would turn the close into a reset that
+    // can overtake the answer.
+    char buffer[4096];
+    for (std::size_t drained = 0; drained < kHeadBytes;) {
+        const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        drained += std::size_t(got);
+    }
+    close(fd);
+}
+
+void MediaRelay::Loop::TakeOver(int fd, const RelayRequest& request)
+{
+    // libvlc asks again (a seek, or a broken connection): it has left the answer before.
+    if (answer_.fd >= 0)
+        EndAnswer(false);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    answer_.fd = fd;
+    const bool withBody = request.method == "GET";
+
+    if (reader_->TakeFreshPlay()) {
+        opened_ = reader_->Open(&size_);
+        endSeen_ = UINT64_MAX;
+        if (!opened_)
+            reader_->Close();
+    }
+    if (!opened_) {
+        Begin("502 Bad Gateway", "Content-Length: 0\r\n", 0, 0, false);
+        return;
+    }
+    ByteRange range;
+    const bool ranged = ParseByteRange(request.range, &range);
+    const std::uint64_t first = ranged ? range.first : 0;
+    std::string fields = "Accept-Ranges: bytes\r\nContent-Type: application/octet-stream\r\n";
+
+    if (size_ != UINT64_MAX) {
+        if (ranged && first >= size_) {
+            Begin("416 Range Not Satisfiable",
+                  "Content-Range: bytes */" + std::to_string(size_) + "\r\nContent-Length: 0\r\n", 0, 0, false);
+            return;
+        }
+        if (!reader_->Seek(first)) {
+            EndAnswer(true);
+            return;
+        }
+        const std::uint64_t end = range.last == UINT64_MAX ? size_ : std::min(range.last + 1, size_);
+        fields += "Content-Length: " + std::to_string(end - first) + "\r\n";
+        if (ranged)
+            fields += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +
+                      std::to_string(size_) + "\r\n";
+        Begin(ranged ? "206 Partial Content" : "200 OK", fields, first, end, withBody);
+        return;
+    }
+
+    // Unknown length: from the start the whole media, as its server gave it.
+    if (first == 0 && range.last == UINT64_MAX) {
+        if (!reader_->Seek(0)) {
+            EndAnswer(true);
+            return;
+        }
+        Begin("200 OK", fields, 0, UINT64_MAX, withBody);
+        return;
+    }
+    if (first >= endSeen_) {
+        Begin("416 Range Not Satisfiable",
+              "Content-Range: bytes */" + std::to_string(endSeen_) + "\r\nContent-Length: 0\r\n", 0, 0, false);
+        return;
+    }
+    if (!reader_->Seek(first)) {
+        EndAnswer(true);
+        return;
+    }
+    // Whether the media reaches the range shows only by reading there.
+    const std::uint64_t end = range.last == UINT64_MAX ? UINT64_MAX : range.last + 1;
+    std::string start(std::size_t(std::min<std::uint64_t>(kChunkBytes, end - first)), '\0');
+    const ssize_t got = reader_->Read(reinterpret_cast<unsigned char*>(&start[0]), start.size());
+    if (got < 0) {
+        EndAnswer(true);
+        return;
+    }
+    if (got == 0) {
+        Begin("416 Range Not Satisfiable", "Content-Length: 0\r\n", 0, 0, false);
+        return;
+    }
+    start.resize(std::size_t(got));
+    fields += "Content-Range: bytes " + std::to_string(first) + "-" +
+              std::to_string(range.last == UINT64_MAX ? kUnknownLastByte : range.last) + "/*\r\n";
+    if (end != UINT64_MAX)
+        fields += "Content-Length: " + std::to_string(end - first) + "\r\n";
+    Begin("206 Partial Content", fields, first, end, withBody, start);
+}
+
+void MediaRelay::Loop::Begin(const std::string& status, const std::string& fields, std::uint64_t first,
+                             std::uint64_t end, bool withBody, const std::string& start)
+{
+    answer_.out = "HTTP/1.1 " + status + "\r\n" + fields + "Connection: close\r\n\r\n";
+    answer_.sent = 0;
+    answer_.at = first;
+    answer_.end = end;
+    answer_.reading = false;
+    if (withBody) {
+        answer_.out += start;
+        answer_.at += start.size();
+        answer_.reading = answer_.at < end;
+    }
+}
+
+void MediaRelay::Loop::Advance()
+{
+    if (answer_.fd < 0)
+        return;
+    if (answer_.sent == answer_.out.size()) {
+        if (!answer_.reading) {
+            EndAnswer(false);
+            return;
+        }
+        if (!ReadMore())
+            return;
+    }
+    while (answer_.sent < answer_.out.size()) {
+        const ssize_t sent =
+            send(answer_.fd, answer_.out.data() + answer_.sent, answer_.out.size() - answer_.sent, MSG_NOSIGNAL);
         if (sent > 0) {
-            data += sent;
-            length -= std::size_t(sent);
+            answer_.sent += std::size_t(sent);
             continue;
         }
         if (sent < 0 && errno == EINTR)
             continue;
         // A paused player reads nothing for as long as it is paused.
-        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && Await(connection, POLLOUT, -1))
-            continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        EndAnswer(false);
+        return;
+    }
+    if (!answer_.reading)
+        EndAnswer(false);
+}
+
+bool MediaRelay::Loop::ReadMore()
+{
+    const std::size_t want = std::size_t(std::min<std::uint64_t>(kChunkBytes, answer_.end - answer_.at));
+    answer_.out.resize(want);
+    answer_.sent = 0;
+    const ssize_t got = reader_->Read(reinterpret_cast<unsigned char*>(&answer_.out[0]), want);
+    if (got == 0 && answer_.end == UINT64_MAX) {
+        // The end of a media of unknown length.
+        endSeen_ = answer_.at;
+        EndAnswer(false);
         return false;
     }
+    if (got <= 0) {
+        // Cut short: libvlc sees a broken answer, never a complete one.
+        EndAnswer(true);
+        return false;
+    }
+    answer_.out.resize(std::size_t(got));
+    answer_.at += std::uint64_t(got);
+    answer_.reading = answer_.at < answer_.end;
     return true;
 }
 
-void MediaRelay::Serve(int connection)
+void MediaRelay::Loop::EndAnswer(bool broken)
 {
-    std::string head;
-    char buffer[4096];
-    while (head.find("\r\n\r\n") == std::string::npos) {
-        if (head.size() > kHeadBytes || !Await(connection, POLLIN, kHeadLimitMs))
-            return;
-        const ssize_t got = recv(connection, buffer, sizeof buffer, 0);
-        if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-            continue;
-        if (got <= 0)
-            return;
-        head.append(buffer, std::size_t(got));
-    }
-    const auto answer = [this, connection](const std::string& status, const std::string& fields = {}) {
-        const std::string text = "HTTP/1.1 " + status + "\r\n" + fields + "Connection: close\r\n\r\n";
-        return SendAll(connection, text.data(), text.size());
-    };
-    const bool get = head.compare(0, 4, "GET ") == 0;
-    const bool onlyHead = head.compare(0, 5, "HEAD ") == 0;
-    const std::size_t target = head.find(' ') + 1;
-    if ((!get && !onlyHead) || head.compare(target, name_.size() + 2, "/" + name_ + " ") != 0) {
-        answer("404 Not Found", "Content-Length: 0\r\n");
-        return;
-    }
-    std::uint64_t first = 0;
-    std::uint64_t last = UINT64_MAX;
-    const std::string range = Field(head, "Range");
-    const bool ranged = !range.empty() && ParseRange(range, &first, &last);
+    if (broken)
+        Reset(answer_.fd);
+    close(answer_.fd);
+    answer_ = Answer();
+    // A stopped play lets go of its transfer, as libvlc's close did.
+    if (reader_->Interrupted())
+        reader_->Close();
+}
 
-    if (reader_.TakeFreshPlay()) {
-        opened_ = reader_.Open(&size_);
-        if (!opened_)
-            reader_.Close();
-    }
-    if (!opened_) {
-        answer("502 Bad Gateway", "Content-Length: 0\r\n");
-        return;
-    }
-    if (size_ != UINT64_MAX && first >= size_ && (ranged || size_ > 0)) {
-        answer("416 Range Not Satisfiable", "Content-Range: bytes */" + std::to_string(size_) + "\r\n");
-        return;
-    }
-    if (!reader_.Seek(first)) {
-        Reset(connection);
-        return;
-    }
-    std::uint64_t end = UINT64_MAX;  // one past the last byte answered
-    std::string fields = "Accept-Ranges: bytes\r\nContent-Type: application/octet-stream\r\n";
-    if (size_ != UINT64_MAX) {
-        end = last == UINT64_MAX ? size_ : std::min(last + 1, size_);
-        fields += "Content-Length: " + std::to_string(end - first) + "\r\n";
-        if (ranged)
-            fields += "Content-Range: bytes " + std::to_string(first) + "-" + std::to_string(end - 1) + "/" +
-                      std::to_string(size_) + "\r\n";
-    } else if (last != UINT64_MAX) {
-        end = last + 1;
-        fields += "Content-Length: " + std::to_string(end - first) + "\r\n";
-    }
-    if (!answer(ranged ? "206 Partial Content" : "200 OK", fields) || onlyHead)
-        return;
+MediaRelay::MediaRelay(std::shared_ptr<HttpMediaReader> reader) : loop_(std::make_shared<Loop>(std::move(reader)))
+{
+}
 
-    std::vector<unsigned char> chunk(kChunkBytes);
-    std::uint64_t at = first;
-    while (at < end && !ending_) {
-        pollfd newer{listener_, POLLIN, 0};
-        if (poll(&newer, 1, 0) > 0)
-            return;  // libvlc asks again (a seek): what it asks now is served next
-        const std::size_t want = std::size_t(std::min<std::uint64_t>(chunk.size(), end - at));
-        const ssize_t got = reader_.Read(chunk.data(), want);
-        if (got == 0 && end == UINT64_MAX)
-            return;  // the end of a media of unknown length
-        if (got <= 0) {
-            // Cut short: libvlc sees a broken answer, never a complete one.
-            Reset(connection);
-            return;
-        }
-        if (!SendAll(connection, reinterpret_cast<const char*>(chunk.data()), std::size_t(got)))
-            return;
-        at += std::uint64_t(got);
+MediaRelay::~MediaRelay()
+{
+    loop_->End();
+    if (thread_.joinable())
+        HandOver(std::move(thread_), ended_);
+}
+
+bool MediaRelay::Start()
+{
+    if (!loop_->Listen(&location_))
+        return false;
+    ended_ = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([loop = loop_, ended = ended_]() mutable {
+        loop->Run();
+        loop.reset();
+        *ended = true;
+    });
+    return true;
+}
+
+void MediaRelay::JoinEnded()
+{
+    std::vector<EndingThread> threads;
+    {
+        EndingThreads& endings = Endings();
+        const std::lock_guard<std::mutex> lock(endings.mutex);
+        threads.swap(endings.threads);
     }
+    for (EndingThread& ending : threads)
+        ending.thread.join();
 }
 
 }  // namespace playback

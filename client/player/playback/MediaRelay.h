@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -15,17 +15,32 @@ class HttpMediaReader;
 // fixed short caching, too short for its multi-threaded decoder to bring out a
 // first picture before playback starts). libvlc only ever reaches this relay: each
 // request is answered from the reader, a range request by a seek of the reader,
-// and nothing is ever redirected. The address carries a random name; a request for
-// any other name is answered 404.
+// and nothing is ever redirected. The address carries a random name.
 //
-// One thread serves one connection at a time; a new connection (libvlc seeks by
-// asking again) ends the one before it. The first request after the reader was
-// armed opens it (one request to the server); later ones seek it. A failed open is
-// answered 502, a read that fails mid-answer resets the connection.
+// The port is open to every local process, so one thread watches the listener,
+// the connection being answered and a few connections whose request head is still
+// coming, each with a deadline and a size limit. Only a complete GET or HEAD for
+// the media's name takes over from the answer before it (libvlc seeks by asking
+// again); anything else is answered on its own (404 for another name, 405 for
+// another method, 400 for a malformed head, 431 for an oversized one) or dropped
+// when its deadline passes, and the current answer goes on. The first request
+// after the reader was armed opens it (one request to the server); later ones
+// seek it. A failed open is answered 502, a read that fails mid-answer resets the
+// connection.
+//
+// Media of unknown length (a chunked answer) is answered 200 without a length
+// when asked from its start; from a later byte, 206 with "Content-Range: bytes
+// <first>-18446744073709551614/*" (the largest last byte: to the end, length
+// unknown, which is how libvlc's http access asks a range to carry on after a
+// broken connection), or 416 once the media is known to end before it.
 class MediaRelay {
 public:
-    explicit MediaRelay(HttpMediaReader& reader);
-    // Interrupts the reader and waits for the thread.
+    // The relay's thread shares the reader: it may still be in a call of the reader
+    // when the relay is destroyed.
+    explicit MediaRelay(std::shared_ptr<HttpMediaReader> reader);
+    // Interrupts the reader, tells the thread to end and returns at once: the
+    // thread lets go of the sockets and its share of the reader when it ends, and is
+    // joined by a later relay or by JoinEnded.
     ~MediaRelay();
     MediaRelay(const MediaRelay&) = delete;
     MediaRelay& operator=(const MediaRelay&) = delete;
@@ -35,22 +50,15 @@ public:
     // The address libvlc is given: http://127.0.0.1:<port>/<random name>.
     const std::string& Location() const { return location_; }
 
-private:
-    void Run();
-    void Serve(int connection);
-    // Waits for the connection to be ready for events; false when it is ending,
-    // a newer connection waits, or the limit passed.
-    bool Await(int connection, short events, int limitMs);
-    bool SendAll(int connection, const char* data, std::size_t length);
+    // Waits for the threads of every destroyed relay to end. Called when the
+    // player is torn down, so that no relay thread runs while the process exits.
+    static void JoinEnded();
 
-    HttpMediaReader& reader_;
-    std::string name_;
+private:
+    class Loop;
+    std::shared_ptr<Loop> loop_;
     std::string location_;
-    int listener_ = -1;
-    int wake_[2] = {-1, -1};
-    std::atomic<bool> ending_{false};
-    bool opened_ = false;  // the reader answered its open (this thread)
-    std::uint64_t size_ = UINT64_MAX;
+    std::shared_ptr<std::atomic<bool>> ended_;  // set by the thread as it ends
     std::thread thread_;
 };
 

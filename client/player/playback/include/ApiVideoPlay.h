@@ -42,7 +42,9 @@ public:
     // (HttpMediaReader.h), one request per open following at most five redirects,
     // each to http or https, and handed to libvlc by a loopback relay of ours
     // (MediaRelay.h). A refused redirect, too many of them, an unreachable
-    // server, an error status and a transfer that breaks off or stalls are Error.
+    // server, an error status, a transfer that breaks off or stalls and a media
+    // that cannot be made (no descriptor left) are Error; the last one also stops
+    // the media played before.
     void Play(WindowHandle window, const QString& location);
     // Restarts the current media into the kept window; when it was playing or paused
     // the position is restored, else it starts from the beginning.
@@ -93,6 +95,7 @@ private:
     // The reader of the current media for an http(s) location (the media owns it):
     // valid while that media is the player's.
     playback::HttpMediaReader* reader_ = nullptr;
+    std::uint64_t armedPlay_ = 0;  // the reader's current play (HttpMediaReader::Arm)
     WindowHandle window_ = 0;
     QString location_;
     int requestedVolume_ = -1;    // -1: none asked for

@@ -41,6 +41,21 @@ void PlaybackProgress::SetTime(qint64 ms)
     }
 }
 
+void PlaybackProgress::Reset()
+{
+    const QString zero = QStringLiteral("00:00:00");
+    form_.currentTimeLab->setText(zero);
+    form_.totalTimeLab->setText(zero);
+    form_.videoProgressBar->Slider()->setMaximum(0);
+    form_.videoProgressBar->SetValue(0);
+    if (bar_) {
+        bar_->SetCurrentTime(zero);
+        bar_->SetTotalTime(zero);
+        bar_->SetProgressRange(0);
+        bar_->SetProgress(0);
+    }
+}
+
 std::optional<float> PlaybackProgress::SeekPosition(int value) const
 {
     const int maximum = form_.videoProgressBar->Slider()->maximum();

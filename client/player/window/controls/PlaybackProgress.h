@@ -24,6 +24,9 @@ public:
     void SetLength(qint64 ms);
     // The stream's time; the bars show it one second on.
     void SetTime(qint64 ms);
+    // A new stream is opened: the times read as before any report ("00:00:00") and
+    // the bars stand at their start, with no length, until the stream reports its own.
+    void Reset();
     // The fraction of the length that value of the window's progress bar stands
     // for; none while the length is not known.
     std::optional<float> SeekPosition(int value) const;

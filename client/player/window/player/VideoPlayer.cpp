@@ -280,6 +280,9 @@ void VideoPlayer::StartPlay()
     }
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->SetOwner(this);
+    // The last lesson's times stay until this one reports its own otherwise (a
+    // slow server keeps a new lesson from reporting for long).
+    progress_->Reset();
     player->Play(VideoWindow(), url);
     int volume = volume_->Speaker();
     player->SetVolume(volume);
@@ -390,6 +393,7 @@ void VideoPlayer::RecvReplyInfoByReplyWid(QString num, std::string url)
     if (!replay_->Choose(num))
         return;
     videoControl_->SetAutoHide(false);
+    progress_->Reset();
     ApiVideoPlay::Instance()->Play(VideoWindow(), QString::fromStdString(url));
     if (!look_->IsPlaying())
         look_->Show(true, PlaybackLook::Overlay::Show);

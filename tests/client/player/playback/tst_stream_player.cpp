@@ -2,6 +2,7 @@
 // by ffmpeg for live lessons, MP4 files over HTTP for recordings, libvlc drawing
 // into an X11 window under Xvfb.
 #include "ApiVideoPlay.h"
+#include "HangGuard.h"
 #include "LibvlcUnderX.h"
 #include "LoopbackHttpServer.h"
 #include "SchoolStandin.h"
@@ -25,6 +26,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,7 +78,13 @@ private slots:
     void webLocationIsAskedOnceAndOnlyOverTheWeb_data();
     void webLocationIsAskedOnceAndOnlyOverTheWeb();
     void stalledTransferLeavesTheThreadFreeAndStopsAtOnce();
+    void heldTransferLetsBackAndNextLessonReturnAtOnce_data();
+    void heldTransferLetsBackAndNextLessonReturnAtOnce();
     void serverWithoutRangesPlaysAndSeeks();
+    void rangedAnswerIsTakenForWhatItSays_data();
+    void rangedAnswerIsTakenForWhatItSays();
+    void mediaThatCannotBeMadeIsAnError();
+    void recordingPlaysAndSeeksWhileAProxyIsSet_data();
     void recordingPlaysAndSeeksWhileAProxyIsSet();
     void httpsRecordingTrustsTheCaFileSetting_data();
     void httpsRecordingTrustsTheCaFileSetting();
@@ -96,6 +104,11 @@ private:
     // Plays the recorded lesson from location, seeks to its middle and checks that
     // it lands there without an error.
     void playsAndSeeksToTheMiddle(const QString& location);
+    void stopPlayer(const char* what)
+    {
+        const testsupport::HangGuard guard(what);
+        player_->Stop();
+    }
 
     QString liveUrl(const QString& scheduleId) const
     {
@@ -140,9 +153,12 @@ void TestStreamPlayer::init()
 
 void TestStreamPlayer::cleanup()
 {
-    if (video_)
-        player_->ReleaseWindow(windowOf(*video_));
-    player_->Stop();
+    {
+        const testsupport::HangGuard guard("stopping the player after the test");
+        if (video_)
+            player_->ReleaseWindow(windowOf(*video_));
+        player_->Stop();
+    }
     QTest::qWait(50);  // let the stop's statuses arrive while the owner exists
     video_.reset();
     owner_.reset();
@@ -228,7 +244,7 @@ void TestStreamPlayer::reloadAfterStopStartsFromTheBeginning()
     float position = 0.5f;
     player_->Seek(position);
     QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
-    player_->Stop();
+    stopPlayer("stopping the recording");
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
 
     owner_->clear();
@@ -242,7 +258,7 @@ void TestStreamPlayer::seekOnAStoppedPlayerRestartsThenSeeks()
 {
     player_->Play(windowOf(*video_), recordedUrl());
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    player_->Stop();
+    stopPlayer("stopping the recording");
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
 
     owner_->clear();
@@ -393,6 +409,126 @@ private:
 
 }  // namespace
 
+namespace {
+
+// How a MediaServer answers the first request for the media.
+enum class Answer {
+    Whole,        // the media
+    Silent,       // takes the request and never answers
+    HalfHead,     // half of an answer's head, then nothing
+    StalledBody,  // the head and a quarter of the media, then nothing
+    CutShort,     // the head and a quarter of the media, then the connection closes
+};
+
+// How a MediaServer answers a range request ("bytes=<first>-"): 206 with the media
+// from a byte that its Content-Range names truly.
+enum class Range {
+    AsAsked,    // the first byte asked for
+    FromStart,  // the start of the media
+    Before,     // 64 KiB before the byte asked for
+    After,      // 4 KiB after it
+};
+
+// A media server of the test's own: every connection is served at once on a thread
+// of its own, so that an answer it holds does not hold the next request.
+class MediaServer {
+public:
+    MediaServer(const QByteArray& media, Answer first, Range range = Range::AsAsked)
+        : media_(media.toStdString()),
+          first_(first),
+          range_(range),
+          server_([this](const std::string&, const std::string& head,
+                         const LoopbackHttpServer::Send& send) { Serve(head, send); },
+                  LoopbackHttpServer::EachConnection::OnItsOwnThread)
+    {
+    }
+    ~MediaServer() { released_ = true; }  // before the server joins its threads
+
+    bool Listening() const { return server_.Listening(); }
+    QString Url() const { return QString::fromStdString(server_.BaseUrl()) + QStringLiteral("/lesson.mp4"); }
+    int Requests() const { return server_.Requests(); }
+    int RangeRequests() const { return ranged_; }
+    // Answers being held.
+    int Held() const { return held_; }
+
+private:
+    // The first byte a "Range: bytes=<first>-" asks for; false without one.
+    static bool RangeStart(const std::string& head, std::uint64_t* first)
+    {
+        const QByteArray text = QByteArray::fromStdString(head).toLower();
+        const QByteArray field = "\r\nrange: bytes=";
+        const int at = text.indexOf(field);
+        if (at < 0)
+            return false;
+        const int from = at + field.size();
+        *first = text.mid(from, text.indexOf('-', from) - from).toULongLong();
+        return true;
+    }
+
+    void Hold()
+    {
+        ++held_;
+        while (!released_)
+            QThread::msleep(20);
+    }
+
+    void Serve(const std::string& head, const LoopbackHttpServer::Send& send)
+    {
+        const std::uint64_t size = media_.size();
+        const std::string whole =
+            "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
+        if (++served_ == 1 && first_ != Answer::Whole) {
+            bool sent = true;
+            if (first_ == Answer::HalfHead)
+                sent = send(whole.substr(0, whole.size() / 2));
+            else if (first_ != Answer::Silent)
+                sent = send(whole + media_.substr(0, media_.size() / 4));
+            if (sent && first_ != Answer::CutShort)
+                Hold();
+            return;
+        }
+        std::uint64_t asked = 0;
+        if (!RangeStart(head, &asked)) {
+            send(whole + media_);
+            return;
+        }
+        ++ranged_;
+        if (asked >= size) {
+            send("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(size) +
+                 "\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
+        std::uint64_t from = asked;
+        if (range_ == Range::FromStart)
+            from = 0;
+        else if (range_ == Range::Before)
+            from = asked > 65536 ? asked - 65536 : 0;
+        else if (range_ == Range::After)
+            from = std::min<std::uint64_t>(asked + 4096, size - 1);
+        send("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Range: bytes " + std::to_string(from) +
+             "-" + std::to_string(size - 1) + "/" + std::to_string(size) +
+             "\r\nContent-Length: " + std::to_string(size - from) + "\r\n\r\n" + media_.substr(from));
+    }
+
+    const std::string media_;
+    const Answer first_;
+    const Range range_;
+    std::atomic<int> served_{0};
+    std::atomic<int> ranged_{0};
+    std::atomic<int> held_{0};
+    std::atomic<bool> released_{false};
+    LoopbackHttpServer server_;
+};
+
+// Any wait of the player's on the network lasts 10 s or more (the relay's limit for
+// a request's head, the reader's 15 s for a connection or its next byte).
+constexpr qint64 kNetworkWaitMs = 10000;
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(Range)
+
 void TestStreamPlayer::webLocationIsAskedOnceAndOnlyOverTheWeb_data()
 {
     QTest::addColumn<QString>("path");
@@ -425,7 +561,7 @@ void TestStreamPlayer::webLocationIsAskedOnceAndOnlyOverTheWeb()
         QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs + 15000);
         QVERIFY(server.Requests() <= 1 + 5 + 1);  // the hops asked stay bounded
     }
-    player_->Stop();
+    stopPlayer("stopping the recording");
     QVERIFY(!server.FifoOpened());
 }
 
@@ -448,11 +584,58 @@ void TestStreamPlayer::stalledTransferLeavesTheThreadFreeAndStopsAtOnce()
     // up (15 s), and what it ended is no failure.
     QElapsedTimer clock;
     clock.start();
-    player_->Stop();
+    stopPlayer("stopping the stalled recording");
     QVERIFY2(clock.elapsed() < 15000, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
     QCOMPARE(owner_->count(Play::Error), 0);
     QVERIFY(!server.FifoOpened());
+}
+
+void TestStreamPlayer::heldTransferLetsBackAndNextLessonReturnAtOnce_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("next");
+    const std::pair<const char*, Answer> stages[] = {{"connection taken, never answered", Answer::Silent},
+                                                     {"head half sent", Answer::HalfHead},
+                                                     {"body stalled", Answer::StalledBody}};
+    for (const auto& stage : stages) {
+        QTest::addRow("%s: back", stage.first) << stage.second << false;
+        QTest::addRow("%s: next lesson", stage.first) << stage.second << true;
+    }
+}
+
+void TestStreamPlayer::heldTransferLetsBackAndNextLessonReturnAtOnce()
+{
+    QFETCH(Answer, answer);
+    QFETCH(bool, next);
+    MediaServer server(recordedBytes_, answer);
+    QVERIFY(server.Listening());
+    player_->Play(windowOf(*video_), server.Url());
+    QTRY_VERIFY(server.Held() == 1);
+    owner_->clear();
+
+    // Going back (the window lets go of the video and stops) and opening the next
+    // lesson neither wait for the held transfer nor end in an error of its own.
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const testsupport::HangGuard guard(next ? "opening the next lesson" : "going back");
+        if (next) {
+            player_->Play(windowOf(*video_), recordedUrl());
+        } else {
+            player_->ReleaseWindow(windowOf(*video_));
+            player_->Stop();
+        }
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < kNetworkWaitMs, qPrintable(QString::number(took)));
+    if (next) {
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 1000, kSettleMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
+    }
+    QCOMPARE(owner_->count(Play::Error), 0);
 }
 
 void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
@@ -467,11 +650,92 @@ void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
     playsAndSeeksToTheMiddle(QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
 }
 
+void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays_data()
+{
+    QTest::addColumn<Range>("range");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("the range asked for") << Range::AsAsked << true;
+    QTest::newRow("the whole media") << Range::FromStart << true;
+    QTest::newRow("from before the position") << Range::Before << true;
+    QTest::newRow("from after the position") << Range::After << false;
+}
+
+void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays()
+{
+    QFETCH(Range, range);
+    QFETCH(bool, plays);
+    // The first answer breaks off after a quarter of the media: the rest is asked
+    // for with a range.
+    MediaServer server(recordedBytes_, Answer::CutShort, range);
+    QVERIFY(server.Listening());
+    player_->Play(windowOf(*video_), server.Url());
+    if (plays) {
+        // Past the break the picture goes on, the rest read where the answer says it
+        // belongs (read elsewhere, libvlc decodes nothing of it and the picture stands).
+        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 8000, kRecordedStartMs + kSettleMs);
+        const QImage before = windowShot(*video_);
+        QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
+        // And to the end.
+        std::int64_t reached = 0;
+        QTRY_VERIFY_WITH_TIMEOUT((reached = std::max(reached, player_->GetTime()),
+                                  owner_->count(Play::Stopped) + owner_->count(Play::Error) > 0),
+                                 kRecordedStartMs + kRecordedLengthMs);
+        QCOMPARE(owner_->count(Play::Error), 0);
+        QVERIFY2(reached >= kRecordedLengthMs - 3000, qPrintable(QString::number(reached)));
+    } else {
+        // Bytes that cannot be those asked for are a failure the student is told of.
+        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs + kRecordedLengthMs);
+    }
+    QCOMPARE(server.RangeRequests(), 1);
+}
+
+void TestStreamPlayer::mediaThatCannotBeMadeIsAnError()
+{
+    // The lesson before is stopped first: libvlc's own stop needs descriptors too.
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    stopPlayer("stopping the lesson before");
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
+    owner_->clear();
+
+    // Out of descriptors: the next lesson's media cannot be made. Every descriptor
+    // below the limit is taken, for as long as the call lasts.
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    const int lowestFree = ::fcntl(0, F_DUPFD_CLOEXEC, 0);
+    QVERIFY(lowestFree >= 0);
+    ::close(lowestFree);
+    rlimit low = old;
+    low.rlim_cur = rlim_t(lowestFree);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    {
+        const testsupport::HangGuard guard("opening a media without descriptors");
+        player_->Play(windowOf(*video_), recordedUrl());
+    }
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &old), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kSettleMs);
+    QCOMPARE(owner_->count(Play::Playing), 0);
+
+    // With descriptors again, the next lesson plays.
+    owner_->clear();
+    player_->Play(windowOf(*video_), recordedUrl());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+}
+
+void TestStreamPlayer::recordingPlaysAndSeeksWhileAProxyIsSet_data()
+{
+    QTest::addColumn<bool>("helper");
+    QTest::newRow("http_proxy") << false;
+    QTest::newRow("the desktop's proxy helper") << true;
+}
+
 void TestStreamPlayer::recordingPlaysAndSeeksWhileAProxyIsSet()
 {
-    // libvlc sends its http requests to the proxy that http_proxy names, also those
-    // for a loopback address; libcurl goes to the stand-in directly (no_proxy). The
-    // proxy refuses whatever it is asked.
+    QFETCH(bool, helper);
+    // libvlc sends its http requests, also those for a loopback address, to the
+    // proxy that libproxy's helper program names (it follows the desktop's proxy
+    // settings) or, without the helper, to the one http_proxy names; libcurl goes
+    // to the stand-in directly (no_proxy). The proxy refuses whatever it is asked.
     LoopbackHttpServer proxy([](const std::string&, const LoopbackHttpServer::Send& send) {
         send("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
     });
@@ -482,13 +746,27 @@ void TestStreamPlayer::recordingPlaysAndSeeksWhileAProxyIsSet()
         bool was;
     };
     Setting settings[] = {{"http_proxy", qgetenv("http_proxy"), qEnvironmentVariableIsSet("http_proxy")},
-                          {"no_proxy", qgetenv("no_proxy"), qEnvironmentVariableIsSet("no_proxy")}};
+                          {"no_proxy", qgetenv("no_proxy"), qEnvironmentVariableIsSet("no_proxy")},
+                          {"PATH", qgetenv("PATH"), qEnvironmentVariableIsSet("PATH")}};
     const auto restore = qScopeGuard([&settings] {
         for (const Setting& setting : settings)
             setting.was ? qputenv(setting.name, setting.old) : qunsetenv(setting.name);
     });
-    qputenv("http_proxy", QByteArray::fromStdString(proxy.BaseUrl()));
-    qputenv("no_proxy", "127.0.0.1,localhost");
+    QTemporaryDir helperFolder;
+    if (helper) {
+        // The helper as libproxy installs it: "proxy <url>" prints the proxy to use.
+        QVERIFY(helperFolder.isValid());
+        QFile script(helperFolder.filePath(QStringLiteral("proxy")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho " + QByteArray::fromStdString(proxy.BaseUrl()) + "/\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("PATH", QFile::encodeName(helperFolder.path()) + ':' + qgetenv("PATH"));
+        qunsetenv("http_proxy");
+    } else {
+        qputenv("http_proxy", QByteArray::fromStdString(proxy.BaseUrl()));
+        qputenv("no_proxy", "127.0.0.1,localhost");
+    }
 
     playsAndSeeksToTheMiddle(recordedUrl());
     if (QTest::currentTestFailed())
@@ -498,32 +776,53 @@ void TestStreamPlayer::recordingPlaysAndSeeksWhileAProxyIsSet()
 
 void TestStreamPlayer::httpsRecordingTrustsTheCaFileSetting_data()
 {
-    QTest::addColumn<bool>("given");
-    QTest::newRow("CA file given") << true;
-    QTest::newRow("no CA file") << false;
+    // Which file CLASSVUE_CA_FILE names; the system's authorities are trusted
+    // besides, and none of them vouches for the test's servers.
+    QTest::addColumn<QString>("caFile");
+    QTest::addColumn<bool>("plays");
+    QTest::newRow("the server's authority") << QStringLiteral("server") << true;
+    QTest::newRow("no CA file") << QString() << false;
+    QTest::newRow("another authority") << QStringLiteral("other") << false;
+    QTest::newRow("a file that holds no certificate") << QStringLiteral("garbage") << false;
 }
 
 void TestStreamPlayer::httpsRecordingTrustsTheCaFileSetting()
 {
-    QFETCH(bool, given);
+    QFETCH(QString, caFile);
+    QFETCH(bool, plays);
     // A server whose certificate comes from a certificate authority of its own.
     school::RecordService service;
     QVERIFY(service.Start());
     service.Http().SetReply(QStringLiteral("/lesson.mp4"), school::HttpReply::Bytes("video/mp4", recordedBytes_));
-    if (given)
-        qputenv("CLASSVUE_CA_FILE", service.CaFile().toUtf8());
-    else
+    school::RecordService other;
+    QTemporaryDir folder;
+    QString file;
+    if (caFile == QLatin1String("server")) {
+        file = service.CaFile();
+    } else if (caFile == QLatin1String("other")) {
+        QVERIFY(other.Start());
+        file = other.CaFile();
+    } else if (caFile == QLatin1String("garbage")) {
+        QVERIFY(folder.isValid());
+        QFile garbage(folder.filePath(QStringLiteral("ca.pem")));
+        QVERIFY(garbage.open(QIODevice::WriteOnly));
+        garbage.write("-----BEGIN CERTIFICATE-----\nnot one\n-----END CERTIFICATE-----\n");
+        file = garbage.fileName();
+    }
+    if (file.isEmpty())
         qunsetenv("CLASSVUE_CA_FILE");
+    else
+        qputenv("CLASSVUE_CA_FILE", file.toUtf8());
     player_->Play(windowOf(*video_), QStringLiteral("https://%1/lesson.mp4").arg(service.Host()));
     qunsetenv("CLASSVUE_CA_FILE");
-    if (given) {
+    if (plays) {
         QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
         QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 1000, kSettleMs);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs);
         QCOMPARE(service.Http().RequestCount(QStringLiteral("/lesson.mp4")), 0);
     }
-    player_->Stop();
+    stopPlayer("stopping the https recording");
 }
 
 void TestStreamPlayer::unplayableVideo_data()
@@ -617,7 +916,10 @@ void TestStreamPlayer::windowReleasedBeforeItIsDestroyed()
     QTRY_VERIFY_WITH_TIMEOUT(colourfulShare(first->screen()->grabWindow(first->winId()).toImage()) > 0.3, kSettleMs);
 
     // Releasing stops the drawing at once, so destroying the window is safe.
-    player_->ReleaseWindow(windowOf(*first));
+    {
+        const testsupport::HangGuard guard("releasing the window");
+        player_->ReleaseWindow(windowOf(*first));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Stopped) == 1, kSettleMs);
     first.reset();
     QTest::qWait(500);  // an X error on a drawing into the dead window would end the process here

@@ -5,6 +5,7 @@
 #include "FullScreenWid.h"
 #include "HangGuard.h"
 #include "LibvlcUnderX.h"
+#include "LoopbackHttpServer.h"
 #include "PlayPauseBtn.h"
 #include "ReplyListWid.h"
 #include "ReplyWid.h"
@@ -31,6 +32,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -87,6 +89,7 @@ private slots:
     void replaySegmentButtonFollowsTheListLength();
     void recordedLessonPlaysWithTimesAndSeeks();
     void replaySwitchesSegments();
+    void nextLessonTimesStartFromZero();
     void liveLessonPlaysAndWindowIsReusedAcrossKinds();
     void videoSurfaceClicksFullScreenAndEscape();
     void failedStreamShowsPausedLookAndHint();
@@ -354,6 +357,47 @@ void TestVideoPlayer::replaySwitchesSegments()
     QTRY_VERIFY(!list->isVisible());
     QCOMPARE(player_->CurrentSegment(), QStringLiteral("02"));
     QVERIFY(player_->IsPlaying());
+}
+
+void TestVideoPlayer::nextLessonTimesStartFromZero()
+{
+    open(recordedInfo("1031"), "1031", CourseTypeRecorded);
+    player_->StartPlay();
+    QTRY_COMPARE_WITH_TIMEOUT(text("totalTimeLab"), QStringLiteral("0:0:20"), kSettleMs);
+    QTRY_VERIFY_WITH_TIMEOUT(seconds(text("currentTimeLab")) >= 3, kSettleMs);
+    auto* bar = part<VideoProgressBar>("videoProgressBar");
+    QVERIFY(bar->Slider()->value() > 0);
+
+    // The next lesson's server sends its answer a byte a second: nothing of it can
+    // be shown for long, and nothing of the lesson before may be shown meanwhile.
+    std::atomic<int> sent{0};
+    std::atomic<bool> released{false};
+    LoopbackHttpServer trickle([&sent, &released](const std::string&, const LoopbackHttpServer::Send& send) {
+        if (!send("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: 100000\r\n\r\n"))
+            return;
+        while (!released && send(std::string(1, char(sent)))) {
+            ++sent;
+            for (int slice = 0; slice < 50 && !released; ++slice)
+                QThread::msleep(20);
+        }
+    });
+    const auto release = qScopeGuard([&released] { released = true; });
+    QVERIFY(trickle.Listening());
+    VideoPlayInfo next = recordedInfo("1031");
+    next.recorded.url = trickle.BaseUrl() + "/lesson.mp4";
+    open(next, "1031", CourseTypeRecorded);
+    player_->StartPlay();
+    QTRY_VERIFY_WITH_TIMEOUT(sent >= 2, kSettleMs);
+    // On the window's bar and on the full-screen bar alike (the current time runs a
+    // second ahead of the stream's).
+    for (QLabel* label : player_->findChildren<QLabel*>(QStringLiteral("currentTimeLab")))
+        QVERIFY2(seconds(label->text()) >= 0 && seconds(label->text()) <= 1, qPrintable(label->text()));
+    for (QLabel* label : player_->findChildren<QLabel*>(QStringLiteral("totalTimeLab")))
+        QCOMPARE(label->text(), QStringLiteral("00:00:00"));
+    QCOMPARE(bar->Slider()->value(), 0);
+    QCOMPARE(bar->Slider()->maximum(), 0);
+    for (VideoProgressBar* any : player_->findChildren<VideoProgressBar*>())
+        QVERIFY2(any->Slider()->value() <= 1, qPrintable(QString::number(any->Slider()->value())));
 }
 
 void TestVideoPlayer::liveLessonPlaysAndWindowIsReusedAcrossKinds()
