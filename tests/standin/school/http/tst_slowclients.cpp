@@ -152,6 +152,22 @@ QByteArray chunk(const QByteArray& data)
 }  // namespace
 
 Q_DECLARE_METATYPE(Port)
+
+namespace {
+
+// Both ports, each with a body of announced length and a chunked one.
+void addPortAndFramingRows()
+{
+    QTest::addColumn<Port>("port");
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("web port, announced length") << Port::Web << false;
+    QTest::newRow("web port, chunked") << Port::Web << true;
+    QTest::newRow("record port, announced length") << Port::Record << false;
+    QTest::newRow("record port, chunked") << Port::Record << true;
+}
+
+}  // namespace
+
 Q_DECLARE_METATYPE(Kind)
 
 class TestHttpSlowClients : public QObject {
@@ -235,12 +251,7 @@ void TestHttpSlowClients::headThatNeverEndsIsCut()
 
 void TestHttpSlowClients::bodyThatStopsEndsAtItsDeadline_data()
 {
-    QTest::addColumn<Port>("port");
-    QTest::addColumn<bool>("chunked");
-    QTest::newRow("web port, announced length") << Port::Web << false;
-    QTest::newRow("web port, chunked") << Port::Web << true;
-    QTest::newRow("record port, announced length") << Port::Record << false;
-    QTest::newRow("record port, chunked") << Port::Record << true;
+    addPortAndFramingRows();
 }
 
 void TestHttpSlowClients::bodyThatStopsEndsAtItsDeadline()
@@ -265,12 +276,7 @@ void TestHttpSlowClients::bodyThatStopsEndsAtItsDeadline()
 
 void TestHttpSlowClients::bodyOverItsLimitIsRefusedUnread_data()
 {
-    QTest::addColumn<Port>("port");
-    QTest::addColumn<bool>("chunked");
-    QTest::newRow("web port, announced length") << Port::Web << false;
-    QTest::newRow("web port, chunked") << Port::Web << true;
-    QTest::newRow("record port, announced length") << Port::Record << false;
-    QTest::newRow("record port, chunked") << Port::Record << true;
+    addPortAndFramingRows();
 }
 
 void TestHttpSlowClients::bodyOverItsLimitIsRefusedUnread()
