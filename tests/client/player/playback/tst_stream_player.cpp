@@ -81,6 +81,7 @@ private slots:
     void heldTransferLetsBackAndNextLessonReturnAtOnce_data();
     void heldTransferLetsBackAndNextLessonReturnAtOnce();
     void serverWithoutRangesPlaysAndSeeks();
+    void seekDuringAStalledReadGoesOnFromThere();
     void rangedAnswerIsTakenForWhatItSays_data();
     void rangedAnswerIsTakenForWhatItSays();
     void mediaThatCannotBeMadeIsAnError();
@@ -648,6 +649,49 @@ void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
     });
     QVERIFY(server.Listening());
     playsAndSeeksToTheMiddle(QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
+}
+
+void TestStreamPlayer::seekDuringAStalledReadGoesOnFromThere()
+{
+    // The first answer stalls after a quarter of the media; the later ones are whole.
+    MediaServer server(recordedBytes_, Answer::StalledBody);
+    QVERIFY(server.Listening());
+    player_->Play(windowOf(*video_), server.Url());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    // What came plays, then the picture stands: libvlc's read waits for the server.
+    std::int64_t shown = -1;
+    QElapsedTimer standing;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const std::int64_t now = player_->GetTime();
+            if (now != shown) {
+                shown = now;
+                standing.start();
+            }
+            return now > 0 && standing.elapsed() > 1500;
+        }(),
+        kSettleMs);
+
+    // The student asks for another position: the play goes on from there, asked
+    // anew, without waiting for the stall to be given up and without a stop or an
+    // error on the way.
+    owner_->clear();
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const testsupport::HangGuard guard("seeking while the read waits on a stalled server");
+        float position = 0.6f;
+        player_->Seek(position);
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < kNetworkWaitMs, qPrintable(QString::number(took)));
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 13000 || owner_->count(Play::Error) > 0, kSettleMs);
+    QCOMPARE(owner_->count(Play::Error), 0);
+    const QImage before = windowShot(*video_);
+    QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
+    QCOMPARE(owner_->count(Play::Stopped), 0);
+    QCOMPARE(owner_->count(Play::Error), 0);
+    qInfo("the seek returned after %lld ms", took);
 }
 
 void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays_data()
