@@ -81,6 +81,7 @@ private slots:
     void heldTransferLetsBackAndNextLessonReturnAtOnce_data();
     void heldTransferLetsBackAndNextLessonReturnAtOnce();
     void serverWithoutRangesPlaysAndSeeks();
+    void seekDuringAStalledReadGoesOnFromThere_data();
     void seekDuringAStalledReadGoesOnFromThere();
     void rangedAnswerIsTakenForWhatItSays_data();
     void rangedAnswerIsTakenForWhatItSays();
@@ -651,12 +652,31 @@ void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
     playsAndSeeksToTheMiddle(QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
 }
 
+void TestStreamPlayer::seekDuringAStalledReadGoesOnFromThere_data()
+{
+    QTest::addColumn<bool>("answersAgain");
+    QTest::newRow("the server answers the new request") << true;
+    QTest::newRow("the server does not") << false;
+}
+
 void TestStreamPlayer::seekDuringAStalledReadGoesOnFromThere()
 {
-    // The first answer stalls after a quarter of the media; the later ones are whole.
-    MediaServer server(recordedBytes_, Answer::StalledBody);
-    QVERIFY(server.Listening());
-    player_->Play(windowOf(*video_), server.Url());
+    QFETCH(bool, answersAgain);
+    // The first answer stalls mid-media. The server answers the later requests in
+    // full, or it is one that serves a connection at a time and is held by it.
+    std::unique_ptr<MediaServer> server;
+    std::unique_ptr<TrapServer> held;
+    QString location;
+    if (answersAgain) {
+        server = std::make_unique<MediaServer>(recordedBytes_, Answer::StalledBody);
+        QVERIFY(server->Listening());
+        location = server->Url();
+    } else {
+        held = std::make_unique<TrapServer>(recordedBytes_, recordedUrl());
+        QVERIFY(held->Ready());
+        location = held->Url(QStringLiteral("/stall"));
+    }
+    player_->Play(windowOf(*video_), location);
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
     // What came plays, then the picture stands: libvlc's read waits for the server.
     std::int64_t shown = -1;
@@ -686,12 +706,18 @@ void TestStreamPlayer::seekDuringAStalledReadGoesOnFromThere()
     const qint64 took = clock.elapsed();
     QVERIFY2(took < kNetworkWaitMs, qPrintable(QString::number(took)));
     QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 13000 || owner_->count(Play::Error) > 0, kSettleMs);
+    qInfo("the seek returned after %lld ms", took);
+    if (!answersAgain) {
+        // Asked anew, the server does not answer either: the student is told.
+        QCOMPARE(owner_->count(Play::Error), 1);
+        QVERIFY(!held->FifoOpened());
+        return;
+    }
     QCOMPARE(owner_->count(Play::Error), 0);
     const QImage before = windowShot(*video_);
     QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
     QCOMPARE(owner_->count(Play::Stopped), 0);
     QCOMPARE(owner_->count(Play::Error), 0);
-    qInfo("the seek returned after %lld ms", took);
 }
 
 void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays_data()
