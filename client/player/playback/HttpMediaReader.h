@@ -30,7 +30,7 @@ namespace playback {
 // and Close on its thread, or libvlc on its input thread when its requests would
 // go to a proxy (one at a time); Interrupt and Arm come from the player's
 // thread. A read waits for the network in short slices and gives up when Interrupt
-// is called or no byte has come for kStallMs; a failure after the open is reported
+// is called, another play is armed or no byte has come for kStallMs; a failure after the open is reported
 // through the failure callback (once per open, never after Interrupt, and only
 // while the play it belongs to is the current one), a failed open through libvlc.
 //
