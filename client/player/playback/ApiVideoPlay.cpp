@@ -254,8 +254,20 @@ void ApiVideoPlay::Seek(float& position)
 {
     if (!player_)
         return;
-    if (!libvlc_media_player_is_playing(player_) && !Restart())
+    // libvlc carries a seek out only once its read in progress returns, and a read
+    // that waits for a stalled server returns when the stall is given up: then the
+    // media restarts (its read ended at once) and the position is set on the new
+    // play, which asks the server anew.
+    if (reader_ && reader_->WaitsOnAStall()) {
+        // For the student the play goes on: the stop of its restart is not reported.
+        quietStop_ = true;
+        const bool restarted = Restart();
+        quietStop_ = false;
+        if (!restarted)
+            return;
+    } else if (!libvlc_media_player_is_playing(player_) && !Restart()) {
         return;
+    }
     libvlc_media_player_set_position(player_, position);
 }
 
@@ -307,6 +319,9 @@ void ApiVideoPlay::ApplyPendingVolume()
 
 void ApiVideoPlay::PlayStatus(mv::info::Play play_status)
 {
+    // libvlc raises the stopped event within its stop, on this thread.
+    if (play_status == mv::info::Play::Stopped && quietStop_)
+        return;
     if (play_status == mv::info::Play::Playing || play_status == mv::info::Play::TimeChanged)
         ApplyPendingVolume();
     ReportToOwner(play_status);

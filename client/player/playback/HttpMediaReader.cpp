@@ -30,7 +30,8 @@ namespace {
 // and the stall clock again (Interrupt also wakes it at once).
 constexpr int kSliceMs = 100;
 
-// How recent a transfer's last byte must be for a seek ahead to read on in it.
+// How recent a transfer's last byte must be for a seek ahead to read on in it, and
+// how long a read may wait before the transfer counts as stalled for a seek.
 constexpr int kFlowingMs = 1000;
 
 // How much one read of the socket may bring (libcurl's default is 16 KiB).
@@ -169,6 +170,13 @@ std::uint64_t HttpMediaReader::Arm()
     return play;
 }
 
+bool HttpMediaReader::WaitsOnAStall() const
+{
+    const Clock::rep since = waitingSince_;
+    return since != 0 &&
+           Clock::now() - Clock::time_point(Clock::duration(since)) > std::chrono::milliseconds(kFlowingMs);
+}
+
 bool HttpMediaReader::Open(std::uint64_t* size)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
@@ -185,7 +193,7 @@ bool HttpMediaReader::Open(std::uint64_t* size)
     if (!multi_ || interrupted_ || !Start(0, true))
         return false;
     Pump();
-    if (interrupted_)
+    if (Dismissed())
         return false;
     // Bytes of the media have come: whatever follows them is the reads' to meet.
     if (window_.empty()) {
@@ -219,7 +227,7 @@ ssize_t HttpMediaReader::Read(unsigned char* buffer, std::size_t length)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     for (;;) {
-        if (interrupted_ || failed_)
+        if (Dismissed() || failed_)
             return -1;
         if (restart_) {
             restart_ = false;
@@ -244,7 +252,7 @@ ssize_t HttpMediaReader::Read(unsigned char* buffer, std::size_t length)
             }
             return ssize_t(n);
         }
-        if (interrupted_)
+        if (Dismissed())
             return -1;
         if (stalled_) {
             Fail("stalled");
@@ -286,7 +294,7 @@ ssize_t HttpMediaReader::Read(unsigned char* buffer, std::size_t length)
 bool HttpMediaReader::Seek(std::uint64_t offset)
 {
     const std::lock_guard<std::mutex> lock(mutex_);
-    if (interrupted_ || failed_)
+    if (Dismissed() || failed_)
         return false;
     const std::uint64_t end = WindowEnd();
     if (offset >= windowStart_ && offset <= end && !restart_) {
@@ -392,7 +400,10 @@ void HttpMediaReader::Pump()
     stalled_ = false;
     // The stall clock runs only while someone waits for bytes (not while paused).
     lastByte_ = Clock::now();
-    while (easy_ && !ended_ && !interrupted_ && WindowEnd() == offset_) {
+    waitingSince_ = lastByte_.time_since_epoch().count();
+    // A play armed since the open also ends the wait, should the interrupt before
+    // it have come between two looks.
+    while (easy_ && !ended_ && !Dismissed() && WindowEnd() == offset_) {
         int running = 0;
         curl_multi_perform(multi_, &running);
         int left = 0;
@@ -410,6 +421,7 @@ void HttpMediaReader::Pump()
         }
         curl_multi_poll(multi_, nullptr, 0, kSliceMs, nullptr);
     }
+    waitingSince_ = 0;
 }
 
 std::size_t HttpMediaReader::OnWrite(char* data, std::size_t size, std::size_t count, void* reader)

@@ -30,7 +30,7 @@ namespace playback {
 // and Close on its thread, or libvlc on its input thread when its requests would
 // go to a proxy (one at a time); Interrupt and Arm come from the player's
 // thread. A read waits for the network in short slices and gives up when Interrupt
-// is called or no byte has come for kStallMs; a failure after the open is reported
+// is called, another play is armed or no byte has come for kStallMs; a failure after the open is reported
 // through the failure callback (once per open, never after Interrupt, and only
 // while the play it belongs to is the current one), a failed open through libvlc.
 //
@@ -74,6 +74,10 @@ public:
     // unique in the process: a failure of any other play is not reported as its own.
     std::uint64_t Arm();
     bool Interrupted() const { return interrupted_; }
+    // True while a read has waited longer than a flowing transfer ever makes it
+    // wait for the next byte: its server stalls (or is slow to answer the open).
+    // Any thread.
+    bool WaitsOnAStall() const;
     // True once after the reader was made and after each Arm: the first request of
     // a play opens the media anew, the later ones seek.
     bool TakeFreshPlay() { return freshPlay_.exchange(false); }
@@ -96,6 +100,9 @@ private:
     // The transfer ended well (its status included); false when it failed.
     bool EndedWell() const;
     void Fail(const char* what);
+    // Interrupted, or the open was for a play that another has replaced since: the
+    // transfer serves nobody.
+    bool Dismissed() const { return interrupted_ || play_ != openedPlay_; }
     std::string LogSafe() const;
 
     const std::string location_;
@@ -108,7 +115,9 @@ private:
     std::atomic<bool> interrupted_{false};
     std::atomic<bool> freshPlay_{true};
     std::atomic<std::uint64_t> play_{0};  // the current play's number (Arm)
-    std::uint64_t openedPlay_ = 0;        // the play the last open was for
+    // When the waiting read began waiting for bytes (steady clock); 0 while none waits.
+    std::atomic<Clock::rep> waitingSince_{0};
+    std::uint64_t openedPlay_ = 0;  // the play the last open was for
 
     std::string resolved_;  // the address that answered the open
     std::uint64_t size_ = UINT64_MAX;

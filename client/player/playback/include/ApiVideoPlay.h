@@ -53,7 +53,8 @@ public:
     void Resume();
     void Pause();
     void Stop();
-    // Position 0.0 to 1.0; a player that is not playing is restarted first.
+    // Position 0.0 to 1.0; a player that is not playing is restarted first, and so
+    // is one whose read waits on a stalled server (without a Stopped of its own).
     void Seek(float& position);
     // Volume 0 to 100. Applied again from Playing on until libvlc reports it,
     // because libvlc drops a volume set while the media is still opening.
@@ -96,6 +97,7 @@ private:
     // valid while that media is the player's.
     playback::HttpMediaReader* reader_ = nullptr;
     std::uint64_t armedPlay_ = 0;  // the reader's current play (HttpMediaReader::Arm)
+    bool quietStop_ = false;       // a stop that the owner is not told of (Seek's restart)
     WindowHandle window_ = 0;
     QString location_;
     int requestedVolume_ = -1;    // -1: none asked for

@@ -81,6 +81,8 @@ private slots:
     void heldTransferLetsBackAndNextLessonReturnAtOnce_data();
     void heldTransferLetsBackAndNextLessonReturnAtOnce();
     void serverWithoutRangesPlaysAndSeeks();
+    void seekDuringAStalledReadGoesOnFromThere_data();
+    void seekDuringAStalledReadGoesOnFromThere();
     void rangedAnswerIsTakenForWhatItSays_data();
     void rangedAnswerIsTakenForWhatItSays();
     void mediaThatCannotBeMadeIsAnError();
@@ -648,6 +650,74 @@ void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
     });
     QVERIFY(server.Listening());
     playsAndSeeksToTheMiddle(QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
+}
+
+void TestStreamPlayer::seekDuringAStalledReadGoesOnFromThere_data()
+{
+    QTest::addColumn<bool>("answersAgain");
+    QTest::newRow("the server answers the new request") << true;
+    QTest::newRow("the server does not") << false;
+}
+
+void TestStreamPlayer::seekDuringAStalledReadGoesOnFromThere()
+{
+    QFETCH(bool, answersAgain);
+    // The first answer stalls mid-media. The server answers the later requests in
+    // full, or it is one that serves a connection at a time and is held by it.
+    std::unique_ptr<MediaServer> server;
+    std::unique_ptr<TrapServer> held;
+    QString location;
+    if (answersAgain) {
+        server = std::make_unique<MediaServer>(recordedBytes_, Answer::StalledBody);
+        QVERIFY(server->Listening());
+        location = server->Url();
+    } else {
+        held = std::make_unique<TrapServer>(recordedBytes_, recordedUrl());
+        QVERIFY(held->Ready());
+        location = held->Url(QStringLiteral("/stall"));
+    }
+    player_->Play(windowOf(*video_), location);
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    // What came plays, then the picture stands: libvlc's read waits for the server.
+    std::int64_t shown = -1;
+    QElapsedTimer standing;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const std::int64_t now = player_->GetTime();
+            if (now != shown) {
+                shown = now;
+                standing.start();
+            }
+            return now > 0 && standing.elapsed() > 1500;
+        }(),
+        kSettleMs);
+
+    // The student asks for another position: the play goes on from there, asked
+    // anew, without waiting for the stall to be given up and without a stop or an
+    // error on the way.
+    owner_->clear();
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const testsupport::HangGuard guard("seeking while the read waits on a stalled server");
+        float position = 0.6f;
+        player_->Seek(position);
+    }
+    const qint64 took = clock.elapsed();
+    QVERIFY2(took < kNetworkWaitMs, qPrintable(QString::number(took)));
+    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 13000 || owner_->count(Play::Error) > 0, kSettleMs);
+    qInfo("the seek returned after %lld ms", took);
+    if (!answersAgain) {
+        // Asked anew, the server does not answer either: the student is told.
+        QCOMPARE(owner_->count(Play::Error), 1);
+        QVERIFY(!held->FifoOpened());
+        return;
+    }
+    QCOMPARE(owner_->count(Play::Error), 0);
+    const QImage before = windowShot(*video_);
+    QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
+    QCOMPARE(owner_->count(Play::Stopped), 0);
+    QCOMPARE(owner_->count(Play::Error), 0);
 }
 
 void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays_data()
