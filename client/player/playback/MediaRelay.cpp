@@ -146,6 +146,8 @@ private:
     void Advance();
     bool ReadMore();
     void EndAnswer(bool broken);
+    // 416 for a range the media does not reach; end: its length, UINT64_MAX unknown.
+    void RefuseRange(std::uint64_t end);
 
     const std::shared_ptr<HttpMediaReader> reader_;
     const std::string name_;
@@ -426,8 +428,7 @@ void MediaRelay::Loop::TakeOver(int fd, const RelayRequest& request)
 
     if (size_ != UINT64_MAX) {
         if (ranged && first >= size_) {
-            Begin("416 Range Not Satisfiable",
-                  "Content-Range: bytes */" + std::to_string(size_) + "\r\nContent-Length: 0\r\n", 0, 0, false);
+            RefuseRange(size_);
             return;
         }
         if (!reader_->Seek(first)) {
@@ -453,8 +454,7 @@ void MediaRelay::Loop::TakeOver(int fd, const RelayRequest& request)
         return;
     }
     if (first >= endSeen_) {
-        Begin("416 Range Not Satisfiable",
-              "Content-Range: bytes */" + std::to_string(endSeen_) + "\r\nContent-Length: 0\r\n", 0, 0, false);
+        RefuseRange(endSeen_);
         return;
     }
     if (!reader_->Seek(first)) {
@@ -470,7 +470,7 @@ void MediaRelay::Loop::TakeOver(int fd, const RelayRequest& request)
         return;
     }
     if (got == 0) {
-        Begin("416 Range Not Satisfiable", "Content-Length: 0\r\n", 0, 0, false);
+        RefuseRange(UINT64_MAX);
         return;
     }
     start.resize(std::size_t(got));
@@ -479,6 +479,14 @@ void MediaRelay::Loop::TakeOver(int fd, const RelayRequest& request)
     if (end != UINT64_MAX)
         fields += "Content-Length: " + std::to_string(end - first) + "\r\n";
     Begin("206 Partial Content", fields, first, end, withBody, start);
+}
+
+void MediaRelay::Loop::RefuseRange(std::uint64_t end)
+{
+    std::string fields = "Content-Length: 0\r\n";
+    if (end != UINT64_MAX)
+        fields = "Content-Range: bytes */" + std::to_string(end) + "\r\n" + fields;
+    Begin("416 Range Not Satisfiable", fields, 0, 0, false);
 }
 
 void MediaRelay::Loop::Begin(const std::string& status, const std::string& fields, std::uint64_t first,
