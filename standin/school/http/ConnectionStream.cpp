@@ -297,6 +297,13 @@ ssize_t ConnectionStream::write(const char* ptr, size_t size)
     }
 }
 
+void ConnectionStream::ConsumeRest()
+{
+    char sink[kReadChunk];
+    while (read(sink, sizeof sink) > 0) {
+    }
+}
+
 void ConnectionStream::get_remote_ip_and_port(std::string& ip, int& port) const
 {
     sockaddr_storage addr{};

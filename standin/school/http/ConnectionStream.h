@@ -95,6 +95,9 @@ public:
         captured_.clear();
         consumed_ = 0;
     }
+    // Consumes what the parser left unread of the request handed over (the body of a
+    // method it reads none for), so that it is captured with the request.
+    void ConsumeRest();
     // The first kCapturedBytes of what the parser has consumed since BeginRequest.
     const std::string& Captured() const { return captured_; }
     // How many bytes the parser has consumed since BeginRequest.

@@ -189,6 +189,10 @@ void HttpServer::Impl::Refuse(ConnectionStream* connection, const HttpRequest& r
 void HttpServer::Impl::Dispatch(const httplib::Request& req, httplib::Response& res)
 {
     ConnectionStream* connection = LoopbackHttpCore::CurrentConnection();
+    if (connection) {
+        // A GET's body, say, is the request's too, though the library reads none.
+        connection->ConsumeRest();
+    }
     const HttpRequest request = CaptureRequest(connection ? connection->Captured() : std::string(),
                                                connection ? connection->Consumed() : 0, req);
     // A chunked body announces no length: it is measured once read.

@@ -344,6 +344,12 @@ void LoopbackHttpCore::Advance(const std::shared_ptr<Connection>& connection)
             return;
         }
         RequestFraming framing = RequestFraming::OfHead(stream.Bytes());
+        if (framing.fault) {
+            // Whatever the parser made of it, a request hidden behind it must not be answered.
+            qCInfo(lcHttp) << framing.method.c_str() << framing.path.c_str() << "-> 400:" << framing.fault;
+            Answer(*connection, closingAnswer(400, QByteArrayLiteral("Bad Request")));
+            return;
+        }
         const std::uint64_t limit = bodyLimit_ ? bodyLimit_(framing.path) : std::numeric_limits<std::uint64_t>::max();
         if (framing.body == RequestFraming::Body::None ||
             (framing.body == RequestFraming::Body::Length && framing.length > limit)) {
@@ -392,14 +398,16 @@ void LoopbackHttpCore::AdvanceBody(const std::shared_ptr<Connection>& connection
         }
     } else {
         const ChunkedBodyScan::State state = connection->chunks->Advance(stream.Bytes());
+        if (state == ChunkedBodyScan::State::Malformed) {
+            // Its end cannot be told for sure, nor where the next request would begin.
+            qCInfo(lcHttp) << framing.method.c_str() << framing.path.c_str() << "-> 400: a malformed chunked body";
+            Answer(*connection, closingAnswer(400, QByteArrayLiteral("Bad Request")));
+            return;
+        }
         const bool tooLarge = connection->chunks->DataBytes() > connection->bodyLimit ||
                               (state == ChunkedBodyScan::State::Incomplete && stream.Buffered() >= whole);
-        if (tooLarge || state != ChunkedBodyScan::State::Incomplete) {
-            // A malformed body goes to the parser as it came, to be answered there.
-            stream.SetRequest(tooLarge                                    ? framing.headBytes
-                              : state == ChunkedBodyScan::State::Complete ? connection->chunks->End()
-                                                                          : stream.Buffered(),
-                              tooLarge);
+        if (tooLarge || state == ChunkedBodyScan::State::Complete) {
+            stream.SetRequest(tooLarge ? framing.headBytes : connection->chunks->End(), tooLarge);
             HandOver(connection, false);
             return;
         }

@@ -27,7 +27,10 @@ namespace school {
 // headers and then its body, without ever waiting for a client; only a request
 // that has all come goes to a worker thread (RequestWorkers), which parses it from
 // the buffer, runs the handler and writes the answer, then gives a kept-alive
-// connection back to the loop to wait for its next request. So a client that sends
+// connection back to the loop to wait for its next request. Where a request ends is
+// the loop's to say (RequestFraming): the parser reads no further, and a request
+// whose end cannot be told for sure is answered 400 by the loop and its connection
+// closed, so nothing sent behind it is taken for a request. So a client that sends
 // its request slowly, or none, costs no worker and keeps no one else waiting: its
 // handshake, its head, its whole request and the wait for its next request each
 // have a time of their own, after which the connection is closed (a body that has

@@ -27,7 +27,8 @@ struct HttpRequest {
     bool hasQuery = false;                         // the target held a '?'
     QList<QPair<QByteArray, QByteArray>> headers;  // in the order sent
     // The body as received; for multipart, the start of the encoded body (the
-    // parts are whole in formParts). In the server's request log the body and each
+    // parts are whole in formParts); for a GET, HEAD or OPTIONS request its bytes as
+    // sent (chunk lines and all). In the server's request log the body and each
     // part's content keep only their first bytes (HttpServer::kLoggedBodyBytes).
     QByteArray body;
     int bodyBytes = 0;          // the body's whole length as received (0 for one refused unread)

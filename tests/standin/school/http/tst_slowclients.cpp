@@ -1,6 +1,8 @@
 // The web and record ports against clients that send slowly or not at all: they
 // keep no normal request waiting, a request head or body that never ends is cut,
-// and what the server holds of bodies stays bounded.
+// and what the server holds of bodies stays bounded. And the web port against
+// requests whose end cannot be told for sure: each is refused once and its
+// connection closed, so nothing hidden behind it is ever answered.
 #include "common/RawHttp.h"
 #include "common/SlowClients.h"
 #include "http/HttpServer.h"
@@ -149,6 +151,35 @@ QByteArray chunk(const QByteArray& data)
     return QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
 }
 
+// A whole request for a path nothing else asks for: where it is answered, the
+// request it is hidden in was split in two.
+const QByteArray kHiddenPath = "/smug";
+const QByteArray kHidden = "GET " + kHiddenPath + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+
+// A GET of the web port's institution list that ends its connection.
+QByteArray closingGet()
+{
+    return "GET " + kInstitutionList + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+}
+
+// The statuses of the final answers in what a connection received, in order
+// (interim 1xx answers left out), as far as they are whole.
+QList<int> finalStatuses(const QByteArray& received)
+{
+    QList<int> statuses;
+    rawhttp::Response next;
+    next.raw = received;
+    while (rawhttp::parse(next)) {
+        if (next.status >= 200) {
+            statuses << next.status;
+        }
+        rawhttp::Response rest;
+        rest.raw = next.raw.mid(next.head.size() + 4 + next.body.size());
+        next = rest;
+    }
+    return statuses;
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(Port)
@@ -182,6 +213,10 @@ private slots:
     void bodyOverItsLimitIsRefusedUnread_data();
     void bodyOverItsLimitIsRefusedUnread();
     void bodiesPastTheBudgetAreRefused();
+    void requestWithoutSureEndIsRefusedOnce_data();
+    void requestWithoutSureEndIsRefusedOnce();
+    void requestsWithSureEndsAreAnsweredOnceEach_data();
+    void requestsWithSureEndsAreAnsweredOnceEach();
 };
 
 void TestHttpSlowClients::slowClientsKeepNoOneWaiting_data()
@@ -359,6 +394,132 @@ void TestHttpSlowClients::bodiesPastTheBudgetAreRefused()
         }
     }
     QVERIFY(server.Requests(QStringLiteral("/upload")).size() == kBodies - 1);
+}
+
+void TestHttpSlowClients::requestWithoutSureEndIsRefusedOnce_data()
+{
+    // All of it in one write; each hides a request where one reading of it ends.
+    QTest::addColumn<QByteArray>("sent");
+    const QByteArray path = school::paths::kInstitutionList;
+    const QByteArray hiddenLength = QByteArray::number(kHidden.size());
+    const auto post = [&path](const QByteArray& framing) { return postHead(path, framing); };
+    const auto chunkedPost = [&path](const QByteArray& body) {
+        return postHead(path, "Transfer-Encoding: chunked") + body + kHidden;
+    };
+
+    QTest::newRow("length with a sign") << post("Content-Length: +" + hiddenLength) + kHidden;
+    QByteArray percentEncoded;
+    for (const char digit : hiddenLength) {
+        percentEncoded += "%3" + QByteArray(1, digit);
+    }
+    QTest::newRow("length percent-encoded") << post("Content-Length: " + percentEncoded) + kHidden;
+    QTest::newRow("length in hexadecimal")
+        << post("Content-Length: 0x" + QByteArray::number(kHidden.size(), 16)) + kHidden;
+    QTest::newRow("length as a list of one value")
+        << post("Content-Length: " + hiddenLength + ", " + hiddenLength) + kHidden;
+    QTest::newRow("two lengths that differ") << post("Content-Length: 0\r\nContent-Length: " + hiddenLength) + kHidden;
+    QTest::newRow("two equal lengths") << post("Content-Length: " + hiddenLength +
+                                               "\r\nContent-Length: " + hiddenLength) +
+                                              kHidden;
+    QTest::newRow("a GET with two lengths that differ")
+        << "GET " + kInstitutionList + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + hiddenLength +
+               "\r\nContent-Length: 0\r\n\r\n" + kHidden;
+    QTest::newRow("chunked beside a length")
+        << post("Transfer-Encoding: chunked\r\nContent-Length: " + QByteArray::number(kHidden.size() + 5)) +
+               "0\r\n\r\n" + kHidden;
+    QTest::newRow("a coding other than chunked") << post("Transfer-Encoding: gzip, chunked") + "0\r\n\r\n" + kHidden;
+    QTest::newRow("chunked twice") << post("Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked") + "0\r\n\r\n" +
+                                          kHidden;
+    QTest::newRow("a bare LF in the head") << post("X-Note: a\nContent-Length: " + hiddenLength) + kHidden;
+    QTest::newRow("space before a header's colon") << post("Content-Length : " + hiddenLength) + kHidden;
+    QTest::newRow("a folded header line") << post("X-Note: a\r\n Content-Length: " + hiddenLength) + kHidden;
+    QTest::newRow("chunk size 0x5") << chunkedPost("0x5\r\nhello\r\n0\r\n\r\n");
+    QTest::newRow("chunk size after a space") << chunkedPost(" 5\r\nhello\r\n0\r\n\r\n");
+    QTest::newRow("chunk extension of 5000 bytes")
+        << chunkedPost("5;" + QByteArray(5000, 'e') + "\r\nhello\r\n0\r\n\r\n");
+    QTest::newRow("chunk data without its CRLF") << chunkedPost("5\r\nhello");
+    // Nothing behind them: a reader that looks for the lines' CRLF waits for ever.
+    QTest::newRow("chunk lines ending in a bare LF") << post("Transfer-Encoding: chunked") + "5\nhello\n0\n\n";
+    QTest::newRow("chunk lines ending in a bare LF, then more")
+        << post("Transfer-Encoding: chunked") + "5\nhello\n0\n\n" + QByteArray(5 * 1024, 'm');
+    QTest::newRow("chunk line ending in a bare CR") << chunkedPost("5\rhello\r\n0\r\n\r\n");
+}
+
+void TestHttpSlowClients::requestWithoutSureEndIsRefusedOnce()
+{
+    QFETCH(QByteArray, sent);
+    Service service(Port::Web);
+    QVERIFY(service.Started());
+    auto socket = service.Connect();
+    QVERIFY(socket);
+    const QByteArray answers = sendAndReadToClose(*socket, sent);
+    QCOMPARE(finalStatuses(answers), QList<int>{400});
+    QVERIFY2(socket->state() != QAbstractSocket::ConnectedState, "the server closed the connection");
+    // Neither the request nor what it hid reached a handler.
+    QVERIFY(service.Http().Requests().isEmpty());
+    QVERIFY(service.NormalRequestAnswered());
+}
+
+void TestHttpSlowClients::requestsWithSureEndsAreAnsweredOnceEach_data()
+{
+    // Sent in one write; then, once the server says "100 Continue", the rest.
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("afterContinue");
+    QTest::addColumn<int>("answers");           // each 200
+    QTest::addColumn<QByteArray>("firstBody");  // as the first request is recorded
+    const QByteArray path = school::paths::kInstitutionList;
+    const QByteArray chunkedHead = postHead(path, "Transfer-Encoding: chunked");
+
+    QTest::newRow("one length") << postHead(path, "Content-Length: 5") + "hello" + closingGet() << QByteArray() << 2
+                                << QByteArray("hello");
+    QTest::newRow("one length with space around it")
+        << postHead(path, "Content-Length: \t5 ") + "hello" + closingGet() << QByteArray() << 2 << QByteArray("hello");
+    QTest::newRow("chunked") << chunkedHead + chunk("hello") + "3;x=1\r\nabc\r\n0\r\n\r\n" + closingGet()
+                             << QByteArray() << 2 << QByteArray("helloabc");
+    QTest::newRow("pipelined") << postHead(path, "Content-Length: 5") + "hello" + chunkedHead + chunk("abc") +
+                                      "0\r\n\r\n" + closingGet()
+                               << QByteArray() << 3 << QByteArray("hello");
+    // Its body is its own, never a request of its own.
+    QTest::newRow("a GET with a body, then a GET")
+        << "GET " + kInstitutionList +
+               " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " + QByteArray::number(kHidden.size()) + "\r\n\r\n" +
+               kHidden + closingGet()
+        << QByteArray() << 2 << kHidden;
+    QTest::newRow("a GET with a chunked body, then a GET")
+        << "GET " + kInstitutionList + " HTTP/1.1\r\nHost: 127.0.0.1\r\nTransfer-Encoding: chunked\r\n\r\n" +
+               chunk(kHidden) + "0\r\n\r\n" + closingGet()
+        << QByteArray() << 2 << chunk(kHidden) + "0\r\n\r\n";
+    QTest::newRow("100-continue") << postHead(path, "Content-Length: 5\r\nExpect: 100-continue")
+                                  << "hello" + closingGet() << 2 << QByteArray("hello");
+}
+
+void TestHttpSlowClients::requestsWithSureEndsAreAnsweredOnceEach()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, afterContinue);
+    QFETCH(int, answers);
+    QFETCH(QByteArray, firstBody);
+    Service service(Port::Web);
+    QVERIFY(service.Started());
+    auto socket = service.Connect();
+    QVERIFY(socket);
+    QByteArray received;
+    if (!afterContinue.isEmpty()) {
+        socket->write(sent);
+        while (!received.contains("\r\n\r\n") && socket->waitForReadyRead(kHangMs)) {
+            received += socket->readAll();
+        }
+        QCOMPARE(received, QByteArray("HTTP/1.1 100 Continue\r\n\r\n"));
+        sent = afterContinue;
+    }
+    received += sendAndReadToClose(*socket, sent);
+    QCOMPARE(finalStatuses(received), QVector<int>(answers, 200).toList());
+    QCOMPARE(received.count(" 100 Continue"), afterContinue.isEmpty() ? 0 : 1);
+    const auto recorded = service.Http().Requests();
+    QCOMPARE(recorded.size(), answers);
+    QCOMPARE(recorded.first().body, firstBody);
+    QVERIFY(recorded.last().body.isEmpty());
+    QVERIFY(service.Http().Requests(QString::fromLatin1(kHiddenPath)).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestHttpSlowClients)
