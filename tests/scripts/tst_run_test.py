@@ -28,7 +28,7 @@ CASES = [
     ("failing test", [], "exit 3", 3, [], ["left process"], []),
     ("X client left running", ["--x11"],
      # Once xev has written its window's id it is a client of the X server.
-     "xev > xev.out & echo $! > pid; until [ -s xev.out ]; do sleep 0.1; done",
+     "xev > xev.out & echo $! > pid; until [ -s xev.out ] || ! kill -0 $!; do sleep 0.1; done",
      1, ["sh left process {pid} running (xev: xev)"], [], []),
     ("process left running", [], "sleep 100 & echo $! > pid",
      1, ["sh left process {pid} running (sleep: sleep 100)"], [], []),
