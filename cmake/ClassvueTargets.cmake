@@ -38,10 +38,7 @@ function(classvue_target_defaults target)
 endfunction()
 
 # classvue_add_test(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s] [LABELS ...])
-# One Qt Test executable registered with ctest. Every test runs through
-# scripts/run-test.py: on a session bus of its own, GUI tests in an X server of
-# their own too (the others on the offscreen platform), and nothing it starts may
-# outlive it.
+# One Qt Test executable registered with ctest (classvue_register_test).
 function(classvue_add_test name)
   cmake_parse_arguments(T "GUI" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -49,18 +46,32 @@ function(classvue_add_test name)
   classvue_target_defaults(${name})
   # One limit for the tests' waits for events (tests/support/WaitLimit.h).
   target_compile_options(${name} PRIVATE -include ${CMAKE_SOURCE_DIR}/tests/support/WaitLimit.h)
+  set(gui "")
+  if(T_GUI)
+    set(gui GUI)
+  endif()
+  classvue_register_test(${name} ${gui} TIMEOUT "${T_TIMEOUT}" LABELS ${T_LABELS} COMMAND $<TARGET_FILE:${name}>)
+endfunction()
+
+# classvue_register_test(<name> [GUI] [TIMEOUT s] [LABELS ...] COMMAND ...)
+# A test command registered with ctest. Every test runs through
+# scripts/run-test.py: on a session bus of its own, GUI tests in an X server of
+# their own too (the others on the offscreen platform), and nothing it starts may
+# outlive it.
+function(classvue_register_test name)
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "LABELS;COMMAND" ${ARGN})
   # ctest's limit is for a test that hangs: the same in every build, and far above
   # what the sanitizer build (two to three times slower) needs on a loaded machine.
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 240)
   endif()
-  # The runner prints a hung test's stacks and ends it before ctest's limit would.
-  math(EXPR hang_limit "${T_TIMEOUT} - 90")
-  set(runner ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/run-test.py --limit ${hang_limit})
+  # The runner prints a hung test's stacks and ends it some time before ctest's
+  # limit would (when: hang_limit in the runner).
+  set(runner ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/run-test.py --timeout ${T_TIMEOUT})
   if(T_GUI)
     list(APPEND runner --x11)
   endif()
-  add_test(NAME ${name} COMMAND ${runner} -- $<TARGET_FILE:${name}>)
+  add_test(NAME ${name} COMMAND ${runner} -- ${T_COMMAND})
   set(env "QTWEBENGINE_DISABLE_SANDBOX=1" "CLASSVUE_TEST=1"
           "ASAN_OPTIONS=detect_leaks=0:abort_on_error=0"
           "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

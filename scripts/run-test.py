@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs one test command the way every test of the suite runs (ctest calls it):
 
-  run-test.py [--x11] [--limit SECONDS] -- COMMAND [ARGUMENTS...]
+  run-test.py [--x11] [--timeout SECONDS] -- COMMAND [ARGUMENTS...]
 
 - A private session bus (scripts/session-bus.conf) of the test's own, so that
   neither our programs nor the libraries they load (libvlc's screensaver inhibit,
@@ -12,11 +12,13 @@
   so GUI tests that run in parallel never see each other's windows.
 - Nothing the test starts outlives it. This runner is the subreaper of everything
   below it, so a process whose parent ended still counts as the test's. Once the
-  test has ended and its X server and bus are stopped, any process of the test
-  still running after a short grace fails the test, named, and is killed.
-- With --limit, a test still running after that many seconds has the stacks of
-  its processes printed (gdb) and is killed, so a hang is reported with where it
-  hangs before ctest's own limit ends it without a word.
+  test has ended, any process of the test still running after a short grace fails
+  the test, named, and is killed. The X server and the bus stay up until then: on
+  a student's desktop they do not end with our program, so neither may a client
+  of theirs that the test left behind end with them here.
+- --timeout is ctest's limit for the test. A test still running some time before
+  it (hang_limit) has the stacks of its processes printed (gdb) and is killed, so
+  a hang is reported with where it hangs before ctest ends it without a word.
 
 The exit code is the test's, or 1 when the runner failed it.
 """
@@ -40,6 +42,11 @@ PR_SET_CHILD_SUBREAPER = 36
 LEFTOVER_GRACE_S = 15.0
 # How long one process's stacks may take to print.
 STACK_DUMP_LIMIT_S = 30
+# What a hung test's stacks and the runner's own end (killing the test, stopping
+# the X server and the bus) take at most, before ctest's limit would end the run.
+HANG_MARGIN_S = 90
+# How long the X server or the bus gets to end once asked to.
+SERVER_STOP_LIMIT_S = 10
 
 
 def say(text):
@@ -97,6 +104,17 @@ def descendants(root, exclude=()):
     return found
 
 
+def hang_limit(timeout):
+    """When a test with ctest's limit timeout is taken for hung, and how long its
+    stacks may then take to print. The margin before ctest's limit is HANG_MARGIN_S,
+    but never more than half the timeout: a test with a short timeout still gets
+    half of it to run (a 60 s timeout: hung after 30 s), where a fixed margin would
+    leave it no time at all. Two thirds of the margin are for the stacks, the rest
+    is for killing the test and stopping the X server and the bus."""
+    margin = min(HANG_MARGIN_S, timeout / 2.0)
+    return timeout - margin, margin * 2.0 / 3.0
+
+
 def reap_orphans():
     """Waits for the ended processes that were handed to this subreaper."""
     while True:
@@ -108,25 +126,41 @@ def reap_orphans():
             return
 
 
-def kill_all(pids):
-    for pid in pids:
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except ProcessLookupError:
-            pass
+def kill_below(root, exclude=()):
+    """Kills every process below root but the excluded ones, listed the moment it
+    kills: a pid listed earlier may since have ended and been given to a process
+    that is not ours. Lists again until none is left, since one may have started
+    another meanwhile, and waits for the ended ones handed to this subreaper."""
+    deadline = time.monotonic() + SERVER_STOP_LIMIT_S
+    while True:
+        left = descendants(root, exclude)
+        if not left:
+            return
+        if time.monotonic() > deadline:
+            # Only one stuck in the kernel outlives SIGKILL that long.
+            for pid, name in left:
+                say("process %d (%s) does not end when killed" % (pid, name))
+            return
+        for pid, _ in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        time.sleep(0.05)
+        reap_orphans()
 
 
-def print_stacks(pid, name):
+def print_stacks(pid, name, limit_s):
     say("stacks of %d (%s: %s):" % (pid, name, command_line(pid)))
     try:
         subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "set pagination off",
                         "-ex", "thread apply all bt"],
                        stdin=subprocess.DEVNULL, stdout=sys.stderr, stderr=subprocess.STDOUT,
-                       timeout=STACK_DUMP_LIMIT_S, check=False)
+                       timeout=limit_s, check=False)
     except FileNotFoundError:
         say("gdb is not installed; no stacks")
     except subprocess.TimeoutExpired:
-        say("gdb took longer than %d s for %d" % (STACK_DUMP_LIMIT_S, pid))
+        say("gdb took longer than %g s for %d" % (limit_s, pid))
 
 
 def read_line(fd, limit_s, what):
@@ -186,30 +220,68 @@ def stop(server):
         return
     server.terminate()
     try:
-        server.wait(timeout=10)
+        server.wait(timeout=SERVER_STOP_LIMIT_S)
     except subprocess.TimeoutExpired:
         server.kill()
         server.wait()
 
 
+def wait_for_leftovers(exclude):
+    """The test's processes still running after the grace (none once they have all
+    ended by themselves)."""
+    deadline = time.monotonic() + LEFTOVER_GRACE_S
+    left = descendants(os.getpid(), exclude)
+    while left and time.monotonic() < deadline:
+        time.sleep(0.1)
+        reap_orphans()
+        left = descendants(os.getpid(), exclude)
+    return left
+
+
+def end_hung_test(test, test_name, timeout, limit, dump_budget, exclude):
+    """Prints the stacks of the hung test's processes (the test's own first), within
+    dump_budget, and kills them."""
+    say("%s has not ended within %g s (ctest ends it at %g s); the stacks of its processes follow"
+        % (test_name, limit, timeout))
+    started = time.monotonic()
+    processes = descendants(os.getpid(), exclude)
+    processes.sort(key=lambda process: process[0] != test.pid)
+    for pid, name in processes:
+        left_s = dump_budget - (time.monotonic() - started)
+        if left_s < 1:
+            say("no time left for the stacks of the other processes")
+            break
+        print_stacks(pid, name, min(STACK_DUMP_LIMIT_S, left_s))
+    kill_below(os.getpid(), exclude)
+
+
 def main(argv):
     x11 = False
-    limit = None
+    timeout = None
     while argv and argv[0] != "--":
         if argv[0] == "--x11":
             x11 = True
             argv = argv[1:]
-        elif argv[0] == "--limit" and len(argv) > 1:
-            limit = float(argv[1])
+        elif argv[0] == "--timeout" and len(argv) > 1:
+            try:
+                timeout = float(argv[1])
+            except ValueError:
+                timeout = 0
+            if not timeout > 0:
+                say("--timeout takes a number of seconds above 0, not %s" % argv[1])
+                return 2
             argv = argv[2:]
         else:
             say("unknown argument: %s" % argv[0])
             return 2
     command = argv[1:]
     if not command:
-        say("usage: run-test.py [--x11] [--limit SECONDS] -- COMMAND [ARGUMENTS...]")
+        say("usage: run-test.py [--x11] [--timeout SECONDS] -- COMMAND [ARGUMENTS...]")
         return 2
     test_name = os.path.basename(command[0])
+    limit = dump_budget = None
+    if timeout is not None:
+        limit, dump_budget = hang_limit(timeout)
 
     libc = ctypes.CDLL(None, use_errno=True)
     if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
@@ -247,38 +319,26 @@ def main(argv):
             rc = test.wait(timeout=limit)
         except subprocess.TimeoutExpired:
             hung = True
-            say("%s has not ended within %g s; the stacks of its processes follow" % (test_name, limit))
-            processes = [(test.pid, test_name)] + descendants(test.pid)
-            started = time.monotonic()
-            for pid, name in processes:
-                # At most a minute and a half of dumps (the CMake function leaves
-                # that much between this limit and ctest's).
-                if time.monotonic() - started > 2 * STACK_DUMP_LIMIT_S:
-                    say("no time left for the stacks of the other processes")
-                    break
-                print_stacks(pid, name)
-            kill_all(pid for pid, _ in processes)
+            end_hung_test(test, test_name, timeout, limit, dump_budget, servers)
             test.wait()
         except OSError as error:
             say("%s did not start: %s" % (test_name, error))
 
-        stop(xvfb)
-        stop(bus)
-
-        # What is still running below this runner was started by the test.
-        deadline = time.monotonic() + LEFTOVER_GRACE_S
-        left = descendants(os.getpid(), exclude=servers)
-        while left and time.monotonic() < deadline:
-            time.sleep(0.1)
-            reap_orphans()
-            left = descendants(os.getpid(), exclude=servers)
-        if left and not hung:
+        # What is still running below this runner was started by the test. It is
+        # looked for while the X server and the bus are up, as they would be on a
+        # desktop: a client of theirs left behind must not end with them unseen.
+        if not hung:
+            left = wait_for_leftovers(servers)
             for pid, name in left:
                 say("%s left process %d running (%s: %s)" % (test_name, pid, name, command_line(pid)))
-            rc = rc or 1
-        kill_all(pid for pid, _ in left)
-        time.sleep(0.1)
-        reap_orphans()
+            if left:
+                rc = rc or 1
+            kill_below(os.getpid(), servers)
+
+        stop(xvfb)
+        stop(bus)
+        # Nothing outlives the runner, not even what the servers started themselves.
+        kill_below(os.getpid())
 
     if stopping:
         return 128 + stopping[0]
