@@ -811,9 +811,12 @@ void TestStreamPlayer::shortRangedAnswersAreAskedOn_data()
     QTest::addColumn<bool>("indexAtEnd");
     QTest::addColumn<int>("cap");
     QTest::addColumn<bool>("seek");
-    QTest::newRow("64 KiB, index at the end") << true << 64 * 1024 << false;
-    QTest::newRow("1 MiB, index at the end, a seek to the middle") << true << 1024 * 1024 << true;
-    QTest::newRow("64 KiB, index at the start, a seek to the middle") << false << 64 * 1024 << true;
+    QTest::addColumn<Answer>("first");
+    QTest::newRow("64 KiB, index at the end") << true << 64 * 1024 << false << Answer::Whole;
+    QTest::newRow("1 MiB, index at the end, a seek to the middle") << true << 1024 * 1024 << true << Answer::Whole;
+    // The rest of the media after the break is asked for with ranges, too.
+    QTest::newRow("64 KiB, index at the start, the first answer cut short, a seek to the middle")
+        << false << 64 * 1024 << true << Answer::CutShort;
 }
 
 void TestStreamPlayer::shortRangedAnswersAreAskedOn()
@@ -821,10 +824,10 @@ void TestStreamPlayer::shortRangedAnswersAreAskedOn()
     QFETCH(bool, indexAtEnd);
     QFETCH(int, cap);
     QFETCH(bool, seek);
+    QFETCH(Answer, first);
     // The server sends at most `cap` bytes of each range asked for, and says so in
     // its Content-Range: the rest is the client's to ask for.
-    MediaServer server(indexAtEnd ? longIndexAtEnd_ : longIndexAtStart_, Answer::Whole, Range::AsAsked,
-                       std::uint64_t(cap));
+    MediaServer server(indexAtEnd ? longIndexAtEnd_ : longIndexAtStart_, first, Range::AsAsked, std::uint64_t(cap));
     QVERIFY(server.Listening());
     player_->Play(windowOf(*video_), server.Url());
     QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
