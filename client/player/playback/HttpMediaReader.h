@@ -41,13 +41,14 @@ namespace playback {
 // before it or names no range is a failure, and so is one that contradicts itself
 // (a Content-Length that is not the range's size, a length that is not the one
 // known, more bytes than the range). A server may answer with fewer bytes than
-// asked for: when its answer has ended at its last byte, short of the media's
-// length (or of the largest last byte, when the length is unknown), the rest is
-// asked for from the next byte on. The media ends only at its length, at a 416
-// for a range past its end, or when a 200 without a length (or a 206 that runs to
-// an unknown end) ends; kMaxEmptyAnswers answers in a row that bring nothing are a
-// failure. Nothing ever waits for a host name to be resolved when the transfer is
-// dropped.
+// asked for: when its answer has ended at its last byte short of the media's
+// length, or, the length unknown, at a last byte other than the largest (which
+// names no end), the rest is asked for from the next byte on. The media ends only
+// at its length, at a 416 for a range past its end, or when a 200 without a length
+// (or a 206 that runs to an unknown end) ends; kMaxEmptyAnswers answers in a row
+// that bring nothing are a failure. The body of a redirect is no byte of the
+// media: it does not hold off the stall clock. Nothing ever waits for a host name
+// to be resolved when the transfer is dropped.
 class HttpMediaReader {
 public:
     static constexpr long kMaxRedirects = 5;
