@@ -13,7 +13,6 @@
 #include <vlc/vlc.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -189,6 +188,7 @@ bool HttpMediaReader::Open(std::uint64_t* size)
     restart_ = false;
     retried_ = false;
     failed_ = false;
+    emptyAnswers_ = 0;
     openedPlay_ = play_;
     if (!multi_ || interrupted_ || !Start(0, true))
         return false;
@@ -216,8 +216,12 @@ bool HttpMediaReader::Open(std::uint64_t* size)
         resolved_ = effective;
     else
         resolved_ = location_;
+    // A 206 says the media's length in its Content-Range; its Content-Length is
+    // only that of its part.
     curl_off_t length = -1;
-    if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
+    if (answerRanged_)
+        size_ = answerRange_.total;
+    else if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
         size_ = std::uint64_t(length);
     *size = size_;
     return true;
@@ -260,6 +264,19 @@ ssize_t HttpMediaReader::Read(unsigned char* buffer, std::size_t length)
         }
         if (!ended_)
             continue;
+        if (EndedShort()) {
+            // A server may send fewer bytes than asked for: the rest is asked for
+            // from the next byte, as a seek asks. One that sends nothing, again and
+            // again, would keep the read going for ever.
+            if (answerNext_ > askedFrom_) {
+                emptyAnswers_ = 0;
+            } else if (++emptyAnswers_ >= kMaxEmptyAnswers) {
+                Fail("answered again and again without a byte of the range asked for");
+                return -1;
+            }
+            restart_ = true;
+            continue;
+        }
         if (EndedWell())
             return 0;
         long status = 0;
@@ -268,6 +285,10 @@ ssize_t HttpMediaReader::Read(unsigned char* buffer, std::size_t length)
             return 0;
         if (misplaced_) {
             Fail("answered with other bytes than the range asked for");
+            return -1;
+        }
+        if (contradicted_) {
+            Fail("answered with a range that contradicts its own fields or the length");
             return -1;
         }
         // A transfer of the media that broke off mid-file (a server's idle time-out
@@ -373,6 +394,9 @@ bool HttpMediaReader::Start(std::uint64_t from, bool followRedirects)
     statusChecked_ = false;
     refused_ = false;
     misplaced_ = false;
+    contradicted_ = false;
+    answerRanged_ = false;
+    answerNext_ = 0;
     ended_ = false;
     stalled_ = false;
     result_ = CURLE_OK;
@@ -411,6 +435,11 @@ void HttpMediaReader::Pump()
             if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
                 ended_ = true;
                 result_ = message->data.result;
+                // An answer without a body is taken for what its head says, too.
+                if (result_ == CURLE_OK && !statusChecked_) {
+                    statusChecked_ = true;
+                    CheckAnswer();
+                }
             }
         }
         if (ended_ || WindowEnd() > offset_)
@@ -431,29 +460,22 @@ std::size_t HttpMediaReader::OnWrite(char* data, std::size_t size, std::size_t c
 
 std::size_t HttpMediaReader::Write(const char* data, std::size_t length)
 {
-    lastByte_ = Clock::now();
     if (!statusChecked_) {
         long status = 0;
         curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+        // The body of a redirect that is being followed, or of a 3xx that is not:
+        // it is no byte of the media, so it does not hold off the stall clock.
         if (status >= 300 && status < 400 && askedFrom_ == 0 && resolved_.empty())
-            return length;  // the body of a redirect that is being followed
+            return length;
         statusChecked_ = true;
-        if (status < 200 || status >= 300) {
-            refused_ = true;
+        if (!CheckAnswer())
             return 0;  // ends the transfer (a write error)
-        }
-        // A server that ignores the range answers 200 with the whole file; a ranged
-        // answer holds what its Content-Range says, which may start before the
-        // position asked for, never after it.
-        std::uint64_t first = 0;
-        if (status != 206) {
-            skip_ += askedFrom_;
-        } else if (AnswerStart(&first) && first <= askedFrom_) {
-            skip_ += askedFrom_ - first;
-        } else {
-            misplaced_ = true;
-            return 0;  // ends the transfer (a write error)
-        }
+    }
+    lastByte_ = Clock::now();
+    answerNext_ += length;
+    if (answerRanged_ && answerNext_ > answerRange_.last + 1) {
+        contradicted_ = true;  // more bytes than the range it names
+        return 0;
     }
     if (skip_ >= length) {
         skip_ -= length;
@@ -464,31 +486,67 @@ std::size_t HttpMediaReader::Write(const char* data, std::size_t length)
     return length;
 }
 
-bool HttpMediaReader::AnswerStart(std::uint64_t* first) const
+bool HttpMediaReader::CheckAnswer()
+{
+    long status = 0;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status >= 300) {
+        refused_ = true;
+        return false;
+    }
+    // A server that ignores the range answers 200 with the whole file.
+    if (status != 206) {
+        skip_ += askedFrom_;
+        return true;
+    }
+    // A ranged answer holds what its Content-Range says, which may start before the
+    // position asked for, never after it, and must reach it.
+    ContentRange range;
+    if (!AnswerRange(&range)) {
+        misplaced_ = true;
+        return false;
+    }
+    curl_off_t length = -1;
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    if ((length >= 0 && std::uint64_t(length) != range.Size()) ||
+        (size_ != UINT64_MAX && range.total != UINT64_MAX && range.total != size_)) {
+        contradicted_ = true;
+        return false;
+    }
+    if (range.first > askedFrom_ || range.last < askedFrom_) {
+        misplaced_ = true;
+        return false;
+    }
+    answerRanged_ = true;
+    answerRange_ = range;
+    answerNext_ = range.first;
+    skip_ += askedFrom_ - range.first;
+    return true;
+}
+
+bool HttpMediaReader::AnswerRange(ContentRange* range) const
 {
     curl_header* header = nullptr;
     if (curl_easy_header(easy_, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header->value)
         return false;
-    const char* text = header->value;
-    if (std::strncmp(text, "bytes ", 6) != 0)
+    return ParseContentRange(header->value, range);
+}
+
+bool HttpMediaReader::EndedShort() const
+{
+    if (!answerRanged_ || !EndedWell())
         return false;
-    text += 6;
-    while (*text == ' ')
-        ++text;
-    if (*text < '0' || *text > '9')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = std::strtoull(text, &end, 10);
-    if (errno != 0 || *end != '-')
-        return false;
-    *first = value;
-    return true;
+    const std::uint64_t length = size_ != UINT64_MAX ? size_ : answerRange_.total;
+    if (length != UINT64_MAX)
+        return WindowEnd() < length;
+    // Of unknown length, the media goes on past an answer that brought all it named;
+    // one that runs to the largest last byte names no end, and ends where the media does.
+    return answerNext_ == answerRange_.last + 1;
 }
 
 bool HttpMediaReader::EndedWell() const
 {
-    if (result_ != CURLE_OK || refused_ || misplaced_)
+    if (result_ != CURLE_OK || refused_ || misplaced_ || contradicted_)
         return false;
     long status = 0;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);

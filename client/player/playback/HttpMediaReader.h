@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ContentRange.h"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -35,9 +37,18 @@ namespace playback {
 // while the play it belongs to is the current one), a failed open through libvlc.
 //
 // A ranged answer is taken for the bytes its Content-Range names: one that starts
-// before the position asked for is read on to it, one that starts after it (or
-// names no range) is a failure. Nothing ever waits for a host name to be resolved
-// when the transfer is dropped.
+// before the position asked for is read on to it, one that starts after it, ends
+// before it or names no range is a failure, and so is one that contradicts itself
+// (a Content-Length that is not the range's size, a length that is not the one
+// known, more bytes than the range). A server may answer with fewer bytes than
+// asked for: when its answer has ended at its last byte short of the media's
+// length, or, the length unknown, at a last byte other than the largest (which
+// names no end), the rest is asked for from the next byte on. The media ends only
+// at its length, at a 416 for a range past its end, or when a 200 without a length
+// (or a 206 that runs to an unknown end) ends; kMaxEmptyAnswers answers in a row
+// that bring nothing are a failure. The body of a redirect is no byte of the
+// media: it does not hold off the stall clock. Nothing ever waits for a host name
+// to be resolved when the transfer is dropped.
 class HttpMediaReader {
 public:
     static constexpr long kMaxRedirects = 5;
@@ -49,6 +60,8 @@ public:
     // What is kept of the bytes already read, so that a seek back into them (the
     // demuxers probe the start, then go back) asks nothing.
     static constexpr std::uint64_t kKeptBehindBytes = 1024 * 1024;
+    // Ranged answers in a row that end well without a byte of what was asked.
+    static constexpr int kMaxEmptyAnswers = 3;
 
     // An https server is trusted when the system's certificate authorities vouch
     // for it, or those of the PEM file caFile (when not empty), as for the client's
@@ -95,8 +108,13 @@ private:
     // Drives the transfer until bytes past offset_ are waiting, it has ended, it
     // stalled or the reader was interrupted.
     void Pump();
-    // The first byte of a 206 answer by its Content-Range; false when it names none.
-    bool AnswerStart(std::uint64_t* first) const;
+    // The Content-Range of the answer; false when it has none that can be read.
+    bool AnswerRange(ContentRange* range) const;
+    // Takes the answer's status and range before its first byte; false when the
+    // transfer must end (refused_, misplaced_ or contradicted_ says why).
+    bool CheckAnswer();
+    // The transfer ended well short of the media's end: the rest is to be asked for.
+    bool EndedShort() const;
     // The transfer ended well (its status included); false when it failed.
     bool EndedWell() const;
     void Fail(const char* what);
@@ -129,8 +147,13 @@ private:
     std::uint64_t skip_ = 0;       // bytes of the transfer still to drop before it reaches the window
     std::uint64_t askedFrom_ = 0;  // the range the transfer asked for
     bool statusChecked_ = false;
-    bool refused_ = false;    // the answer was no media (a status that is not 2xx)
-    bool misplaced_ = false;  // a ranged answer that cannot hold the bytes asked for
+    bool refused_ = false;       // the answer was no media (a status that is not 2xx)
+    bool misplaced_ = false;     // a ranged answer that cannot hold the bytes asked for
+    bool contradicted_ = false;  // a ranged answer whose fields or body contradict each other
+    bool answerRanged_ = false;  // the answer is a 206 of answerRange_
+    ContentRange answerRange_;
+    std::uint64_t answerNext_ = 0;  // the media's byte that the transfer's next byte is
+    int emptyAnswers_ = 0;          // ranged answers in a row that ended well without a new byte
     bool ended_ = false;
     int result_ = 0;  // libcurl's code of the ended transfer
     bool stalled_ = false;

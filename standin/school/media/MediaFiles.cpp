@@ -64,6 +64,9 @@ QHash<QString, QByteArray> MediaFiles::Make(const QVector<Wanted>& wanted) const
         QCryptographicHash hash(QCryptographicHash::Sha1);
         hash.addData(arguments.join(QLatin1Char('\n')).toUtf8());
         hash.addData(w.title.toUtf8());
+        if (w.indexAtEnd) {
+            hash.addData("index at end");
+        }
         Job job;
         job.path = w.path;
         job.file =
@@ -108,8 +111,11 @@ QHash<QString, QByteArray> MediaFiles::Make(const QVector<Wanted>& wanted) const
             continue;
         }
         QStringList arguments = TestPicture::arguments(tools_, caption, w.durationSeconds);
-        arguments << QStringLiteral("-shortest") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
-                  << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << job.partial;
+        arguments << QStringLiteral("-shortest");
+        if (!w.indexAtEnd) {
+            arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+        }
+        arguments << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << job.partial;
         job.process = std::make_unique<ChildProcess>();
         if (!job.process->Start(tools_.ffmpeg, arguments, folder + QStringLiteral("/ffmpeg.log"))) {
             job.partial.clear();

@@ -10,7 +10,7 @@
 namespace school::media {
 
 // The recorded lessons' videos and the replay segments: small MP4 files (H.264 and
-// AAC, index at the front) of the test picture with the lesson's title and the
+// AAC, index at the front unless asked otherwise) of the test picture with the lesson's title and the
 // playing time drawn in, made with ffmpeg. They are cached in a folder under the
 // temporary folder, keyed by everything that goes into them, so only the first
 // start of a machine makes them; never part of the sources.
@@ -20,6 +20,9 @@ public:
         QString path;   // where the web port serves it, "/media/..."
         QString title;  // drawn into the picture
         int durationSeconds = 0;
+        // The index after the media, as ffmpeg writes an MP4 by default: a player
+        // must read the file's end before it can play.
+        bool indexAtEnd = false;
     };
 
     explicit MediaFiles(MediaTools tools);

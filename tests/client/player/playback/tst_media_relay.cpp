@@ -48,8 +48,11 @@ std::string makeMedia()
 
 // What a server is told to do with its one answer.
 enum class Serving {
-    Sized,     // Content-Length, ranges answered 206
-    Chunked,   // chunked without a length, ranges ignored
+    Sized,    // Content-Length, ranges answered 206
+    Chunked,  // chunked without a length, ranges ignored
+    // chunked without a length; a range is answered 206 with at most 64 KiB of it,
+    // "bytes <first>-<last>/*", 416 past the end
+    ShortRanges,
     Gated,     // chunked, half the media, then a trickle until the gate opens, then the rest
     Silent,    // the request is read and never answered
     HalfHead,  // part of the status line and fields, then nothing
@@ -105,6 +108,22 @@ private:
             send(std::string(range != std::string::npos ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n") +
                  "Accept-Ranges: bytes\r\n" + fields + "\r\n" + media_.substr(first));
             return;
+        }
+        case Serving::ShortRanges: {
+            const std::size_t range = head.find("Range: bytes=");
+            if (range != std::string::npos) {
+                const std::size_t first = std::stoul(head.substr(range + 13));
+                if (first >= media_.size()) {
+                    send("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Length: 0\r\n\r\n");
+                    return;
+                }
+                const std::string part = media_.substr(first, 64 * 1024);
+                send("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(first) + "-" +
+                     std::to_string(first + part.size() - 1) + "/*\r\nContent-Length: " + std::to_string(part.size()) +
+                     "\r\n\r\n" + part);
+                return;
+            }
+            [[fallthrough]];  // from the start: the whole media, as Chunked
         }
         case Serving::Chunked:
         case Serving::Gated: {
@@ -297,6 +316,7 @@ private slots:
     void otherRequestsAreRefusedWithoutTheMedia();
     void mediaOfUnknownLengthIsServedToItsEndWhileOthersConnect();
     void brokenConnectionToMediaOfUnknownLengthResumesWhereItWas();
+    void shortAnswersToMediaOfUnknownLengthEndOnlyAtItsEnd();
     void destroyingTheRelayReturnsAtOnceWhateverTheTransferDoes_data();
     void destroyingTheRelayReturnsAtOnceWhateverTheTransferDoes();
     void outOfDescriptorsRestsAndRecovers();
@@ -495,6 +515,35 @@ void TestMediaRelay::brokenConnectionToMediaOfUnknownLengthResumesWhereItWas()
     const Response past = fetch(relayed.port, getRequest(relayed.path, "bytes=" + std::to_string(kMediaBytes) + "-"));
     QCOMPARE(past.status, 416);
     QCOMPARE(past.Field("Content-Range"), "bytes */" + std::to_string(kMediaBytes));
+    QCOMPARE(relayed.failures.load(), 0);
+}
+
+void TestMediaRelay::shortAnswersToMediaOfUnknownLengthEndOnlyAtItsEnd()
+{
+    // The server sends a part of each range asked for and never says the length:
+    // each answer that brought all it named is asked on, so a range is answered to
+    // the media's true end, and one past the first part's end is not refused. The
+    // media is long enough that a range in it is asked of the server, not read on to.
+    const std::string media = media_ + media_ + media_ + media_ + media_;
+    MediaServer server(media, Serving::ShortRanges);
+    Relayed relayed(server.Url());
+    QVERIFY(relayed.Start());
+    const std::size_t middle = media.size() * 2 / 3;
+    const Response rest = fetch(relayed.port, getRequest(relayed.path, "bytes=" + std::to_string(middle) + "-"));
+    QVERIFY(rest.complete);
+    QCOMPARE(rest.status, 206);
+    QCOMPARE(rest.body.size(), media.size() - middle);
+    QVERIFY(rest.body == media.substr(middle));
+
+    const std::size_t later = middle + 100000;
+    const Response again = fetch(relayed.port, getRequest(relayed.path, "bytes=" + std::to_string(later) + "-"));
+    QVERIFY(again.complete);
+    QCOMPARE(again.status, 206);
+    QVERIFY(again.body == media.substr(later));
+
+    const Response past = fetch(relayed.port, getRequest(relayed.path, "bytes=" + std::to_string(media.size()) + "-"));
+    QCOMPARE(past.status, 416);
+    QCOMPARE(past.Field("Content-Range"), "bytes */" + std::to_string(media.size()));
     QCOMPARE(relayed.failures.load(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "HangGuard.h"
 #include "LibvlcUnderX.h"
 #include "LoopbackHttpServer.h"
+#include "media/MediaFiles.h"
 #include "SchoolStandin.h"
 #include "record/RecordService.h"
 #include "StatusRecorder.h"
@@ -42,6 +43,7 @@ namespace {
 constexpr int kRecordedStartMs = 20000;
 constexpr int kSettleMs = testsupport::kWaitLimitMs;  // for time, volume and state changes once playing
 constexpr qint64 kRecordedLengthMs = 20000;
+constexpr qint64 kLongLengthMs = 60000;
 
 // A video surface as the player window has one: a native X11 window.
 std::unique_ptr<QWidget> makeVideoWidget()
@@ -85,6 +87,10 @@ private slots:
     void seekDuringAStalledReadGoesOnFromThere();
     void rangedAnswerIsTakenForWhatItSays_data();
     void rangedAnswerIsTakenForWhatItSays();
+    void shortRangedAnswersAreAskedOn_data();
+    void shortRangedAnswersAreAskedOn();
+    void rangedAnswersWithNothingTrueFail_data();
+    void rangedAnswersWithNothingTrueFail();
     void mediaThatCannotBeMadeIsAnError();
     void recordingPlaysAndSeeksWhileAProxyIsSet_data();
     void recordingPlaysAndSeeksWhileAProxyIsSet();
@@ -123,6 +129,10 @@ private:
 
     std::unique_ptr<school::SchoolStandin> standin_;
     QByteArray recordedBytes_;  // the recorded lesson's file, for servers of the test's own
+    // A longer recording of the stand-in's, with its index after the media (as
+    // ffmpeg writes an MP4 by default) and before it.
+    QByteArray longIndexAtEnd_;
+    QByteArray longIndexAtStart_;
     std::unique_ptr<StatusRecorder> owner_;
     std::unique_ptr<QWidget> video_;
     ApiVideoPlay* player_ = nullptr;
@@ -143,6 +153,18 @@ void TestStreamPlayer::initTestCase()
     recordedBytes_ = reply->readAll();
     delete reply;
     QVERIFY(recordedBytes_.size() > 10000);
+
+    using school::media::MediaFiles;
+    const QVector<MediaFiles::Wanted> wanted = {
+        {QStringLiteral("/index-at-end.mp4"), QStringLiteral("索引在后"), int(kLongLengthMs / 1000), true},
+        {QStringLiteral("/index-at-start.mp4"), QStringLiteral("索引在前"), int(kLongLengthMs / 1000), false}};
+    const QHash<QString, QByteArray> made = MediaFiles(school::media::MediaTools::Find()).Make(wanted);
+    longIndexAtEnd_ = made.value(wanted[0].path);
+    longIndexAtStart_ = made.value(wanted[1].path);
+    QVERIFY(longIndexAtEnd_.size() > 100000 && longIndexAtStart_.size() > 100000);
+    // ffmpeg's default puts the index ("moov") after the media data ("mdat").
+    QVERIFY(longIndexAtEnd_.indexOf("moov") > longIndexAtEnd_.indexOf("mdat"));
+    QVERIFY(longIndexAtStart_.indexOf("moov") < longIndexAtStart_.indexOf("mdat"));
 }
 
 void TestStreamPlayer::init()
@@ -344,31 +366,36 @@ public:
             {"/loop", Redirect("/loop2")},
             {"/loop2", Redirect("/loop")},
         };
-        server_ = std::make_unique<LoopbackHttpServer>(
-            [this, body, file](const std::string& line, const std::string& head, const LoopbackHttpServer::Send& send) {
-                const std::size_t start = line.find(' ') + 1;
-                const std::string path = line.substr(start, line.find(' ', start) - start);
-                const bool again = ++asked_[path] > 1;
-                if (again || QString::fromStdString(head).contains(QLatin1String("vlc"), Qt::CaseInsensitive)) {
-                    send(Redirect(file));
-                    return;
-                }
-                const std::size_t half = body.size() / 2;
-                const std::string whole =
-                    "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(body.size()) +
-                    "\r\n\r\n";
-                if (path == "/cut") {  // half the file, then the connection closes
-                    send(whole + body.substr(0, half));
-                } else if (path == "/stall") {  // half the file, then nothing while the connection stays
-                    if (send(whole + body.substr(0, half)))
-                        while (!released_)
-                            QThread::msleep(20);
-                } else {
-                    const auto found = routes_.find(path);
-                    send(found == routes_.end() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n"
-                                                : found->second);
-                }
-            });
+        server_ = std::make_unique<LoopbackHttpServer>([this, body, file](const std::string& line,
+                                                                          const std::string& head,
+                                                                          const LoopbackHttpServer::Send& send) {
+            const std::size_t start = line.find(' ') + 1;
+            const std::string path = line.substr(start, line.find(' ', start) - start);
+            const bool again = ++asked_[path] > 1;
+            if (again || QString::fromStdString(head).contains(QLatin1String("vlc"), Qt::CaseInsensitive)) {
+                send(Redirect(file));
+                return;
+            }
+            const std::size_t half = body.size() / 2;
+            const std::string whole =
+                "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(body.size()) +
+                "\r\n\r\n";
+            if (path == "/trickle") {  // a 3xx to nowhere whose body comes a byte at a time
+                if (send(
+                        "HTTP/1.1 300 Multiple Choices\r\nContent-Type: text/html\r\nContent-Length: 100000000\r\n\r\n"))
+                    while (!released_ && send("x"))
+                        QThread::msleep(200);
+            } else if (path == "/cut") {  // half the file, then the connection closes
+                send(whole + body.substr(0, half));
+            } else if (path == "/stall") {  // half the file, then nothing while the connection stays
+                if (send(whole + body.substr(0, half)))
+                    while (!released_)
+                        QThread::msleep(20);
+            } else {
+                const auto found = routes_.find(path);
+                send(found == routes_.end() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n" : found->second);
+            }
+        });
         watch_.setInterval(5);
         QObject::connect(&watch_, &QTimer::timeout, [this] {
             const int fd = ::open(fifo_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -423,22 +450,28 @@ enum class Answer {
 };
 
 // How a MediaServer answers a range request ("bytes=<first>-"): 206 with the media
-// from a byte that its Content-Range names truly.
+// from a byte that its Content-Range names truly, or a 206 that says nothing true.
 enum class Range {
     AsAsked,    // the first byte asked for
     FromStart,  // the start of the media
     Before,     // 64 KiB before the byte asked for
     After,      // 4 KiB after it
+    Empty,      // the range asked for, without a byte of it (no length, the connection closes)
+    // "bytes 12-34/<7 times the size>" with the whole media as its body
+    Contradicting,
 };
 
 // A media server of the test's own: every connection is served at once on a thread
 // of its own, so that an answer it holds does not hold the next request.
 class MediaServer {
 public:
-    MediaServer(const QByteArray& media, Answer first, Range range = Range::AsAsked)
+    // cap: the most bytes of a ranged answer (as some servers send only a part of
+    // what was asked for), 0 for none.
+    MediaServer(const QByteArray& media, Answer first, Range range = Range::AsAsked, std::uint64_t cap = 0)
         : media_(media.toStdString()),
           first_(first),
           range_(range),
+          cap_(cap),
           server_([this](const std::string&, const std::string& head,
                          const LoopbackHttpServer::Send& send) { Serve(head, send); },
                   LoopbackHttpServer::EachConnection::OnItsOwnThread)
@@ -500,6 +533,17 @@ private:
                  "\r\nContent-Length: 0\r\n\r\n");
             return;
         }
+        if (range_ == Range::Empty) {
+            send("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Range: bytes " +
+                 std::to_string(asked) + "-" + std::to_string(size - 1) + "/" + std::to_string(size) +
+                 "\r\nConnection: close\r\n\r\n");
+            return;
+        }
+        if (range_ == Range::Contradicting) {
+            send("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Range: bytes 12-34/" +
+                 std::to_string(7 * size) + "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + media_);
+            return;
+        }
         std::uint64_t from = asked;
         if (range_ == Range::FromStart)
             from = 0;
@@ -507,14 +551,16 @@ private:
             from = asked > 65536 ? asked - 65536 : 0;
         else if (range_ == Range::After)
             from = std::min<std::uint64_t>(asked + 4096, size - 1);
+        const std::uint64_t end = cap_ > 0 ? std::min(size, from + cap_) : size;
         send("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Range: bytes " + std::to_string(from) +
-             "-" + std::to_string(size - 1) + "/" + std::to_string(size) +
-             "\r\nContent-Length: " + std::to_string(size - from) + "\r\n\r\n" + media_.substr(from));
+             "-" + std::to_string(end - 1) + "/" + std::to_string(size) +
+             "\r\nContent-Length: " + std::to_string(end - from) + "\r\n\r\n" + media_.substr(from, end - from));
     }
 
     const std::string media_;
     const Answer first_;
     const Range range_;
+    const std::uint64_t cap_;
     std::atomic<int> served_{0};
     std::atomic<int> ranged_{0};
     std::atomic<int> held_{0};
@@ -544,6 +590,7 @@ void TestStreamPlayer::webLocationIsAskedOnceAndOnlyOverTheWeb_data()
     QTest::newRow("in a loop") << QStringLiteral("/loop") << false;
     QTest::newRow("a transfer that breaks off mid-file") << QStringLiteral("/cut") << false;
     QTest::newRow("a transfer that stalls mid-file") << QStringLiteral("/stall") << false;
+    QTest::newRow("a 3xx not followed whose body trickles") << QStringLiteral("/trickle") << false;
 }
 
 void TestStreamPlayer::webLocationIsAskedOnceAndOnlyOverTheWeb()
@@ -757,6 +804,79 @@ void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays()
         QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs + kRecordedLengthMs);
     }
     QCOMPARE(server.RangeRequests(), 1);
+}
+
+void TestStreamPlayer::shortRangedAnswersAreAskedOn_data()
+{
+    QTest::addColumn<bool>("indexAtEnd");
+    QTest::addColumn<int>("cap");
+    QTest::addColumn<bool>("seek");
+    QTest::addColumn<Answer>("first");
+    QTest::newRow("64 KiB, index at the end") << true << 64 * 1024 << false << Answer::Whole;
+    QTest::newRow("1 MiB, index at the end, a seek to the middle") << true << 1024 * 1024 << true << Answer::Whole;
+    // The rest of the media after the break is asked for with ranges, too.
+    QTest::newRow("64 KiB, index at the start, the first answer cut short, a seek to the middle")
+        << false << 64 * 1024 << true << Answer::CutShort;
+}
+
+void TestStreamPlayer::shortRangedAnswersAreAskedOn()
+{
+    QFETCH(bool, indexAtEnd);
+    QFETCH(int, cap);
+    QFETCH(bool, seek);
+    QFETCH(Answer, first);
+    // The server sends at most `cap` bytes of each range asked for, and says so in
+    // its Content-Range: the rest is the client's to ask for.
+    MediaServer server(indexAtEnd ? longIndexAtEnd_ : longIndexAtStart_, first, Range::AsAsked, std::uint64_t(cap));
+    QVERIFY(server.Listening());
+    player_->Play(windowOf(*video_), server.Url());
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kLongLengthMs, kSettleMs);
+    if (seek) {
+        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 1000, kSettleMs);
+        float position = 0.5f;
+        player_->Seek(position);
+        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= kLongLengthMs / 2 - 1000, kSettleMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 3000, kSettleMs);
+    }
+    // The picture goes on, read where the answers say their bytes belong.
+    const QImage before = windowShot(*video_);
+    QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
+    // And to the end, which is the media's, not that of an answer.
+    std::int64_t reached = 0;
+    QTRY_VERIFY_WITH_TIMEOUT((reached = std::max(reached, player_->GetTime()),
+                              owner_->count(Play::Stopped) + owner_->count(Play::Error) > 0),
+                             kRecordedStartMs + kLongLengthMs);
+    QCOMPARE(owner_->count(Play::Error), 0);
+    QVERIFY2(reached >= kLongLengthMs - 3000, qPrintable(QString::number(reached)));
+    QVERIFY(server.RangeRequests() > 1);
+}
+
+void TestStreamPlayer::rangedAnswersWithNothingTrueFail_data()
+{
+    QTest::addColumn<Range>("range");
+    QTest::newRow("an empty 206, again and again") << Range::Empty;
+    QTest::newRow("a 206 that contradicts itself") << Range::Contradicting;
+}
+
+void TestStreamPlayer::rangedAnswersWithNothingTrueFail()
+{
+    QFETCH(Range, range);
+    // The first answer is honest; the index at the end makes libvlc ask for a range
+    // before it can play, and every range is answered with nothing that is true.
+    MediaServer server(longIndexAtEnd_, Answer::Whole, range);
+    QVERIFY(server.Listening());
+    player_->Play(windowOf(*video_), server.Url());
+    // The student is told, rather than shown a black or frozen picture or an end.
+    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) + owner_->count(Play::Stopped) > 0,
+                             kRecordedStartMs + kLongLengthMs);
+    QCOMPARE(owner_->count(Play::Error), 1);
+    // And the server is not asked on and on.
+    const int asked = server.Requests();
+    QTest::qWait(500);
+    QCOMPARE(server.Requests(), asked);
+    QVERIFY2(asked < 10, qPrintable(QString::number(asked)));
 }
 
 void TestStreamPlayer::mediaThatCannotBeMadeIsAnError()
