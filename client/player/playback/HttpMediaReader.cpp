@@ -507,6 +507,12 @@ void HttpMediaReader::Fail(const char* what)
         onFailure_(openedPlay_);
 }
 
+void HttpMediaReader::FailPlay(const std::string& what)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Fail(what.c_str());
+}
+
 std::string HttpMediaReader::LogSafe() const
 {
     return LogSafeLocation(QString::fromStdString(location_));
