@@ -172,8 +172,7 @@ std::string HlsPlaylistRewriter::AddressFor(const std::string& reference, const 
     return relayBase_ + "/" + std::to_string(number) + "/" + fileName;
 }
 
-std::size_t HlsPlaylistRewriter::NumberFor(const std::string& reference, const std::string& base,
-                                           std::string* fileName)
+std::size_t HlsPlaylistRewriter::NumberFor(const std::string& reference, const std::string& base, std::string* fileName)
 {
     const Url url(curl_url());
     if (!url || reference.empty() || curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK ||
