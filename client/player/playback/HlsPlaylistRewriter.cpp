@@ -112,15 +112,17 @@ bool HlsPlaylistRewriter::Rewrite(const std::string& playlist, const std::string
     std::string text;
     std::size_t from = playlist.compare(0, 3, kBom) == 0 ? 3 : 0;
     while (from < playlist.size()) {
-        std::size_t end = playlist.find('\n', from);
+        // A line ends at LF, CR LF or a lone CR: a reader that breaks lines at any
+        // of them must find no line that was not rewritten.
+        std::size_t end = playlist.find_first_of("\r\n", from);
         if (end == std::string::npos)
             end = playlist.size();
         if (end - from > kMaxLineBytes)
             return false;
-        std::string line = playlist.substr(from, end - from);
+        const std::string line = playlist.substr(from, end - from);
         from = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (end + 1 < playlist.size() && playlist[end] == '\r' && playlist[end + 1] == '\n')
+            ++from;
         if (!line.empty() && line[0] == '#') {
             text += RewriteTag(line, base);
         } else {

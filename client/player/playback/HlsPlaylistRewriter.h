@@ -9,12 +9,19 @@ namespace playback {
 
 // Rewrites an HLS playlist so that libvlc opens nothing but the media relay: each
 // URI in it (a line that is no tag or comment, and the URI attribute of any tag) is
-// resolved against the playlist's own address (RFC 3986) and replaced by a relay
+// resolved against the playlist's own address (RFC 3986; curl's URL parser) and
+// replaced by a relay
 // address for it, http://127.0.0.1:<port>/<name>/<n>/<file name>. The relay serves
 // that address from the resolved URL. The file name of the URL's path is kept, as
 // libvlc picks a segment's format by it. A URI that resolves to anything but http
 // or https, or does not resolve, becomes an address the relay refuses, so it is
 // never opened.
+//
+// A line ends at LF, CR LF or a lone CR, and an attribute named URI is taken
+// wherever one may begin (after the tag's colon, a comma, a space or a quote),
+// quoted or not: however a reader splits the lines and lists, it finds no URI that
+// was not rewritten. The text comes back with LF line ends and without a byte order
+// mark.
 //
 // Each distinct URL keeps its number for the rewriter's life (a playlist read
 // again names the same addresses), in a table of bounded size: past the bound new

@@ -215,14 +215,14 @@ int main(int argc, char** argv)
     std::printf("%-38s %10s %10s %8s\n", "", "ApiVideoPlay", "bare", "ratio");
     row("recorded: Play to Playing", Median(oursRecorded.playing), Median(bareRecorded.playing), "ms");
     row("recorded: Play to first frame", Median(oursRecorded.frame), Median(bareRecorded.frame), "ms");
-    row("HLS recording: Play to Playing", Median(oursHls.playing), Median(bareHls.playing), "ms");
-    row("HLS recording: Play to first frame", Median(oursHls.frame), Median(bareHls.frame), "ms");
+    row("HLS: Play to Playing", Median(oursHls.playing), Median(bareHls.playing), "ms");
+    row("HLS: Play to first frame", Median(oursHls.frame), Median(bareHls.frame), "ms");
     row("live: Play to Playing", Median(oursLive.playing), Median(bareLive.playing), "ms");
     row("live: Play to first frame", Median(oursLive.frame), Median(bareLive.frame), "ms");
     row("recorded: CPU per second of playback", oursCpuRecorded, bareCpuRecorded, "ms/s");
     row("live: CPU per second of playback", oursCpuLive, bareCpuLive, "ms/s");
     row("recorded: seek (to 100 ms played past it)", Median(oursSeek), Median(bareSeek), "ms");
-    row("HLS recording: seek (to 100 ms played past it)", Median(oursHlsSeek), Median(bareHlsSeek), "ms");
+    row("HLS: seek (to 100 ms played past it)", Median(oursHlsSeek), Median(bareHlsSeek), "ms");
     player->ReleaseWindow(windowId);
     return 0;
 }
