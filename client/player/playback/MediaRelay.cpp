@@ -52,9 +52,8 @@ constexpr char kPlaylistType[] = "application/vnd.apple.mpegurl";
 // What the first bytes of a media say it is.
 enum class Kind { Media, Playlist, Failed };
 
-// Reads the start of an opened media: a playlist is read whole (bounded) into text;
-// any other media is left at its start, with nothing asked of its server again.
-Kind Sniff(HttpMediaReader& reader, std::uint64_t size, std::string* text)
+// The first bytes of an opened media, as many as tell whether it is a playlist.
+std::string ReadSignature(HttpMediaReader& reader)
 {
     char head[HlsPlaylistRewriter::kSignatureBytes];
     std::size_t have = 0;
@@ -66,7 +65,15 @@ Kind Sniff(HttpMediaReader& reader, std::uint64_t size, std::string* text)
             break;
         have += std::size_t(got);
     }
-    if (!HlsPlaylistRewriter::LooksLikePlaylist(head, have)) {
+    return std::string(head, have);
+}
+
+// Reads the start of an opened media: a playlist is read whole (bounded) into text;
+// any other media is left at its start, with nothing asked of its server again.
+Kind Sniff(HttpMediaReader& reader, std::uint64_t size, std::string* text)
+{
+    const std::string head = ReadSignature(reader);
+    if (!HlsPlaylistRewriter::LooksLikePlaylist(head.data(), head.size())) {
         reader.Seek(0);
         return Kind::Media;
     }
@@ -75,7 +82,7 @@ Kind Sniff(HttpMediaReader& reader, std::uint64_t size, std::string* text)
                      << HlsPlaylistRewriter::kMaxPlaylistBytes << "; it is not played";
         return Kind::Failed;
     }
-    text->assign(head, have);
+    *text = head;
     std::string chunk(64 * 1024, '\0');
     for (;;) {
         const ssize_t got = reader.Read(reinterpret_cast<unsigned char*>(&chunk[0]), chunk.size());
@@ -91,6 +98,17 @@ Kind Sniff(HttpMediaReader& reader, std::uint64_t size, std::string* text)
         }
     }
 }
+
+}  // namespace
+
+bool StartsAsPlaylist(HttpMediaReader& reader)
+{
+    const std::string head = ReadSignature(reader);
+    reader.Seek(0);
+    return HlsPlaylistRewriter::LooksLikePlaylist(head.data(), head.size());
+}
+
+namespace {
 
 // The number of a relay address /<name>/<number>/<file> of a resource, 0 for any
 // other target.

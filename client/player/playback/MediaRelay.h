@@ -74,4 +74,9 @@ private:
     std::thread thread_;
 };
 
+// True when the media of an opened reader is an HLS playlist, by its first bytes;
+// the reader is left at the start. libvlc must never read a playlist but through
+// the relay: it would open whatever the playlist names by itself.
+bool StartsAsPlaylist(HttpMediaReader& reader);
+
 }  // namespace playback

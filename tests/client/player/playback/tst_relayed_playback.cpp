@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -137,6 +138,7 @@ public:
     std::string BaseUrl() const { return server_.BaseUrl(); }
     bool FifoOpened() const { return fifoOpened_; }
     int AskedByLibvlc() const { return byLibvlc_; }
+    int Requests() const { return server_.Requests(); }
 
 private:
     QTemporaryDir folder_;
@@ -160,8 +162,14 @@ private slots:
     void chunkedRecordingPlaysToItsEndWhileAStrangerConnects();
     void hlsRecordingPlaysToItsEnd_data();
     void hlsRecordingPlaysToItsEnd();
+    void hlsRecordingFailsWhileAProxyIsSet();
 
 private:
+    // Serves the stand-in's HLS replay in the shape a row names ("relative",
+    // "absolute": its segments on the other server, "master": named by a master
+    // playlist, "file": one segment redirects to a local file); its location.
+    std::string serveHls(const QString& shape, FileServer& server, FileServer& segments) const;
+
     std::unique_ptr<school::SchoolStandin> standin_;
     std::string recorded_;
     // The stand-in's HLS replay: its playlist, and its segments by name as it names them.
@@ -275,12 +283,8 @@ void TestRelayedPlayback::hlsRecordingPlaysToItsEnd_data()
     QTest::newRow("a segment that redirects to a local file") << QStringLiteral("file");
 }
 
-void TestRelayedPlayback::hlsRecordingPlaysToItsEnd()
+std::string TestRelayedPlayback::serveHls(const QString& shape, FileServer& server, FileServer& segments) const
 {
-    QFETCH(QString, shape);
-    FileServer server;
-    FileServer segments;  // the other server of absolute segment addresses
-    QVERIFY(server.Ready() && segments.Ready());
     QByteArray playlist = playlist_;
     std::string location = server.BaseUrl() + "/rec/index.m3u8";
     for (std::size_t i = 0; i < segments_.size(); ++i) {
@@ -303,6 +307,16 @@ void TestRelayedPlayback::hlsRecordingPlaysToItsEnd()
                      "application/vnd.apple.mpegurl");
         location = server.BaseUrl() + "/master.m3u8";
     }
+    return location;
+}
+
+void TestRelayedPlayback::hlsRecordingPlaysToItsEnd()
+{
+    QFETCH(QString, shape);
+    FileServer server;
+    FileServer segments;  // the other server of absolute segment addresses
+    QVERIFY(server.Ready() && segments.Ready());
+    const std::string location = serveHls(shape, server, segments);
 
     StatusRecorder owner;
     ApiVideoPlay* player = ApiVideoPlay::Instance();
@@ -339,6 +353,53 @@ void TestRelayedPlayback::hlsRecordingPlaysToItsEnd()
         QVERIFY2(reached > kRecordedLengthMs - 2000, qPrintable(QString::number(reached)));
     }
     player->Stop();
+    player->ReleaseWindow(ApiVideoPlay::WindowHandle(video.winId()));
+    player->SetOwner(nullptr);
+}
+
+void TestRelayedPlayback::hlsRecordingFailsWhileAProxyIsSet()
+{
+    // With a proxy set, libvlc reads the media through the reader's callbacks, not
+    // the relay (it would ask the proxy for the relay too): a playlist read that way
+    // would leave its segments to libvlc. The play fails instead, and nobody but the
+    // reader asks for the playlist.
+    LoopbackHttpServer proxy([](const std::string&, const LoopbackHttpServer::Send& send) {
+        send("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n");
+    });
+    QVERIFY(proxy.Listening());
+    // libcurl goes to the servers directly (no_proxy).
+    struct Setting {
+        const char* name;
+        QByteArray old;
+        bool was;
+    };
+    const Setting settings[] = {{"http_proxy", qgetenv("http_proxy"), qEnvironmentVariableIsSet("http_proxy")},
+                                {"no_proxy", qgetenv("no_proxy"), qEnvironmentVariableIsSet("no_proxy")}};
+    const auto restore = qScopeGuard([&settings] {
+        for (const Setting& setting : settings)
+            setting.was ? qputenv(setting.name, setting.old) : qunsetenv(setting.name);
+    });
+    qputenv("http_proxy", QByteArray::fromStdString(proxy.BaseUrl()));
+    qputenv("no_proxy", "127.0.0.1,localhost");
+    FileServer server;
+    FileServer segments;
+    QVERIFY(server.Ready() && segments.Ready());
+    const std::string location = serveHls(QStringLiteral("absolute"), server, segments);
+
+    StatusRecorder owner;
+    ApiVideoPlay* player = ApiVideoPlay::Instance();
+    player->SetOwner(&owner);
+    QWidget video;
+    video.setAttribute(Qt::WA_NativeWindow);
+    video.resize(320, 240);
+    video.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&video));
+    player->Play(ApiVideoPlay::WindowHandle(video.winId()), QString::fromStdString(location));
+    QTRY_VERIFY_WITH_TIMEOUT(owner.count(Play::Error) > 0, kRecordedStartMs);
+    player->Stop();
+    QCOMPARE(segments.Requests(), 0);
+    QCOMPARE(server.AskedByLibvlc(), 0);
+    QCOMPARE(proxy.Requests(), 0);
     player->ReleaseWindow(ApiVideoPlay::WindowHandle(video.winId()));
     player->SetOwner(nullptr);
 }
