@@ -5,7 +5,7 @@
 # as the first demo student, the tour confirms the institution, saves the main
 # window to demo-screenshot.png and, scrolled down, to demo-scrolled.png, enters
 # each kind of lesson in turn and saves demo-<kind>.png for each (live, recorded,
-# raisehand, replay, smallclass), then the client closes. Without a built client
+# raisehand, replay, replay-hls, smallclass), then the client closes. Without a built client
 # the stand-in alone keeps running until Ctrl-C.
 set -euo pipefail
 cd "$(dirname "$0")/.."

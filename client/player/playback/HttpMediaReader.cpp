@@ -46,7 +46,17 @@ void InitCurlOnce()
 int OnOpen(void* opaque, void** data, std::uint64_t* size)
 {
     *data = opaque;
-    return static_cast<HttpMediaReader*>(opaque)->Open(size) ? 0 : -1;
+    auto* reader = static_cast<HttpMediaReader*>(opaque);
+    if (!reader->Open(size))
+        return -1;
+    // Read through these callbacks, the segments of a playlist would be libvlc's
+    // own to open, past the reader: an HLS recording plays only through the relay.
+    if (StartsAsPlaylist(*reader)) {
+        LOG(WARNING) << "Stream player: an HLS recording cannot be played while libvlc would use a proxy";
+        reader->Close();
+        return -1;
+    }
+    return 0;
 }
 
 ssize_t OnRead(void* opaque, unsigned char* buffer, std::size_t length)
@@ -563,6 +573,12 @@ void HttpMediaReader::Fail(const char* what)
     // fails its own play, which is no longer the current one.
     if (onFailure_ && openedPlay_ == play_)
         onFailure_(openedPlay_);
+}
+
+void HttpMediaReader::FailPlay(const std::string& what)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    Fail(what.c_str());
 }
 
 std::string HttpMediaReader::LogSafe() const

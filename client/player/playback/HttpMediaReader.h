@@ -94,6 +94,13 @@ public:
     // True once after the reader was made and after each Arm: the first request of
     // a play opens the media anew, the later ones seek.
     bool TakeFreshPlay() { return freshPlay_.exchange(false); }
+    // The address that answered the last open, after its redirects: what relative
+    // addresses in the media resolve against. Read it on the thread that opened.
+    const std::string& EffectiveLocation() const { return resolved_; }
+    const std::string& CaFile() const { return caFile_; }
+    // Fails the current play as a failed read does (logged, reported once), for a
+    // part of the media that another reader could not open: a segment of a playlist.
+    void FailPlay(const std::string& what);
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -33,6 +33,18 @@ class HttpMediaReader;
 // <first>-18446744073709551614/*" (the largest last byte: to the end, length
 // unknown, which is how libvlc's http access asks a range to carry on after a
 // broken connection), or 416 once the media is known to end before it.
+//
+// An HLS recording (a media whose text starts with "#EXTM3U") would send libvlc to
+// its segments by itself: relative to the relay's address, where they are not, or
+// to any absolute address, past the reader. So a playlist is read whole (bounded),
+// rewritten (HlsPlaylistRewriter.h: every URI becomes a relay address
+// /<name>/<number>/<file>, or one that is refused) and served with its length. Each
+// request for such an address is answered on a thread of its own with a reader of
+// its own for the URL (the same rules: http(s) only, redirects checked), a playlist
+// again rewritten, at most kMaxResourceAnswers at once: libvlc's HLS reads more than
+// one connection at a time. A resource that cannot be opened is answered 502 and
+// fails the play (libvlc would end the media there without a word); one whose read
+// fails mid-answer resets the connection, as for the media.
 class MediaRelay {
 public:
     // The relay's thread shares the reader: it may still be in a call of the reader
@@ -61,5 +73,10 @@ private:
     std::shared_ptr<std::atomic<bool>> ended_;  // set by the thread as it ends
     std::thread thread_;
 };
+
+// True when the media of an opened reader is an HLS playlist, by its first bytes;
+// the reader is left at the start. libvlc must never read a playlist but through
+// the relay: it would open whatever the playlist names by itself.
+bool StartsAsPlaylist(HttpMediaReader& reader);
 
 }  // namespace playback

@@ -27,6 +27,7 @@ struct Stop {
 const Stop kStops[] = {
     {"1002", "InToClassBtn", 9000, "live"},        {"1031", "WatchRecordBtn", 4000, "recorded"},
     {"1021", "InToClassBtn", 14000, "raisehand"},  {"1001", "WatchReplyBtn", 4000, "replay"},
+    {"1023", "WatchReplyBtn", 6000, "replay-hls"},  // its replay is an HLS recording
     {"1041", "InToClassBtn", 20000, "smallclass"},  // the first class starts the board engine
 };
 

@@ -148,7 +148,14 @@ LessonMedia::LessonMedia(HttpServer& web, MediaTools tools) : state_(std::make_s
         // and 206, the HTTP library cuts out the asked-for range and writes its
         // Content-Range (or answers 416); with 200 it would send everything.
         const bool ranged = !request.Header(QByteArrayLiteral("Range")).isEmpty();
-        HttpReply reply = HttpReply::Bytes(QByteArrayLiteral("video/mp4"), *found, ranged ? 206 : 200);
+        // The usual types of a media server: HLS playlists and their MPEG-TS segments.
+        QByteArray type = QByteArrayLiteral("video/mp4");
+        if (request.path.endsWith(QLatin1String(".m3u8"))) {
+            type = QByteArrayLiteral("application/vnd.apple.mpegurl");
+        } else if (request.path.endsWith(QLatin1String(".ts"))) {
+            type = QByteArrayLiteral("video/mp2t");
+        }
+        HttpReply reply = HttpReply::Bytes(type, *found, ranged ? 206 : 200);
         reply.headers.append({QByteArrayLiteral("Accept-Ranges"), QByteArrayLiteral("bytes")});
         return reply;
     });

@@ -23,12 +23,52 @@ namespace {
 constexpr int kParallelRuns = 3;
 constexpr int kRunTimeoutMs = 60000;
 
+// A path ending in this is an HLS video-on-demand recording: its playlist with 2 s
+// MPEG-TS segments beside it (seg0.ts, seg1.ts, ...), as CDNs serve recordings.
+constexpr char kPlaylistSuffix[] = ".m3u8";
+
 struct Job {
     QString path;
-    QString file;
+    QString file;  // for a playlist, the folder that holds it and its segments
     QString partial;
     std::unique_ptr<ChildProcess> process;
+    bool playlist = false;
 };
+
+bool IsPlaylist(const QString& path)
+{
+    return path.endsWith(QLatin1String(kPlaylistSuffix));
+}
+
+// Reads what was made for the job into made: the file, or the playlist and every
+// segment, each at its path beside the playlist's.
+void ReadMade(const Job& job, QHash<QString, QByteArray>* made)
+{
+    if (!job.playlist) {
+        QFile file(job.file);
+        if (file.open(QIODevice::ReadOnly)) {
+            made->insert(job.path, file.readAll());
+        }
+        return;
+    }
+    const QString folder = job.path.left(job.path.lastIndexOf(QLatin1Char('/')) + 1);
+    const QDir dir(job.file);
+    for (const QString& name : dir.entryList(QDir::Files)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        made->insert(name.endsWith(QLatin1String(kPlaylistSuffix)) ? job.path : folder + name, file.readAll());
+    }
+}
+
+bool Made(const Job& job)
+{
+    if (!job.playlist) {
+        return QFileInfo(job.file).size() > 0;
+    }
+    return QFileInfo(job.file + QStringLiteral("/index.m3u8")).size() > 0;
+}
 
 }  // namespace
 
@@ -69,8 +109,9 @@ QHash<QString, QByteArray> MediaFiles::Make(const QVector<Wanted>& wanted) const
         }
         Job job;
         job.path = w.path;
-        job.file =
-            folder + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex().left(20)) + QStringLiteral(".mp4");
+        job.playlist = IsPlaylist(w.path);
+        job.file = folder + QLatin1Char('/') + QString::fromLatin1(hash.result().toHex().left(20)) +
+                   (job.playlist ? QStringLiteral(".hls") : QStringLiteral(".mp4"));
         pending.push_back(std::move(job));
     }
 
@@ -80,26 +121,30 @@ QHash<QString, QByteArray> MediaFiles::Make(const QVector<Wanted>& wanted) const
             if (!job.process->WaitForExit(kRunTimeoutMs, &code)) {
                 job.process->Stop();
             }
-            const bool ok = code == 0 && QFileInfo(job.partial).size() > 0;
+            const QString output = job.playlist ? job.partial + QStringLiteral("/index.m3u8") : job.partial;
+            const bool ok = code == 0 && QFileInfo(output).size() > 0;
             // Parallel stand-ins may make the same file: each writes its own partial
-            // file and renames it into place, which is atomic.
+            // file (or folder) and renames it into place, which is atomic.
             if (!ok ||
                 ::rename(QFile::encodeName(job.partial).constData(), QFile::encodeName(job.file).constData()) != 0) {
-                qCWarning(lcMedia) << "could not make the video for" << job.path << "(ffmpeg exit" << code << ")";
-                QFile::remove(job.partial);
+                if (!Made(job)) {
+                    qCWarning(lcMedia) << "could not make the video for" << job.path << "(ffmpeg exit" << code << ")";
+                }
+                if (job.playlist) {
+                    QDir(job.partial).removeRecursively();
+                } else {
+                    QFile::remove(job.partial);
+                }
             }
             QFile::remove(job.partial + QStringLiteral(".txt"));
         }
-        QFile file(job.file);
-        if (file.open(QIODevice::ReadOnly)) {
-            made.insert(job.path, file.readAll());
-        }
+        ReadMade(job, &made);
     };
 
     std::deque<Job*> running;
     for (size_t i = 0; i < pending.size(); ++i) {
         Job& job = pending[i];
-        if (QFileInfo(job.file).size() > 0) {
+        if (Made(job)) {
             finish(job);
             continue;
         }
@@ -111,11 +156,23 @@ QHash<QString, QByteArray> MediaFiles::Make(const QVector<Wanted>& wanted) const
             continue;
         }
         QStringList arguments = TestPicture::arguments(tools_, caption, w.durationSeconds);
-        arguments << QStringLiteral("-shortest");
-        if (!w.indexAtEnd) {
-            arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+        if (job.playlist) {
+            if (!QDir().mkpath(job.partial)) {
+                job.partial.clear();
+                continue;
+            }
+            arguments << QStringLiteral("-shortest") << QStringLiteral("-f") << QStringLiteral("hls")
+                      << QStringLiteral("-hls_playlist_type") << QStringLiteral("vod") << QStringLiteral("-hls_time")
+                      << QStringLiteral("2") << QStringLiteral("-hls_segment_filename")
+                      << job.partial + QStringLiteral("/seg%d.ts") << QStringLiteral("-y")
+                      << job.partial + QStringLiteral("/index.m3u8");
+        } else {
+            arguments << QStringLiteral("-shortest");
+            if (!w.indexAtEnd) {
+                arguments << QStringLiteral("-movflags") << QStringLiteral("+faststart");
+            }
+            arguments << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << job.partial;
         }
-        arguments << QStringLiteral("-f") << QStringLiteral("mp4") << QStringLiteral("-y") << job.partial;
         job.process = std::make_unique<ChildProcess>();
         if (!job.process->Start(tools_.ffmpeg, arguments, folder + QStringLiteral("/ffmpeg.log"))) {
             job.partial.clear();

@@ -10,10 +10,13 @@
 namespace school::media {
 
 // The recorded lessons' videos and the replay segments: small MP4 files (H.264 and
-// AAC, index at the front unless asked otherwise) of the test picture with the lesson's title and the
-// playing time drawn in, made with ffmpeg. They are cached in a folder under the
-// temporary folder, keyed by everything that goes into them, so only the first
-// start of a machine makes them; never part of the sources.
+// AAC, index at the front unless asked otherwise) of the test picture with the
+// lesson's title and the playing time drawn in, made with ffmpeg. A path ending in
+// ".m3u8" is made as an HLS video-on-demand recording instead: the playlist at the
+// path, its 2 s MPEG-TS segments seg0.ts, seg1.ts, ... beside it (relative URIs in
+// the playlist). They are cached in a folder under the temporary folder, keyed by
+// everything that goes into them, so only the first start of a machine makes them;
+// never part of the sources.
 class MediaFiles {
 public:
     struct Wanted {
@@ -28,8 +31,8 @@ public:
     explicit MediaFiles(MediaTools tools);
 
     // Makes (or finds in the cache) every wanted file, several ffmpeg runs at once,
-    // and reads them; path -> bytes. Files that could not be made are left out (and
-    // logged).
+    // and reads them; path -> bytes (for a playlist, its segments too). Files that
+    // could not be made are left out (and logged).
     QHash<QString, QByteArray> Make(const QVector<Wanted>& wanted) const;
 
     // The cache folder; CLASSVUE_MEDIA_CACHE overrides it.

@@ -88,6 +88,11 @@ DemoData DemoData::Build(qint64 now)
         lesson("1022", QStringLiteral("Unit 2 Daily Life"), now + 2 * kHour, kHour, LiveRaiseHand, NotStarted, "502"),
         lesson("1023", QStringLiteral("Unit 0 Warm-up"), now - kDay, kHour, LiveRaiseHand, ReplayAvailable, "502"),
     };
+    // The warm-up's replay is served as HLS, as CDNs serve replays: a playlist with
+    // its segments beside it.
+    for (auto& segment : english.lessons[2].replay) {
+        segment.videoPath.replace(QStringLiteral(".mp4"), QStringLiteral("/index.m3u8"));
+    }
     Term physics = term("604", "503", QStringLiteral("物理实验精讲"), QStringLiteral("录播课"), 3);
     physics.lessons = {
         lesson("1031", QStringLiteral("实验一 测量物体的长度"), now - 5 * kDay, 40 * kMinute, Recorded,

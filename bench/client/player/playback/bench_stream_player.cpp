@@ -1,5 +1,6 @@
 // bench_stream_player: the stream player beside bare libvlc with the same arguments
-// and media options, on the school stand-in's live stream and recorded video.
+// and media options, on the school stand-in's live stream, recorded video (MP4)
+// and HLS recording (the warm-up lesson's replay).
 // Prints medians; asserts nothing. Needs an X server (xvfb-run -a).
 #include "ApiVideoPlay.h"
 #include "BareVlcPlayer.h"
@@ -146,6 +147,7 @@ int main(int argc, char** argv)
     }
     const QString live = standin.Media().LiveBaseUrl() + QStringLiteral("/live/1002");
     const QString recorded = standin.BaseUrl() + standin.Web().GetDemoData().FindLesson("1031")->recordedVideoPath;
+    const QString hls = standin.BaseUrl() + standin.Web().GetDemoData().FindLesson("1023")->replay[0].videoPath;
 
     QWidget window;
     window.setAttribute(Qt::WA_NativeWindow);
@@ -177,7 +179,7 @@ int main(int argc, char** argv)
         [&] { return bareVlc.playing.load(); },
     };
 
-    Startup oursRecorded, bareRecorded, oursLive, bareLive;
+    Startup oursRecorded, bareRecorded, oursLive, bareLive, oursHls, bareHls;
     // Interleaved, and in turn which one goes first, so load changes and what the
     // previous run leaves behind hit both alike.
     for (int i = 0; i < runs; ++i) {
@@ -187,8 +189,12 @@ int main(int argc, char** argv)
         Startup& secondRecorded = i % 2 == 0 ? bareRecorded : oursRecorded;
         Startup& firstLive = i % 2 == 0 ? oursLive : bareLive;
         Startup& secondLive = i % 2 == 0 ? bareLive : oursLive;
+        Startup& firstHls = i % 2 == 0 ? oursHls : bareHls;
+        Startup& secondHls = i % 2 == 0 ? bareHls : oursHls;
         measureStart(first, window, recorded, 10000, firstRecorded);
         measureStart(second, window, recorded, 10000, secondRecorded);
+        measureStart(first, window, hls, 10000, firstHls);
+        measureStart(second, window, hls, 10000, secondHls);
         measureStart(first, window, live, 20000, firstLive);
         measureStart(second, window, live, 20000, secondLive);
     }
@@ -197,21 +203,26 @@ int main(int argc, char** argv)
     const double oursCpuLive = measureCpuPerSecond(ours, live);
     const double bareCpuLive = measureCpuPerSecond(bare, live);
     // The seeks too in turns of two (forward, then back) for each player.
-    std::vector<double> oursSeek, bareSeek;
+    std::vector<double> oursSeek, bareSeek, oursHlsSeek, bareHlsSeek;
     for (int i = 0; i < runs; ++i) {
         measureSeeks(i % 2 == 0 ? ours : bare, recorded, 2, 20000, i % 2 == 0 ? oursSeek : bareSeek);
         measureSeeks(i % 2 == 0 ? bare : ours, recorded, 2, 20000, i % 2 == 0 ? bareSeek : oursSeek);
+        measureSeeks(i % 2 == 0 ? ours : bare, hls, 2, 20000, i % 2 == 0 ? oursHlsSeek : bareHlsSeek);
+        measureSeeks(i % 2 == 0 ? bare : ours, hls, 2, 20000, i % 2 == 0 ? bareHlsSeek : oursHlsSeek);
     }
 
     std::printf("bench_stream_player: medians of %d runs (-1: timed out)\n", runs);
     std::printf("%-38s %10s %10s %8s\n", "", "ApiVideoPlay", "bare", "ratio");
     row("recorded: Play to Playing", Median(oursRecorded.playing), Median(bareRecorded.playing), "ms");
     row("recorded: Play to first frame", Median(oursRecorded.frame), Median(bareRecorded.frame), "ms");
+    row("HLS: Play to Playing", Median(oursHls.playing), Median(bareHls.playing), "ms");
+    row("HLS: Play to first frame", Median(oursHls.frame), Median(bareHls.frame), "ms");
     row("live: Play to Playing", Median(oursLive.playing), Median(bareLive.playing), "ms");
     row("live: Play to first frame", Median(oursLive.frame), Median(bareLive.frame), "ms");
     row("recorded: CPU per second of playback", oursCpuRecorded, bareCpuRecorded, "ms/s");
     row("live: CPU per second of playback", oursCpuLive, bareCpuLive, "ms/s");
     row("recorded: seek (to 100 ms played past it)", Median(oursSeek), Median(bareSeek), "ms");
+    row("HLS: seek (to 100 ms played past it)", Median(oursHlsSeek), Median(bareHlsSeek), "ms");
     player->ReleaseWindow(windowId);
     return 0;
 }

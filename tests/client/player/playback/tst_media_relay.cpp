@@ -320,6 +320,7 @@ private slots:
     void destroyingTheRelayReturnsAtOnceWhateverTheTransferDoes_data();
     void destroyingTheRelayReturnsAtOnceWhateverTheTransferDoes();
     void outOfDescriptorsRestsAndRecovers();
+    void playlistIsRewrittenAndWhatItNamesIsServedThroughTheRelay();
 
 private:
     const std::string media_ = makeMedia();
@@ -618,6 +619,122 @@ void TestMediaRelay::outOfDescriptorsRestsAndRecovers()
     QVERIFY(response.body == media_.substr(0, 100));
     QCOMPARE(log.Text().count(QLatin1String("the media relay cannot take a connection")), 1);
     QVERIFY(log.Text().contains(QLatin1String("the media relay takes connections again")));
+}
+
+void TestMediaRelay::playlistIsRewrittenAndWhatItNamesIsServedThroughTheRelay()
+{
+    // Segments of two servers: relative and absolute addresses, a key, a segment
+    // whose server redirects to a local file, one of another scheme, and a segment
+    // that holds its second half until another has been served.
+    std::atomic<bool> fastServed{false};
+    std::atomic<bool> released{false};
+    const std::string segment = media_.substr(0, 100000);
+    LoopbackHttpServer other(
+        [&](const std::string& line, const std::string&, const LoopbackHttpServer::Send& send) {
+            const bool found = line.rfind("GET /far/seg1.ts ", 0) == 0;
+            send(found ? "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nfar"
+                       : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+        },
+        LoopbackHttpServer::EachConnection::OnItsOwnThread);
+    const std::string playlist = "\xEF\xBB\xBF#EXTM3U\r\n#EXT-X-KEY:METHOD=AES-128,URI=\"key.bin\"\r\n#EXTINF:2,\r\n"
+                                 "seg0.ts\r\n#EXTINF:2,\r\n" +
+                                 other.BaseUrl() +
+                                 "/far/seg1.ts\r\n#EXTINF:2,\r\nslow.ts\r\n#EXTINF:2,\r\nhop.ts\r\n#EXTINF:2,\r\n"
+                                 "file:///etc/passwd\r\n#EXT-X-ENDLIST\r\n";
+    LoopbackHttpServer server(
+        [&](const std::string& line, const std::string& head, const LoopbackHttpServer::Send& send) {
+            const std::string path = line.substr(4, line.find(' ', 4) - 4);
+            const auto ok = [](const std::string& body) {
+                return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+            };
+            if (path == "/hls/index.m3u8") {
+                send(ok(playlist));
+            } else if (path == "/hls/key.bin") {
+                send(ok("0123456789abcdef"));
+            } else if (path == "/hls/seg0.ts") {
+                std::size_t first = 0;
+                const std::size_t range = head.find("Range: bytes=");
+                if (range != std::string::npos)
+                    first = std::stoul(head.substr(range + 13));
+                send(std::string(first > 0 ? "HTTP/1.1 206 Partial Content\r\n" : "HTTP/1.1 200 OK\r\n") +
+                     "Content-Length: " + std::to_string(segment.size() - first) + "\r\n" +
+                     (first > 0 ? "Content-Range: bytes " + std::to_string(first) + "-" +
+                                      std::to_string(segment.size() - 1) + "/" + std::to_string(segment.size()) + "\r\n"
+                                : std::string()) +
+                     "\r\n" + segment.substr(first));
+                fastServed = true;
+            } else if (path == "/hls/slow.ts") {
+                if (!send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(segment.size()) + "\r\n\r\n" +
+                          segment.substr(0, segment.size() / 2)))
+                    return;
+                while (!fastServed && !released)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                send(segment.substr(segment.size() / 2));
+            } else if (path == "/hls/hop.ts") {
+                send("HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\n\r\n");
+            } else {
+                send("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+            }
+        },
+        LoopbackHttpServer::EachConnection::OnItsOwnThread);
+    Relayed relayed(server.BaseUrl() + "/hls/index.m3u8");
+    QVERIFY(relayed.Start());
+
+    const Response answer = fetch(relayed.port, getRequest(relayed.path));
+    QVERIFY(answer.complete);
+    QCOMPARE(answer.status, 200);
+    QCOMPARE(answer.Field("Content-Type"), std::string("application/vnd.apple.mpegurl"));
+    QCOMPARE(answer.Field("Content-Length"), std::to_string(answer.body.size()));
+    // Every address is the relay's; the local file's is refused.
+    const std::string relay = relayed.relay->Location();
+    const QStringList lines = QString::fromStdString(answer.body).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 13);
+    QCOMPARE(lines[0], QStringLiteral("#EXTM3U"));
+    QCOMPARE(lines[1], QString::fromStdString("#EXT-X-KEY:METHOD=AES-128,URI=\"" + relay + "/1/key.bin\""));
+    QStringList addresses;
+    for (const QString& line : lines)
+        if (!line.startsWith(QLatin1Char('#')))
+            addresses << line;
+    QCOMPARE(addresses,
+             QStringList({QString::fromStdString(relay + "/2/seg0.ts"), QString::fromStdString(relay + "/3/seg1.ts"),
+                          QString::fromStdString(relay + "/4/slow.ts"), QString::fromStdString(relay + "/5/hop.ts"),
+                          QString::fromStdString(relay + "/refused")}));
+    const auto pathOf = [&relay, &relayed](const std::string& address) {
+        return relayed.path + address.substr(relay.size());
+    };
+    // A range of the playlist is one of the rewritten text.
+    const Response part = fetch(relayed.port, getRequest(relayed.path, "bytes=3-20"));
+    QCOMPARE(part.status, 206);
+    QCOMPARE(part.body, answer.body.substr(3, 18));
+
+    // The held segment does not hold another.
+    const int slow = connectTo(relayed.port);
+    QVERIFY(sendText(slow, getRequest(pathOf(relay + "/4/slow.ts"))));
+    std::string slowBytes;
+    QVERIFY(readInto(slow, &slowBytes, segment.size() / 4));
+    const Response fast = fetch(relayed.port, getRequest(pathOf(relay + "/2/seg0.ts")));
+    QVERIFY(fast.complete);
+    QCOMPARE(fast.status, 200);
+    QVERIFY(fast.body == segment);
+    QVERIFY(readInto(slow, &slowBytes));
+    ::close(slow);
+    released = true;
+    QVERIFY(parse(slowBytes, true).body == segment);
+
+    const Response ranged = fetch(relayed.port, getRequest(pathOf(relay + "/2/seg0.ts"), "bytes=1000-"));
+    QCOMPARE(ranged.status, 206);
+    QCOMPARE(ranged.Field("Content-Range"),
+             "bytes 1000-" + std::to_string(segment.size() - 1) + "/" + std::to_string(segment.size()));
+    QVERIFY(ranged.body == segment.substr(1000));
+    QCOMPARE(fetch(relayed.port, getRequest(pathOf(relay + "/3/seg1.ts"))).body, std::string("far"));
+    QCOMPARE(fetch(relayed.port, getRequest(pathOf(relay + "/1/key.bin"))).body, std::string("0123456789abcdef"));
+    QCOMPARE(relayed.failures.load(), 0);
+    // Never opened: the local file's address, a number never given, and the redirect to a file.
+    QCOMPARE(fetch(relayed.port, getRequest(pathOf(relay + "/refused"))).status, 404);
+    QCOMPARE(fetch(relayed.port, getRequest(relayed.path + "/9/seg9.ts")).status, 404);
+    QCOMPARE(fetch(relayed.port, getRequest(relayed.path + "/x2/seg0.ts")).status, 404);
+    QCOMPARE(fetch(relayed.port, getRequest(pathOf(relay + "/5/hop.ts"))).status, 502);
+    QCOMPARE(relayed.failures.load(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestMediaRelay)

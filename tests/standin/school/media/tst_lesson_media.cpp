@@ -149,6 +149,29 @@ void TestLessonMedia::videosAnswerRangeRequests()
         QCOMPARE(part.body, whole.body.mid(1000, 1000));
     }
     QCOMPARE(get(standin.WebPort(), "/media/recorded/none.mp4").status, 404);
+
+    // The HLS replay: a VOD playlist whose relative segments are served beside it.
+    for (const auto& segment : data.FindLesson("1023")->replay) {
+        QVERIFY2(served.contains(segment.videoPath), qPrintable(segment.videoPath));
+        const auto playlist = get(standin.WebPort(), segment.videoPath.toUtf8());
+        QCOMPARE(playlist.status, 200);
+        QCOMPARE(playlist.header("Content-Type"), QByteArray("application/vnd.apple.mpegurl"));
+        QVERIFY(playlist.body.startsWith("#EXTM3U"));
+        QVERIFY(playlist.body.contains("#EXT-X-PLAYLIST-TYPE:VOD"));
+        QVERIFY(playlist.body.contains("\n#EXT-X-ENDLIST"));
+        const QString folder = segment.videoPath.left(segment.videoPath.lastIndexOf(QLatin1Char('/')) + 1);
+        int segments = 0;
+        for (const QByteArray& line : playlist.body.split('\n')) {
+            if (line.isEmpty() || line.startsWith('#'))
+                continue;
+            const auto ts = get(standin.WebPort(), (folder + QString::fromUtf8(line)).toUtf8());
+            QCOMPARE(ts.status, 200);
+            QCOMPARE(ts.header("Content-Type"), QByteArray("video/mp2t"));
+            QCOMPARE(ts.body.at(0), char(0x47));  // an MPEG-TS sync byte
+            ++segments;
+        }
+        QCOMPARE(segments, (segment.durationSeconds + 1) / 2);
+    }
 }
 
 void TestLessonMedia::faultsOfOneVideo()
