@@ -1,27 +1,27 @@
-// The stream player against the school stand-in's real media: nginx with RTMP fed
-// by ffmpeg for live lessons, MP4 files over HTTP for recordings, libvlc drawing
-// into an X11 window under Xvfb.
+// The stream player's own behaviour against the school stand-in's real media:
+// nginx with RTMP fed by ffmpeg for live lessons, MP4 files over HTTP for
+// recordings, libvlc drawing into an X11 window under Xvfb; and its reads of
+// servers of the test's own that redirect, break off, stall or hold their answers.
+// How it takes ranged answers is tested in tst_stream_player_ranges.
 #include "ApiVideoPlay.h"
 #include "HangGuard.h"
 #include "LibvlcUnderX.h"
 #include "LoopbackHttpServer.h"
-#include "media/MediaFiles.h"
-#include "SchoolStandin.h"
+#include "MediaServer.h"
 #include "record/RecordService.h"
 #include "StatusRecorder.h"
 #include "StreamLocation.h"
+#include "StreamPlayerFixture.h"
 #include "TestPicturePixels.h"
 
-#include <QApplication>
-#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -34,42 +34,13 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <string>
 
 using mv::info::Play;
 
-namespace {
-
-// Generous waits: a loaded machine or a sanitizer build is several times slower.
-constexpr int kRecordedStartMs = 20000;
-constexpr int kSettleMs = testsupport::kWaitLimitMs;  // for time, volume and state changes once playing
-constexpr qint64 kRecordedLengthMs = 20000;
-constexpr qint64 kLongLengthMs = 60000;
-
-// A video surface as the player window has one: a native X11 window.
-std::unique_ptr<QWidget> makeVideoWidget()
-{
-    auto widget = std::make_unique<QWidget>();
-    widget->setAttribute(Qt::WA_NativeWindow);
-    widget->resize(320, 240);
-    widget->show();
-    return widget;
-}
-
-ApiVideoPlay::WindowHandle windowOf(QWidget& widget)
-{
-    return ApiVideoPlay::WindowHandle(widget.winId());
-}
-
-}  // namespace
-
-class TestStreamPlayer : public QObject {
+class TestStreamPlayer : public StreamPlayerFixture {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void cleanupTestCase();
-
     void liveStreamPlaysIntoTheWindow();
     void recordedLengthAndReloadAfterPause();
     void reloadAfterStopStartsFromTheBeginning();
@@ -82,15 +53,8 @@ private slots:
     void stalledTransferLeavesTheThreadFreeAndStopsAtOnce();
     void heldTransferLetsBackAndNextLessonReturnAtOnce_data();
     void heldTransferLetsBackAndNextLessonReturnAtOnce();
-    void serverWithoutRangesPlaysAndSeeks();
     void seekDuringAStalledReadGoesOnFromThere_data();
     void seekDuringAStalledReadGoesOnFromThere();
-    void rangedAnswerIsTakenForWhatItSays_data();
-    void rangedAnswerIsTakenForWhatItSays();
-    void shortRangedAnswersAreAskedOn_data();
-    void shortRangedAnswersAreAskedOn();
-    void rangedAnswersWithNothingTrueFail_data();
-    void rangedAnswersWithNothingTrueFail();
     void mediaThatCannotBeMadeIsAnError();
     void recordingPlaysAndSeeksWhileAProxyIsSet_data();
     void recordingPlaysAndSeeksWhileAProxyIsSet();
@@ -109,84 +73,12 @@ private:
     // started needs a moment to reach the server, and until then a play ends in an
     // error (the player window's live poll retries likewise). False after 30 s.
     bool playLive(QWidget& window, const QString& scheduleId);
-    // Plays the recorded lesson from location, seeks to its middle and checks that
-    // it lands there without an error.
-    void playsAndSeeksToTheMiddle(const QString& location);
-    void stopPlayer(const char* what)
-    {
-        const testsupport::HangGuard guard(what);
-        player_->Stop();
-    }
 
     QString liveUrl(const QString& scheduleId) const
     {
         return standin_->Media().LiveBaseUrl() + QStringLiteral("/live/") + scheduleId;
     }
-    QString recordedUrl() const
-    {
-        return standin_->BaseUrl() + standin_->Web().GetDemoData().FindLesson("1031")->recordedVideoPath;
-    }
-
-    std::unique_ptr<school::SchoolStandin> standin_;
-    QByteArray recordedBytes_;  // the recorded lesson's file, for servers of the test's own
-    // A longer recording of the stand-in's, with its index after the media (as
-    // ffmpeg writes an MP4 by default) and before it.
-    QByteArray longIndexAtEnd_;
-    QByteArray longIndexAtStart_;
-    std::unique_ptr<StatusRecorder> owner_;
-    std::unique_ptr<QWidget> video_;
-    ApiVideoPlay* player_ = nullptr;
 };
-
-void TestStreamPlayer::initTestCase()
-{
-    standin_ = std::make_unique<school::SchoolStandin>();
-    QVERIFY(standin_->Start());
-    QVERIFY2(standin_->StartMedia(), "the lesson media need nginx-light, libnginx-mod-rtmp and ffmpeg");
-    player_ = ApiVideoPlay::Instance();
-    QCOMPARE(ApiVideoPlay::Instance(), player_);
-
-    QNetworkAccessManager network;
-    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(recordedUrl())));
-    QVERIFY(QTest::qWaitFor([reply] { return reply->isFinished(); }, 20000));
-    QCOMPARE(reply->error(), QNetworkReply::NoError);
-    recordedBytes_ = reply->readAll();
-    delete reply;
-    QVERIFY(recordedBytes_.size() > 10000);
-
-    using school::media::MediaFiles;
-    const QVector<MediaFiles::Wanted> wanted = {
-        {QStringLiteral("/index-at-end.mp4"), QStringLiteral("索引在后"), int(kLongLengthMs / 1000), true},
-        {QStringLiteral("/index-at-start.mp4"), QStringLiteral("索引在前"), int(kLongLengthMs / 1000), false}};
-    const QHash<QString, QByteArray> made = MediaFiles(school::media::MediaTools::Find()).Make(wanted);
-    longIndexAtEnd_ = made.value(wanted[0].path);
-    longIndexAtStart_ = made.value(wanted[1].path);
-    QVERIFY(longIndexAtEnd_.size() > 100000 && longIndexAtStart_.size() > 100000);
-    // ffmpeg's default puts the index ("moov") after the media data ("mdat").
-    QVERIFY(longIndexAtEnd_.indexOf("moov") > longIndexAtEnd_.indexOf("mdat"));
-    QVERIFY(longIndexAtStart_.indexOf("moov") < longIndexAtStart_.indexOf("mdat"));
-}
-
-void TestStreamPlayer::init()
-{
-    owner_ = std::make_unique<StatusRecorder>();
-    player_->SetOwner(owner_.get());
-    video_ = makeVideoWidget();
-    QVERIFY(QTest::qWaitForWindowExposed(video_.get()));
-}
-
-void TestStreamPlayer::cleanup()
-{
-    {
-        const testsupport::HangGuard guard("stopping the player after the test");
-        if (video_)
-            player_->ReleaseWindow(windowOf(*video_));
-        player_->Stop();
-    }
-    QTest::qWait(50);  // let the stop's statuses arrive while the owner exists
-    video_.reset();
-    owner_.reset();
-}
 
 bool TestStreamPlayer::playLive(QWidget& window, const QString& scheduleId)
 {
@@ -202,23 +94,6 @@ bool TestStreamPlayer::playLive(QWidget& window, const QString& scheduleId)
         QTest::qWait(500);
     }
     return false;
-}
-
-void TestStreamPlayer::playsAndSeeksToTheMiddle(const QString& location)
-{
-    player_->Play(windowOf(*video_), location);
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kRecordedLengthMs, kSettleMs);
-    float position = 0.5f;
-    player_->Seek(position);
-    QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= 9000, kSettleMs);
-    QVERIFY(player_->GetTime() < 16000);
-    QCOMPARE(owner_->count(Play::Error), 0);
-}
-
-void TestStreamPlayer::cleanupTestCase()
-{
-    standin_.reset();
 }
 
 void TestStreamPlayer::liveStreamPlaysIntoTheWindow()
@@ -436,146 +311,11 @@ private:
     std::unique_ptr<LoopbackHttpServer> server_;
 };
 
-}  // namespace
-
-namespace {
-
-// How a MediaServer answers the first request for the media.
-enum class Answer {
-    Whole,        // the media
-    Silent,       // takes the request and never answers
-    HalfHead,     // half of an answer's head, then nothing
-    StalledBody,  // the head and a quarter of the media, then nothing
-    CutShort,     // the head and a quarter of the media, then the connection closes
-};
-
-// How a MediaServer answers a range request ("bytes=<first>-"): 206 with the media
-// from a byte that its Content-Range names truly, or a 206 that says nothing true.
-enum class Range {
-    AsAsked,    // the first byte asked for
-    FromStart,  // the start of the media
-    Before,     // 64 KiB before the byte asked for
-    After,      // 4 KiB after it
-    Empty,      // the range asked for, without a byte of it (no length, the connection closes)
-    // "bytes 12-34/<7 times the size>" with the whole media as its body
-    Contradicting,
-};
-
-// A media server of the test's own: every connection is served at once on a thread
-// of its own, so that an answer it holds does not hold the next request.
-class MediaServer {
-public:
-    // cap: the most bytes of a ranged answer (as some servers send only a part of
-    // what was asked for), 0 for none.
-    MediaServer(const QByteArray& media, Answer first, Range range = Range::AsAsked, std::uint64_t cap = 0)
-        : media_(media.toStdString()),
-          first_(first),
-          range_(range),
-          cap_(cap),
-          server_([this](const std::string&, const std::string& head,
-                         const LoopbackHttpServer::Send& send) { Serve(head, send); },
-                  LoopbackHttpServer::EachConnection::OnItsOwnThread)
-    {
-    }
-    ~MediaServer() { released_ = true; }  // before the server joins its threads
-
-    bool Listening() const { return server_.Listening(); }
-    QString Url() const { return QString::fromStdString(server_.BaseUrl()) + QStringLiteral("/lesson.mp4"); }
-    int Requests() const { return server_.Requests(); }
-    int RangeRequests() const { return ranged_; }
-    // Answers being held.
-    int Held() const { return held_; }
-
-private:
-    // The first byte a "Range: bytes=<first>-" asks for; false without one.
-    static bool RangeStart(const std::string& head, std::uint64_t* first)
-    {
-        const QByteArray text = QByteArray::fromStdString(head).toLower();
-        const QByteArray field = "\r\nrange: bytes=";
-        const int at = text.indexOf(field);
-        if (at < 0)
-            return false;
-        const int from = at + field.size();
-        *first = text.mid(from, text.indexOf('-', from) - from).toULongLong();
-        return true;
-    }
-
-    void Hold()
-    {
-        ++held_;
-        while (!released_)
-            QThread::msleep(20);
-    }
-
-    void Serve(const std::string& head, const LoopbackHttpServer::Send& send)
-    {
-        const std::uint64_t size = media_.size();
-        const std::string whole =
-            "HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n";
-        if (++served_ == 1 && first_ != Answer::Whole) {
-            bool sent = true;
-            if (first_ == Answer::HalfHead)
-                sent = send(whole.substr(0, whole.size() / 2));
-            else if (first_ != Answer::Silent)
-                sent = send(whole + media_.substr(0, media_.size() / 4));
-            if (sent && first_ != Answer::CutShort)
-                Hold();
-            return;
-        }
-        std::uint64_t asked = 0;
-        if (!RangeStart(head, &asked)) {
-            send(whole + media_);
-            return;
-        }
-        ++ranged_;
-        if (asked >= size) {
-            send("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(size) +
-                 "\r\nContent-Length: 0\r\n\r\n");
-            return;
-        }
-        if (range_ == Range::Empty) {
-            send("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Range: bytes " +
-                 std::to_string(asked) + "-" + std::to_string(size - 1) + "/" + std::to_string(size) +
-                 "\r\nConnection: close\r\n\r\n");
-            return;
-        }
-        if (range_ == Range::Contradicting) {
-            send("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Range: bytes 12-34/" +
-                 std::to_string(7 * size) + "\r\nContent-Length: " + std::to_string(size) + "\r\n\r\n" + media_);
-            return;
-        }
-        std::uint64_t from = asked;
-        if (range_ == Range::FromStart)
-            from = 0;
-        else if (range_ == Range::Before)
-            from = asked > 65536 ? asked - 65536 : 0;
-        else if (range_ == Range::After)
-            from = std::min<std::uint64_t>(asked + 4096, size - 1);
-        const std::uint64_t end = cap_ > 0 ? std::min(size, from + cap_) : size;
-        send("HTTP/1.1 206 Partial Content\r\nContent-Type: video/mp4\r\nContent-Range: bytes " + std::to_string(from) +
-             "-" + std::to_string(end - 1) + "/" + std::to_string(size) +
-             "\r\nContent-Length: " + std::to_string(end - from) + "\r\n\r\n" + media_.substr(from, end - from));
-    }
-
-    const std::string media_;
-    const Answer first_;
-    const Range range_;
-    const std::uint64_t cap_;
-    std::atomic<int> served_{0};
-    std::atomic<int> ranged_{0};
-    std::atomic<int> held_{0};
-    std::atomic<bool> released_{false};
-    LoopbackHttpServer server_;
-};
-
 // Any wait of the player's on the network lasts 10 s or more (the relay's limit for
 // a request's head, the reader's 15 s for a connection or its next byte).
 constexpr qint64 kNetworkWaitMs = 10000;
 
 }  // namespace
-
-Q_DECLARE_METATYPE(Answer)
-Q_DECLARE_METATYPE(Range)
 
 void TestStreamPlayer::webLocationIsAskedOnceAndOnlyOverTheWeb_data()
 {
@@ -687,18 +427,6 @@ void TestStreamPlayer::heldTransferLetsBackAndNextLessonReturnAtOnce()
     QCOMPARE(owner_->count(Play::Error), 0);
 }
 
-void TestStreamPlayer::serverWithoutRangesPlaysAndSeeks()
-{
-    // Every request gets the whole file, whatever range it asks for.
-    const std::string body = recordedBytes_.toStdString();
-    LoopbackHttpServer server([&body](const std::string&, const LoopbackHttpServer::Send& send) {
-        send("HTTP/1.1 200 OK\r\nContent-Type: video/mp4\r\nContent-Length: " + std::to_string(body.size()) +
-             "\r\n\r\n" + body);
-    });
-    QVERIFY(server.Listening());
-    playsAndSeeksToTheMiddle(QString::fromStdString(server.BaseUrl()) + QStringLiteral("/lesson.mp4"));
-}
-
 void TestStreamPlayer::seekDuringAStalledReadGoesOnFromThere_data()
 {
     QTest::addColumn<bool>("answersAgain");
@@ -765,118 +493,6 @@ void TestStreamPlayer::seekDuringAStalledReadGoesOnFromThere()
     QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
     QCOMPARE(owner_->count(Play::Stopped), 0);
     QCOMPARE(owner_->count(Play::Error), 0);
-}
-
-void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays_data()
-{
-    QTest::addColumn<Range>("range");
-    QTest::addColumn<bool>("plays");
-    QTest::newRow("the range asked for") << Range::AsAsked << true;
-    QTest::newRow("the whole media") << Range::FromStart << true;
-    QTest::newRow("from before the position") << Range::Before << true;
-    QTest::newRow("from after the position") << Range::After << false;
-}
-
-void TestStreamPlayer::rangedAnswerIsTakenForWhatItSays()
-{
-    QFETCH(Range, range);
-    QFETCH(bool, plays);
-    // The first answer breaks off after a quarter of the media: the rest is asked
-    // for with a range.
-    MediaServer server(recordedBytes_, Answer::CutShort, range);
-    QVERIFY(server.Listening());
-    player_->Play(windowOf(*video_), server.Url());
-    if (plays) {
-        // Past the break the picture goes on, the rest read where the answer says it
-        // belongs (read elsewhere, libvlc decodes nothing of it and the picture stands).
-        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 8000, kRecordedStartMs + kSettleMs);
-        const QImage before = windowShot(*video_);
-        QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
-        // And to the end.
-        std::int64_t reached = 0;
-        QTRY_VERIFY_WITH_TIMEOUT((reached = std::max(reached, player_->GetTime()),
-                                  owner_->count(Play::Stopped) + owner_->count(Play::Error) > 0),
-                                 kRecordedStartMs + kRecordedLengthMs);
-        QCOMPARE(owner_->count(Play::Error), 0);
-        QVERIFY2(reached >= kRecordedLengthMs - 3000, qPrintable(QString::number(reached)));
-    } else {
-        // Bytes that cannot be those asked for are a failure the student is told of.
-        QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) == 1, kRecordedStartMs + kRecordedLengthMs);
-    }
-    QCOMPARE(server.RangeRequests(), 1);
-}
-
-void TestStreamPlayer::shortRangedAnswersAreAskedOn_data()
-{
-    QTest::addColumn<bool>("indexAtEnd");
-    QTest::addColumn<int>("cap");
-    QTest::addColumn<bool>("seek");
-    QTest::addColumn<Answer>("first");
-    QTest::newRow("64 KiB, index at the end") << true << 64 * 1024 << false << Answer::Whole;
-    QTest::newRow("1 MiB, index at the end, a seek to the middle") << true << 1024 * 1024 << true << Answer::Whole;
-    // The rest of the media after the break is asked for with ranges, too.
-    QTest::newRow("64 KiB, index at the start, the first answer cut short, a seek to the middle")
-        << false << 64 * 1024 << true << Answer::CutShort;
-}
-
-void TestStreamPlayer::shortRangedAnswersAreAskedOn()
-{
-    QFETCH(bool, indexAtEnd);
-    QFETCH(int, cap);
-    QFETCH(bool, seek);
-    QFETCH(Answer, first);
-    // The server sends at most `cap` bytes of each range asked for, and says so in
-    // its Content-Range: the rest is the client's to ask for.
-    MediaServer server(indexAtEnd ? longIndexAtEnd_ : longIndexAtStart_, first, Range::AsAsked, std::uint64_t(cap));
-    QVERIFY(server.Listening());
-    player_->Play(windowOf(*video_), server.Url());
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Playing) == 1, kRecordedStartMs);
-    QTRY_COMPARE_WITH_TIMEOUT(player_->GetLength(), kLongLengthMs, kSettleMs);
-    if (seek) {
-        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 1000, kSettleMs);
-        float position = 0.5f;
-        player_->Seek(position);
-        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() >= kLongLengthMs / 2 - 1000, kSettleMs);
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(player_->GetTime() > 3000, kSettleMs);
-    }
-    // The picture goes on, read where the answers say their bytes belong.
-    const QImage before = windowShot(*video_);
-    QTRY_VERIFY_WITH_TIMEOUT(testPictureShown(*video_) && windowShot(*video_) != before, kSettleMs);
-    // And to the end, which is the media's, not that of an answer.
-    std::int64_t reached = 0;
-    QTRY_VERIFY_WITH_TIMEOUT((reached = std::max(reached, player_->GetTime()),
-                              owner_->count(Play::Stopped) + owner_->count(Play::Error) > 0),
-                             kRecordedStartMs + kLongLengthMs);
-    QCOMPARE(owner_->count(Play::Error), 0);
-    QVERIFY2(reached >= kLongLengthMs - 3000, qPrintable(QString::number(reached)));
-    QVERIFY(server.RangeRequests() > 1);
-}
-
-void TestStreamPlayer::rangedAnswersWithNothingTrueFail_data()
-{
-    QTest::addColumn<Range>("range");
-    QTest::newRow("an empty 206, again and again") << Range::Empty;
-    QTest::newRow("a 206 that contradicts itself") << Range::Contradicting;
-}
-
-void TestStreamPlayer::rangedAnswersWithNothingTrueFail()
-{
-    QFETCH(Range, range);
-    // The first answer is honest; the index at the end makes libvlc ask for a range
-    // before it can play, and every range is answered with nothing that is true.
-    MediaServer server(longIndexAtEnd_, Answer::Whole, range);
-    QVERIFY(server.Listening());
-    player_->Play(windowOf(*video_), server.Url());
-    // The student is told, rather than shown a black or frozen picture or an end.
-    QTRY_VERIFY_WITH_TIMEOUT(owner_->count(Play::Error) + owner_->count(Play::Stopped) > 0,
-                             kRecordedStartMs + kLongLengthMs);
-    QCOMPARE(owner_->count(Play::Error), 1);
-    // And the server is not asked on and on.
-    const int asked = server.Requests();
-    QTest::qWait(500);
-    QCOMPARE(server.Requests(), asked);
-    QVERIFY2(asked < 10, qPrintable(QString::number(asked)));
 }
 
 void TestStreamPlayer::mediaThatCannotBeMadeIsAnError()
