@@ -6,6 +6,7 @@
 // the screen draws right and shows stale pixels; only the first of the two tells.
 
 #include <QImage>
+#include <QList>
 
 class QWidget;
 
@@ -37,7 +38,14 @@ int StalePixels(const QWidget& widget);
 // look (0 when it does). The X server copies a translucent window's new pixels
 // to the screen a moment after they reached it, and an X expose (a dialog gone
 // from above) comes a moment after the change; a window whose updates never
-// reach the screen stays stale.
-int WaitForScreenToShow(const QWidget& widget);
+// reach the screen stays stale. A widget that repaints itself on a timer (a
+// badge whose dots grow every second) is named in ticking and left out of both
+// pictures: on a loaded machine each look takes longer than its tick, so every
+// look would come right after a new paint and find the previous one on screen.
+// When the wait ends stale it saves the last look's pictures,
+// stale-<test function>-<row>-<widget>-{screen,window,difference}.png, in the
+// folder $CLASSVUE_TEST_PICTURES names (else screenshots/ in the current
+// folder), and logs the differing pixels' box and the widgets beneath them.
+int WaitForScreenToShow(const QWidget& widget, const QList<const QWidget*>& ticking = {});
 
 }  // namespace testsupport

@@ -109,6 +109,15 @@ QList<int> ScrollPositions(const QWidget& window)
 
 enum class StudentAction { WheelOverMyCourses, ExpandTerm, SwitchInstitution };
 
+// The live lessons' "直播中" badges: their dots grow every second by themselves.
+QList<const QWidget*> TickingBadges(const QWidget& window)
+{
+    QList<const QWidget*> badges;
+    for (const QWidget* badge : window.findChildren<QWidget*>(QStringLiteral("livingStatusWid")))
+        badges << badge;
+    return badges;
+}
+
 QStringList LiveCardIds(const Classvue& window)
 {
     QStringList ids;
@@ -556,7 +565,8 @@ void TestMainWindow::screenFollowsStudent()
     auto* back = window.findChild<QWidget*>("studentBackWid");
     QVERIFY(back);
     // Cover pictures that arrive after the window shows repaint their cards.
-    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
+    QVERIFY(!TickingBadges(window).isEmpty());
+    QCOMPARE(testsupport::WaitForScreenToShow(*back, TickingBadges(window)), 0);
     const QImage before = testsupport::ScreenImage(*back);
 
     switch (action) {
@@ -590,7 +600,7 @@ void TestMainWindow::screenFollowsStudent()
     }
 
     // The closed dialog's place is drawn again once the X server has told the window.
-    QCOMPARE(testsupport::WaitForScreenToShow(*back), 0);
+    QCOMPARE(testsupport::WaitForScreenToShow(*back, TickingBadges(window)), 0);
     const int changed = testsupport::DifferingPixels(before, testsupport::ScreenImage(*back));
     QVERIFY2(changed > 1000, qPrintable(QStringLiteral("%1 pixels changed on screen").arg(changed)));
 }
