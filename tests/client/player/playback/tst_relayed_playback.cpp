@@ -151,6 +151,14 @@ private:
     LoopbackHttpServer server_;
 };
 
+// A video surface as the player window has one: a native X11 window, shown.
+void showVideoSurface(QWidget& video)
+{
+    video.setAttribute(Qt::WA_NativeWindow);
+    video.resize(320, 240);
+    video.show();
+}
+
 }  // namespace
 
 class TestRelayedPlayback : public QObject {
@@ -237,9 +245,7 @@ void TestRelayedPlayback::chunkedRecordingPlaysToItsEndWhileAStrangerConnects()
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->SetOwner(&owner);
     QWidget video;
-    video.setAttribute(Qt::WA_NativeWindow);
-    video.resize(320, 240);
-    video.show();
+    showVideoSurface(video);
     QVERIFY(QTest::qWaitForWindowExposed(&video));
 
     const QSet<int> before = listeningLoopbackPorts();
@@ -322,9 +328,7 @@ void TestRelayedPlayback::hlsRecordingPlaysToItsEnd()
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->SetOwner(&owner);
     QWidget video;
-    video.setAttribute(Qt::WA_NativeWindow);
-    video.resize(320, 240);
-    video.show();
+    showVideoSurface(video);
     QVERIFY(QTest::qWaitForWindowExposed(&video));
 
     player->Play(ApiVideoPlay::WindowHandle(video.winId()), QString::fromStdString(location));
@@ -390,9 +394,7 @@ void TestRelayedPlayback::hlsRecordingFailsWhileAProxyIsSet()
     ApiVideoPlay* player = ApiVideoPlay::Instance();
     player->SetOwner(&owner);
     QWidget video;
-    video.setAttribute(Qt::WA_NativeWindow);
-    video.resize(320, 240);
-    video.show();
+    showVideoSurface(video);
     QVERIFY(QTest::qWaitForWindowExposed(&video));
     player->Play(ApiVideoPlay::WindowHandle(video.winId()), QString::fromStdString(location));
     QTRY_VERIFY_WITH_TIMEOUT(owner.count(Play::Error) > 0, kRecordedStartMs);
