@@ -149,6 +149,18 @@ bool KnownLengthAnswer(std::uint64_t size, bool ranged, const ByteRange& range, 
     return true;
 }
 
+// The range fields of a 206 from a media of unknown length, with its first bytes
+// already read: to the largest last byte when the range runs to the end.
+std::string UnknownLengthRangeFields(std::uint64_t first, const ByteRange& range)
+{
+    std::string fields = "Content-Range: bytes " + std::to_string(first) + "-" +
+                         std::to_string(range.last == UINT64_MAX ? kUnknownLastByte : range.last) + "/*\r\n";
+    const std::uint64_t end = range.last == UINT64_MAX ? UINT64_MAX : range.last + 1;
+    if (end != UINT64_MAX)
+        fields += "Content-Length: " + std::to_string(end - first) + "\r\n";
+    return fields;
+}
+
 std::string RandomName()
 {
     std::random_device device;
@@ -260,6 +272,9 @@ private:
     void TakeOver(int fd, const RelayRequest& request);
     // Opens the media's reader anew; false when it cannot be answered.
     bool OpenMedia();
+    // Any thread: a playlist read from base, rewritten into out (logged when it is
+    // refused, or when some of its addresses are).
+    bool RewritePlaylist(const std::string& text, const std::string& base, std::string* out);
     void StartResource(int fd, const RelayRequest& request, const std::string& url);
     // On a resource's thread: the whole answer, from the reader to the connection.
     void ServeResource(int fd, const RelayRequest& request, HttpMediaReader& reader, std::atomic<bool>* broken);
@@ -644,10 +659,7 @@ void MediaRelay::Loop::TakeOver(int fd, const RelayRequest& request)
         return;
     }
     start.resize(std::size_t(got));
-    fields += "Content-Range: bytes " + std::to_string(first) + "-" +
-              std::to_string(range.last == UINT64_MAX ? kUnknownLastByte : range.last) + "/*\r\n";
-    if (end != UINT64_MAX)
-        fields += "Content-Length: " + std::to_string(end - first) + "\r\n";
+    fields += UnknownLengthRangeFields(first, range);
     Begin("206 Partial Content", fields, first, end, withBody, start);
 }
 
@@ -747,23 +759,30 @@ bool MediaRelay::Loop::OpenMedia()
     if (kind == Kind::Failed)
         return false;
     std::string rewritten;
+    if (!RewritePlaylist(text, reader_->EffectiveLocation(), &rewritten))
+        return false;
+    isPlaylist_ = true;
+    playlist_ = std::move(rewritten);
+    size_ = playlist_.size();
+    return true;
+}
+
+bool MediaRelay::Loop::RewritePlaylist(const std::string& text, const std::string& base, std::string* out)
+{
     std::size_t refused = 0;
     {
         const std::lock_guard<std::mutex> lock(tableMutex_);
-        if (!rewriter_->Rewrite(text, reader_->EffectiveLocation(), &rewritten)) {
-            LOG(WARNING) << "Stream player: the playlist has a line longer than " << HlsPlaylistRewriter::kMaxLineBytes
-                         << " bytes or grows too large; it is not played";
+        if (!rewriter_->Rewrite(text, base, out)) {
+            LOG(WARNING) << "Stream player: a playlist of the media has a line longer than "
+                         << HlsPlaylistRewriter::kMaxLineBytes << " bytes or grows too large; it is not played";
             return false;
         }
         refused = rewriter_->Refused();
     }
     if (refused > 0)
-        LOG(WARNING)
-            << "Stream player: " << refused
-            << " address(es) in the playlist are not http or https, or cannot be resolved; they are not opened";
-    isPlaylist_ = true;
-    playlist_ = std::move(rewritten);
-    size_ = playlist_.size();
+        LOG(WARNING) << "Stream player: " << refused
+                     << " address(es) in a playlist of the media are not http or https, or cannot be resolved;"
+                        " they are not opened";
     return true;
 }
 
@@ -827,23 +846,10 @@ void MediaRelay::Loop::ServeResource(int fd, const RelayRequest& request, HttpMe
     const bool isPlaylist = kind == Kind::Playlist;
     if (isPlaylist) {
         std::string rewritten;
-        bool rewrote = false;
-        std::size_t refused = 0;
-        {
-            const std::lock_guard<std::mutex> lock(tableMutex_);
-            rewrote = rewriter_->Rewrite(playlist, reader.EffectiveLocation(), &rewritten);
-            refused = rewriter_->Refused();
-        }
-        if (!rewrote) {
-            LOG(WARNING) << "Stream player: a playlist of the media has a line longer than "
-                         << HlsPlaylistRewriter::kMaxLineBytes << " bytes or grows too large; it is not played";
+        if (!RewritePlaylist(playlist, reader.EffectiveLocation(), &rewritten)) {
             refuse("502 Bad Gateway", "Content-Length: 0\r\n");
             return;
         }
-        if (refused > 0)
-            LOG(WARNING) << "Stream player: " << refused
-                         << " address(es) in a playlist of the media are not http or https, or cannot be resolved;"
-                            " they are not opened";
         playlist = std::move(rewritten);
         size = playlist.size();
     }
@@ -886,10 +892,7 @@ void MediaRelay::Loop::ServeResource(int fd, const RelayRequest& request, HttpMe
             }
             start.resize(std::size_t(got));
             status = "206 Partial Content";
-            fields += "Content-Range: bytes " + std::to_string(first) + "-" +
-                      std::to_string(range.last == UINT64_MAX ? kUnknownLastByte : range.last) + "/*\r\n";
-            if (end != UINT64_MAX)
-                fields += "Content-Length: " + std::to_string(end - first) + "\r\n";
+            fields += UnknownLengthRangeFields(first, range);
         }
     }
     std::string head = "HTTP/1.1 " + status + "\r\n" + fields + "Connection: close\r\n\r\n";
