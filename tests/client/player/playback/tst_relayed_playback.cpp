@@ -5,6 +5,7 @@
 // HLS replay), whose playlists and segments libvlc also reads only through the
 // relay.
 #include "ApiVideoPlay.h"
+#include "FifoTrap.h"
 #include "LibvlcUnderX.h"
 #include "LoopbackHttpServer.h"
 #include "SchoolStandin.h"
@@ -110,17 +111,6 @@ public:
               },
               LoopbackHttpServer::EachConnection::OnItsOwnThread)
     {
-        fifo_ = QFile::encodeName(folder_.filePath(QStringLiteral("seg.ts")));
-        fifoMade_ = folder_.isValid() && ::mkfifo(fifo_.constData(), 0600) == 0;
-        watch_.setInterval(5);
-        QObject::connect(&watch_, &QTimer::timeout, [this] {
-            const int fd = ::open(fifo_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                fifoOpened_ = true;
-                ::close(fd);
-            }
-        });
-        watch_.start();
     }
 
     // Before the server is asked anything.
@@ -131,22 +121,17 @@ public:
     }
     void RedirectToTheFifo(const std::string& path)
     {
-        answers_[path] =
-            "HTTP/1.1 302 Found\r\nLocation: file://" + fifo_.toStdString() + "\r\nContent-Length: 0\r\n\r\n";
+        answers_[path] = "HTTP/1.1 302 Found\r\nLocation: file://" + trap_.Path() + "\r\nContent-Length: 0\r\n\r\n";
     }
-    bool Ready() const { return fifoMade_ && server_.Listening(); }
+    bool Ready() const { return trap_.Made() && server_.Listening(); }
     std::string BaseUrl() const { return server_.BaseUrl(); }
-    bool FifoOpened() const { return fifoOpened_; }
+    bool FifoOpened() const { return trap_.Opened(); }
     int AskedByLibvlc() const { return byLibvlc_; }
     int Requests() const { return server_.Requests(); }
 
 private:
-    QTemporaryDir folder_;
-    QByteArray fifo_;
-    bool fifoMade_ = false;
-    bool fifoOpened_ = false;
+    testsupport::FifoTrap trap_{QStringLiteral("seg.ts")};
     std::atomic<int> byLibvlc_{0};
-    QTimer watch_;
     std::map<std::string, std::string> answers_;
     LoopbackHttpServer server_;
 };

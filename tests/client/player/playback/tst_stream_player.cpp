@@ -4,6 +4,7 @@
 // servers of the test's own that redirect, break off, stall or hold their answers.
 // How it takes ranged answers is tested in tst_stream_player_ranges.
 #include "ApiVideoPlay.h"
+#include "FifoTrap.h"
 #include "HangGuard.h"
 #include "LibvlcUnderX.h"
 #include "LoopbackHttpServer.h"
@@ -225,9 +226,7 @@ class TrapServer {
 public:
     TrapServer(const QByteArray& media, const QString& recordedUrl)
     {
-        fifo_ = QFile::encodeName(folder_.filePath(QStringLiteral("x.mp4")));
-        fifoMade_ = folder_.isValid() && ::mkfifo(fifo_.constData(), 0600) == 0;
-        const std::string file = "file://" + fifo_.toStdString();
+        const std::string file = "file://" + trap_.Path();
         const std::string body = media.toStdString();
         // path -> how the first request for it is answered
         routes_ = {
@@ -271,15 +270,6 @@ public:
                 send(found == routes_.end() ? "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n" : found->second);
             }
         });
-        watch_.setInterval(5);
-        QObject::connect(&watch_, &QTimer::timeout, [this] {
-            const int fd = ::open(fifo_.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                fifoOpened_ = true;
-                ::close(fd);
-            }
-        });
-        watch_.start();
     }
     ~TrapServer()
     {
@@ -287,9 +277,9 @@ public:
         server_.reset();
     }
 
-    bool Ready() const { return fifoMade_ && server_->Listening(); }
+    bool Ready() const { return trap_.Made() && server_->Listening(); }
     QString Url(const QString& path) const { return QString::fromStdString(server_->BaseUrl()) + path; }
-    bool FifoOpened() const { return fifoOpened_; }
+    bool FifoOpened() const { return trap_.Opened(); }
     int Requests() const { return server_->Requests(); }
     // Ends a held answer, so that the server serves again.
     void Release() { released_ = true; }
@@ -300,14 +290,10 @@ private:
         return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: 0\r\n\r\n";
     }
 
-    QTemporaryDir folder_;
-    QByteArray fifo_;
-    bool fifoMade_ = false;
-    bool fifoOpened_ = false;
+    testsupport::FifoTrap trap_{QStringLiteral("x.mp4")};
     std::map<std::string, std::string> routes_;
     std::map<std::string, int> asked_;  // the server's thread only
     std::atomic<bool> released_{false};
-    QTimer watch_;
     std::unique_ptr<LoopbackHttpServer> server_;
 };
 
